@@ -1,0 +1,28 @@
+# One static PIC library per source folder, from every .cpp in it.
+# Files listed in QX_FOLDER_EXCLUDE_<name> are built elsewhere.
+function(qx_folder name)
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${name}/*.cpp)
+  foreach(x ${QX_FOLDER_EXCLUDE_${name}})
+    list(REMOVE_ITEM srcs ${CMAKE_SOURCE_DIR}/src/${name}/${x})
+  endforeach()
+  if(NOT srcs)
+    set(srcs ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
+  endif()
+  add_library(qx${name} STATIC ${srcs})
+  target_include_directories(qx${name} PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/include)
+  if(ARGN)
+    target_link_libraries(qx${name} PUBLIC ${ARGN})
+  endif()
+endfunction()
+
+# One GoogleTest program per test folder, from every .cpp in it.
+function(qx_test_folder dir)
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.c)
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(test_${dir} ${srcs})
+  target_link_libraries(test_${dir} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_include_directories(test_${dir} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  gtest_discover_tests(test_${dir} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+endfunction()

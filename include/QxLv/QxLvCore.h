@@ -1,0 +1,5 @@
+#ifndef QXLVCORE_H
+#define QXLVCORE_H
+#include "QxLvTypes.h"
+
+#endif

@@ -1,0 +1,5 @@
+#ifndef QXLVDETECTION_H
+#define QXLVDETECTION_H
+#include "QxLvTypes.h"
+
+#endif

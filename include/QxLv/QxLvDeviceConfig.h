@@ -1,0 +1,5 @@
+#ifndef QXLVDEVICECONFIG_H
+#define QXLVDEVICECONFIG_H
+#include "QxLvTypes.h"
+
+#endif

@@ -1,0 +1,5 @@
+#ifndef QXLVDEVICEINFO_H
+#define QXLVDEVICEINFO_H
+#include <stdint.h>
+
+#endif

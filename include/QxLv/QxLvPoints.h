@@ -1,0 +1,5 @@
+#ifndef QXLVPOINTS_H
+#define QXLVPOINTS_H
+#include <stdint.h>
+
+#endif

@@ -1,0 +1,210 @@
+#include "kernel/QxThread.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "kernel/QxClock.h"
+#include "kernel/QxLogUtils.h"
+
+namespace {
+using Clock = std::chrono::steady_clock;
+
+Clock::time_point Deadline(uint32_t ms) { return Clock::now() + std::chrono::microseconds(QxClock::ScaledWaitUs(ms)); }
+
+class CQxEvent final : public IQxEvent {
+public:
+    CQxEvent(bool manual, bool initial) : m_manual(manual), m_set(initial) {}
+    void Set() override {
+        {
+            std::lock_guard<std::mutex> lk(m_mutex);
+            m_set = true;
+        }
+        m_cv.notify_all();
+    }
+    void Reset() override {
+        std::lock_guard<std::mutex> lk(m_mutex);
+        m_set = false;
+    }
+    bool Wait(uint32_t ms) override {
+        std::unique_lock<std::mutex> lk(m_mutex);
+        bool ok = m_set || (ms > 0 && m_cv.wait_until(lk, Deadline(ms), [&] { return m_set; }));
+        if (ok && !m_manual) m_set = false;
+        return ok;
+    }
+    bool IsSet() override {
+        std::lock_guard<std::mutex> lk(m_mutex);
+        return m_set;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_manual;
+    bool m_set;
+};
+
+class CQxSignal final : public IQxSignal {
+public:
+    void Fire() override {
+        {
+            std::lock_guard<std::mutex> lk(m_mutex);
+            m_fired = true;
+        }
+        m_cv.notify_all();
+    }
+    void Close() override {
+        {
+            std::lock_guard<std::mutex> lk(m_mutex);
+            m_closed = true;
+        }
+        m_cv.notify_all();
+    }
+    int Wait(uint32_t ms) override {
+        std::unique_lock<std::mutex> lk(m_mutex);
+        auto done = [&] { return m_fired || m_closed; };
+        if (!done() && ms > 0) m_cv.wait_until(lk, Deadline(ms), done);
+        if (m_closed) return keSignalWait_Closed;
+        if (m_fired) return keSignalWait_Signaled;
+        return keSignalWait_Pending;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_fired = false;
+    bool m_closed = false;
+};
+
+class CQxThread final : public IQxThread {
+public:
+    CQxThread() { QxKernel::QxCreateEvent(&m_stop, true, false); }
+    ~CQxThread() override {
+        Stop();
+        if (m_thread.joinable()) {
+            if (m_thread.get_id() == std::this_thread::get_id())
+                m_thread.detach();  // last reference dropped by the thread itself
+            else
+                m_thread.join();
+        }
+        QxSafeRelease(&m_stop);
+    }
+    bool Bind(ThreadFn fn, const char* description) override {
+        if (m_thread.joinable()) return false;
+        m_fn = std::move(fn);
+        m_desc = description ? description : "";
+        return bool(m_fn);
+    }
+    void SetLevel(int level) override { m_level = level; }
+    bool Start() override {
+        if (!m_fn || m_thread.joinable()) return false;
+        m_stop->Reset();
+        {
+            std::lock_guard<std::mutex> lk(m_mutex);
+            m_done = false;
+        }
+        try {
+            m_thread = std::thread([this] {
+                m_fn(m_stop);
+                {
+                    std::lock_guard<std::mutex> lk(m_mutex);
+                    m_done = true;
+                }
+                m_cv.notify_all();
+            });
+        } catch (...) {
+            QxLogUtils::PrintLog(1, "Create Thread %s Failed", m_desc.c_str());
+            return false;
+        }
+        return true;
+    }
+    void Stop() override { m_stop->Set(); }
+    bool Wait(uint32_t ms) override {
+        std::lock_guard<std::mutex> jl(m_joinMutex);
+        if (!m_thread.joinable()) return true;
+        if (m_thread.get_id() == std::this_thread::get_id()) return false;
+        {
+            std::unique_lock<std::mutex> lk(m_mutex);
+            if (!m_done && !m_cv.wait_until(lk, Deadline(ms), [&] { return m_done; })) return false;
+        }
+        m_thread.join();
+        return true;
+    }
+    bool IsRunning() override {
+        std::lock_guard<std::mutex> lk(m_mutex);
+        return m_thread.joinable() && !m_done;
+    }
+
+private:
+    IQxEvent* m_stop = nullptr;
+    ThreadFn m_fn;
+    std::string m_desc;
+    int m_level = 0;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::mutex m_joinMutex;
+    std::condition_variable m_cv;
+    bool m_done = true;
+};
+
+class CQxAlarmClock final : public IQxAlarmClock {
+public:
+    void Arm(uint32_t ms) override {
+        std::lock_guard<std::mutex> lk(m_mutex);
+        m_timeout = ms;
+        m_deadline = QxClock::NowUs() + uint64_t(ms) * 1000;
+        m_armed = true;
+    }
+    void Restart() override { Arm(m_timeout); }
+    void Stop() override {
+        std::lock_guard<std::mutex> lk(m_mutex);
+        m_armed = false;
+    }
+    bool IsTimeOut() override {
+        std::lock_guard<std::mutex> lk(m_mutex);
+        return m_armed && QxClock::NowUs() >= m_deadline;
+    }
+    uint64_t RemainingMs() override {
+        std::lock_guard<std::mutex> lk(m_mutex);
+        uint64_t now = QxClock::NowUs();
+        return (!m_armed || now >= m_deadline) ? 0 : (m_deadline - now) / 1000;
+    }
+    bool Wait(uint32_t ms) override {
+        uint64_t end = QxClock::NowUs() + uint64_t(ms) * 1000;
+        while (!IsTimeOut()) {
+            if (QxClock::NowUs() >= end) return false;
+            QxClock::SleepMs(1);
+        }
+        return true;
+    }
+
+private:
+    std::mutex m_mutex;
+    uint32_t m_timeout = 0;
+    uint64_t m_deadline = 0;
+    bool m_armed = false;
+};
+}  // namespace
+
+bool QxKernel::QxCreateEvent(IQxEvent** out, bool manualReset, bool initial) {
+    if (!out) return false;
+    *out = new CQxEvent(manualReset, initial);
+    return true;
+}
+bool QxKernel::QxCreateSignal(IQxSignal** out) {
+    if (!out) return false;
+    *out = new CQxSignal();
+    return true;
+}
+bool QxKernel::QxCreateThread(IQxThread** out) {
+    if (!out) return false;
+    *out = new CQxThread();
+    return true;
+}
+bool QxCreateAlarmClock(IQxAlarmClock** out) {
+    if (!out) return false;
+    *out = new CQxAlarmClock();
+    return true;
+}

@@ -1,0 +1,94 @@
+// Reference-counted root of nearly every object, and the null-safe helpers.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+class IQxUnknown {
+public:
+    virtual ~IQxUnknown() = default;
+    // Returns the count before the increment.
+    virtual uint32_t AddRef() { return m_nRef.fetch_add(1, std::memory_order_relaxed); }
+    // Returns the new count; deletes the object at 0.
+    virtual uint32_t Release() {
+        uint32_t n = m_nRef.fetch_sub(1, std::memory_order_acq_rel) - 1;
+        if (n == 0) delete this;
+        return n;
+    }
+    uint32_t GetRefCount() const { return m_nRef.load(std::memory_order_acquire); }
+
+protected:
+    IQxUnknown() = default;
+    IQxUnknown(const IQxUnknown&) = delete;
+    IQxUnknown& operator=(const IQxUnknown&) = delete;
+    std::atomic<uint32_t> m_nRef{1};
+};
+
+template <class T>
+inline void QxSafeRelease(T** pp) {
+    if (pp && *pp) {
+        (*pp)->Release();
+        *pp = nullptr;
+    }
+}
+
+template <class T>
+inline void QxSafeRelease(std::vector<T*>* arr) {
+    if (!arr) return;
+    for (T* p : *arr)
+        if (p) p->Release();
+    arr->clear();
+}
+
+template <class T>
+inline T* QxSafeAddRef(T* p) {
+    if (p) p->AddRef();
+    return p;
+}
+
+template <class T>
+inline void QxSafeDeleteObject(T** pp) {
+    if (pp && *pp) {
+        delete *pp;
+        *pp = nullptr;
+    }
+}
+
+template <class T>
+inline void QxSafeDeleteArray(T** pp) {
+    if (pp && *pp) {
+        delete[] *pp;
+        *pp = nullptr;
+    }
+}
+
+// Owning smart pointer for IQxUnknown objects (adopts one reference).
+template <class T>
+class CQxRef {
+public:
+    CQxRef() = default;
+    explicit CQxRef(T* p) : m_p(p) {}  // adopts
+    CQxRef(const CQxRef& o) : m_p(QxSafeAddRef(o.m_p)) {}
+    CQxRef(CQxRef&& o) noexcept : m_p(o.m_p) { o.m_p = nullptr; }
+    ~CQxRef() { QxSafeRelease(&m_p); }
+    CQxRef& operator=(CQxRef o) noexcept {
+        std::swap(m_p, o.m_p);
+        return *this;
+    }
+    static CQxRef Share(T* p) { return CQxRef(QxSafeAddRef(p)); }
+    T* get() const { return m_p; }
+    T* operator->() const { return m_p; }
+    explicit operator bool() const { return m_p != nullptr; }
+    T** put() {
+        QxSafeRelease(&m_p);
+        return &m_p;
+    }
+    T* detach() {
+        T* p = m_p;
+        m_p = nullptr;
+        return p;
+    }
+
+private:
+    T* m_p = nullptr;
+};
