@@ -20,7 +20,9 @@ set(cxx "")
 set(flat "")
 foreach(n ${names})
   if(n MATCHES "^c\\+\\+:(.*)$")
-    string(APPEND cxx "      \"${CMAKE_MATCH_1}(*\";\n")
+    # Unquoted: a quoted name would match literally, not as a pattern; the
+    # pattern is matched against the demangled name with its parameter list.
+    string(APPEND cxx "      ${CMAKE_MATCH_1}*;\n")
     string(APPEND flat "${CMAKE_MATCH_1}\n")
   else()
     string(APPEND map "    ${n};\n")

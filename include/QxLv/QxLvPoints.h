@@ -1,5 +1,138 @@
+/* Point records of laser lines, images and point clouds.
+ *
+ * The 3D records are the output layouts of EQxResultDataType; a layout's
+ * decoder writes only the members named in the comments, the others keep
+ * whatever the caller's (or the library's) array held. */
 #ifndef QXLVPOINTS_H
 #define QXLVPOINTS_H
+#include "QxLvPlatform.h"
 #include <stdint.h>
+
+/* Image positions (pixels). */
+typedef struct SQxLv2DPoint {
+    int32_t x;
+    int32_t y;
+} SQxLv2DPoint;
+
+typedef struct SQxLv2DPointF {
+    float x;
+    float y;
+} SQxLv2DPointF;
+
+typedef struct SQxLv2DPointD {
+    double x;
+    double y;
+} SQxLv2DPointD;
+
+typedef struct SQxLv2DPointShortU {
+    uint16_t x;
+    uint16_t y;
+} SQxLv2DPointShortU;
+
+/* One point seen in the left and in the right image (layouts 1 to 6). */
+typedef struct SQxLv2DLRPoint {
+    SQxLv2DPoint left;
+    SQxLv2DPoint right;
+} SQxLv2DLRPoint;
+
+/* Image positions with the point index (layout 0). */
+typedef struct SQxLv2DPosition {
+    int32_t nIndex;
+    SQxLv2DPoint left;
+    SQxLv2DPoint right;
+} SQxLv2DPosition;
+
+/* The same with sub-pixel positions (layout 7, internal). */
+typedef struct SQxLv2DPositionF {
+    int32_t nIndex;
+    SQxLv2DPointF left;
+    SQxLv2DPointF right;
+} SQxLv2DPositionF;
+
+typedef struct SQxLv3DPoint {
+    double x;
+    double y;
+    double z;
+} SQxLv3DPoint;
+
+/* Layout 1. */
+typedef struct SQxLv3DPointF {
+    float x;
+    float y;
+    float z;
+} SQxLv3DPointF;
+
+/* Layout 2; nReserved is not written. */
+typedef struct SQxLvPointXYZ {
+    float x;
+    float y;
+    float z;
+    uint32_t nReserved;
+} SQxLvPointXYZ;
+
+/* Layout 3: colour word, byte 0 red, byte 1 green, byte 2 blue. */
+typedef struct SQxLvPointXYZRGBA {
+    float x;
+    float y;
+    float z;
+    uint32_t rgba;
+} SQxLvPointXYZRGBA;
+
+/* Layout 4: gray word, filled by the colour-word rules. */
+typedef struct SQxLvPointXYZGray {
+    float x;
+    float y;
+    float z;
+    uint32_t gray;
+} SQxLvPointXYZGray;
+
+/* Layout 5: colour word and intensity; the reserved members are not written. */
+typedef struct SQxLvPointXYZI {
+    float x;
+    float y;
+    float z;
+    uint32_t rgba;
+    float intensity;
+    float fReserved[3];
+} SQxLvPointXYZI;
+
+/* Layout 6: double coordinates and colour word; nReserved is not written. */
+typedef struct SQxLvPointRGBA_D {
+    double x;
+    double y;
+    double z;
+    uint32_t rgba;
+    uint32_t nReserved;
+} SQxLvPointRGBA_D;
+
+/* Layouts 0 and 7: point index (its output slot) and double coordinates. */
+typedef struct SQxLv3DPosition {
+    int32_t nIndex;
+    double x;
+    double y;
+    double z;
+} SQxLv3DPosition;
+
+#if defined(__cplusplus)
+#define QXLV_POINTS_ASSERT(c, m) static_assert(c, m)
+#else
+#define QXLV_POINTS_ASSERT(c, m) QXLV_STATIC_ASSERT(c, m)
+#endif
+QXLV_POINTS_ASSERT(sizeof(SQxLv2DPoint) == 8, "SQxLv2DPoint is 8 bytes");
+QXLV_POINTS_ASSERT(sizeof(SQxLv2DPointF) == 8, "SQxLv2DPointF is 8 bytes");
+QXLV_POINTS_ASSERT(sizeof(SQxLv2DPointD) == 16, "SQxLv2DPointD is 16 bytes");
+QXLV_POINTS_ASSERT(sizeof(SQxLv2DPointShortU) == 4, "SQxLv2DPointShortU is 4 bytes");
+QXLV_POINTS_ASSERT(sizeof(SQxLv2DLRPoint) == 16, "SQxLv2DLRPoint is 16 bytes");
+QXLV_POINTS_ASSERT(sizeof(SQxLv2DPosition) == 20, "SQxLv2DPosition is 20 bytes");
+QXLV_POINTS_ASSERT(sizeof(SQxLv2DPositionF) == 20, "SQxLv2DPositionF is 20 bytes");
+QXLV_POINTS_ASSERT(sizeof(SQxLv3DPoint) == 24, "SQxLv3DPoint is 24 bytes");
+QXLV_POINTS_ASSERT(sizeof(SQxLv3DPointF) == 12, "SQxLv3DPointF is 12 bytes");
+QXLV_POINTS_ASSERT(sizeof(SQxLvPointXYZ) == 16, "SQxLvPointXYZ is 16 bytes");
+QXLV_POINTS_ASSERT(sizeof(SQxLvPointXYZRGBA) == 16, "SQxLvPointXYZRGBA is 16 bytes");
+QXLV_POINTS_ASSERT(sizeof(SQxLvPointXYZGray) == 16, "SQxLvPointXYZGray is 16 bytes");
+QXLV_POINTS_ASSERT(sizeof(SQxLvPointXYZI) == 32, "SQxLvPointXYZI is 32 bytes");
+QXLV_POINTS_ASSERT(sizeof(SQxLvPointRGBA_D) == 32, "SQxLvPointRGBA_D is 32 bytes");
+QXLV_POINTS_ASSERT(sizeof(SQxLv3DPosition) == 32, "SQxLv3DPosition is 32 bytes");
+#undef QXLV_POINTS_ASSERT
 
 #endif

@@ -33,7 +33,10 @@ uint64_t QxClock::ScaledWaitUs(uint32_t ms) { return uint64_t(double(ms) * 1000.
 
 CQxScaledClock::CQxScaledClock(double scale) : m_scale(scale > 0 ? scale : 1.0), m_base(RealNowUs()) {}
 CQxScaledClock::~CQxScaledClock() {
-    if (QxClock::GetSource() == this) QxClock::SetSource(nullptr);
+    if (QxClock::GetSource() == this) {
+        QxClock::SetSource(nullptr);
+        QxClock::SetTimeScale(1.0);
+    }
 }
 uint64_t CQxScaledClock::NowUs() { return m_base + uint64_t(double(RealNowUs() - m_base) * m_scale); }
 void CQxScaledClock::SleepUs(uint64_t us) {

@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <mutex>
 
@@ -49,7 +50,8 @@ void PrintLogV(int level, const char* fmt, va_list ap) {
     vsnprintf(text, sizeof text, fmt ? fmt : "", ap);
     static const char* kNames[] = {"", "E", "W", "I", "D"};
     const char* name = (level >= 1 && level <= 4) ? kNames[level] : "?";
-    std::lock_guard<std::mutex> lk(g_mutex);
+    LogHook hook;
+    std::unique_lock<std::mutex> lk(g_mutex);
     if (g_stderr && level <= 2) fprintf(stderr, "[QxLv %s] %s\n", name, text);
     if (g_file) {
         time_t t = time(nullptr);
@@ -60,7 +62,10 @@ void PrintLogV(int level, const char* fmt, va_list ap) {
         fprintf(g_file, "%s [%s] %s\n", ts, name, text);
         fflush(g_file);
     }
-    if (g_hasHook) g_hook(level, text);
+    // The hook runs outside the lock so that it may log itself.
+    if (g_hasHook) hook = g_hook;
+    lk.unlock();
+    if (hook) hook(level, text);
 }
 
 void Write(int level, const char* fmt, ...) {

@@ -3,8 +3,10 @@
 // hot loops cost one load and compare.
 #pragma once
 #include <atomic>
+#include <cstdarg>
 #include <functional>
 #include <string>
+#include <type_traits>
 
 namespace QxLogUtils {
 extern std::atomic<int> g_nMaxLevel;  // lines above this level are dropped
@@ -32,6 +34,8 @@ void SetCaptureHook(LogHook hook);
 namespace QxLogUtils {
 template <class... A>
 inline void PrintLog(int level, const char* fmt, A... args) {
+    // Only values printf can take: pass c_str() for strings.
+    static_assert((std::is_scalar_v<A> && ...), "PrintLog arguments must be numbers or pointers");
     if (IsLevelOn(level)) Write(level, fmt, args...);
 }
 inline void PrintLog(int level, const char* fmt) {

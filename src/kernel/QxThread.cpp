@@ -1,7 +1,9 @@
 #include "kernel/QxThread.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -78,75 +80,90 @@ private:
     bool m_closed = false;
 };
 
+// The state the running thread touches lives in a shared block, so a thread
+// function that drops the last reference to its own thread object (the
+// object is then detached, not joined) never runs on freed memory.
+struct SQxThreadState {
+    IQxThread::ThreadFn fn;
+    IQxEvent* stop = nullptr;
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool done = true;
+    ~SQxThreadState() { QxSafeRelease(&stop); }
+};
+
 class CQxThread final : public IQxThread {
 public:
-    CQxThread() { QxKernel::QxCreateEvent(&m_stop, true, false); }
+    CQxThread() : m_state(std::make_shared<SQxThreadState>()) { QxKernel::QxCreateEvent(&m_state->stop, true, false); }
     ~CQxThread() override {
         Stop();
+        std::lock_guard<std::mutex> jl(m_joinMutex);
         if (m_thread.joinable()) {
             if (m_thread.get_id() == std::this_thread::get_id())
                 m_thread.detach();  // last reference dropped by the thread itself
             else
                 m_thread.join();
         }
-        QxSafeRelease(&m_stop);
     }
     bool Bind(ThreadFn fn, const char* description) override {
+        std::lock_guard<std::mutex> jl(m_joinMutex);
         if (m_thread.joinable()) return false;
-        m_fn = std::move(fn);
+        m_state->fn = std::move(fn);
         m_desc = description ? description : "";
-        return bool(m_fn);
+        return bool(m_state->fn);
     }
     void SetLevel(int level) override { m_level = level; }
     bool Start() override {
-        if (!m_fn || m_thread.joinable()) return false;
-        m_stop->Reset();
+        std::lock_guard<std::mutex> jl(m_joinMutex);
+        if (!m_state->fn || m_thread.joinable()) return false;
+        m_state->stop->Reset();
         {
-            std::lock_guard<std::mutex> lk(m_mutex);
-            m_done = false;
+            std::lock_guard<std::mutex> lk(m_state->mutex);
+            m_state->done = false;
         }
         try {
-            m_thread = std::thread([this] {
-                m_fn(m_stop);
+            m_thread = std::thread([st = m_state] {
+                st->fn(st->stop);
                 {
-                    std::lock_guard<std::mutex> lk(m_mutex);
-                    m_done = true;
+                    std::lock_guard<std::mutex> lk(st->mutex);
+                    st->done = true;
                 }
-                m_cv.notify_all();
+                st->cv.notify_all();
             });
         } catch (...) {
+            {
+                std::lock_guard<std::mutex> lk(m_state->mutex);
+                m_state->done = true;
+            }
             QxLogUtils::PrintLog(1, "Create Thread %s Failed", m_desc.c_str());
             return false;
         }
         return true;
     }
-    void Stop() override { m_stop->Set(); }
+    void Stop() override { m_state->stop->Set(); }
     bool Wait(uint32_t ms) override {
         std::lock_guard<std::mutex> jl(m_joinMutex);
         if (!m_thread.joinable()) return true;
         if (m_thread.get_id() == std::this_thread::get_id()) return false;
         {
-            std::unique_lock<std::mutex> lk(m_mutex);
-            if (!m_done && !m_cv.wait_until(lk, Deadline(ms), [&] { return m_done; })) return false;
+            std::unique_lock<std::mutex> lk(m_state->mutex);
+            if (!m_state->done && !m_state->cv.wait_until(lk, Deadline(ms), [&] { return m_state->done; }))
+                return false;
         }
         m_thread.join();
         return true;
     }
     bool IsRunning() override {
-        std::lock_guard<std::mutex> lk(m_mutex);
-        return m_thread.joinable() && !m_done;
+        std::lock_guard<std::mutex> lk(m_state->mutex);
+        return !m_state->done;
     }
 
 private:
-    IQxEvent* m_stop = nullptr;
-    ThreadFn m_fn;
+    std::shared_ptr<SQxThreadState> m_state;
     std::string m_desc;
-    int m_level = 0;
+    std::atomic<int> m_level{0};
     std::thread m_thread;
-    std::mutex m_mutex;
-    std::mutex m_joinMutex;
-    std::condition_variable m_cv;
-    bool m_done = true;
+    std::mutex m_joinMutex;  // guards m_thread
 };
 
 class CQxAlarmClock final : public IQxAlarmClock {
@@ -157,7 +174,11 @@ public:
         m_deadline = QxClock::NowUs() + uint64_t(ms) * 1000;
         m_armed = true;
     }
-    void Restart() override { Arm(m_timeout); }
+    void Restart() override {
+        std::lock_guard<std::mutex> lk(m_mutex);
+        m_deadline = QxClock::NowUs() + uint64_t(m_timeout) * 1000;
+        m_armed = true;
+    }
     void Stop() override {
         std::lock_guard<std::mutex> lk(m_mutex);
         m_armed = false;

@@ -2,6 +2,9 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <deque>
+#include <queue>
+#include <utility>
 #include <vector>
 
 class IQxUnknown {
@@ -38,6 +41,24 @@ inline void QxSafeRelease(std::vector<T*>* arr) {
     for (T* p : *arr)
         if (p) p->Release();
     arr->clear();
+}
+
+// Pops and releases every element of a first-in first-out queue.
+template <class T>
+inline void QxSafeRelease(std::queue<T*>* q) {
+    if (!q) return;
+    while (!q->empty()) {
+        if (T* p = q->front()) p->Release();
+        q->pop();
+    }
+}
+
+template <class T>
+inline void QxSafeRelease(std::deque<T*>* q) {
+    if (!q) return;
+    for (T* p : *q)
+        if (p) p->Release();
+    q->clear();
 }
 
 template <class T>

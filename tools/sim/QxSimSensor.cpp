@@ -325,9 +325,11 @@ void SimSensor::AcceptLoop() {
     for (auto it = m_conns.begin(); it != m_conns.end();) {
       if (!(*it)->alive) {
         if ((*it)->thread.joinable()) (*it)->thread.join();
-        std::lock_guard<std::mutex> g((*it)->sendMu);
-        close((*it)->fd);
-        (*it)->fd = -1;
+        {
+          std::lock_guard<std::mutex> g((*it)->sendMu);
+          close((*it)->fd);
+          (*it)->fd = -1;
+        }
         it = m_conns.erase(it);
       } else {
         ++it;

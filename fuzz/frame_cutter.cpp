@@ -1,0 +1,72 @@
+// Fuzzes the receive path of the command channel: a byte stream cut in
+// arbitrary pieces by the frame cutter, every frame parsed as a command
+// frame, and response payloads read as device-information payloads.
+// Input: byte 0 picks the framing, the next 8 bytes the piece sizes, the rest is the stream.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "kernel/QxLogUtils.h"
+#include "kernel/QxMemBlock.h"
+#include "link/QxFrameCutter.h"
+#include "link/QxXilinxEyeInnerUtils.h"
+
+namespace {
+// Plain heap blocks, so every frame is its own allocation for ASan.
+class CHeapPool : public IQxRandomMemBlockPool {
+public:
+    bool QueryBlock(uint32_t size, IQxMemBlock** out) override { return QxCreateCustomMemBlock(size, out); }
+    bool RecoveryResource(IQxMemBlock*) override { return true; }
+    void FreeUnuseMemory() override {}
+    uint64_t GetMemorySize() override { return 0; }
+};
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static bool init = [] {
+        QxLogUtils::SetLogParam(0);
+        return true;
+    }();
+    (void)init;
+    if (size < 9) return 0;
+    static CHeapPool* pool = new CHeapPool;
+    CQxFrameCutter cutter;
+    SQxProtocolInfo p;
+    switch (data[0] % 3) {
+        case 0: QxMakeProtocolInfo(p, "QXEB", "QXEE", 4, 4, true, false); break;
+        case 1: QxMakeProtocolInfo(p, "cmds", "cmde", 16, 4, false, false); break;
+        default: QxMakeProtocolInfo(p, "Q", "", 1, 2, true, true); break;
+    }
+    cutter.SetProtocol(p);
+    cutter.SetPool(pool);
+    cutter.SetMaxFrameLength(1u << 20);
+    const uint8_t* pieces = data + 1;
+    const uint8_t* stream = data + 9;
+    size_t n = size - 9, pos = 0, k = 0;
+    while (pos < n) {
+        size_t piece = size_t(pieces[k++ % 8]) + 1;
+        if (piece > n - pos) piece = n - pos;
+        while (piece > 0) {
+            uint32_t room = 0;
+            uint8_t* dst = cutter.WritePtr(room);
+            uint32_t take = uint32_t(piece < room ? piece : room);
+            std::memcpy(dst, stream + pos, take);
+            pos += take;
+            piece -= take;
+            IQxMemBlock* frame = nullptr;
+            if (cutter.Commit(take, &frame) != CQxFrameCutter::keCutResult_Frame) continue;
+            SQxLockMemory mem;
+            if (frame->LockMemory(mem)) {
+                SQxEthernetProtocolData head{};
+                if (QxXilinxEyeInnerUtils::ParseCommand(mem.data, mem.size, head) && head.nDataLen >= 4) {
+                    SQxLvEyeDeviceInfoEx info{};
+                    SQxNetCardInfo card{};
+                    QxXilinxEyeInnerUtils::FillDeviceInfo(head.pData + 4, head.nDataLen - 4, card, info);
+                }
+                frame->UnLockMemory();
+            }
+            frame->Release();
+        }
+    }
+    return 0;
+}

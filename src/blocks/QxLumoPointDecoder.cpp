@@ -1,0 +1,482 @@
+#include "blocks/QxLumoPointDecoder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <type_traits>
+
+#include "QxLv/QxLvPoints.h"
+#include "blocks/QxLumoBytes.h"
+#include "blocks/QxLumoInnerUtils.h"
+#include "hardware/QxXilinxPointConvertor.h"
+
+namespace {
+
+// ---- layouts ---------------------------------------------------------------
+// Real: coordinate precision; Coef: precision the matrix and reference-line
+// coefficients are rounded to; T2: type of the image positions.
+struct SNoColor {
+    uint32_t rgba;
+};
+
+template <class P3_, class P2_, class Real_, class Coef_, class T2_, bool Index, bool ColorMode>
+struct SLayoutBase {
+    using P3 = P3_;
+    using P2 = P2_;
+    using Real = Real_;
+    using Coef = Coef_;
+    using T2 = T2_;
+    static constexpr bool kIndex = Index;
+    static constexpr bool kColorMode = ColorMode;
+    static constexpr bool kColor = false;
+    static constexpr bool kIntensity = false;
+    static void SetColor(P3&, uint32_t) {}
+    static void SetIntensity(P3&, float) {}
+};
+
+using SLayout0 = SLayoutBase<SQxLv3DPosition, SQxLv2DPosition, double, double, int32_t, true, true>;
+using SLayout7 = SLayoutBase<SQxLv3DPosition, SQxLv2DPositionF, double, double, float, true, false>;
+using SLayout1 = SLayoutBase<SQxLv3DPointF, SQxLv2DLRPoint, float, float, int32_t, false, true>;
+using SLayout2 = SLayoutBase<SQxLvPointXYZ, SQxLv2DLRPoint, float, float, int32_t, false, true>;
+
+template <class P3_, class Real_, uint32_t P3_::*Member, bool Intensity>
+struct SColorLayout : SLayoutBase<P3_, SQxLv2DLRPoint, Real_, float, int32_t, false, true> {
+    static constexpr bool kColor = true;
+    static constexpr bool kIntensity = Intensity;
+    static void SetColor(P3_& p, uint32_t c) { p.*Member = c; }
+    static void SetIntensity(P3_& p, float v) {
+        if constexpr (Intensity) p.intensity = v;
+        (void)p;
+        (void)v;
+    }
+};
+using SLayout3 = SColorLayout<SQxLvPointXYZRGBA, float, &SQxLvPointXYZRGBA::rgba, false>;
+using SLayout4 = SColorLayout<SQxLvPointXYZGray, float, &SQxLvPointXYZGray::gray, false>;
+using SLayout5 = SColorLayout<SQxLvPointXYZI, float, &SQxLvPointXYZI::rgba, true>;
+using SLayout6 = SColorLayout<SQxLvPointRGBA_D, double, &SQxLvPointRGBA_D::rgba, false>;
+
+inline void Write2D(SQxLv2DPosition& d, int32_t slot, int32_t lx, int32_t ly, int32_t rx, int32_t ry) {
+    d.nIndex = slot;
+    d.left = {lx, ly};
+    d.right = {rx, ry};
+}
+inline void Write2D(SQxLv2DLRPoint& d, int32_t, int32_t lx, int32_t ly, int32_t rx, int32_t ry) {
+    d.left = {lx, ly};
+    d.right = {rx, ry};
+}
+inline void Write2D(SQxLv2DPositionF& d, int32_t slot, float lx, float ly, float rx, float ry) {
+    d.nIndex = slot;
+    d.left = {lx, ly};
+    d.right = {rx, ry};
+}
+
+// ---- raw readers -----------------------------------------------------------
+using QxLumoBytes::F32;
+using QxLumoBytes::U32;
+using QxLumoBytes::U64;
+
+// 16-byte records: x, y, z, attribute.
+struct SPlainDualReader {
+    static constexpr bool kAttr = true;
+    static constexpr uint32_t kRecord = 16;
+    const uint8_t* p;
+    template <class Real>
+    bool Read(uint32_t k, Real& x, Real& y, Real& z, uint32_t& attr) {
+        const uint8_t* r = p + size_t(k) * kRecord;
+        x = Real(F32(r));
+        y = Real(F32(r + 4));
+        z = Real(F32(r + 8));
+        attr = U32(r + 12);
+        return true;
+    }
+};
+
+// 8-byte records: y, z (x is 0).
+struct SPlainSingleReader {
+    static constexpr bool kAttr = false;
+    static constexpr uint32_t kRecord = 8;
+    const uint8_t* p;
+    template <class Real>
+    bool Read(uint32_t k, Real& x, Real& y, Real& z, uint32_t&) {
+        const uint8_t* r = p + size_t(k) * kRecord;
+        x = Real(0);
+        y = Real(F32(r));
+        z = Real(F32(r + 4));
+        return true;
+    }
+};
+
+inline int64_t SignExtend(uint64_t v, unsigned bits) {
+    const uint64_t m = uint64_t(1) << (bits - 1);
+    return int64_t(v ^ m) - int64_t(m);
+}
+
+// Little-endian bit stream of key records (72 bits: 1, x:23 signed, y:24
+// signed, z:24 unsigned) and delta records (36 bits: 0, dx:11, dy:11, dz:13,
+// signed). Stops at the end of its window.
+struct SDeltaReader {
+    static constexpr bool kAttr = false;
+    const uint8_t* p;
+    uint64_t nBytes;
+    uint64_t nPos = 0;  // bit position
+    int64_t x = 0, y = 0, z = 0;
+
+    template <class Real>
+    bool Read(uint32_t, Real& ox, Real& oy, Real& oz, uint32_t&) {
+        const uint64_t byte = nPos >> 3;
+        const unsigned sh = unsigned(nPos & 7);
+        if (byte >= nBytes) return false;
+        uint64_t lo, hi32;  // bits from nPos on; hi32: the 32 bits at byte + 6
+        if (nBytes - byte >= 16) {
+            lo = U64(p + byte) >> sh;
+            hi32 = U32(p + byte + 6);
+        } else {
+            uint8_t buf[16] = {};
+            std::memcpy(buf, p + byte, size_t(nBytes - byte));
+            lo = U64(buf) >> sh;
+            hi32 = U32(buf + 6);
+        }
+        const uint64_t avail = nBytes * 8 - nPos;
+        if (lo & 1) {
+            if (avail < 72) return false;
+            x = SignExtend((lo >> 1) & 0x7FFFFF, 23);
+            y = SignExtend((lo >> 24) & 0xFFFFFF, 24);
+            z = int64_t((hi32 >> sh) & 0xFFFFFF);
+            nPos += 72;
+        } else {
+            if (avail < 36) return false;
+            x += SignExtend((lo >> 1) & 0x7FF, 11);
+            y += SignExtend((lo >> 12) & 0x7FF, 11);
+            z += SignExtend((lo >> 23) & 0x1FFF, 13);
+            nPos += 36;
+        }
+        constexpr float kUnit = 1.0f / 256.0f;
+        ox = Real(float(x) * kUnit);
+        oy = Real(float(y) * kUnit);
+        oz = Real(float(z) * kUnit);
+        return true;
+    }
+};
+
+// ---- geometry --------------------------------------------------------------
+constexpr double kIntLimit = 2147483648.0;
+constexpr double kFloatLimit = 3.0e38;
+
+// Projection into the images: disparity d, then the left column u (doubled
+// in C mode) and row v, all in double.
+struct SProjection {
+    double u, v, d;
+};
+inline SProjection Project(const double* q, double x, double y, double z, bool cmode) {
+    const double d = (q[11] - z * q[15]) / (z * q[14]);
+    const double w = q[14] * d + q[15];
+    const double u = x * w - q[3];
+    return {cmode ? 2.0 * u : u, y * w - q[7], d};
+}
+
+// Integer output; false when a value is not finite or does not fit (the
+// point is then dropped).
+inline bool ProjectInt(const double* q, int32_t fd, double x, double y, double z, bool cmode, int32_t& lx,
+                       int32_t& ly, int32_t& rx, int32_t& ry) {
+    const SProjection p = Project(q, x, y, z, cmode);
+    const double a = p.u + 0.5, b = p.u - p.d + 0.5, c = p.v + 0.5;
+    if (!(std::fabs(a) < kIntLimit && std::fabs(b) < kIntLimit && std::fabs(c) < kIntLimit)) return false;
+    lx = int32_t(a);
+    ly = int32_t(c);
+    rx = int32_t(int64_t(fd) + int64_t(b));  // wraps modulo 2^32
+    ry = ly;
+    return true;
+}
+
+// Sub-pixel output (layout 7).
+inline bool ProjectFloat(const double* q, int32_t fd, double x, double y, double z, bool cmode, float& lx,
+                         float& ly, float& rx, float& ry) {
+    const SProjection p = Project(q, x, y, z, cmode);
+    const double r = double(fd) + (p.u - p.d);
+    if (!(std::fabs(p.u) < kFloatLimit && std::fabs(p.v) < kFloatLimit && std::fabs(r) < kFloatLimit)) return false;
+    lx = float(p.u);
+    ly = float(p.v);
+    rx = float(r);
+    ry = ly;
+    return true;
+}
+
+template <class Real>
+struct SMatrix {
+    Real m[12];
+    bool on = false;
+    template <class Coef>
+    void Set(const double* src) {
+        on = src != nullptr;
+        if (on)
+            for (int i = 0; i < 12; ++i) m[i] = Real(Coef(src[i]));
+    }
+    void Apply(Real& x, Real& y, Real& z) const {
+        const Real nx = m[0] * x + m[1] * y + m[2] * z + m[3];
+        const Real ny = m[4] * x + m[5] * y + m[6] * z + m[7];
+        const Real nz = m[8] * x + m[9] * y + m[10] * z + m[11];
+        x = nx;
+        y = ny;
+        z = nz;
+    }
+};
+
+template <class Real>
+struct SWorkPoint {
+    Real x, y, z;
+};
+
+// Colour word from the lookup image at (px, py): bytes b2, b1, b0, keep byte 3;
+// 0 outside the image.
+inline uint32_t LookupColor(const SQxLumoColorImage& img, int32_t px, int32_t py, uint32_t word) {
+    const int64_t dx = int64_t(px) - img.nOriginX, dy = int64_t(py) - img.nOriginY;
+    if (dx < 0 || dy < 0 || dx >= int64_t(img.nWidth) || dy >= int64_t(img.nHeight)) return 0;
+    const uint8_t* s = img.pData + size_t(dy) * img.nPitch + size_t(dx) * 3;
+    return (word & 0xFF000000u) | uint32_t(s[2]) | (uint32_t(s[1]) << 8) | (uint32_t(s[0]) << 16);
+}
+
+// kPlainPath: no matrix, colour, filter, Z table, bin mode or fill; the
+// common case, compiled without those branches.
+template <class L, class Reader, bool kPlainPath>
+int32_t DecodeT(SQxLumoDecodeContext& c, Reader rd, uint32_t n, typename L::P3* o3, typename L::P2* o2) {
+    using Real = typename L::Real;
+    using Coef = typename L::Coef;
+    using T2 = typename L::T2;
+    constexpr bool kFloat2D = std::is_same_v<T2, float>;
+    const SQxLaserResultAfterProcParam& prm = *c.pParam;
+    const double* q = c.pQ;
+    const int32_t fd = c.nFixedDisparity;
+
+    SMatrix<Real> inv, res, s2l;
+    inv.template Set<Coef>(c.pInverseRT);
+    res.template Set<Coef>(c.pResultRT);
+    s2l.template Set<Coef>(c.pStereo2Left);
+
+    const bool bin = !kPlainPath && c.bBinMode;
+    const bool cmodeProj = !inv.on && bin && c.bCMode;
+    const bool colourMode = !kPlainPath && L::kColorMode && !inv.on && !cmodeProj && c.bColor2D;
+    const CQxXilinxPointConvertor* conv = colourMode ? c.pConvertor : nullptr;
+    const bool lookup = colourMode && L::kColor && c.sColor.pData != nullptr;
+    const bool gray = c.bGrayAttr;
+    const bool filterOn = !kPlainPath && (prm.bIsCalibration || prm.nFilterFlags != 0);
+    const uint32_t nZComp = kPlainPath ? 0 : c.nZComp;
+    const bool flip = prm.nFlip == 1;
+    const Real xoff = Real(prm.dXOffset);
+    const Real zMin = Real(1e-7);
+    const bool singleEye = c.bSingleEye;
+    const uint32_t firstEyeRaw = c.nFirstEyeRaw;
+    const uint32_t maxSlots = c.nMaxSlots;
+
+    // Fill rows, clamped to the room of the arrays.
+    const bool fill = !kPlainPath && prm.bFillPoint != 0;
+    const int64_t fillBegin = prm.nFillBeginRow;
+    int64_t fillEnd = fillBegin;
+    if (fill && int64_t(prm.nFillEndRow) > fillBegin)
+        fillEnd = fillBegin + std::min<int64_t>(int64_t(prm.nFillEndRow) - fillBegin, maxSlots);
+    const bool keepFront = prm.bKeepFrontPoint != 0;
+    int64_t r = fillBegin;  // next row to fill
+
+    uint32_t cur = 0;  // next slot without fill
+    uint32_t keptFirst = 0, keptSecond = 0;
+
+    for (uint32_t k = 0; k < n; ++k) {
+        Real x, y, z;
+        uint32_t attr = 0;
+        if (!rd.Read(k, x, y, z, attr)) break;
+        if (!(z > zMin)) continue;
+
+        uint32_t colour = 0;
+        bool hasColour = false;
+        float intensity = 0.0f;
+        if constexpr (Reader::kAttr && L::kColor) {
+            colour = gray ? (attr & 0xFFu) : (attr & 0xFFFFFFu);
+            intensity = float(gray ? (attr & 0xFFu) : (attr >> 24));
+            hasColour = true;
+        }
+
+        // Image positions and the row of the point.
+        T2 lx = 0, ly = 0, rx = 0, ry = 0;
+        double row = 0.0;
+        bool ok;
+        if (!kPlainPath && inv.on) {
+            Real ax = x, ay = y, az = z;
+            inv.Apply(ax, ay, az);
+            if (bin) ay = ay * Real(2);
+            if constexpr (kFloat2D)
+                ok = ProjectFloat(q, fd, ax, ay, az, false, lx, ly, rx, ry);
+            else
+                ok = ProjectInt(q, fd, ax, ay, az, false, lx, ly, rx, ry);
+            row = double(ly);
+        } else {
+            const Real ay = bin ? y * Real(2) : y;
+            if constexpr (kFloat2D) {
+                ok = ProjectFloat(q, fd, x, ay, z, cmodeProj, lx, ly, rx, ry);
+                row = double(ly);
+            } else if (colourMode) {
+                if (conv) {
+                    SQxLv2DPoint lp;
+                    if constexpr (std::is_same_v<Real, double>)
+                        conv->CalcColor2DFrom3D(SQxLv3DPoint{x, y, z}, lp);
+                    else
+                        conv->CalcColor2DFrom3D(SQxLv3DPointF{x, y, z}, lp);
+                    lx = lp.x;
+                    ly = lp.y;
+                    rx = ry = 0;
+                    ok = true;
+                } else {
+                    ok = ProjectInt(q, fd, x, y, z, false, lx, ly, rx, ry);
+                }
+                if (lookup) {
+                    colour = LookupColor(c.sColor, lx, ly, colour);
+                    hasColour = true;
+                }
+                if (ok && fill) {
+                    int32_t a = 0, b = 0, e = 0, f = 0;
+                    ok = ProjectInt(q, fd, x, ay, z, false, a, b, e, f);
+                    row = double(b);
+                }
+            } else {
+                ok = ProjectInt(q, fd, x, ay, z, cmodeProj, lx, ly, rx, ry);
+                row = double(ly);
+            }
+        }
+        if (!ok) continue;
+
+        if (!kPlainPath && res.on) res.Apply(x, y, z);
+        if (!kPlainPath && s2l.on) s2l.Apply(x, y, z);
+        if (filterOn) {
+            SWorkPoint<Real> wp{x, y, z};
+            if (prm.bIsCalibration) QxLumoInnerUtils::CalibLaser3DPoints<SWorkPoint<Real>, Coef>(wp, prm.sRefLaserLine, Coef(0));
+            wp.x += xoff;
+            if (QxLumoInnerUtils::IsFilter3DPoint(prm, wp)) continue;
+            x = wp.x;
+            y = wp.y;
+            z = wp.z;
+        } else {
+            x += xoff;
+        }
+        for (uint32_t i = 0; i < nZComp; ++i) {
+            const SQxLumoZCompensateData& zc = c.pZComp[i];
+            if (Real(zc.fZMin) <= z && z < Real(zc.fZMax)) {
+                z += Real(zc.fZAdd);
+                break;
+            }
+        }
+        if (flip) y = -y;
+
+        uint32_t slot;
+        bool newSlot = true;
+        if (!fill) {
+            if (cur >= maxSlots) break;
+            slot = cur++;
+        } else {
+            const double rowF = kFloat2D ? std::floor(row) : row;
+            if (!(rowF >= double(fillBegin) && rowF < double(fillEnd))) continue;
+            const int64_t ir = int64_t(rowF);
+            slot = uint32_t(ir - fillBegin);
+            if (ir < r) {
+                const Real sz = Real(o3[slot].z);
+                if (!(keepFront ? z < sz : z > sz)) continue;
+                newSlot = false;
+            } else {
+                for (int64_t g = r; g < ir; ++g) {
+                    std::memset(&o3[g - fillBegin], 0, sizeof(o3[0]));
+                    std::memset(&o2[g - fillBegin], 0, sizeof(o2[0]));
+                }
+                r = ir + 1;
+            }
+        }
+
+        typename L::P3& d3 = o3[slot];
+        d3.x = x;
+        d3.y = y;
+        d3.z = z;
+        if constexpr (L::kIndex) d3.nIndex = int32_t(slot);
+        if constexpr (L::kColor) {
+            if (hasColour) L::SetColor(d3, colour);
+            if constexpr (L::kIntensity) {
+                if (Reader::kAttr) L::SetIntensity(d3, intensity);
+            }
+        }
+        Write2D(o2[slot], int32_t(slot), lx, ly, rx, ry);
+        if (newSlot && singleEye) (k < firstEyeRaw ? keptFirst : keptSecond)++;
+    }
+
+    uint32_t count = cur;
+    if (fill) {
+        for (int64_t g = r; g < fillEnd; ++g) {
+            std::memset(&o3[g - fillBegin], 0, sizeof(o3[0]));
+            std::memset(&o2[g - fillBegin], 0, sizeof(o2[0]));
+        }
+        count = uint32_t(fillEnd - fillBegin);
+    }
+    c.nKeptFirstEye = keptFirst;
+    c.nKeptSecondEye = keptSecond;
+
+    const uint32_t step = prm.nCaptureInterval == 0 ? 1 : prm.nCaptureInterval;
+    if (step > 1) {
+        uint32_t kept = 0;
+        for (uint64_t j = 0; j < count; j += step, ++kept) {
+            if (kept != j) {
+                o3[kept] = o3[j];
+                o2[kept] = o2[j];
+            }
+        }
+        count = kept;
+    }
+    return int32_t(count);
+}
+
+template <class L>
+int32_t DecodeLayout(SQxLumoDecodeContext& c, bool delta, const uint8_t* raw, uint64_t rawLen, uint32_t n,
+                     void* o3, void* o2) {
+    auto* p3 = static_cast<typename L::P3*>(o3);
+    auto* p2 = static_cast<typename L::P2*>(o2);
+    if (c.bSingleEye) {
+        const uint64_t m = std::min<uint64_t>(n, rawLen / SPlainSingleReader::kRecord);
+        return DecodeT<L, SPlainSingleReader, false>(c, SPlainSingleReader{raw}, uint32_t(m), p3, p2);
+    }
+    const SQxLaserResultAfterProcParam& prm = *c.pParam;
+    const bool plainPath = !c.pInverseRT && !c.pResultRT && !c.pStereo2Left && !c.bBinMode &&
+                           !(L::kColorMode && c.bColor2D) && !prm.bIsCalibration && prm.nFilterFlags == 0 &&
+                           c.nZComp == 0 && !prm.bFillPoint;
+    if (delta) {
+        const SDeltaReader rd{raw, rawLen};
+        return plainPath ? DecodeT<L, SDeltaReader, true>(c, rd, n, p3, p2)
+                         : DecodeT<L, SDeltaReader, false>(c, rd, n, p3, p2);
+    }
+    const uint32_t m = uint32_t(std::min<uint64_t>(n, rawLen / SPlainDualReader::kRecord));
+    return plainPath ? DecodeT<L, SPlainDualReader, true>(c, SPlainDualReader{raw}, m, p3, p2)
+                     : DecodeT<L, SPlainDualReader, false>(c, SPlainDualReader{raw}, m, p3, p2);
+}
+
+}  // namespace
+
+int32_t QxLumoDecodePoints(SQxLumoDecodeContext& ctx, int32_t layout, bool delta, const uint8_t* raw,
+                           uint64_t rawLen, uint32_t rawCount, void* out3D, void* out2D) {
+    ctx.nKeptFirstEye = ctx.nKeptSecondEye = 0;
+    if (!ctx.pParam || !ctx.pQ || !out3D || !out2D) return layout >= 0 && layout <= 7 ? 0 : -1;
+    if (!raw) rawLen = 0;
+    if (!ctx.pZComp) ctx.nZComp = 0;
+    switch (layout) {
+        case 0: return DecodeLayout<SLayout0>(ctx, delta, raw, rawLen, rawCount, out3D, out2D);
+        case 1: return DecodeLayout<SLayout1>(ctx, delta, raw, rawLen, rawCount, out3D, out2D);
+        case 2: return DecodeLayout<SLayout2>(ctx, delta, raw, rawLen, rawCount, out3D, out2D);
+        case 3: return DecodeLayout<SLayout3>(ctx, delta, raw, rawLen, rawCount, out3D, out2D);
+        case 4: return DecodeLayout<SLayout4>(ctx, delta, raw, rawLen, rawCount, out3D, out2D);
+        case 5: return DecodeLayout<SLayout5>(ctx, delta, raw, rawLen, rawCount, out3D, out2D);
+        case 6: return DecodeLayout<SLayout6>(ctx, delta, raw, rawLen, rawCount, out3D, out2D);
+        case 7: return DecodeLayout<SLayout7>(ctx, delta, raw, rawLen, rawCount, out3D, out2D);
+        default: return -1;
+    }
+}
+
+uint32_t QxLumo3DRecordSize(int32_t layout) {
+    static constexpr uint32_t k[8] = {32, 12, 16, 16, 16, 32, 32, 32};
+    return layout >= 0 && layout <= 7 ? k[layout] : 0;
+}
+
+uint32_t QxLumo2DRecordSize(int32_t layout) {
+    static constexpr uint32_t k[8] = {20, 16, 16, 16, 16, 16, 16, 20};
+    return layout >= 0 && layout <= 7 ? k[layout] : 0;
+}

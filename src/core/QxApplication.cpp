@@ -1,0 +1,602 @@
+#include "core/QxApplication.h"
+
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "core/QxDeviceEnum.h"
+#include "kernel/QxClock.h"
+#include "kernel/QxGlobalSetting.h"
+#include "kernel/QxLogUtils.h"
+#include "kernel/QxStringUtils.h"
+
+namespace {
+constexpr const char* kszSDKVersion = "3.6.20.116";
+constexpr uint32_t kiThreadWaitMs = 2000;
+constexpr uint32_t kiAliveCheckMs = 3000;
+
+const SQxVideoResolution ksEyeResolution[6] = {{0, 0},       {1280, 960},  {960, 1280},
+                                               {2048, 1520}, {1536, 2048}, {4096, 3040}};
+
+std::mutex g_PluginDirMutex;
+std::string g_PluginDir;
+
+// The plug-in libraries and their entry points, in loading order.
+enum EQxPluginEntry {
+    keEntry_CreateNubraDevice,
+    keEntry_ResetNubraDevice,
+    keEntry_TestLaserData,
+    keEntry_CreateNubraEnumrator,
+    keEntry_CreateLumoDeviceEnumrator,
+    keEntry_CreateLumoEthernetEyeConfig,
+    keEntry_CreateLumoDevice,
+    keEntry_CreateSmartDevice,
+    keEntry_CreateSmallSmartDevice,
+};
+struct SQxPluginDesc {
+    const char* library;
+    int first, count;
+};
+constexpr SQxPluginDesc ksPlugins[3] = {
+    {"libQxNubraDevice.so", keEntry_CreateNubraDevice, 4},
+    {"libQxLumoDevice.so", keEntry_CreateLumoDeviceEnumrator, 3},
+    {"libQxTavixDevice.so", keEntry_CreateSmartDevice, 2},
+};
+constexpr const char* kszEntryNames[9] = {
+    "QxCreateNubraDevice",       "QxResetNubraDevice",        "QxTestLaserData",
+    "QxCreateNubraEnumrator",    "QxCreateLumoDeviceEnumrator", "QxCreateLumoEthernetEyeConfig",
+    "QxCreateLumoDevice",        "QxCreateSmartDevice",        "QxCreateSmallSmartDevice",
+};
+
+using FnCreateNubraDevice = bool (*)(const SQxLvNubraDeviceInfoEx&, IQxSurfacePool*, IQxRandomMemBlockPool*,
+                                     IQxDevice**);
+using FnResetNubraDevice = int (*)(SQxLvNubraDeviceInfoEx*, IQxSurfacePool*, IQxRandomMemBlockPool*);
+using FnTestLaserData = int (*)(const char*);
+using FnCreateNubraEnumrator = bool (*)(IQxNubraDeviceEnumrator**);
+using FnCreateLumoDeviceEnumrator = bool (*)(IQxEyeDeviceEnumrator**);
+using FnCreateLumoEthernetEyeConfig = bool (*)(IQxEthernetEyeConfig*, IQxEthernetEyeConfig**);
+using FnCreateEyeDevice = bool (*)(const SQxLvEyeDeviceInfoEx&, IQxSurfacePool*, IQxRandomMemBlockPool*,
+                                   IQxEyeDevice**);
+
+// The directory plug-ins come from: a configured absolute directory, or the
+// directory of the binary that holds this code. Never the current directory
+// or a bare name searched by the loader.
+std::string PluginDirectory() {
+    {
+        std::lock_guard<std::mutex> lock(g_PluginDirMutex);
+        if (!g_PluginDir.empty()) return g_PluginDir;
+    }
+    const char* env = getenv("QXLV_PLUGIN_DIR");
+    if (env && env[0] == '/') return env;
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&PluginDirectory), &info) && info.dli_fname && info.dli_fname[0]) {
+        std::error_code ec;
+        auto p = std::filesystem::weakly_canonical(std::filesystem::path(info.dli_fname), ec);
+        if (!ec && p.has_parent_path() && p.is_absolute()) return p.parent_path().string();
+    }
+    return {};
+}
+
+template <class T>
+void ReleaseAll(std::vector<T*>& v) {
+    for (T* p : v)
+        if (p) p->Release();
+    v.clear();
+}
+}  // namespace
+
+void CQxApplication::SetPluginDirectory(const char* dir) {
+    std::lock_guard<std::mutex> lock(g_PluginDirMutex);
+    g_PluginDir = (dir && dir[0] == '/') ? dir : "";
+}
+
+bool CQxApplication::CreateInstance(uint32_t value, CQxApplication** out) {
+    if (!out) return false;
+    auto* app = new CQxApplication(value);
+    if (!app->_Init()) {
+        app->Release();
+        *out = nullptr;
+        return false;
+    }
+    *out = app;
+    return true;
+}
+
+CQxApplication::~CQxApplication() {
+    QxSafeRelease(&m_pEthConfig);
+    QxSafeRelease(&m_pDetectFactory);
+}
+
+void CQxApplication::_LoadEyeDeviceDll() {
+    std::string dir = PluginDirectory();
+    if (dir.empty()) return;
+    for (int i = 0; i < 3; ++i) {
+        std::string path = dir + "/" + ksPlugins[i].library;
+        void* h = dlopen(path.c_str(), RTLD_LAZY);
+        m_hPlugins[i] = h;  // never unloaded: their objects may outlive us
+        if (!h) continue;
+        for (int e = ksPlugins[i].first; e < ksPlugins[i].first + ksPlugins[i].count; ++e)
+            m_pEntries[e] = dlsym(h, kszEntryNames[e]);
+    }
+}
+
+bool CQxApplication::_StartThread(IQxThread** thread, std::function<void(IQxEvent*)> fn, const char* text) {
+    if (!QxKernel::QxCreateThread(thread) || !*thread) return false;
+    (*thread)->Bind(std::move(fn), text);
+    (*thread)->SetLevel(2);
+    return (*thread)->Start();
+}
+
+void CQxApplication::_StopThread(IQxThread** thread) {
+    if (!*thread) return;
+    (*thread)->Stop();
+    (*thread)->Wait(kiThreadWaitMs);
+    QxSafeRelease(thread);  // a release always joins
+}
+
+bool CQxApplication::_Init() {
+    if (m_pMemPool || m_pSurfacePool || m_pResourceManager || m_pDeviceManager || m_pDeviceEnum || m_pDetectFactory)
+        return false;
+    _LoadEyeDeviceDll();
+    QxCreateRandomMemPool(60.0, &m_pMemPool);
+    if (m_pMemPool) QxCreateSurfacePool(m_pMemPool, &m_pSurfacePool);
+    QxCreateResourceManager(&m_pResourceManager);
+    QxCreateDeviceManager(&m_pDeviceManager);
+    QxCreateCaptureEngine(&m_pCaptureEngine);
+    m_pDeviceCenter = new CQxSDKDeviceCenter();
+    _StartThread(&m_pSystemThread, [this](IQxEvent* stop) { _OnSystemThread(stop); }, "QxLvSDK System Thread");
+    _StartThread(&m_pTaskThread, [this](IQxEvent* stop) { _OnTaskThread(stop); }, "QxLvSDK Task Thread");
+    return m_pDeviceManager && m_pResourceManager;
+}
+
+bool CQxApplication::Start(SQxStartParam*) {
+    QxLogUtils::PrintLog(4, "Start QxLvSDK %s", kszSDKVersion);
+    std::error_code ec;
+    auto list = std::filesystem::current_path(ec) / "DeviceList.ini";
+    if (!ec && std::filesystem::is_regular_file(list, ec)) QxGlobalSetting::SetDeviceList(list.c_str());
+    CQxDeviceEnum::CreateInstance(m_pSurfacePool, m_pMemPool, &m_pDeviceEnum);
+    return true;
+}
+
+void CQxApplication::Close() {
+    _StopThread(&m_pTaskThread);
+    std::vector<std::shared_future<void>> jobs;
+    {
+        std::lock_guard<std::mutex> lock(m_JobMutex);
+        jobs.swap(m_vecJobs);
+    }
+    for (auto& j : jobs) j.wait();
+    _StopThread(&m_pSystemThread);
+    {
+        std::lock_guard<std::mutex> lock(m_TaskMutex);
+        _DestroyTaskList(m_TaskList);
+    }
+    // Streams stop and devices close before the capture engine goes, so no
+    // processing thread calls into a freed capture.
+    if (m_pDeviceManager) {
+        std::vector<IQxDevice*> devices;
+        GetAllDevice(devices);
+        for (IQxDevice* d : devices) {
+            if (m_pCaptureEngine) {
+                m_pCaptureEngine->StopCapture(d);
+                m_pCaptureEngine->StopDetect(d);
+            }
+            d->Close();
+            if (m_pCaptureEngine) m_pCaptureEngine->RemoveCacheSource(d);
+        }
+        ReleaseAll(devices);
+    }
+    QxSafeRelease(&m_pCaptureEngine);
+    QxGlobalSetting::SetTestFactory(nullptr);
+    QxSafeRelease(&m_pDeviceEnum);
+    QxSafeRelease(&m_pDeviceManager);
+    QxSafeRelease(&m_pResourceManager);
+    QxSafeRelease(&m_pDeviceCenter);
+    QxSafeRelease(&m_pSurfacePool);
+    QxSafeRelease(&m_pMemPool);
+}
+
+// ---- queries ----
+
+#define QX_QUERY(name, type, member)         \
+    bool CQxApplication::name(type** out) {  \
+        if (!out || !member) return false;   \
+        *out = QxSafeAddRef(member);         \
+        return true;                         \
+    }
+QX_QUERY(QueryDeviceManager, IQxDeviceManager, m_pDeviceManager)
+QX_QUERY(QueryMemoryPool, IQxRandomMemBlockPool, m_pMemPool)
+QX_QUERY(QuerySurfacePool, IQxSurfacePool, m_pSurfacePool)
+QX_QUERY(QueryCaptureEngine, IQxDataCaptureEngine, m_pCaptureEngine)
+QX_QUERY(QueryDeviceCenter, CQxSDKDeviceCenter, m_pDeviceCenter)
+QX_QUERY(GetDeviceEnumrator, CQxDeviceEnum, m_pDeviceEnum)
+#undef QX_QUERY
+
+// ---- devices ----
+
+int CQxApplication::OpenDevice(const SQxLvNubraInfo* info, const SQxLvOpenDeviceParam* param, IQxDevice** out) {
+    if (!info || !m_pDeviceManager || !out) {
+        QxLogUtils::PrintLog(1, "%s InValid Param", "OpenDevice");
+        return keErrorCode_InvalidParam;
+    }
+    if (!info->bValid) {
+        QxLogUtils::PrintLog(1, "InValid Device");
+        return keErrorCode_InvalidDevice;
+    }
+    int result = keErrorCode_OpenFailed;
+    std::string key = QxFieldText(info->szKey, sizeof(info->szKey));
+    IQxUnknown* known = nullptr;
+    if (m_pDeviceManager->QueryDeviceByKey(key.c_str(), &known) && known) {
+        *out = dynamic_cast<IQxDevice*>(known);
+        if (*out) return 0;  // the reference passes to the caller
+        known->Release();
+    }
+    IQxDevice* device = nullptr;
+    if (m_pDeviceEnum && m_pDeviceEnum->CreateDevice({info, m_pMemPool, m_pSurfacePool}, &device) && device) {
+        result = _InstallDevice(device, param);
+        if (result == 0)
+            m_pDeviceManager->AddDevice(device, key.c_str(), -1);
+        else
+            QxSafeRelease(&device);
+    }
+    *out = device;
+    return device ? 0 : result;
+}
+
+int CQxApplication::_InstallDevice(IQxDevice* device, const SQxLvOpenDeviceParam* param) {
+    int index = param ? param->nResolutionIndex : 0;
+    int second = param ? param->nOpenValue : 2;
+    uint8_t flag = param ? param->bOpenFlag : 1;
+    int result = keErrorCode_NotSupported;
+    switch (device->GetDeviceType()) {
+    case keDeviceType_Nubra: {
+        if (!dynamic_cast<IQxNubraDevice*>(device)) break;
+        if (!param || index < 1 || index > 5) {
+            result = keErrorCode_BadResolutionIndex;
+            break;
+        }
+        SQxDeviceOpenParam open{ksEyeResolution[index].nWidth, ksEyeResolution[index].nHeight, m_nAppValue, second,
+                                flag};
+        result = device->Open(&open);
+        break;
+    }
+    case keDeviceType_Lumo:
+    case keDeviceType_Tavix:
+    case keDeviceType_Lumotrix: {
+        if (index < 0 || index > 5) index = 0;
+        if (second < 0 || second > 5) second = 2;
+        SQxDeviceOpenParam open{ksEyeResolution[index].nWidth, ksEyeResolution[index].nHeight, m_nAppValue, second,
+                                flag};
+        result = device->Open(&open);
+        break;
+    }
+    default: break;
+    }
+    if (result == 0) device->RegisterListener(this);
+    return result;
+}
+
+void CQxApplication::_UnInstallDevice(IQxDevice* device) {
+    if (!device || !m_pDeviceManager) return;
+    device->AddRef();  // the manager's reference may be the last
+    device->Uninstall();
+    if (m_pCaptureEngine) {
+        m_pCaptureEngine->StopCapture(device);
+        m_pCaptureEngine->StopDetect(device);
+        m_pCaptureEngine->RemoveCacheSource(device);
+    }
+    m_pDeviceManager->RemoveDevice(device);
+    device->Close();
+    device->Release();
+}
+
+bool CQxApplication::CloseDevice(IQxDevice* device) {
+    if (!IsValidDevice(device)) {
+        QxLogUtils::PrintLog(1, "%s InValid Device", "CloseDevice");
+        return false;
+    }
+    _UnInstallDevice(device);
+    return true;
+}
+
+bool CQxApplication::IsValidDevice(IQxDevice* device) {
+    if (!device || !m_pDeviceManager) {
+        QxLogUtils::PrintLog(1, "%s InValid Param", "IsValidDevice");
+        return false;
+    }
+    return m_pDeviceManager->HasDevice(device);
+}
+
+bool CQxApplication::GetAllDevice(std::vector<IQxDevice*>& devices) {
+    devices.clear();
+    if (!m_pDeviceManager) {
+        QxLogUtils::PrintLog(1, "DeviceManager is null");
+        return false;
+    }
+    uint32_t n = m_pDeviceManager->GetAllDevice(nullptr, 0);
+    std::vector<IQxUnknown*> all(n);
+    n = std::min<uint32_t>(n, m_pDeviceManager->GetAllDevice(all.data(), n));
+    for (uint32_t i = 0; i < n && i < all.size(); ++i) {
+        if (!all[i]) continue;
+        if (auto* d = dynamic_cast<IQxDevice*>(all[i]))
+            devices.push_back(d);  // the reference passes on
+        else
+            all[i]->Release();
+    }
+    return !devices.empty();
+}
+
+int CQxApplication::ResearchDevice(uint32_t flags) {
+    if (!m_pDeviceEnum) {
+        QxLogUtils::PrintLog(1, "DeviceManager is null Or DeviceFinder is null");
+        return keErrorCode_NotInitialized;
+    }
+    return m_pDeviceEnum->SearchDevice(flags);
+}
+
+int CQxApplication::QueryEyeDevice(const char* key, SQxLvEyeDeviceInfoEx& out) {
+    if (!m_pDeviceEnum) {
+        QxLogUtils::PrintLog(1, "DeviceManager is null Or DeviceFinder is null");
+        return -1;
+    }
+    return m_pDeviceEnum->QueryEyeDevice(key, out);
+}
+
+bool CQxApplication::SearchDeviceInfo(const char* key, char* text, SQxLvEyeDeviceInfoEx& out) {
+    if (!m_pDeviceEnum) {
+        QxLogUtils::PrintLog(1, "DeviceManager is null Or DeviceFinder is null");
+        return false;
+    }
+    return m_pDeviceEnum->SearchDeviceInfo(key, text, out);
+}
+
+int CQxApplication::ResetNubraDevice(SQxLvNubraDeviceInfoEx* info) {
+    return QxResetNubraDevice(info, m_pSurfacePool, m_pMemPool);
+}
+
+void CQxApplication::OnAppIdle() {
+    if (m_pMemPool) m_pMemPool->FreeUnuseMemory();
+}
+
+bool CQxApplication::GetErrorInfo(int code, char* text) {
+    if (!m_pResourceManager) {
+        QxLogUtils::PrintLog(1, "%s InValid Param", "GetErrorInfo");
+        return false;
+    }
+    return m_pResourceManager->GetErrorInfo(code, text, 256);
+}
+
+int CQxApplication::CreateDetectTool(const std::vector<IQxDevice*>& devices, uint32_t type, IQxDetect** out) {
+    if (!out || devices.empty() || !devices[0]) return keErrorCode_CreateToolFailed;
+    SQxCreateDetectParam param;
+    param.pAlgoFactory = m_pAlgoFactory;
+    param.pCaptureEngine = m_pCaptureEngine;
+    param.pSurfacePool = m_pSurfacePool;
+    param.pMemPool = m_pMemPool;
+    IQxDevice* first = devices[0];
+    uint32_t deviceType = first->GetDeviceType();
+    bool made = false;
+    switch (type) {
+    case keDetectType_Laser:
+        if (deviceType == keDeviceType_Nubra || deviceType == keDeviceType_Lumo ||
+            deviceType == keDeviceType_Lumotrix)
+            made = QxCreateLumoDetectLaser(param, first, out);
+        break;
+    // The multi-device tool and the application detectors are not built yet.
+    default: break;
+    }
+    return made && *out ? 0 : keErrorCode_CreateToolFailed;
+}
+
+// ---- plug-in wrappers ----
+
+bool CQxApplication::QxCreateNubraDevice(const SQxLvNubraDeviceInfoEx& info, IQxSurfacePool* sp,
+                                         IQxRandomMemBlockPool* mp, IQxDevice** out) {
+    auto fn = reinterpret_cast<FnCreateNubraDevice>(m_pEntries[keEntry_CreateNubraDevice]);
+    return fn && out ? fn(info, sp, mp, out) : false;
+}
+int CQxApplication::QxResetNubraDevice(SQxLvNubraDeviceInfoEx* info, IQxSurfacePool* sp, IQxRandomMemBlockPool* mp) {
+    auto fn = reinterpret_cast<FnResetNubraDevice>(m_pEntries[keEntry_ResetNubraDevice]);
+    return fn ? fn(info, sp, mp) : keErrorCode_NotSupported;
+}
+int CQxApplication::QxTestLaserData(const char* path) {
+    auto fn = reinterpret_cast<FnTestLaserData>(m_pEntries[keEntry_TestLaserData]);
+    return fn ? fn(path) : keErrorCode_NotSupported;
+}
+bool CQxApplication::QxCreateNubraEnumrator(IQxNubraDeviceEnumrator** out) {
+    auto fn = reinterpret_cast<FnCreateNubraEnumrator>(m_pEntries[keEntry_CreateNubraEnumrator]);
+    return fn && out ? fn(out) : false;
+}
+bool CQxApplication::QxCreateLumoDeviceEnumrator(IQxEyeDeviceEnumrator** out) {
+    auto fn = reinterpret_cast<FnCreateLumoDeviceEnumrator>(m_pEntries[keEntry_CreateLumoDeviceEnumrator]);
+    return fn && out ? fn(out) : false;
+}
+bool CQxApplication::QxCreateLumoEthernetEyeConfig(IQxEthernetEyeConfig* inner, IQxEthernetEyeConfig** out) {
+    auto fn = reinterpret_cast<FnCreateLumoEthernetEyeConfig>(m_pEntries[keEntry_CreateLumoEthernetEyeConfig]);
+    return fn && out ? fn(inner, out) : false;
+}
+bool CQxApplication::QxCreateLumoDevice(const SQxLvEyeDeviceInfoEx& info, IQxSurfacePool* sp,
+                                        IQxRandomMemBlockPool* mp, IQxEyeDevice** out) {
+    auto fn = reinterpret_cast<FnCreateEyeDevice>(m_pEntries[keEntry_CreateLumoDevice]);
+    return fn && out ? fn(info, sp, mp, out) : false;
+}
+bool CQxApplication::QxCreateSmartDevice(const SQxLvEyeDeviceInfoEx& info, IQxSurfacePool* sp,
+                                         IQxRandomMemBlockPool* mp, IQxEyeDevice** out) {
+    auto fn = reinterpret_cast<FnCreateEyeDevice>(m_pEntries[keEntry_CreateSmartDevice]);
+    return fn && out ? fn(info, sp, mp, out) : false;
+}
+bool CQxApplication::QxCreateSmallSmartDevice(const SQxLvEyeDeviceInfoEx& info, IQxSurfacePool* sp,
+                                              IQxRandomMemBlockPool* mp, IQxEyeDevice** out) {
+    auto fn = reinterpret_cast<FnCreateEyeDevice>(m_pEntries[keEntry_CreateSmallSmartDevice]);
+    return fn && out ? fn(info, sp, mp, out) : false;
+}
+
+// ---- service threads ----
+
+void CQxApplication::_OnSystemThread(IQxEvent* stop) {
+    while (!stop->Wait(1)) {
+        OnAppIdle();
+        if (m_pCaptureEngine) {
+            std::vector<IQxDataCaptureEngine::SQxWaitSignalInfo> fired;
+            m_pCaptureEngine->QueryProcSignal(fired);
+            std::lock_guard<std::mutex> lock(m_TaskMutex);
+            for (auto& f : fired) m_TaskList.push_back({keSDKTask_StopDetect, f.pDevice, f.pSignal});
+        }
+        if (m_pDeviceManager) {
+            bool online = QxGlobalSetting::GetSetting()->bOnlineCheck != 0;
+            std::vector<IQxDevice*> devices;
+            GetAllDevice(devices);
+            for (IQxDevice* d : devices) {
+                if (d->GetDeviceType() != keDeviceType_Lumotrix) continue;
+                if (auto* s = dynamic_cast<IQxLumotrixDevice*>(d)) {
+                    if (online) s->CheckOnline();
+                    s->OnCheckTask();
+                }
+            }
+            ReleaseAll(devices);
+        }
+        QxClock::SleepMs(10);
+    }
+}
+
+void CQxApplication::_StartJob(std::function<void()> job) {
+    auto f = std::async(std::launch::async, std::move(job)).share();
+    std::lock_guard<std::mutex> lock(m_JobMutex);
+    m_vecJobs.push_back(std::move(f));
+}
+
+size_t CQxApplication::GetPendingJobCount() {
+    std::lock_guard<std::mutex> lock(m_JobMutex);
+    return m_vecJobs.size();
+}
+
+void CQxApplication::_OnTaskThread(IQxEvent* stop) {
+    std::list<_SQxSDKTaskElement> pending;
+    uint64_t lastCheck = QxClock::NowMs();
+    while (!stop->Wait(1)) {
+        {
+            std::lock_guard<std::mutex> lock(m_JobMutex);
+            std::erase_if(m_vecJobs, [](const std::shared_future<void>& f) {
+                return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+            });
+        }
+        if (QxGlobalSetting::GetSetting()->bOnlineCheck) _CheckDeviceAlive(lastCheck);
+        {
+            std::lock_guard<std::mutex> lock(m_TaskMutex);
+            pending.splice(pending.end(), m_TaskList);
+        }
+        for (auto it = pending.begin(); it != pending.end();) {
+            bool due = !it->pSignal || it->pSignal->Wait(0) == keSignalWait_Signaled;
+            if (!due) {
+                ++it;
+                continue;
+            }
+            IQxDevice* device = it->pDevice;  // the job takes over this reference
+            if (it->nKind == keSDKTask_StopDetect) {
+                CQxSDKDeviceCenter* center = QxSafeAddRef(m_pDeviceCenter);
+                _StartJob([this, device, center] {
+                    _OnCmdStopDetect(device, center);
+                    if (center) center->Release();
+                });
+            } else {
+                _StartJob([this, device] { _OnCmdPostStopDetect(device); });
+            }
+            QxSafeRelease(&it->pSignal);
+            it = pending.erase(it);
+        }
+        QxClock::SleepMs(10);
+    }
+    _DestroyTaskList(pending);
+}
+
+void CQxApplication::_CheckDeviceAlive(uint64_t& lastCheckMs) {
+    uint64_t now = QxClock::NowMs();
+    if (double(now - lastCheckMs) <= double(kiAliveCheckMs) || !m_pDeviceManager) return;
+    lastCheckMs = now;
+    std::vector<IQxDevice*> devices;
+    GetAllDevice(devices);
+    for (IQxDevice* d : devices) {
+        if (d->GetDeviceType() != keDeviceType_Lumotrix) continue;
+        auto* s = dynamic_cast<IQxLumotrixDevice*>(d);
+        if (!s || s->IsOnline()) continue;
+        {
+            std::lock_guard<std::mutex> lock(m_ReconnectMutex);
+            if (!m_setReconnecting.insert(d).second) continue;  // one job per device at a time
+        }
+        QxLogUtils::PrintLog(4, "Reconnect %p", static_cast<void*>(d));
+        s->AddRef();
+        _StartJob([this, s] { _OnReconnect(s); });
+    }
+    ReleaseAll(devices);
+}
+
+void CQxApplication::_OnReconnect(IQxLumotrixDevice* device) {
+    device->Reconnect();
+    {
+        std::lock_guard<std::mutex> lock(m_ReconnectMutex);
+        m_setReconnecting.erase(device);
+    }
+    device->Release();
+}
+
+void CQxApplication::_OnCmdStopDetect(IQxDevice* device, CQxSDKDeviceCenter* center) {
+    auto* lumo = dynamic_cast<IQxLumoDevice*>(device);
+    if (lumo) {
+        lumo->OnNotify(keDeviceWorkStatus_AutoDetectStopped);
+        IQxDetect* tools[CQxSDKDeviceCenter::kiToolSlots] = {};
+        if (center && center->QueryAllLinkDetect(device, tools) == 0) {
+            for (auto& t : tools) {
+                if (!t) continue;
+                t->EnableAutoDetect(false);
+                t->UnRegisterResultSink();
+                QxSafeRelease(&t);
+            }
+        }
+        if (auto* s = dynamic_cast<IQxLumotrixDevice*>(device)) s->SetNeedNotifyAutoStop(1);
+    }
+    device->Release();
+}
+
+void CQxApplication::_OnCmdPostStopDetect(IQxDevice* device) {
+    if (auto* s = dynamic_cast<IQxLumotrixDevice*>(device)) {
+        s->PostEndAutoDetect();
+        if (s->IsNeedNotifyAutoStop()) {
+            s->OnNotify(keDeviceWorkStatus_AutoDetectFinished);
+            s->SetNeedNotifyAutoStop(0);
+        }
+    }
+    device->Release();
+}
+
+void CQxApplication::OnStopSignal(IQxDevice* device) {
+    if (!device) return;
+    device->AddRef();
+    std::lock_guard<std::mutex> lock(m_TaskMutex);
+    m_TaskList.push_back({keSDKTask_PostStopDetect, device, nullptr});
+}
+
+void CQxApplication::_DestroyTaskList(std::list<_SQxSDKTaskElement>& list) {
+    for (auto& t : list) {
+        QxSafeRelease(&t.pSignal);
+        QxSafeRelease(&t.pDevice);
+    }
+    list.clear();
+}
+
+bool CQxApplication::QueryEthernetEyeConfig(IQxEthernetEyeConfig** out) {
+    if (!out) return false;
+    if (!m_pEthConfig) {
+        IQxEthernetEyeConfig* inner = nullptr;
+#if QXLV_HAS_LINK
+        QxCreateXilinxDeviceEthConfig(m_pMemPool, &inner);
+#endif
+        if (QxCreateLumoEthernetEyeConfig(inner, &m_pEthConfig) && m_pEthConfig)
+            QxSafeRelease(&inner);
+        else
+            m_pEthConfig = inner;
+    }
+    *out = QxSafeAddRef(m_pEthConfig);
+    return *out != nullptr;
+}

@@ -1,0 +1,153 @@
+#include "core/QxDeviceDataCaptureCB.h"
+
+#include <cstdlib>
+
+#include "core/QxApplication.h"
+#include "core/QxImageConvertUtils.h"
+#include "core/QxSDKAppHelper.h"
+#include "detect/QxSurfaceCollection.h"
+#include "kernel/QxClock.h"
+#include "kernel/QxGlobalSetting.h"
+
+CQxDeviceDataCaptureCB::CQxDeviceDataCaptureCB(const SQxVideoResolution& stereo, const SQxVideoResolution& color,
+                                               QxLv_CaptureFrameCB cb, void* user, IQxSurfacePool* pool)
+    : m_pCB(cb), m_pUser(user), m_sStereoRes(stereo), m_sColorRes(color), m_pPool(QxSafeAddRef(pool)) {}
+
+CQxDeviceDataCaptureCB::~CQxDeviceDataCaptureCB() { QxSafeRelease(&m_pPool); }
+
+namespace {
+// Colour-camera steps of the capture start; a camera without the operation
+// skips it.
+template <class C>
+void CamAutoExpose(C* c, uint8_t on) {
+    if constexpr (requires { c->EnableAutoExpose(on); }) c->EnableAutoExpose(on);
+}
+template <class C>
+void CamAWB(C* c, uint8_t on) {
+    if constexpr (requires { c->EnableAWB(on); }) c->EnableAWB(on);
+}
+template <class C>
+uint32_t CamRefreshExpose(C* c) {
+    if constexpr (requires { c->RefreshRGBExpose(); c->GetRGBExpose(); }) {
+        c->RefreshRGBExpose();
+        return static_cast<uint32_t>(c->GetRGBExpose());
+    }
+    return 0;
+}
+
+// Converts the surface (held, one reference) in place when it must change.
+void Prepare(IQxSurfacePool* pool, IQxSurface*& s, SQxVideoResolution target, bool ownSize) {
+    if (!s) return;
+    if (ownSize) {
+        SQxSurfaceDesc d;
+        s->GetDesc(d);
+        target = {d.nWidth, d.nHeight};
+    }
+    IQxSurface* c = nullptr;
+    if (QxImageConvertUtils::ConvertImage(QxGlobalSetting::GetSetting()->eOutputImageType, pool, s, target, &c)) {
+        s->Release();
+        s = c;
+    }
+}
+}  // namespace
+
+void CQxDeviceDataCaptureCB::OnCaptureSurface(IQxUnknown*, IQxSurfaceCollection* surfaces,
+                                              const SQxOutputFrameProps& props) {
+    if (!m_pCB || !surfaces || surfaces->GetCount() < 2) return;
+    IQxSurface* s[3] = {QxSafeAddRef(surfaces->GetSurface(0)), QxSafeAddRef(surfaces->GetSurface(1)),
+                        QxSafeAddRef(surfaces->GetSurface(2))};
+    bool ownSize = QxGlobalSetting::GetSetting()->bUseSurfaceResolution != 0;
+    SQxLvImageData rec[3]{};
+    if (s[0] && s[1]) {
+        SQxVideoResolution target = m_sStereoRes;
+        if (ownSize) {
+            SQxSurfaceDesc d;
+            s[0]->GetDesc(d);
+            target = {d.nWidth, d.nHeight};
+        }
+        Prepare(m_pPool, s[0], target, false);
+        Prepare(m_pPool, s[1], target, false);
+    }
+    Prepare(m_pPool, s[2], m_sColorRes, ownSize);
+    for (int i = 0; i < 3; ++i)
+        if (s[i]) QxImageConvertUtils::Surface2NlImage(s[i], rec[i]);
+    if (s[0] && s[1])
+        m_pCB(&rec[0], &rec[1], s[2] ? &rec[2] : nullptr, &props, m_pUser);
+    else if (s[2])
+        m_pCB(nullptr, nullptr, &rec[2], &props, m_pUser);
+    for (auto& x : s) QxSafeRelease(&x);
+}
+
+namespace QxDeviceDataCapture {
+int Start(void* handle, IQxDevice* device, QxLv_CaptureFrameCB cb, void* user) {
+    CQxApplication* app = QxSDKAppHelper::GetApp();
+    IQxDataCaptureEngine* engine = nullptr;
+    if (!app || !app->QueryCaptureEngine(&engine)) return -1;
+    int result = 0;
+    SQxVideoResolution stereo{}, color{};
+    QxSDKAppHelper::GetDeviceResolution(handle, stereo);
+    QxSDKAppHelper::QueryOriResolution(handle, color);
+    IQxRGBCamera* camera = nullptr;
+    if (auto* s = dynamic_cast<IQxLumotrixDevice*>(device)) {
+        EQxCaptureMode mode{};
+        s->GetCaptureMode(mode);
+        if (s->QueryRGBCamera(&camera) && camera) camera->GetResolution(color);
+        if (mode == 1 || mode == 2) {
+            if (!camera)
+                result = keErrorCode_NoRGBCamera;
+            else if (!camera->IsEnable())
+                result = keErrorCode_RGBNotEnabled;
+        }
+        if (result == 0 && s->IsEnableAutoCoverControl()) {
+            s->CoverCamera(0);
+            if (camera && camera->IsEnable()) {
+                CamAutoExpose(camera, 1);
+                CamAWB(camera, 1);
+                SQxAutoCoverControlParam p{};
+                s->GetAutoCoverControlParam(p);
+                uint32_t waited = 0, previous = 0;
+                // Bounded by the sensor's own settle-time limit.
+                while (p.nStepMs > 0 && waited < p.nLimitMs) {
+                    QxClock::SleepMs(p.nStepMs);
+                    waited += p.nStepMs;
+                    uint32_t current = CamRefreshExpose(camera);
+                    uint32_t diff = current > previous ? current - previous : previous - current;
+                    if (previous > 0 && uint64_t(diff) * 100 < uint64_t(p.nThresholdPercent) * previous) break;
+                    previous = current;
+                }
+            }
+        }
+    }
+    if (result == 0) {
+        IQxSurfacePool* pool = nullptr;
+        app->QuerySurfacePool(&pool);
+        auto* adapter = new CQxDeviceDataCaptureCB(stereo, color, cb, user, pool);
+        QxSafeRelease(&pool);
+        result = engine->StartCapture(device, adapter);
+        adapter->Release();
+    }
+    QxSafeRelease(&camera);
+    engine->Release();
+    return result;
+}
+
+int Stop(IQxDevice* device) {
+    CQxApplication* app = QxSDKAppHelper::GetApp();
+    IQxDataCaptureEngine* engine = nullptr;
+    int result = -1;
+    if (app && app->QueryCaptureEngine(&engine)) {
+        result = engine->StopCapture(device);
+        engine->Release();
+    }
+    if (auto* s = dynamic_cast<IQxLumotrixDevice*>(device); s && s->IsEnableAutoCoverControl()) {
+        IQxRGBCamera* camera = nullptr;
+        if (s->QueryRGBCamera(&camera) && camera && camera->IsEnable()) {
+            CamAutoExpose(camera, 0);
+            CamAWB(camera, 0);
+        }
+        QxSafeRelease(&camera);
+        s->CoverCamera(1);
+    }
+    return result;
+}
+}  // namespace QxDeviceDataCapture

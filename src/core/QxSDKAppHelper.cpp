@@ -1,0 +1,194 @@
+#include "core/QxSDKAppHelper.h"
+
+#include <cstdlib>
+#include <memory>
+
+#include "core/QxApplication.h"
+#include "core/QxImageConvertUtils.h"
+#include "core/QxPluginInterfaces.h"
+#include "kernel/QxClock.h"
+#include "kernel/QxLogUtils.h"
+
+namespace {
+CQxApplication* s_pIApp = nullptr;
+
+// A faster product clock for tests of heartbeats and reconnects, chosen by
+// QXLV_TIME_SCALE (a factor above 1). Installed once and kept for the process.
+void InstallTestClock() {
+    static std::unique_ptr<CQxScaledClock> s_clock;
+    const char* env = getenv("QXLV_TIME_SCALE");
+    if (s_clock || !env) return;
+    double scale = atof(env);
+    if (scale <= 1.0 || scale > 1000.0) return;
+    s_clock = std::make_unique<CQxScaledClock>(scale);
+    QxClock::SetSource(s_clock.get());
+    QxClock::SetTimeScale(scale);
+}
+
+CQxSDKDeviceCenter* Center() {
+    CQxSDKDeviceCenter* c = nullptr;
+    if (s_pIApp) s_pIApp->QueryDeviceCenter(&c);
+    return c;
+}
+
+// Collects the device of every handle; false when one has none.
+bool CollectDevices(void** handles, int count, std::vector<IQxDevice*>& devices) {
+    if (!handles || count < 1) return false;
+    for (int i = 0; i < count; ++i) {
+        IQxDevice* d = nullptr;
+        if (!QxSDKAppHelper::QueryDevice(handles[i], &d) || !d) {
+            QxSafeRelease(&devices);
+            return false;
+        }
+        devices.push_back(d);
+    }
+    return true;
+}
+}  // namespace
+
+namespace QxSDKAppHelper {
+int Init(int value) {
+    if (s_pIApp) return 0;
+    InstallTestClock();
+    QxLogUtils::Init();
+    CQxApplication* app = nullptr;
+    // The singleton is set before Start so that start-up can reach it.
+    if (CQxApplication::CreateInstance(static_cast<uint32_t>(value), &app) && app) {
+        s_pIApp = app;
+        if (app->Start(nullptr)) return 0;
+        app->Close();
+        s_pIApp = nullptr;
+        app->Release();
+    }
+    return keErrorCode_NotInitialized;
+}
+
+void Destroy() {
+    if (CQxApplication* app = s_pIApp) {
+        app->Close();
+        s_pIApp = nullptr;
+        app->Release();
+    }
+    QxLogUtils::Destroy();
+}
+
+CQxApplication* GetApp() { return s_pIApp; }
+
+bool IsValidHandle(void* handle) {
+    CQxSDKDeviceCenter* c = Center();
+    bool ok = c && c->IsValidHandle(handle);
+    QxSafeRelease(&c);
+    return ok;
+}
+
+void* CreateDeviceHandle(const SQxLvNubraInfo* info, const SQxLvOpenDeviceParam* param, int* error) {
+    int code = keErrorCode_NotInitialized;
+    void* handle = nullptr;
+    if (s_pIApp) {
+        IQxDevice* device = nullptr;
+        code = s_pIApp->OpenDevice(info, param, &device);
+        if (code == 0 && device) {
+            if (device->GetDeviceType() == 0) {
+                code = keErrorCode_NotSupported;
+            } else if (CQxSDKDeviceCenter* c = Center()) {
+                handle = c->CreateHandle(device);
+                c->Release();
+            }
+        }
+        QxSafeRelease(&device);
+    }
+    if (error) *error = code;
+    return handle;
+}
+
+void DestroyDevice(void* handle) {
+    CQxSDKDeviceCenter* c = Center();
+    if (!c) return;
+    IQxDevice* device = nullptr;
+    if (c->QueryLinkDevice(handle, &device) == 0 && device) {
+        if (s_pIApp->IsValidDevice(device)) s_pIApp->CloseDevice(device);
+        device->Release();
+    }
+    c->DestroyHandle(handle);
+    c->Release();
+}
+
+bool QueryDevice(void* handle, IQxDevice** out) {
+    CQxSDKDeviceCenter* c = Center();
+    bool ok = c && c->QueryLinkDevice(handle, out) == 0;
+    QxSafeRelease(&c);
+    return ok;
+}
+
+bool QueryBindTool(void* handle, uint32_t type, IQxDetect** out) {
+    CQxSDKDeviceCenter* c = Center();
+    bool ok = c && c->QueryLinkDetect(handle, type, out) == 0;
+    QxSafeRelease(&c);
+    return ok;
+}
+
+bool QueryDebugInterface(void* handle, IQxDeviceDebugInterface** out) {
+    IQxLumotrixDevice* d = nullptr;
+    if (!out || !ConvertDetectDevice(handle, &d)) return false;
+    bool ok = d->QueryDebugInterface(out);
+    d->Release();
+    return ok;
+}
+
+int InitDetectTool(void** handles, int count, uint32_t type) {
+    std::vector<IQxDevice*> devices;
+    if (!s_pIApp || !CollectDevices(handles, count, devices)) return keErrorCode_CreateToolFailed;
+    IQxDetect* tool = nullptr;
+    int r = s_pIApp->CreateDetectTool(devices, type, &tool);
+    if (r == 0 && tool) {
+        CQxSDKDeviceCenter* c = Center();
+        for (int i = 0; c && i < count; ++i) c->LinkDevice(handles[i], type, tool);
+        QxSafeRelease(&c);
+    }
+    QxSafeRelease(&tool);
+    QxSafeRelease(&devices);
+    return r;
+}
+
+int CreateMultiLaserSolvnaeTool(void** handles, int count, IQxDetectLaser** out) {
+    std::vector<IQxDevice*> devices;
+    if (!out || !s_pIApp || !CollectDevices(handles, count, devices)) return keErrorCode_CreateToolFailed;
+    IQxDetect* tool = nullptr;
+    int r = s_pIApp->CreateDetectTool(devices, keDetectType_MulDevLaser, &tool);
+    if (r == 0 && tool) *out = QxSafeAddRef(dynamic_cast<IQxDetectLaser*>(tool));
+    QxSafeRelease(&tool);
+    QxSafeRelease(&devices);
+    return r;
+}
+
+void DestroyDetectTool(void* handle, uint32_t type) {
+    CQxSDKDeviceCenter* c = Center();
+    if (c) c->UnLinkDetect(handle, type);
+    QxSafeRelease(&c);
+}
+
+void GetDeviceResolution(void* handle, SQxVideoResolution& res) {
+    IQxDevice* d = nullptr;
+    if (!QueryDevice(handle, &d) || !d) return;
+    uint32_t t = d->GetDeviceType();
+    if (t >= keDeviceType_Nubra && t <= keDeviceType_LumotrixVariant) d->GetResolution(res);
+    d->Release();
+}
+
+int QueryOriResolution(void* handle, SQxVideoResolution& res) {
+    IQxDevice* d = nullptr;
+    if (!QueryDevice(handle, &d) || !d) return 0;
+    uint32_t t = d->GetDeviceType();
+    if (t >= keDeviceType_Nubra && t <= keDeviceType_Tavix) {
+        d->GetResolution(res);
+    } else if (t == keDeviceType_Lumotrix || t == keDeviceType_LumotrixVariant) {
+        if (auto* s = dynamic_cast<IQxLumotrixDevice*>(d)) s->GetOriResolution(res);
+    }
+    d->Release();
+    return 0;
+}
+
+bool CreateImageData(IQxSurface* surface, SQxLvImageData** out) {
+    return QxImageConvertUtils::CreateImageData(surface, out);
+}
+}  // namespace QxSDKAppHelper

@@ -1,0 +1,85 @@
+// The result interfaces of the application detectors and the logistics
+// addition data, as far as the result sink reads them. They stand here until
+// the detectors' and the blocks' own headers provide them; the sink finds a
+// result's interface with a checked downcast.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "QxLvDetect.h"
+#include "detect/QxDetectInterfaces.h"
+
+#ifndef QXLV_HAS_LOGISTICS_ADDITION_DATA
+class IQxLogisticsAdditionData : public IQxUnknown {
+public:
+    enum EQxLogisticsStatus : uint32_t {
+        keLogisticsStatus_ObjBegin = 1,
+        keLogisticsStatus_Working = 2,
+        keLogisticsStatus_ObjResult = 3,
+    };
+    virtual EQxLogisticsStatus GetWorkStatus() = 0;
+    virtual bool IsResetOffset() = 0;
+    virtual void ResetOffset() = 0;
+    virtual void SetXOffset(double offset) = 0;
+    virtual SQxLogisticsObjInfo* GetLogisticsResult(int* count) = 0;
+};
+#endif
+
+#ifndef QXLV_HAS_DETECTOR_RESULTS
+class IQxDetectColorMarkResult : public IQxDetectResult {
+public:
+    virtual SQxLvColorMarkResult* GetResult(int& count) = 0;
+};
+
+class IQxDetectGrainsResult : public IQxDetectResult {
+public:
+    virtual EQxGrainLaserStatus GetStatus() = 0;
+    virtual SQxLv3DPosition* GetLaser3DResult(int& count) = 0;
+    virtual SQxLv3DPosition* GetProcess3DResult(int& count) = 0;
+    virtual SQxLaserGrainsData* GetGrainsResult(int& count) = 0;
+};
+
+class IQxDetectAggregateResult : public IQxDetectResult {
+public:
+    virtual EQxAggerateLaserStatus GetStatus() = 0;
+    virtual SQxLv3DPosition* GetLaser3DResult(int& count) = 0;
+};
+
+class IQxDetectCircleResult : public IQxDetectResult {
+public:
+    virtual int GetCircleResultCnt() = 0;
+    virtual SQxLv3DCircleObjectResult* GetCircle3DResult(int& count) = 0;
+    virtual SQxLv2DCircleObjectResult* GetCircle2DResult(int& count) = 0;
+};
+
+class IQxDetectDivRebarResult : public IQxDetectResult {
+public:
+    virtual SQxLaserLineData* QueryLaserLine(uint32_t& count) = 0;
+};
+
+// One face of a 3D object: indices into its point array.
+using SQx3DObjectPanelInfo = std::vector<uint32_t>;
+
+struct SQx3DObjectInfo {
+    SQxLv3DPoint sGrabPoint{};
+    std::vector<SQxLv3DPoint> vecPoints;
+    std::vector<SQxLv3DObjectLine> vecLines;
+    std::vector<SQx3DObjectPanelInfo> vecPanels;
+};
+
+struct SQx3DObject2DInfo {
+    SQxLv2DPoint sLeftGrabPoint{};
+    SQxLv2DPoint sRightGrabPoint{};
+    std::vector<SQxLv2DPoint> vecLeftPoints;
+    std::vector<SQxLv2DPoint> vecRightPoints;
+    std::vector<SQxLv3DObjectLine> vecLines;
+    std::vector<SQx3DObjectPanelInfo> vecPanels;
+};
+
+class IQxDetect3DObjectResult : public IQxDetectResult {
+public:
+    virtual int Get3DObjectResultCnt() = 0;
+    virtual const SQx3DObjectInfo* Get3DObjectResult(int index) = 0;
+    virtual const SQx3DObject2DInfo* Get2DObjectResult(int index) = 0;
+};
+#endif

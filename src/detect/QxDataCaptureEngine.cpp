@@ -1,0 +1,161 @@
+#include "detect/QxDataCaptureEngine.h"
+
+#include <algorithm>
+#include <set>
+
+#include "detect/QxLumoDataCapture.h"
+#include "device/QxDeviceInterfaces.h"
+
+bool CQxDataCaptureEngine::CreateInstance(IQxDataCaptureEngine** out) {
+    if (!out) return false;
+    *out = new CQxDataCaptureEngine();
+    return true;
+}
+
+bool QxCreateCaptureEngine(IQxDataCaptureEngine** out) { return CQxDataCaptureEngine::CreateInstance(out); }
+
+CQxDataCaptureEngine::~CQxDataCaptureEngine() {
+    for (auto& [key, cap] : m_mapCapture) QxSafeRelease(&cap);
+    m_mapCapture.clear();
+    for (auto& e : m_vecSignal) {
+        QxSafeRelease(&e.pDevice);
+        QxSafeRelease(&e.pSignal);
+    }
+    m_vecSignal.clear();
+}
+
+bool CQxDataCaptureEngine::_QueryCapture(IQxUnknown* key, IQxDataCapture** out, bool create) {
+    if (!key) return false;
+    std::lock_guard<std::mutex> lk(m_mapLock);
+    auto it = m_mapCapture.find(key);
+    if (it != m_mapCapture.end()) {
+        *out = QxSafeAddRef(it->second);
+        return *out != nullptr;
+    }
+    if (!create) return false;
+    IQxDataCapture* cap = nullptr;
+    if (auto* device = dynamic_cast<IQxDevice*>(key)) {
+        switch (device->GetDeviceType()) {
+        case keDeviceType_Lumo:
+        case keDeviceType_Lumotrix:
+            CQxLumoDataCapture::CreateInstance(device, &cap);
+            break;
+        default:  // the plug-in device kinds have their captures with their plug-ins
+            break;
+        }
+    }
+    if (!cap) return false;
+    m_mapCapture[key] = cap;
+    *out = QxSafeAddRef(cap);
+    return true;
+}
+
+template <class Fn>
+int CQxDataCaptureEngine::_Forward(IQxUnknown* key, bool create, Fn fn) {
+    IQxDataCapture* cap = nullptr;
+    if (!_QueryCapture(key, &cap, create)) return 0;
+    int rc = fn(cap);
+    QxSafeRelease(&cap);
+    return rc;
+}
+
+int CQxDataCaptureEngine::RequestSurface(IQxDevice* device, IQxSurfaceCollection** out) {
+    if (!device || !out) return keErrorCode_NullParam;
+    return _Forward(device, true, [&](IQxDataCapture* c) { return c->RequestSurface(out); });
+}
+int CQxDataCaptureEngine::RequestSurface(IQxDataSource* source, IQxSurfaceCollection** out) {
+    if (!source || !out) return keErrorCode_NullParam;
+    return _Forward(source, true, [&](IQxDataCapture* c) { return c->RequestSurface(out); });
+}
+int CQxDataCaptureEngine::RequestData(IQxDevice* device, uint32_t type, IQxDetectResult** out) {
+    if (!device || !out) return keErrorCode_NullParam;
+    return _Forward(device, true, [&](IQxDataCapture* c) { return c->RequestData(type, out); });
+}
+int CQxDataCaptureEngine::RequestData(IQxDataSource* source, uint32_t type, IQxDetectResult** out) {
+    if (!source || !out) return keErrorCode_NullParam;
+    return _Forward(source, true, [&](IQxDataCapture* c) { return c->RequestData(type, out); });
+}
+int CQxDataCaptureEngine::StartCapture(IQxDevice* device, IQxDataCaptureCallBack* cb) {
+    if (!device || !cb) return keErrorCode_NullParam;
+    return _Forward(device, true, [&](IQxDataCapture* c) { return c->StartCapture(cb); });
+}
+int CQxDataCaptureEngine::StopCapture(IQxDevice* device) {
+    if (!device) return keErrorCode_NullParam;
+    return _Forward(device, false, [&](IQxDataCapture* c) { return c->StopCapture(); });
+}
+
+int CQxDataCaptureEngine::StartDetect(IQxDevice* device, uint32_t type, IQxDataCaptureCallBack* cb,
+                                      IQxSignal** signal) {
+    if (!device || !cb) return keErrorCode_NullParam;
+    IQxSignal* local = nullptr;
+    int rc = _Forward(device, true, [&](IQxDataCapture* c) { return c->StartDetect(type, cb, &local); });
+    if (local) {
+        std::lock_guard<std::mutex> lk(m_listLock);
+        m_vecSignal.push_back({QxSafeAddRef(device), QxSafeAddRef(local)});
+    }
+    if (signal) *signal = QxSafeAddRef(local);
+    QxSafeRelease(&local);
+    return rc;
+}
+int CQxDataCaptureEngine::StartDetect(IQxDataSource* source, uint32_t type, IQxDataCaptureCallBack* cb,
+                                      IQxSignal** signal) {
+    if (!source || !cb) return keErrorCode_NullParam;
+    return _Forward(source, true, [&](IQxDataCapture* c) { return c->StartDetect(type, cb, signal); });
+}
+int CQxDataCaptureEngine::StopDetect(IQxDevice* device) {
+    if (!device) return keErrorCode_NullParam;
+    return _Forward(device, false, [&](IQxDataCapture* c) { return c->StopDetect(); });
+}
+int CQxDataCaptureEngine::StopDetect(IQxDataSource* source) {
+    if (!source) return keErrorCode_NullParam;
+    return _Forward(source, false, [&](IQxDataCapture* c) { return c->StopDetect(); });
+}
+
+int CQxDataCaptureEngine::RemoveCacheSource(IQxUnknown* source) {
+    IQxDataCapture* cap = nullptr;
+    {
+        std::lock_guard<std::mutex> lk(m_mapLock);
+        auto it = m_mapCapture.find(source);
+        if (it == m_mapCapture.end()) return 0;
+        cap = it->second;
+        m_mapCapture.erase(it);
+    }
+    // Released outside the lock: a capture's destructor may end its stream.
+    QxSafeRelease(&cap);
+    return 0;
+}
+
+void CQxDataCaptureEngine::QueryProcSignal(std::vector<SQxWaitSignalInfo>& out) {
+    std::vector<SQxWaitSignalInfo> copy;
+    {
+        std::lock_guard<std::mutex> lk(m_listLock);
+        copy = m_vecSignal;
+    }
+    std::set<IQxSignal*> marked;
+    std::vector<SQxWaitSignalInfo> closed;
+    for (auto& e : copy) {
+        int w = e.pSignal->Wait(0);
+        if (w == keSignalWait_Signaled) {
+            out.push_back(e);  // the list's references pass to the caller
+            marked.insert(e.pSignal);
+        } else if (w == keSignalWait_Closed) {
+            marked.insert(e.pSignal);
+            closed.push_back(e);
+        }
+    }
+    if (marked.empty()) return;
+    {
+        std::lock_guard<std::mutex> lk(m_listLock);
+        for (auto it = m_vecSignal.begin(); it != m_vecSignal.end() && !marked.empty();) {
+            if (marked.erase(it->pSignal))
+                it = m_vecSignal.erase(it);
+            else
+                ++it;
+        }
+    }
+    // Dropped only after pruning, so no freed signal's address can match a new entry.
+    for (auto& e : closed) {
+        QxSafeRelease(&e.pDevice);
+        QxSafeRelease(&e.pSignal);
+    }
+}

@@ -1,0 +1,40 @@
+// The meeting point of producers (devices, data sources) and consumers
+// (tools, image capture): one capture object per producer, and the stop
+// signals of device result streams for the application's system thread.
+#pragma once
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "detect/QxDetectInterfaces.h"
+
+class CQxDataCaptureEngine final : public IQxDataCaptureEngine {
+public:
+    static bool CreateInstance(IQxDataCaptureEngine** out);
+
+    int RequestSurface(IQxDevice* device, IQxSurfaceCollection** out) override;
+    int RequestSurface(IQxDataSource* source, IQxSurfaceCollection** out) override;
+    int RequestData(IQxDevice* device, uint32_t detectType, IQxDetectResult** out) override;
+    int RequestData(IQxDataSource* source, uint32_t detectType, IQxDetectResult** out) override;
+    int StartCapture(IQxDevice* device, IQxDataCaptureCallBack* cb) override;
+    int StopCapture(IQxDevice* device) override;
+    int StartDetect(IQxDevice* device, uint32_t detectType, IQxDataCaptureCallBack* cb, IQxSignal** signal) override;
+    int StartDetect(IQxDataSource* source, uint32_t detectType, IQxDataCaptureCallBack* cb,
+                    IQxSignal** signal) override;
+    int StopDetect(IQxDevice* device) override;
+    int StopDetect(IQxDataSource* source) override;
+    int RemoveCacheSource(IQxUnknown* source) override;
+    void QueryProcSignal(std::vector<SQxWaitSignalInfo>& out) override;
+
+private:
+    CQxDataCaptureEngine() = default;
+    ~CQxDataCaptureEngine() override;
+    bool _QueryCapture(IQxUnknown* key, IQxDataCapture** out, bool create);
+    template <class Fn>
+    int _Forward(IQxUnknown* key, bool create, Fn fn);
+
+    std::mutex m_mapLock;
+    std::map<IQxUnknown*, IQxDataCapture*> m_mapCapture;  // one reference each
+    std::mutex m_listLock;
+    std::vector<SQxWaitSignalInfo> m_vecSignal;  // a reference on device and signal each
+};

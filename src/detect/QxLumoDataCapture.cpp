@@ -1,0 +1,306 @@
+#include "detect/QxLumoDataCapture.h"
+
+#include <deque>
+
+#include "detect/QxDetectHost.h"
+#include "detect/QxDetectLaserLineResult.h"
+#include "detect/QxSurfaceCollection.h"
+#include "kernel/QxLogUtils.h"
+#include "kernel/QxStringUtils.h"
+
+bool CQxLumoDataCapture::CreateInstance(IQxDevice* device, IQxDataCapture** out) {
+    if (!device || !out) return false;
+    auto* c = new CQxLumoDataCapture();
+    if (!c->_Init(device)) {
+        c->Release();
+        *out = nullptr;
+        return false;
+    }
+    *out = c;
+    return true;
+}
+
+bool CQxLumoDataCapture::_Init(IQxDevice* device) {
+    m_pDevice = QxSafeAddRef(dynamic_cast<IQxLumoDevice*>(device));
+    if (!m_pDevice) return false;
+    if (IQxTestFactory* f = QxDetectHost::GetTestFactory()) {
+        IQxTestDataNotify* n = nullptr;
+        if (f->QueryNofity(&n)) m_pTestNotify = n;
+    }
+    return true;
+}
+
+CQxLumoDataCapture::~CQxLumoDataCapture() {
+    // The device keeps this object without a reference: a stream that still
+    // runs is ended first, whatever the global stop switch says.
+    if (m_pDevice && (m_bStreaming || QxDetectHost::GetStopStreamSwitch())) _StopCapture();
+    if (m_pThread) {
+        m_pThread->Stop();
+        m_pThread->Wait(2000);
+    }
+    QxSafeRelease(&m_pThread);  // joins
+    QxSafeRelease(&m_pStartEvent);
+    {
+        std::lock_guard<std::mutex> lk(m_deliveryLock);
+        QxSafeRelease(&m_pCallBack);
+    }
+    QxSafeRelease(&m_pDevice);
+    QxSafeRelease(&m_pTestNotify);
+    QxSafeRelease(&m_pKeptBlock);
+}
+
+int CQxLumoDataCapture::RequestSurface(IQxSurfaceCollection** out) {
+    if (!out || !m_pDevice) return keErrorCode_NullParam;
+    IQxSurface *left = nullptr, *right = nullptr;
+    if (m_pDevice->GetImage(&left, &right, 5000) == 0) {
+        IQxSurfaceCollection* col = nullptr;
+        if (QxCreateSurfaceCollection(&col)) {
+            IQxSurface* arr[2] = {left, right};
+            col->SetSurfaces(arr, 2);
+            *out = col;
+        }
+    }
+    QxSafeRelease(&left);
+    QxSafeRelease(&right);
+    return *out ? 0 : keErrorCode_NoSurface;
+}
+
+int CQxLumoDataCapture::RequestData(uint32_t type, IQxDetectResult** out) {
+    if (!out || !m_pDevice) return keErrorCode_NullParam;
+    if (type != keDetectType_Laser) return keErrorCode_NotSupported;
+    IQxLumoResultBlock* block = nullptr;
+    int rc;
+    if (auto* trix = dynamic_cast<IQxLumotrixDevice*>(m_pDevice);
+        trix && m_pDevice->GetDeviceType() == keDeviceType_Lumotrix) {
+        IQxDataBlock* raw = nullptr;
+        rc = trix->Detect(type, &raw);
+        if (rc == 0 && raw) block = QxSafeAddRef(dynamic_cast<IQxLumoResultBlock*>(raw));
+        QxSafeRelease(&raw);
+    } else {
+        rc = static_cast<IQxLumoDevice*>(m_pDevice)->Detect(&block);
+    }
+    if (rc == 0 && block) {
+        IQxDetectLaserResult* r = nullptr;
+        if (CQxDetectLaserLineResult::CreateInstance(true, block, &r)) *out = r;
+    }
+    QxSafeRelease(&block);
+    return rc;
+}
+
+void CQxLumoDataCapture::_ResetStatistics() {
+    m_tStart = std::chrono::steady_clock::now();
+    m_nExpectedFrameIndex = -1;
+    m_nRateFrameCount = 0;
+    m_nLostFrames = 0;
+    m_bRateRefValid = false;  // the first block after a start sets the reference
+}
+
+int CQxLumoDataCapture::_StartCapture(uint32_t mode, bool imageMode, IQxDataCaptureCallBack* cb,
+                                      IQxSignal** signal) {
+    QxSafeRelease(&m_pKeptBlock);
+    m_bPreviousEmpty = false;
+    if (!m_pDevice || !cb) return keErrorCode_NullParam;
+    if (m_pDevice->IsAutoDetecting()) {
+        QxLogUtils::PrintLog(3, "Can Not Restart Capture");
+        return keErrorCode_Busy;
+    }
+    const bool pull = !m_pDevice->IsCallBackMode();
+    if (pull) {
+        if (!m_pStartEvent) QxKernel::QxCreateEvent(&m_pStartEvent, true, false);
+        if (!m_pThread && QxKernel::QxCreateThread(&m_pThread)) {
+            m_pThread->Bind([this](IQxEvent* stop) { _OnCaptureLoop(stop); }, "Lumo Capture Loop");
+            m_pThread->Start();
+        }
+    }
+    {
+        std::lock_guard<std::mutex> lk(m_deliveryLock);
+        QxSafeAddRef(cb);
+        QxSafeRelease(&m_pCallBack);
+        m_pCallBack = cb;
+        m_bImageMode = imageMode;
+        _ResetStatistics();
+    }
+    m_bSavedTransPic = m_pDevice->IsEnableTransPicMode() != 0;
+    m_bRestoreTransPic = true;
+    if (m_pTestNotify) {
+        m_pTestNotify->OnStatisticValue(_Dev(), 0.0);
+        m_pTestNotify->OnStatisticPair(_Dev(), 0.0, 0.0);
+        m_pTestNotify->OnFrameRate(_Dev(), 0.0);
+        m_pTestNotify->OnLostFrameCount(_Dev(), 0);
+    }
+    m_pDevice->PreAutoDetect();
+    m_pDevice->LockDevice();
+    IQxDebugProfile* prof = QxDetectHost::GetDebugProfile();
+    const bool transPic = imageMode || m_bSavedTransPic || (prof && prof->IsEnableTransPic());
+    m_pDevice->EnableTransPicMode(transPic ? 1 : 0);
+    int rc = m_pDevice->BeginGetAutoDetect(mode, static_cast<IQxEyeDeviceDataCallBack*>(this), signal);
+    m_pDevice->UnLockDevice();
+    if (rc == 0) {
+        m_bStreaming = true;
+        if (pull && m_pStartEvent) m_pStartEvent->Set();
+    } else {
+        m_pDevice->EnableTransPicMode(m_bSavedTransPic ? 1 : 0);
+        m_bRestoreTransPic = false;
+        std::lock_guard<std::mutex> lk(m_deliveryLock);
+        QxSafeRelease(&m_pCallBack);
+    }
+    return rc;
+}
+
+int CQxLumoDataCapture::_StopCapture() {
+    QxSafeRelease(&m_pKeptBlock);
+    m_bPreviousEmpty = false;
+    if (!m_pDevice) return keErrorCode_NullParam;
+    auto restore = [this] {
+        if (m_bRestoreTransPic) {
+            m_pDevice->EnableTransPicMode(m_bSavedTransPic ? 1 : 0);
+            m_bRestoreTransPic = false;
+        }
+    };
+    if (!m_pDevice->IsCallBackMode()) {
+        if (!m_pStartEvent) {
+            restore();
+            return 0;
+        }
+        m_pStartEvent->Reset();
+        while (m_nStatus.load() == keStatus_Fetching) QxSleep(1);
+    }
+    int rc = m_pDevice->EndGetAutoDetect();
+    restore();
+    if (rc == 0) {
+        m_bStreaming = false;
+        std::lock_guard<std::mutex> lk(m_deliveryLock);
+        QxSafeRelease(&m_pCallBack);
+    }
+    return rc;
+}
+
+void CQxLumoDataCapture::_OnCaptureLoop(IQxEvent* stop) {
+    bool running = false;
+    for (;;) {
+        if (stop->Wait(1)) break;
+        if (!m_pStartEvent->Wait(1)) {
+            if (running) {
+                m_nStatus.store(keStatus_Idle);
+                running = false;
+            }
+            continue;
+        }
+        if (!running) {
+            m_nStatus.store(keStatus_Fetching);
+            {
+                std::lock_guard<std::mutex> lk(m_deliveryLock);
+                _ResetStatistics();
+            }
+            if (m_pTestNotify) {
+                m_pTestNotify->OnFrameRate(_Dev(), 0.0);
+                m_pTestNotify->OnLostFrameCount(_Dev(), 0);
+            }
+            running = true;
+        }
+        while (m_pStartEvent->IsSet() && !stop->IsSet()) {
+            IQxLumoResultBlock* block = nullptr;
+            // Only a block actually handed out is delivered.
+            if (m_pDevice->GetAutoDetectBlock(&block, 500) == 0 && block) OnOutputResultBlock(block);
+            QxSafeRelease(&block);
+        }
+    }
+    m_nStatus.store(keStatus_Idle);
+}
+
+void CQxLumoDataCapture::OnOutputResultBlock(IQxDataBlock* block) {
+    if (!block) return;
+    std::lock_guard<std::mutex> lk(m_deliveryLock);
+    auto* base = dynamic_cast<IQxBaseDataBlock*>(block);
+    if (m_bImageMode && base) {
+        IQxSurface *left = nullptr, *right = nullptr, *color = nullptr;
+        base->QuerySurface(&left, &right);
+        base->QueryColorSurface(&color);
+        IQxSurfaceCollection* col = nullptr;
+        if (QxCreateSurfaceCollection(&col)) {
+            IQxSurface* arr[3] = {left, right, color};
+            col->SetSurfaces(arr, 3);
+            const SQxOutputFrameProps props{base->GetFrameIndex(), base->GetTimeStamp()};
+            if (m_pCallBack) m_pCallBack->OnCaptureSurface(_Dev(), col, props);
+        }
+        QxSafeRelease(&col);
+        QxSafeRelease(&left);
+        QxSafeRelease(&right);
+        QxSafeRelease(&color);
+        return;
+    }
+    auto* laser = dynamic_cast<IQxLumoResultBlock*>(block);
+    if (m_pCallBack && (!laser || m_pCallBack->NeedOriBlockInfo())) {
+        m_pCallBack->OnOutputUnknownData(_Dev(), block);
+        return;
+    }
+    if (!laser) return;
+    IQxDetectLaserResult* result = nullptr;
+    CQxDetectLaserLineResult::CreateInstance(true, laser, &result);
+    if (m_pCallBack && result) m_pCallBack->OnCaptureResultData(_Dev(), result);
+    if (IQxDebugProfile* prof = QxDetectHost::GetDebugProfile(); prof && prof->IsCheckLaserDataEmpty())
+        _CheckEmptyFrame(laser);
+    if (m_pTestNotify) _Statistics(laser, result);
+    QxSafeRelease(&result);
+}
+
+void CQxLumoDataCapture::_GetErrorFileName(char* buf, int group) {
+    char dir[256];
+    _qxsprintf(dir, sizeof(dir), "%s/ErrData", QxDetectHost::GetCurrentPath().c_str());
+    QxDetectHost::EnsureDir(dir);
+    _qxsprintf(buf, 256, "%s/ErrData_Group%d_%d.dat", dir, group, m_nDumpFileNumber);
+    ++m_nDumpFileNumber;
+}
+
+void CQxLumoDataCapture::_CheckEmptyFrame(IQxLumoResultBlock* block) {
+    const bool empty = block->GetOriPointCount() == 0;
+    if (m_pKeptBlock && (empty || m_bPreviousEmpty)) {
+        QxLogUtils::PrintLog(1, "Laser 3DPointCount == 0: FrameIdx %u, TimeStamp %u\r\n", block->GetOriFrameIndex(),
+                             block->GetOriTimeStamp());
+        char name[256];
+        if (empty) {
+            _GetErrorFileName(name, m_nDumpGroup);
+            m_pKeptBlock->SaveData(name, 500.0, nullptr);
+            QxSafeRelease(&m_pKeptBlock);
+        }
+        _GetErrorFileName(name, m_nDumpGroup);
+        block->SaveData(name, 500.0, nullptr);
+        m_bPreviousEmpty = empty;
+        if (!empty) ++m_nDumpGroup;
+    }
+    if (!empty) {
+        QxSafeAddRef(block);
+        QxSafeRelease(&m_pKeptBlock);
+        m_pKeptBlock = block;
+    }
+}
+
+void CQxLumoDataCapture::_Statistics(IQxLumoResultBlock* block, IQxDetectResult* result) {
+    if (result) m_pTestNotify->OnResultData(_Dev(), result);
+    std::deque<IQxLumoResultBlock*> errs{block};
+    if (!block->IsValidFrameIndex()) {
+        QxLogUtils::PrintLog(3, "Invalid FrameIndex (Compare Left Right Error)");
+        m_pTestNotify->OnErrorBlocks(_Dev(), errs);
+    }
+    const uint64_t idx = block->GetFrameIndex();
+    if (m_nExpectedFrameIndex != -1 && uint64_t(m_nExpectedFrameIndex) != idx) {
+        QxLogUtils::PrintLog(3, "Current Index %u (Ori TimeStamp %u FrameIndex %u) Need Index %u", unsigned(idx),
+                             block->GetOriTimeStamp(), block->GetOriFrameIndex(), unsigned(m_nExpectedFrameIndex));
+        if (idx > uint64_t(m_nExpectedFrameIndex)) m_nLostFrames += idx - uint64_t(m_nExpectedFrameIndex);
+        m_pTestNotify->OnLostFrameCount(_Dev(), m_nLostFrames);
+        m_pTestNotify->OnErrorBlocks(_Dev(), errs);
+    }
+    m_nExpectedFrameIndex = int64_t(idx + 1);
+    ++m_nRateFrameCount;
+    const uint64_t now = block->GetTimeStamp();
+    if (!m_bRateRefValid) {
+        m_nRateRefTimeStamp = now;
+        m_bRateRefValid = true;
+    }
+    const double elapsed = double(now - m_nRateRefTimeStamp) * 1e-6;
+    if (elapsed > 1.0) {
+        m_pTestNotify->OnFrameRate(_Dev(), double(m_nRateFrameCount) / elapsed);
+        m_nRateRefTimeStamp = now;
+        m_nRateFrameCount = 0;
+    }
+}

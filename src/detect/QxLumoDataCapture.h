@@ -1,0 +1,69 @@
+// The capture of a laser device (built-in sensor, laser-eye plug-in device):
+// starts and stops its stream, wraps every laser block into a line result and
+// hands it (or images, or raw blocks) to the registered consumer. Pushing
+// devices deliver on their own thread; others are pulled by a worker.
+#pragma once
+#include <atomic>
+#include <chrono>
+#include <mutex>
+
+#include "detect/QxDetectInterfaces.h"
+#include "device/QxDeviceInterfaces.h"
+
+class IQxTestDataNotify;
+
+class CQxLumoDataCapture final : public IQxDataCapture, public IQxEyeDeviceDataCallBack {
+public:
+    static bool CreateInstance(IQxDevice* device, IQxDataCapture** out);
+
+    int RequestSurface(IQxSurfaceCollection** out) override;
+    int RequestData(uint32_t detectType, IQxDetectResult** out) override;
+    int StartDetect(uint32_t detectType, IQxDataCaptureCallBack* cb, IQxSignal** signal) override {
+        return _StartCapture(detectType, false, cb, signal);
+    }
+    int StopDetect() override { return _StopCapture(); }
+    int StartCapture(IQxDataCaptureCallBack* cb) override {
+        return _StartCapture(keDetectType_ImageCapture, true, cb, nullptr);
+    }
+    int StopCapture() override { return _StopCapture(); }
+
+    void OnOutputResultBlock(IQxDataBlock* block) override;
+    void OnOutputSurface(IQxSurface*, IQxSurface*, const SQxOutputFrameProps&) override {}
+
+private:
+    CQxLumoDataCapture() = default;
+    ~CQxLumoDataCapture() override;
+    bool _Init(IQxDevice* device);
+    int _StartCapture(uint32_t mode, bool imageMode, IQxDataCaptureCallBack* cb, IQxSignal** signal);
+    int _StopCapture();
+    void _OnCaptureLoop(IQxEvent* stop);
+    void _ResetStatistics();
+    void _CheckEmptyFrame(IQxLumoResultBlock* block);
+    void _Statistics(IQxLumoResultBlock* block, IQxDetectResult* result);
+    void _GetErrorFileName(char* buf, int group);
+    IQxDevice* _Dev() const { return m_pDevice; }
+
+    enum : int { keStatus_Init = 1, keStatus_Fetching = 2, keStatus_Idle = 3 };
+
+    IQxLumoDevice* m_pDevice = nullptr;
+    IQxThread* m_pThread = nullptr;
+    IQxEvent* m_pStartEvent = nullptr;
+    std::atomic<int> m_nStatus{keStatus_Init};
+    IQxDataCaptureCallBack* m_pCallBack = nullptr;  // guarded by m_deliveryLock
+    bool m_bImageMode = false;
+    bool m_bRestoreTransPic = false;
+    bool m_bSavedTransPic = false;
+    int32_t m_nDumpFileNumber = 0;
+    IQxTestDataNotify* m_pTestNotify = nullptr;
+    std::chrono::steady_clock::time_point m_tStart{};
+    int64_t m_nExpectedFrameIndex = -1;
+    uint64_t m_nRateRefTimeStamp = 0;
+    bool m_bRateRefValid = false;
+    uint64_t m_nRateFrameCount = 0;
+    uint64_t m_nLostFrames = 0;
+    bool m_bPreviousEmpty = false;
+    IQxLumoResultBlock* m_pKeptBlock = nullptr;
+    int32_t m_nDumpGroup = 0;
+    bool m_bStreaming = false;  // a start succeeded and no stop has ended it
+    std::mutex m_deliveryLock;
+};

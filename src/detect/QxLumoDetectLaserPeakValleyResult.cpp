@@ -1,0 +1,35 @@
+#include "detect/QxLumoDetectLaserPeakValleyResult.h"
+
+#include "detect/QxLumoLaserGeometry.h"
+
+bool CQxLumoDetectLaserPeakValleyResult::CreateInstance(IQxDetectLaserResult* line, double minSlotDeep,
+                                                        IQxDetectLaserPeakValleyResult** out) {
+    if (!out) return false;
+    auto* r = new CQxLumoDetectLaserPeakValleyResult();
+    r->SetDetectLaserResult(line, minSlotDeep);
+    *out = r;
+    return true;
+}
+
+void CQxLumoDetectLaserPeakValleyResult::SetDetectLaserResult(IQxDetectLaserResult* line, double minSlotDeep) {
+    if (!line) return;
+    m_vecPeaks.clear();
+    m_vecValleys.clear();
+    QxSafeAddRef(line);
+    QxSafeRelease(&m_pLine);
+    m_pLine = line;
+    int n = 0;
+    auto* pts = static_cast<const SQxLv3DPosition*>(line->Get3DResult(keResultDataType_3DPosition, n));
+    if (pts && n > 0)
+        QxLumoInnerUtils::QxGetPeakValleyPoints(pts, uint32_t(n), minSlotDeep, m_vecPeaks, m_vecValleys);
+}
+
+bool CQxLumoDetectLaserPeakValleyResult::GetSurface(IQxSurface** left, IQxSurface** right) {
+    return m_pLine ? m_pLine->GetSurface(left, right) : false;
+}
+
+void CQxLumoDetectLaserPeakValleyResult::ClearResource() {
+    QxSafeRelease(&m_pLine);
+    m_vecPeaks.clear();
+    m_vecValleys.clear();
+}

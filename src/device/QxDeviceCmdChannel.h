@@ -1,0 +1,40 @@
+// The command channel of one sensor as the device and its hardware objects
+// use it. The product channel forwards to the link layer's command executer;
+// tests replace it with a scripted double.
+#pragma once
+#include <cstdint>
+
+#include "kernel/QxMemBlock.h"
+#include "kernel/QxThread.h"
+#include "kernel/QxUnknown.h"
+#include "link/QxXilinxEyeInnerUtils.h"
+
+// Receives what the sensor sends unasked, on the channel's receive thread:
+// pushes (opera type 3) and responses nobody waits for (type 2), each with a
+// window block over the payload; and the channel's work statuses.
+class IQxDeviceReceiver {
+public:
+    virtual int OnTransData(uint32_t operaType, uint32_t command, IQxMemBlock* payload) = 0;
+    virtual void OnNotifyDeviceWorkStatus(uint32_t status) = 0;
+
+protected:
+    ~IQxDeviceReceiver() = default;
+};
+
+class IQxDeviceCmdChannel : public IQxUnknown {
+public:
+    virtual int SetRegister(uint32_t address, const void* data, uint32_t length) = 0;
+    // Copies exactly length bytes on success; another reply length gives
+    // keErrorCode_ResponseLengthMismatch and copies nothing.
+    virtual int GetRegister(uint32_t address, void* data, uint32_t length) = 0;
+    // With outSignal the call returns after sending; the signal fires when the
+    // response arrives.
+    virtual int SetCustomMsg(uint32_t command, const void* data, uint32_t length, IQxSignal** outSignal = nullptr) = 0;
+    virtual int GetCustomMsg(uint32_t command, const void* data, uint32_t length, IQxMemBlock** outReply) = 0;
+    virtual int ReConnect(const uint8_t address[4]) = 0;
+    // Chunked transfer of a sensor data area.
+    virtual int ReadCustomData(uint32_t address, void* dst, uint32_t size, const void* prefix, uint32_t prefixLength,
+                               uint32_t command) = 0;
+    virtual int WriteCustomData(uint32_t address, const void* src, uint32_t size, const void* prefix,
+                                uint32_t prefixLength, uint32_t command, uint64_t extra) = 0;
+};

@@ -1,0 +1,89 @@
+// Records and enumerations named by the device interfaces. The ones that the
+// C interface later publishes can move to include/QxLv unchanged.
+#pragma once
+#include <cstdint>
+
+#include "QxLvDetect.h"
+#include "kernel/QxSurface.h"
+#include "link/QxXilinxEyeInnerUtils.h"  // EQxLvEthernetEyeIPType
+
+struct SQxLvEyeDeviceInfoEx;
+struct SQxTrackingScanPara;
+struct SQxEncoderData;
+struct SQxSystemProjectInfo;
+struct SQxOutputFrameProps;
+struct OtherParam;
+class IQxProgressNotify;
+class IQxFile;
+class IQxMapData;
+
+// Operation-data areas of ReadData / WriteData.
+enum EQxOpDataType : uint32_t {
+    keOpDataType_LaserStandard = 1,  // laser-standard record
+    keOpDataType_Area1024 = 2,       // fixed 1024-byte area
+    keOpDataType_KernelData = 3,     // kernel data
+};
+
+static_assert(sizeof(SQxLvVersionInfo) == 648);
+
+// The sensor's date and time; passed through unchanged.
+struct SQxDateTime {
+    uint8_t bytes[14];
+};
+static_assert(sizeof(SQxDateTime) == 14);
+
+enum EQxLvExposeMode : uint32_t { keLvExposeMode_Manual = 0, keLvExposeMode_Auto = 1 };
+// Image-data work modes: 0 laser lines, 1 laser lines with images, 2 images.
+enum EQxLvEyeDataWorkMode : uint32_t {
+    keLvEyeDataWorkMode_Laser = 0,
+    keLvEyeDataWorkMode_LaserAndImage = 1,
+    keLvEyeDataWorkMode_Image = 2,
+};
+enum EQxDeviceParamType : uint32_t { keDeviceParamType_FrameRate = 1, keDeviceParamType_Expose = 2 };
+enum EQxGrayValueSource : uint32_t {};
+enum EQxServoStatusType : uint32_t { keServoStatus_Open = 0, keServoStatus_Close = 1 };
+enum EQxImageRotateType : int32_t {};
+enum EQxDustCoverConfigType : uint32_t {};
+enum EQxEnvType : uint32_t {};
+enum EQxAntiReflectGainType : uint32_t {};
+enum EQxAntiReflectCmpsDirType : uint32_t {};
+enum EQxRGBOutputChannelType : uint32_t {};
+enum EQxLRSensorType : uint32_t {};
+enum EQxCaptureMode : uint32_t {};
+enum EQxStrobeTriggerOutMode : uint32_t {};
+enum EQxXilinxUpdateType : uint32_t {};
+
+struct SQxAutoCoverControlParam {
+    uint32_t nStepMs;
+    uint32_t nLimitMs;
+    uint32_t nThresholdPercent;
+};
+struct SQxEnvLevel {
+    uint32_t eType;
+    uint32_t nLevel;
+};
+struct SQxLvRange {
+    int32_t nMin;
+    int32_t nMax;
+};
+// Camera feature data: flags and pupil distance.
+struct SQxFeatureData {
+    uint16_t nFlags;
+    uint16_t nPupilDistance;
+};
+
+// Servo settings of the camera cover.
+struct SQxLvServoData {
+    uint32_t eType;
+    uint32_t nPulseWidth[2];
+    uint32_t nCycle;
+    uint32_t nMoveCount;
+    uint32_t nWaitTime;
+};
+
+// One Z-compensation band.
+struct SQxLumoZCompensateData {
+    float zMin;
+    float zMax;
+    float zAdd;
+};

@@ -1,0 +1,65 @@
+// The product command channel: forwards to the link layer's command executer
+// and turns its receive callback into the device's receiver calls.
+#include "device/QxDeviceServices.h"
+
+#include "link/QxXilinxEyeCmdExecuter.h"
+#include "link/QxXilinxEyeInnerUtils.h"
+
+namespace {
+class CQxExecuterChannel : public IQxDeviceCmdChannel, public IQxXilinxDeviceTCPTransferCallBack {
+public:
+    explicit CQxExecuterChannel(IQxDeviceReceiver* receiver) : m_pReceiver(receiver) {}
+    ~CQxExecuterChannel() override { QxSafeRelease(&m_pExecuter); }
+    bool Connect(IQxSurfacePool* surfacePool, IQxRandomMemBlockPool* memPool, const char* ip) {
+        return CQxXilinxEyeCmdExecuter::CreateInstance(surfacePool, memPool, ip, this, &m_pExecuter) && m_pExecuter;
+    }
+
+    int SetRegister(uint32_t address, const void* data, uint32_t length) override {
+        return m_pExecuter->SetRegister(address, data, length);
+    }
+    int GetRegister(uint32_t address, void* data, uint32_t length) override {
+        return m_pExecuter->GetRegister(address, data, length);
+    }
+    int SetCustomMsg(uint32_t command, const void* data, uint32_t length, IQxSignal** outSignal) override {
+        return m_pExecuter->SetCustomMsg(command, data, length, outSignal);
+    }
+    int GetCustomMsg(uint32_t command, const void* data, uint32_t length, IQxMemBlock** outReply) override {
+        return m_pExecuter->GetCustomMsg(command, data, length, outReply);
+    }
+    int ReConnect(const uint8_t address[4]) override { return m_pExecuter->ReConnect(address); }
+    int ReadCustomData(uint32_t address, void* dst, uint32_t size, const void* prefix, uint32_t prefixLength,
+                       uint32_t command) override {
+        return QxXilinxEyeInnerUtils::ReadCustomData(m_pExecuter, address, dst, size, prefix, prefixLength,
+                                                     command);
+    }
+    int WriteCustomData(uint32_t address, const void* src, uint32_t size, const void* prefix,
+                        uint32_t prefixLength, uint32_t command, uint64_t extra) override {
+        return QxXilinxEyeInnerUtils::WriteCustomData(m_pExecuter, address, src, size, prefix, prefixLength,
+                                                      command, extra);
+    }
+
+    int OnTransData(const SQxEthernetProtocolData& head, IQxMemBlock* payload) override {
+        return m_pReceiver->OnTransData(head.eOperaType, head.nCommand, payload);
+    }
+    void OnNotifyDeviceWorkStatus(EQxDeviceWorkStatus status) override {
+        m_pReceiver->OnNotifyDeviceWorkStatus(uint32_t(status));
+    }
+
+private:
+    IQxDeviceReceiver* m_pReceiver;
+    CQxXilinxEyeCmdExecuter* m_pExecuter = nullptr;
+};
+}  // namespace
+
+bool QxCreateExecuterChannel(IQxSurfacePool* surfacePool, IQxRandomMemBlockPool* memPool, const char* ip,
+                             IQxDeviceReceiver* receiver, IQxDeviceCmdChannel** out) {
+    if (!out) return false;
+    *out = nullptr;
+    auto* ch = new CQxExecuterChannel(receiver);
+    if (!ch->Connect(surfacePool, memPool, ip)) {
+        ch->Release();
+        return false;
+    }
+    *out = ch;
+    return true;
+}

@@ -1,0 +1,1600 @@
+#include "device/QxXilinxLumoDevice.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "device/QxFeatureRecord.h"
+#include "device/QxRegisterFamily.h"
+#include "kernel/QxClock.h"
+#include "kernel/QxGlobalSetting.h"
+#include "kernel/QxLogUtils.h"
+
+#if __has_include("device/QxXilinxDeviceFrameParamData.h")
+#include "device/QxXilinxDeviceFrameParamData.h"
+#define QX_HAVE_FRAME_PARAM 1
+#endif
+
+namespace {
+
+constexpr uint32_t kCapRGBCamera = 0x00000002;
+constexpr uint32_t kCapTickPeriod = 0x00000010;
+constexpr uint32_t kCapDeviceCap21 = 0x00000080;
+constexpr uint32_t kCapROIBlock = 0x00000100;
+constexpr uint32_t kCapSwingMotor = 0x00000200;
+constexpr uint32_t kCapBinQMatrix = 0x00010000;
+constexpr uint32_t kCapSingleEye = 0x00200000;
+constexpr uint32_t kCapDelta = 0x00400000;
+constexpr uint32_t kCapCalcRGB2D = 0x01000000;
+constexpr uint32_t kCapRotate = 0x00000004;
+
+constexpr uint32_t kOperaPush = 3;
+constexpr uint32_t kZCompensateAddr = 0x68000000;
+constexpr uint32_t kZCompensateSize = 4096;
+
+const float s_fStaticAngleResolution[4] = {0.1f, 0.05f, 0.025f, 0.0125f};
+
+// Storage windows of the data areas.
+constexpr uint32_t kOpData1 = 0x400A9C00;
+constexpr uint32_t kOpData2 = 0x40000800;
+constexpr uint32_t kOpData3 = 0x48001000;
+constexpr uint32_t kOpData2Size = 1024;
+constexpr uint32_t kCustomData = 0x48000000;
+constexpr uint32_t kAppDataBias = 0x40000000;
+constexpr uint32_t kUserData = 0x40041C00;
+constexpr uint32_t kUserDataSize = 0x20000;
+// Stored sizes of the operation-data areas, reported for a null buffer.
+constexpr uint32_t kOpDataStoredSize[4] = {0, 108, 1024, 0x40000};
+
+uint32_t ReadU32(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+// Locked view of a memory block for the scope.
+class CQxBlockView {
+public:
+    explicit CQxBlockView(IQxMemBlock* b) : m_pBlock(b) {
+        if (m_pBlock && m_pBlock->LockMemory(m_Mem)) m_bLocked = true;
+    }
+    ~CQxBlockView() {
+        if (m_bLocked) m_pBlock->UnLockMemory();
+    }
+    bool Ok() const { return m_bLocked && m_Mem.data; }
+    const uint8_t* Data() const { return m_Mem.data; }
+    uint32_t Size() const { return m_bLocked ? m_Mem.size : 0; }
+
+private:
+    IQxMemBlock* m_pBlock;
+    SQxLockMemory m_Mem;
+    bool m_bLocked = false;
+};
+
+void ReleaseElements(CQxMultiThreadQueue<SQxXilinxPushDataEle>& q) {
+    SQxXilinxPushDataEle e;
+    while (q.Pop(e)) QxSafeRelease(&e.pBlock);
+}
+
+uint64_t RangeKey(const SQxXilinxGetLaserData& r) { return (uint64_t(r.nFirst) << 32) | r.nLast; }
+
+// Global setting flags read by the device.
+enum EQxDeviceGlobalFlag { keFlag_StopStream, keFlag_AppAlgo, keFlag_LoadMapAtOpen, keFlag_OpenWithoutSetup };
+bool GlobalFlag(EQxDeviceGlobalFlag f) {
+    SQxGlobalSetting* s = QxGlobalSetting::GetSetting();
+    if (!s) return false;
+    switch (f) {
+    case keFlag_StopStream: return s->bStopStream != 0;
+    case keFlag_AppAlgo: return s->bAppAlgorithm != 0;
+    case keFlag_LoadMapAtOpen: return s->bLoadMapAtOpen != 0;
+    case keFlag_OpenWithoutSetup: return s->bOpenWithoutSetup != 0;
+    }
+    return false;
+}
+
+// Z-compensation data: uint32 count n, then n pairs {float break point,
+// float value}; n is capped by the bytes present.
+void ParseCompensateData(const uint8_t* data, uint32_t length, std::vector<SQxLumoZCompensateData>& out) {
+    if (length < 4) return;
+    uint64_t n = ReadU32(data);
+    if (n == 0 || n > (uint64_t(length) - 4) / 8) return;
+    std::vector<float> a(n), b(n);
+    for (uint64_t i = 0; i < n; ++i) {
+        std::memcpy(&a[i], data + 4 + 8 * i, 4);
+        std::memcpy(&b[i], data + 8 + 8 * i, 4);
+    }
+    for (uint64_t i = 0; i < n; ++i) {
+        float prevA = i == 0 ? 0.0f : a[i - 1];
+        float prevB = i == 0 ? b[0] : b[i - 1];
+        out.push_back({prevA, a[i], (b[i] + prevB) / 2});
+    }
+    out.push_back({a[n - 1], 1.0e8f, b[n - 1]});
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- creation
+
+bool QxCreateXilinxLumoDevice(const SQxLvEyeDeviceInfoEx* info, IQxSurfacePool* surfacePool,
+                              IQxRandomMemBlockPool* memPool, IQxEyeDevice** out) {
+    if (!out) return false;
+    *out = nullptr;
+    CQxXilinxLumoDevice* dev = nullptr;
+    if (!CQxXilinxLumoDevice::CreateInstance(surfacePool, memPool, info, &dev)) return false;
+    *out = dev;
+    return true;
+}
+
+bool CQxXilinxLumoDevice::CreateInstance(IQxSurfacePool* surfacePool, IQxRandomMemBlockPool* memPool,
+                                         const SQxLvEyeDeviceInfoEx* info, CQxXilinxLumoDevice** out) {
+    if (!out) return false;
+    *out = nullptr;
+    auto* dev = new CQxXilinxLumoDevice();
+    if (!dev->_Init(surfacePool, memPool, info)) {
+        dev->Release();
+        return false;
+    }
+    *out = dev;
+    return true;
+}
+
+CQxXilinxLumoDevice::CQxXilinxLumoDevice() { m_pDeviceInfo = new SQxLvEyeDeviceInfoEx(); }
+
+bool CQxXilinxLumoDevice::_Init(IQxSurfacePool* surfacePool, IQxRandomMemBlockPool* memPool,
+                                const SQxLvEyeDeviceInfoEx* info) {
+    if (!info || info->eDeviceType != keDeviceType_Lumotrix) return false;
+    std::memcpy(m_pDeviceInfo, info, sizeof(SQxLvEyeDeviceInfoEx));
+    m_pSurfacePool = QxSafeAddRef(surfacePool);
+    m_pMemPool = QxSafeAddRef(memPool);
+#ifdef QX_HAVE_FRAME_PARAM
+    m_pFrameParam = new CQxXilinxDeviceFrameParamData();
+#endif
+    m_pDeviceInfo->nMaxTimeStamp = 0xFFFFFFFF;
+    m_pDeviceInfo->nMaxFrameIndex = 0xFFFFFFFF;
+    if (!QxKernel::QxCreateEvent(&m_pStopEvent, true, true) ||
+        !QxKernel::QxCreateEvent(&m_pStopFinishEvent, true, true))
+        return false;
+    if (!QxKernel::QxCreateThread(&m_pProcessThread) ||
+        !m_pProcessThread->Bind([this](IQxEvent* stop) { _OnProcessLoop(stop); },
+                                "CQxXilinxLumoDevice::_OnProcessLoop") ||
+        !m_pProcessThread->Start())
+        return false;
+    if (!QxKernel::QxCreateThread(&m_pRequestThread) ||
+        !m_pRequestThread->Bind([this](IQxEvent* stop) { _OnRequestLoop(stop); },
+                                "CQxXilinxLumoDevice::_OnRequestLoop") ||
+        !m_pRequestThread->Start())
+        return false;
+    return true;
+}
+
+void CQxXilinxLumoDevice::_ReleaseHardware() {
+    QxSafeRelease(&m_pSwingMotor);
+    QxSafeRelease(&m_pLaserLight);
+    QxSafeRelease(&m_pStrobeLaser);
+    QxSafeRelease(&m_pRGBCamera);
+    QxSafeRelease(&m_pLaserAlgo);
+    QxSafeRelease(&m_pStatusInfo);
+    QxSafeRelease(&m_pProductInterface);
+    QxSafeRelease(&m_pDebugInterface);
+    QxSafeRelease(&m_pCalibDataOpera);
+    QxSafeRelease(&m_pAppDataStore);
+}
+
+CQxXilinxLumoDevice::~CQxXilinxLumoDevice() {
+    // Threads first (they use everything below), then the hardware objects,
+    // which hold the channel without a reference, then the channel.
+    if (m_pRequestThread) {
+        m_pRequestThread->Stop();
+        m_pRequestThread->Wait(2000);
+    }
+    if (m_pProcessThread) {
+        m_pProcessThread->Stop();
+        m_pProcessThread->Wait(2000);
+    }
+    QxSafeRelease(&m_pRequestThread);
+    QxSafeRelease(&m_pProcessThread);
+    Close();
+    _ReleaseHardware();
+    QxSafeRelease(&m_pCmdExecuter);
+    QxSafeRelease(&m_pStopEvent);
+    QxSafeRelease(&m_pStopFinishEvent);
+    QxSafeRelease(&m_pNotify);
+    QxSafeRelease(&m_pMemPool);
+    QxSafeRelease(&m_pSurfacePool);
+    QxSafeRelease(&m_pStopSignal);
+    QxSafeRelease(&m_pTimeStampCheck);
+    QxSafeRelease(&m_pRGBTimeStampCheck);
+    QxSafeRelease(&m_pFrameCheck);
+    QxSafeRelease(&m_pRGBFrameCheck);
+    QxSafeRelease(&m_pEncoderCheck);
+    QxSafeRelease(&m_pRGBEncoderCheck);
+    QxSafeRelease(&m_pTransDataBlock);
+    QxSafeRelease(&m_pAckSignal);
+#ifdef QX_HAVE_FRAME_PARAM
+    delete m_pFrameParam;
+#endif
+    delete m_pDeviceInfo;
+}
+
+void CQxXilinxLumoDevice::Uninstall() {
+    m_bInstalled = false;
+    for (IQxThread** t : {&m_pRequestThread, &m_pProcessThread}) {
+        if (!*t) continue;
+        (*t)->Stop();
+        (*t)->Wait(2000);
+        QxSafeRelease(t);
+    }
+    m_pDataCallBack = nullptr;
+}
+
+// ---------------------------------------------------------------- open and close
+
+SQxFrameGeometry CQxXilinxLumoDevice::_Geometry() const {
+    SQxFrameGeometry g;
+    g.nHeadSize = m_nFrameHeadSize;
+    g.nHeadTail = m_nFrameHeadTail;
+    g.nProjectType = m_nProjectType;
+    g.nCapability = m_sCapability;
+    g.nFrameIdMode = m_nFrameIdMode;
+    return g;
+}
+
+int CQxXilinxLumoDevice::Open(void* pOpenParam) {
+    if (IsOpen()) return 0;
+    m_bInstalled = true;
+    IQxDeviceCmdChannel* ch = nullptr;
+    if (!QxDeviceServices::GetChannelFactory()(m_pSurfacePool, m_pMemPool, m_pDeviceInfo->szIP, this, &ch) || !ch)
+        return keErrorCode_ConnectFailed;
+    m_pCmdExecuter = ch;
+    if (GlobalFlag(keFlag_OpenWithoutSetup)) {
+        m_bOnline = true;
+        m_bLastOnline = 1;
+        return 0;
+    }
+    m_bStreamDisabled = 0;
+    bool openFlag = pOpenParam && *static_cast<const uint8_t*>(pOpenParam) != 0;
+    if (openFlag && GlobalFlag(keFlag_StopStream)) ch->SetCustomMsg(keXilinxCommand_StopCapture, nullptr, 0);
+
+    IQxDeviceHardwareFactory* hw = QxDeviceServices::GetHardwareFactory();
+    int rc = _OpenSetup(hw);
+    if (rc != 0) {
+        // Nothing may keep a pointer to the channel that goes away now.
+        _ReleaseHardware();
+        QxSafeRelease(&m_pCmdExecuter);
+        QxLogUtils::PrintLog(1, "%s Open Failed %d", m_pDeviceInfo->szIP, rc);
+        return rc;
+    }
+    m_bOnline = true;
+    m_bLastOnline = 1;
+    m_tLastHeartbeatMs = QxClock::NowMs();
+    return 0;
+}
+
+int CQxXilinxLumoDevice::_OpenSetup(IQxDeviceHardwareFactory* hw) {
+    IQxDeviceCmdChannel& ch = *m_pCmdExecuter;
+    uint32_t v = 0;
+    if (QxReg::GetInto(ch, QxDevReg::kStreamRunning, v) == 0) m_bStreamDisabled = v == 0;
+    m_sResolution = {m_pDeviceInfo->nWidth, m_pDeviceInfo->nHeight};
+    m_sOutResolution = m_sResolution;
+
+    uint8_t phase[3][16];
+    std::memset(phase, 0xFF, sizeof(phase));
+    const SQxRegDesc phases[3] = {QxDevReg::kPhaseLeft, QxDevReg::kPhaseRight, QxDevReg::kPhaseColor};
+    for (int i = 0; i < 3; ++i) QxReg::GetBytes(ch, phases[i], phase[i]);
+    QxLogUtils::PrintLog(4, "Camera Phase [L]0x%02x%02x%02x%02x [R]0x%02x%02x%02x%02x [C]0x%02x%02x%02x%02x\r\n",
+                         phase[0][0], phase[0][1], phase[0][2], phase[0][3], phase[1][0], phase[1][1], phase[1][2],
+                         phase[1][3], phase[2][0], phase[2][1], phase[2][2], phase[2][3]);
+    if (hw && !m_pDebugInterface) hw->CreateDebugInterface(this, &ch, &m_pDebugInterface);
+    for (int i = 0; i < 3; ++i) {
+        m_bPhaseValid[i] = 1;
+        for (uint8_t b : phase[i])
+            if (b == 0xFF) m_bPhaseValid[i] = 0;
+    }
+
+    int rc = QxReg::GetInto(ch, QxDevReg::kImageDataMode, v);
+    if (rc != 0) return rc;
+    m_nImageDataMode = (v & 0x2) ? 1 : 0;
+    if ((rc = QxReg::GetInto(ch, QxDevReg::kFrameRate, m_nFrameRate)) != 0) return rc;
+    if (QxReg::GetInto(ch, QxDevReg::kCapability, m_sCapability) != 0) m_sCapability = 0;
+    double factor = (m_sCapability & kCapSingleEye) ? 3.0 : 1.5;
+    m_nMaxLinePoints = uint32_t(std::lround(m_sResolution.nHeight * factor));
+
+    if (QxReg::GetInto(ch, QxDevReg::kBinMode, v) == 0) m_bBinMode = uint8_t(v);
+    bool binQ = m_bBinMode && (m_sCapability & kCapBinQMatrix);
+    rc = QxReg::GetBytes(ch, binQ ? QxDevReg::kBinQMatrix : QxDevReg::kQMatrix, m_dQMatrix);
+    QxReg::GetInto(ch, binQ ? QxDevReg::kBinFixedDisparity : QxDevReg::kFixedDisparity,
+                   m_pDeviceInfo->nFixedDisparity);
+#ifdef QX_HAVE_FRAME_PARAM
+    m_pFrameParam->SetFixedDisparity(int32_t(m_pDeviceInfo->nFixedDisparity));
+#endif
+    if (rc != 0) return rc;
+
+    QxReg::GetInto(ch, QxDevReg::kProjectType, m_nProjectType);
+    if (QxReg::GetInto(ch, QxDevReg::kEnableCalibROI, v) == 0) m_bEnableCalibROI = v != 0;
+    double calib[4][4];
+    (void)GetCalibMatrix(calib);  // the inverse goes to the frame parameters once they exist
+
+    QxReg::GetInto(ch, QxDevReg::kMaxROIWidth, m_nMaxROIWidth);
+    QxReg::GetInto(ch, QxDevReg::kMinROIWidth, m_nMinROIWidth);
+    QxReg::GetInto(ch, QxDevReg::kScaleX, m_nScaleX);
+    QxReg::GetInto(ch, QxDevReg::kScaleY, m_nScaleY);
+
+    if (m_sCapability & kCapROIBlock) {
+        SQxLvROIRect r[4];
+        if (QxReg::GetBytes(ch, QxDevReg::kROIBlock, r) == 0) {
+            m_sDetectROI[0] = r[0];
+            m_sDetectROI[1] = r[1];
+            m_sCalibROI[0] = r[2];
+            m_sCalibROI[1] = r[3];
+        }
+    } else {
+        uint32_t w[6];
+        if (QxReg::GetBytes(ch, QxDevReg::kROIExtended, w) != 0) {
+            uint32_t b[5];
+            if ((rc = QxReg::GetBytes(ch, QxDevReg::kROIBasic, b)) != 0) return rc;
+            w[0] = b[0], w[1] = b[1], w[2] = b[2], w[3] = b[3], w[4] = b[4], w[5] = b[2];
+        }
+        // {width, height, left top, left x, right x, right top}
+        m_sDetectROI[0] = {int32_t(w[3]), int32_t(w[3] + w[0]), int32_t(w[2]), int32_t(w[2] + w[1])};
+        m_sDetectROI[1] = {int32_t(w[4]), int32_t(w[4] + w[0]), int32_t(w[5]), int32_t(w[5] + w[1])};
+    }
+
+    if (hw && !m_pAppDataStore) hw->CreateAppDataStore(this, &m_pAppDataStore);
+    _ReadAppParams();
+
+    if (QxReg::GetInto(ch, QxDevReg::kSideCaptureExpose, m_nSideCaptureExpose) == 0) m_bSupportSideCapture = 1;
+    if (QxReg::GetInto(ch, QxDevReg::kSupportLowExp, v) == 0) m_bSupportLowExp = v != 0;
+    if (QxReg::GetInto(ch, QxDevReg::kLowExp, v) == 0) m_bLowExp = v != 0;
+    if (hw && (m_sCapability & kCapRGBCamera) && !m_pRGBCamera)
+        hw->CreateRGBCamera(&ch, m_pAppDataStore, this, &m_pRGBCamera);
+
+    m_dTickPeriod = 5e-9;
+    if (m_sCapability & kCapTickPeriod) QxReg::GetInto(ch, QxDevReg::kTickPeriod, m_dTickPeriod);
+    QxReg::GetInto(ch, QxDevReg::kEncoderTimeFactor, m_dEncoderTimeFactor);
+
+    m_nFrameHeadSize = 256;
+    m_nFrameHeadTail = 104;
+    if (QxReg::SetValue(ch, QxDevReg::kFrameHeadReport, uint32_t(0)) == 0) {
+        QxReg::GetInto(ch, QxDevReg::kFrameHeadSize, m_nFrameHeadSize);
+        QxReg::GetInto(ch, QxDevReg::kFrameHeadTail, m_nFrameHeadTail);
+    }
+    if (QxReg::GetInto(ch, QxDevReg::kFrameIdMode, m_nFrameIdMode) == 0 && m_nFrameIdMode != 0)
+        m_pDeviceInfo->nMaxFrameIndex = 0xFFFF;
+    if (QxReg::GetInto(ch, QxDevReg::kRGBRotateType, v) == 0) {
+        m_eRGBRotateType = int32_t(v);
+        m_bRGBRotateTypeRead = 1;
+    } else {
+        m_eRGBRotateType = (m_sCapability & kCapRotate) ? 1 : 0;
+    }
+    _ReadAppSwitches();
+
+    if (hw) {
+        if (!m_pLaserAlgo) hw->CreateLaserAlgo(&ch, this, m_sCapability, &m_pLaserAlgo);
+        if (!m_pStatusInfo) hw->CreateStatusInfo(&ch, this, &m_pStatusInfo);
+        if ((m_sCapability & kCapSwingMotor) && !m_pSwingMotor)
+            hw->CreateSwingMotor(&ch, this, m_pAppDataStore, &m_pSwingMotor);
+        if (!m_pLaserLight) hw->CreateLaserLight(&ch, this, &m_pLaserLight);
+        if (!m_pStrobeLaser) hw->CreateStrobeLaser(&ch, m_pAppDataStore, &m_pStrobeLaser);
+        if (!m_pCalibDataOpera)
+            hw->CreateCalibDataOpera(m_nProjectType, m_pDeviceInfo->sNetCard.nCheckValue, &ch, m_pAppDataStore,
+                                     m_sResolution, m_sCapability, &m_pCalibDataOpera);
+    }
+    if (m_pAppDataStore &&
+        m_pAppDataStore->ReadAppParam(IQxDeviceAppDataStore::keDeviceAppDataParam_InstallServoMotor,
+                                      &m_bInstallServoMotor, 1) == 0)
+        m_bServoInstallRead = 1;
+
+    // Reference point from the debug interface, else from the calibration.
+    int32_t ref[3] = {0, 0, 0};
+    if (!m_pDebugInterface || m_pDebugInterface->GetRefXYZ(&ref[0], &ref[1], &ref[2]) != 0) {
+        SQxLv3DPoint p{};
+        if (m_pCalibDataOpera && m_pCalibDataOpera->ReadRef3D(p) == 0) {
+            ref[0] = int32_t(std::lround(1024 * p.x + 0.5));
+            ref[1] = int32_t(std::lround(1024 * p.y + 0.5));
+            ref[2] = 0;
+        }
+    }
+#ifdef QX_HAVE_FRAME_PARAM
+    m_pFrameParam->SetRefPoint(ref[0], ref[1], ref[2]);
+#endif
+    _CreateCheckers();
+
+    std::vector<uint8_t> comp(kZCompensateSize);
+    if (ch.ReadCustomData(kZCompensateAddr, comp.data(), kZCompensateSize, nullptr, 0, keXilinxCommand_ReadData) == 0) {
+        m_ZCompensate.clear();
+        ParseCompensateData(comp.data(), kZCompensateSize, m_ZCompensate);
+    }
+    ResetEncoder();
+    if (m_pAppDataStore)
+        m_pAppDataStore->ReadAppParam(IQxDeviceAppDataStore::keDeviceAppDataParam_LRRGBExpose, &m_nLRRGBExpose, 4);
+
+    if (QxReg::GetInto(ch, QxDevReg::kCaptureMode, m_nCaptureMode) == 0) m_bSupportCaptureMode = 1;
+    else if (m_pRGBCamera && m_pRGBCamera->IsEnable()) m_nCaptureMode = 2;
+    if (m_pAppDataStore) {
+        using K = IQxDeviceAppDataStore;
+        m_pAppDataStore->ReadAppParam(K::keDeviceAppDataParam_ISPAWB, &m_bISPAWB, 1);
+        m_pAppDataStore->ReadAppParam(K::keDeviceAppDataParam_ISPCCM, &m_bISPCCM, 1);
+        m_pAppDataStore->ReadAppParam(K::keDeviceAppDataParam_ISPBeautify, &m_bISPBeautify, 1);
+    }
+    if (QxReg::SetValue(ch, QxDevReg::kMulRateHDR, m_nLeftEyeOriginWord) == 0) {
+        m_bMulRateHDR = uint8_t(m_nLeftEyeOriginWord);
+        m_bSupportMulRate = 1;
+        if (m_pRGBCamera) m_pRGBCamera->SetIsSupportRGBHDR(0);
+    }
+
+    uint8_t feature[255] = {};
+    rc = QxReg::GetBytes(ch, QxDevReg::kFeatureData, feature);
+    QxLogUtils::PrintLog(3, "keXilinxReg_Camera_Feature_Data %d", rc);
+    if (rc == 0) {
+        m_bSupportFeatureData = 1;
+        FeatureData fd{};
+        int frc = QxFeatureRecord::DeserializeFeature(feature, sizeof(feature), fd);
+        if (frc != 0) return frc;
+        m_nFeatureFlags = uint16_t(fd.nFlags);
+        m_nPupilDistance = uint16_t(fd.nPupilDistance);
+        m_bSupportSideCapture = (m_nFeatureFlags >> 2) & 1;
+        QxLogUtils::PrintLog(3, "DeserializeFeature flags=%d, pupilDistance=%d", fd.nFlags, fd.nPupilDistance);
+        if ((m_nFeatureFlags & 0x2) && (m_nPupilDistance == 90 || m_nPupilDistance == 130)) {
+            if (m_pStrobeLaser) m_pStrobeLaser->EnableStrobe(1);
+            SetAntiReflectGainType(EQxAntiReflectGainType(2));
+            if (m_pLaserAlgo) m_pLaserAlgo->UseStaticCalibParam(1);
+        }
+    } else if (rc == keErrorCode_FeatureDataNotSupported) {
+        m_bSupportFeatureData = 1;
+    }
+    if (QxReg::GetInto(ch, QxDevReg::kTrigDelay, v) == 0) m_bSupportTrigDelay = 1;
+    if (QxReg::GetInto(ch, QxDevReg::kSupportTimeStamp, v) == 0) m_bSupportTimeStamp = uint8_t(v);
+    if (QxReg::GetInto(ch, QxDevReg::kTimeStamp, v) == 0) m_bTimeStamp = uint8_t(v);
+    return 0;
+}
+
+void CQxXilinxLumoDevice::_ReadAppParams() {
+    if (!m_pAppDataStore) return;
+    using K = IQxDeviceAppDataStore;
+    IQxDeviceAppDataStore* s = m_pAppDataStore;
+    // A 4 x 4 matrix of doubles lies over three keys of 6, 6 and 4 doubles.
+    auto readMatrix = [s](K::EQxDeviceAppDataParam first, double* m) {
+        std::memset(m, 0, 16 * sizeof(double));
+        const uint32_t counts[3] = {6, 6, 4};
+        uint32_t at = 0;
+        for (uint32_t i = 0; i < 3; ++i) {
+            if (s->ReadAppParam(K::EQxDeviceAppDataParam(first + i), m + at, counts[i] * 8) != 0) {
+                std::memset(m, 0, 16 * sizeof(double));
+                return;
+            }
+            at += counts[i];
+        }
+    };
+    readMatrix(K::keDeviceAppDataParam_LeftEye2Stereo0, m_dLeftEye2Stereo);
+    readMatrix(K::keDeviceAppDataParam_Stereo2LeftEye0, m_dStereo2LeftEye);
+    float angles[2];
+    if (s->ReadAppParam(K::keDeviceAppDataParam_ROIOffsetAngle, angles, 8) == 0)
+        std::memcpy(m_fROIOffsetAngle, angles, 8);
+    s->ReadAppParam(K::keDeviceAppDataParam_AutoCoverParam, m_nAutoCoverParam, 12);
+}
+
+void CQxXilinxLumoDevice::_ReadAppSwitches() {
+    if (!m_pAppDataStore) return;
+    using K = IQxDeviceAppDataStore;
+    IQxDeviceAppDataStore* s = m_pAppDataStore;
+    s->ReadAppParam(K::keDeviceAppDataParam_AutoCoverControl, &m_bAutoCoverControl, 1);
+    s->ReadAppParam(K::keDeviceAppDataParam_Compress, &m_bCompress, 1);
+    s->ReadAppParam(K::keDeviceAppDataParam_LocalMapDataLoad, &m_bLocalMapDataLoad, 1);
+    m_nLeftEyeOriginWord = 0;
+    if (s->ReadAppParam(K::keDeviceAppDataParam_LeftEyeOrigin, &m_nLeftEyeOriginWord, 4) == 0)
+        m_bLeftEyeOrigin = uint8_t(m_nLeftEyeOriginWord);
+    m_nDetectEnvLevel[0] = 0xFFFFFFFF;
+    m_nDetectEnvLevel[1] = 0;
+    s->ReadAppParam(K::keDeviceAppDataParam_DetectEnvLevel, m_nDetectEnvLevel, 8);
+    double range[2];
+    if (s->ReadAppParam(K::keDeviceAppDataParam_MaxWorkRange, range, 16) == 0)
+        std::memcpy(m_dMaxWorkRange, range, 16);
+}
+
+void CQxXilinxLumoDevice::_CreateCheckers() {
+    char name[256];
+    auto value = [&](const char* fmt, IQxValueConvertSuite** out, uint32_t maxValue, uint32_t maxDelta) {
+        if (*out) return;
+        std::snprintf(name, sizeof(name), fmt, static_cast<void*>(this));
+        if (QxCreateValueConvertSuite(name, out)) {
+            (*out)->SetMaxValue(maxValue);
+            (*out)->SetMaxDelta(maxDelta);
+        }
+    };
+    auto stamp = [&](const char* fmt, IQxTimeStampConvertSuite** out) {
+        if (*out) return;
+        std::snprintf(name, sizeof(name), fmt, static_cast<void*>(this));
+        if (QxCreateTimeStampConvertSuite(name, out)) {
+            (*out)->EnableAutoCheck(1);
+            (*out)->SetMaxTimeStamp(m_pDeviceInfo->nMaxTimeStamp);
+            (*out)->SetConvertFactor(1e6 * m_dTickPeriod);
+        }
+    };
+    stamp("KRT TimeStamp Check %p", &m_pTimeStampCheck);
+    value("KRT Frame Check %p", &m_pFrameCheck, m_pDeviceInfo->nMaxFrameIndex, 1);
+    value("KRT Encoder Check %p", &m_pEncoderCheck, 0xFFFF, 10000);
+    value("RGB KRT Frame Check %p", &m_pRGBFrameCheck, m_pDeviceInfo->nMaxFrameIndex, 1);
+    stamp("RGB KRT TimeStamp Check %p", &m_pRGBTimeStampCheck);
+    value("RGB KRT Encoder Check %p", &m_pRGBEncoderCheck, 0xFFFF, 10000);
+}
+
+void CQxXilinxLumoDevice::_BeginConvert() {
+    for (IQxValueConvertSuite* s : {m_pFrameCheck, m_pRGBFrameCheck, m_pEncoderCheck, m_pRGBEncoderCheck})
+        if (s) s->BeginConvert();
+    for (IQxTimeStampConvertSuite* s : {m_pTimeStampCheck, m_pRGBTimeStampCheck})
+        if (s) s->BeginConvert();
+}
+
+void CQxXilinxLumoDevice::_EndConvert() {
+    for (IQxValueConvertSuite* s : {m_pFrameCheck, m_pRGBFrameCheck, m_pEncoderCheck, m_pRGBEncoderCheck})
+        if (s) s->EndConvert();
+    for (IQxTimeStampConvertSuite* s : {m_pTimeStampCheck, m_pRGBTimeStampCheck})
+        if (s) s->EndConvert();
+}
+
+void CQxXilinxLumoDevice::_ClearReceiveState() {
+    SQxXilinxGetLaserData r;
+    while (m_RequestQueue.Pop(r)) {
+    }
+    for (auto& e : m_LaserCache) QxSafeRelease(&e.pBlock);
+    m_LaserCache.clear();
+    ReleaseElements(m_PushQueue);
+}
+
+void CQxXilinxLumoDevice::Close() {
+    if (!IsOpen()) return;
+    if (GlobalFlag(keFlag_StopStream) && m_bCapturing) {
+        m_pCmdExecuter->SetCustomMsg(keXilinxCommand_StopCapture, nullptr, 0);
+        m_bCapturing = false;
+    }
+    QxLogUtils::PrintLog(3, "Close Device");
+    _ClearReceiveState();
+    if (m_pStrobeLaser) m_pStrobeLaser->TurnOnStrobeLaser(0);
+}
+
+// ---------------------------------------------------------------- identity and data areas
+
+SQxLvEyeDeviceInfoEx* CQxXilinxLumoDevice::GetDeviceInfo() { return m_pDeviceInfo; }
+
+int CQxXilinxLumoDevice::SetNotify(IQxDeviceNotify* pNotify) {
+    QxSafeAddRef(pNotify);
+    QxSafeRelease(&m_pNotify);
+    m_pNotify = pNotify;
+    if (m_pSwingMotor && (m_pSwingMotor->QueryWarningInfo(nullptr) & 0x2000))
+        OnNotifyDeviceWorkStatus(keDeviceWorkStatus_SwingMotorWarning);
+    return 0;
+}
+
+uint8_t CQxXilinxLumoDevice::GetDeviceCap() {
+    uint8_t cap = (m_sCapability & kCapDeviceCap21) ? 0x21 : 0x01;
+    if (m_nProjectType == 2) cap |= 0x10;
+    else if (m_nProjectType == 3) cap |= 0x40;
+    else if (m_nProjectType == 4) cap |= 0x80;
+    return cap;
+}
+
+int CQxXilinxLumoDevice::GetResolution(SQxVideoResolution& res) {
+    res = {m_pDeviceInfo->nWidth, m_pDeviceInfo->nHeight};
+    return 0;
+}
+
+int CQxXilinxLumoDevice::GetOriResolution(SQxVideoResolution& res) {
+    res = m_sResolution;
+    return 0;
+}
+
+int CQxXilinxLumoDevice::_ChunkedRead(uint32_t address, unsigned char* data, uint32_t length) {
+    if (int rc = _IsValidDevice()) return rc;
+    if (length && !data) return keErrorCode_NullParam;
+    return m_pCmdExecuter->ReadCustomData(address, data, length, nullptr, 0, keXilinxCommand_ReadData);
+}
+
+int CQxXilinxLumoDevice::_ChunkedWrite(uint32_t address, const unsigned char* data, uint32_t length) {
+    if (int rc = _IsValidDevice()) return rc;
+    if (length && !data) return keErrorCode_NullParam;
+    return m_pCmdExecuter->WriteCustomData(address, data, length, nullptr, 0, keXilinxCommand_WriteData, 0);
+}
+
+int CQxXilinxLumoDevice::ReadData(EQxOpDataType type, unsigned char* data, uint32_t length, uint32_t* outLength) {
+    if (type < keOpDataType_LaserStandard || type > keOpDataType_KernelData) return keErrorCode_NotSupported;
+    if (!data) {
+        // A null buffer asks for the area's stored size.
+        if (outLength) *outLength = kOpDataStoredSize[type];
+        return outLength ? 0 : keErrorCode_NullParam;
+    }
+    switch (type) {
+    case keOpDataType_LaserStandard: return _ChunkedRead(kOpData1, data, length);
+    case keOpDataType_Area1024: return _ChunkedRead(kOpData2, data, kOpData2Size);
+    default: return _ChunkedRead(kOpData3, data, length);
+    }
+}
+
+int CQxXilinxLumoDevice::WriteData(EQxOpDataType type, const unsigned char* data, uint32_t length) {
+    switch (type) {
+    case keOpDataType_LaserStandard: return _ChunkedWrite(kOpData1, data, length);
+    case keOpDataType_Area1024: return _ChunkedWrite(kOpData2, data, kOpData2Size);
+    case keOpDataType_KernelData: return _ChunkedWrite(kOpData3, data, length);
+    default: return keErrorCode_NotSupported;
+    }
+}
+
+int CQxXilinxLumoDevice::ReadCustomData(uint32_t offset, unsigned char* data, uint32_t length) {
+    return _ChunkedRead(kCustomData + offset, data, length);
+}
+int CQxXilinxLumoDevice::WriteCustomData(uint32_t offset, const unsigned char* data, uint32_t length) {
+    return _ChunkedWrite(kCustomData + offset, data, length);
+}
+int CQxXilinxLumoDevice::ReadAppData(uint32_t address, unsigned char* data, uint32_t length) {
+    return _ChunkedRead(address - kAppDataBias, data, length);
+}
+int CQxXilinxLumoDevice::WriteAppData(uint32_t address, const unsigned char* data, uint32_t length) {
+    return _ChunkedWrite(address - kAppDataBias, data, length);
+}
+int CQxXilinxLumoDevice::ReadUserData(uint32_t offset, unsigned char* data, uint32_t length) {
+    if (uint64_t(offset) + length > kUserDataSize) return keErrorCode_OutOfRange;
+    return _ChunkedRead(kUserData + offset, data, length);
+}
+int CQxXilinxLumoDevice::WriteUserData(uint32_t offset, const unsigned char* data, uint32_t length) {
+    if (uint64_t(offset) + length > kUserDataSize) return keErrorCode_OutOfRange;
+    return _ChunkedWrite(kUserData + offset, data, length);
+}
+
+void CQxXilinxLumoDevice::QueryAlgoDataRange(uint32_t& first, uint32_t& second) {
+    first = 65;
+    second = 0x20000;
+}
+
+// Register operations: each is one descriptor and one flavour, behind the
+// open check.
+#define QX_REG(expr) \
+    do { \
+        if (int rc_ = _IsValidDevice()) return rc_; \
+        return (expr); \
+    } while (0)
+
+int CQxXilinxLumoDevice::WriteCapability(uint32_t v) {
+    QX_REG(QxReg::SetValue(*m_pCmdExecuter, QxDevReg::kCapabilityStore, v));
+}
+int CQxXilinxLumoDevice::ReadCapability(uint32_t& v) {
+    QX_REG(QxReg::GetInto(*m_pCmdExecuter, QxDevReg::kCapabilityStore, v));
+}
+int CQxXilinxLumoDevice::GetDateTime(SQxDateTime& t) {
+    QX_REG(QxReg::GetInto(*m_pCmdExecuter, QxDevReg::kGetDateTime, t));
+}
+int CQxXilinxLumoDevice::SetDateTime(const SQxDateTime& t) {
+    QX_REG(QxReg::SetBytes(*m_pCmdExecuter, QxDevReg::kSetDateTime, &t));
+}
+int CQxXilinxLumoDevice::GetPLVersion(char* text) {
+    if (!text) return keErrorCode_NullParam;
+    QX_REG(QxReg::GetBytes(*m_pCmdExecuter, QxDevReg::kPLVersion, text));
+}
+int CQxXilinxLumoDevice::QueryPetaLinuxVer(char* text) {
+    if (!text) return keErrorCode_NullParam;
+    QX_REG(QxReg::GetBytes(*m_pCmdExecuter, QxDevReg::kPetaLinuxVer, text));
+}
+int CQxXilinxLumoDevice::WriteSerialNum(const unsigned char* serial) {
+    if (!serial) return keErrorCode_NullParam;
+    QX_REG(QxReg::SetBytes(*m_pCmdExecuter, QxDevReg::kSerialNum, serial));
+}
+int CQxXilinxLumoDevice::WriteDeviceID(const char* id) {
+    if (!id) return keErrorCode_NullParam;
+    char buf[16] = {};
+    std::memcpy(buf, id, strnlen(id, sizeof(buf)));  // a shorter text is sent zero-padded
+    QX_REG(QxReg::SetBytes(*m_pCmdExecuter, QxDevReg::kDeviceID, buf));
+}
+int CQxXilinxLumoDevice::RenameDeviceName(const char* name) {
+    if (!name) return keErrorCode_NullParam;
+    QX_REG(m_pCmdExecuter->SetRegister(QxDevReg::kDeviceName.nAddress, name, uint32_t(std::strlen(name) + 1)));
+}
+int CQxXilinxLumoDevice::ResetEncoder() { QX_REG(QxReg::SetNoData(*m_pCmdExecuter, QxDevReg::kResetEncoder)); }
+
+double CQxXilinxLumoDevice::GetRuntime(int* code) {
+    if (int rc = _IsValidDevice()) {
+        if (code) *code = rc;
+        return 0.0;
+    }
+    return QxReg::GetValue<double>(*m_pCmdExecuter, QxDevReg::kRuntime, code);
+}
+uint32_t CQxXilinxLumoDevice::GetSensorChipType(int* code) {
+    if (int rc = _IsValidDevice()) {
+        if (code) *code = rc;
+        return 0;
+    }
+    return QxReg::GetValue<uint32_t>(*m_pCmdExecuter, QxDevReg::kSensorChipType, code);
+}
+uint32_t CQxXilinxLumoDevice::QueryCurCapFlag() {
+    if (_IsValidDevice()) return 0;
+    return QxReg::GetValue<uint32_t>(*m_pCmdExecuter, QxDevReg::kCapability, nullptr);
+}
+
+int CQxXilinxLumoDevice::GetCalibMatrix(double m[4][4]) {
+    QX_REG(QxReg::GetBytes(*m_pCmdExecuter, QxDevReg::kCalibMatrix, m));
+}
+
+int CQxXilinxLumoDevice::GetTimeStamp(uint64_t& t) {
+    if (!m_bTimeStamp) {
+        t = 0;
+        return 0;
+    }
+    QX_REG(QxReg::GetInto(*m_pCmdExecuter, SQxRegDesc{QxDevReg::kTimeStamp.nAddress, 8}, t));
+}
+
+uint32_t CQxXilinxLumoDevice::GetHardWareVersion() { return m_pDeviceInfo->nHardwareVersion; }
+
+void CQxXilinxLumoDevice::GetSensorStatus(unsigned char* status) {
+    if (status) std::memcpy(status, m_bPhaseValid, 3);
+}
+
+int CQxXilinxLumoDevice::GetVersion(SQxLvVersionInfo& info) {
+    if (int rc = _IsValidDevice()) return rc;
+    std::lock_guard<std::recursive_mutex> g(m_DeviceLock);
+    std::snprintf(info.szText[8], 64, "%.63s", m_pDeviceInfo->szVersion);
+    info.nValidMask |= 1u << 8;
+    std::snprintf(info.szText[5], 64, "%.63s", m_pDeviceInfo->szDeviceID);
+    info.nValidMask |= 1u << 5;
+    return 0;
+}
+
+int CQxXilinxLumoDevice::GetQMatrix(double* q) {
+    if (!q) return keErrorCode_NullParam;
+    std::memcpy(q, m_dQMatrix, sizeof(m_dQMatrix));
+    return 0;
+}
+int CQxXilinxLumoDevice::GetFrameRate(uint16_t& rate) {
+    rate = uint16_t(m_nFrameRate);
+    return 0;
+}
+int CQxXilinxLumoDevice::GetDetectROI(SQxLvROIRect& left, SQxLvROIRect& right) {
+    left = m_sDetectROI[0];
+    right = m_sDetectROI[1];
+    return 0;
+}
+int CQxXilinxLumoDevice::GetCalibROI(SQxLvROIRect& left, SQxLvROIRect& right) {
+    left = m_sCalibROI[0];
+    right = m_sCalibROI[1];
+    return 0;
+}
+int CQxXilinxLumoDevice::GetScaleXY(int& x, int& y) {
+    x = int(m_nScaleX);
+    y = int(m_nScaleY);
+    return 0;
+}
+
+// Query* hand out the member with an added reference.
+template <class T>
+static bool HandOutRef(T* member, T** out) {
+    if (!out) return false;
+    *out = QxSafeAddRef(member);
+    return member != nullptr;
+}
+bool CQxXilinxLumoDevice::QuerySwingDevice(IQxSwingMotorDevice** out) { return HandOutRef(m_pSwingMotor, out); }
+bool CQxXilinxLumoDevice::QueryRGBCamera(IQxRGBCamera** out) { return HandOutRef(m_pRGBCamera, out); }
+bool CQxXilinxLumoDevice::QueryHardwareLaserAlgo(IQxHardwareLaserAlgo** out) { return HandOutRef(m_pLaserAlgo, out); }
+bool CQxXilinxLumoDevice::QueryHardwareStatusInfo(IQxHardwareStatusInfo** out) {
+    return HandOutRef(m_pStatusInfo, out);
+}
+bool CQxXilinxLumoDevice::QueryAppDataStore(IQxDeviceAppDataStore** out) { return HandOutRef(m_pAppDataStore, out); }
+bool CQxXilinxLumoDevice::QueryDebugInterface(IQxDeviceDebugInterface** out) {
+    return HandOutRef(m_pDebugInterface, out);
+}
+bool CQxXilinxLumoDevice::QueryCalibDataOpera(IQxDeviceCalibDataOpera** out) {
+    return HandOutRef(m_pCalibDataOpera, out);
+}
+bool CQxXilinxLumoDevice::QueryHardwareLaserLight(IQxHardwareLaserLight** out) {
+    return HandOutRef(m_pLaserLight, out);
+}
+bool CQxXilinxLumoDevice::QueryHardwareStrobeLaser(IQxHardwareStrobeLaser** out) {
+    return HandOutRef(m_pStrobeLaser, out);
+}
+bool CQxXilinxLumoDevice::QueryProductInterface(IQxLumotrixProductInterface** out) {
+    IQxDeviceHardwareFactory* hw = QxDeviceServices::GetHardwareFactory();
+    if (!m_pProductInterface && hw && m_pCmdExecuter) hw->CreateProductInterface(m_pCmdExecuter, &m_pProductInterface);
+    return HandOutRef(m_pProductInterface, out);
+}
+
+void CQxXilinxLumoDevice::OnCheckTask() {
+    if (m_pStrobeLaser) m_pStrobeLaser->CheckTask();
+}
+
+int CQxXilinxLumoDevice::EnableTransPicMode(uint8_t on) {
+    m_nTransPicMode = on;
+    return 0;
+}
+
+int CQxXilinxLumoDevice::SwitchImageDataMode(EQxLvEyeDataWorkMode mode) {
+    if (int rc = _IsValidDevice()) return rc;
+    uint32_t value = mode == keLvEyeDataWorkMode_Laser ? 1 : mode == keLvEyeDataWorkMode_LaserAndImage ? (m_bOnlyOriImage ? 2 : 5) : 2;
+    if (m_pDebugInterface && m_pDebugInterface->IsEnableOriPicMode()) value |= 0x10;
+    return QxReg::SetValue(*m_pCmdExecuter, QxDevReg::kImageDataMode, value);
+}
+
+int CQxXilinxLumoDevice::_SwitchDebugMode(uint32_t mode) {
+    int rc = SwitchImageDataMode(EQxLvEyeDataWorkMode(mode));
+    if (rc == 0) m_nImageDataMode = mode;
+    return rc;
+}
+
+int CQxXilinxLumoDevice::EnableAutoSwitchMode(void*, uint8_t on, EQxLvEyeDataWorkMode mode) {
+    m_bAutoSwitchMode = on;
+    m_nAutoSwitchMode = mode;
+    return on ? _SwitchDebugMode(mode) : 0;
+}
+
+bool CQxXilinxLumoDevice::_IsEnableSwingMotor() { return m_pSwingMotor && m_pSwingMotor->IsEnable() == 1; }
+bool CQxXilinxLumoDevice::_SwingScanModeOne() {
+    return _IsEnableSwingMotor() && m_pSwingMotor->GetScanMode() == 1 && m_nImageDataMode == 0;
+}
+
+// ---------------------------------------------------------------- status and heartbeat
+
+void CQxXilinxLumoDevice::_ReportStatus(uint32_t status) {
+    if (m_pNotify) m_pNotify->OnChangeStatus(this, EQxDeviceWorkStatus(status));
+}
+
+void CQxXilinxLumoDevice::OnNotifyDeviceWorkStatus(uint32_t status) {
+    if (!m_pNotify) return;
+    if (status == keDeviceWorkStatus_Offline) m_bOnline = false;
+    _ReportStatus(status);
+}
+
+bool CQxXilinxLumoDevice::CheckOnline() {
+    std::unique_lock<std::recursive_mutex> lock(m_DeviceLock, std::try_to_lock);
+    if (!lock.owns_lock() || !m_pCmdExecuter) return false;
+    uint64_t elapsed = QxClock::NowMs() - m_tLastHeartbeatMs;
+    bool failed = false;
+    if (m_pAckSignal) {
+        int w = m_pAckSignal->Wait(1);
+        if (w == keSignalWait_Pending) {
+            if (elapsed < kiHeartbeatMs) return true;
+            QxLogUtils::PrintLog(2, "Wait Ack Signal TimeOut");
+            failed = true;
+        } else if (w == keSignalWait_Closed) {
+            QxLogUtils::PrintLog(2, "Cancel Ack Signal");
+            failed = true;
+        } else {
+            m_nHeartbeatFailures = 0;
+        }
+        QxSafeRelease(&m_pAckSignal);
+    }
+    bool result = true;
+    int rc = 0;
+    if (!failed) {
+        if (elapsed < kiHeartbeatMs) return true;
+        m_tLastHeartbeatMs = QxClock::NowMs();
+        rc = m_pCmdExecuter->SetCustomMsg(keXilinxCommand_CheckOnline, nullptr, 0, &m_pAckSignal);
+    }
+    if (rc == keErrorCode_DeviceOffline) {
+        m_nHeartbeatFailures = 0;
+        m_bOnline = false;
+        QxLogUtils::PrintLog(1, "Device Offline");
+        result = false;
+    } else if (failed) {
+        QxLogUtils::PrintLog(1, "Check Failed %d", int(m_nHeartbeatFailures));
+        if (++m_nHeartbeatFailures >= kiHeartbeatFailLimit) {
+            m_bOnline = false;
+            result = false;
+        }
+    }
+    if (uint8_t(m_bOnline.load()) != m_bLastOnline) {
+        if (m_pNotify) {
+            _ReportStatus(m_bOnline ? keDeviceWorkStatus_Online : keDeviceWorkStatus_Offline);
+            if (m_bOnline && m_pSwingMotor && (m_pSwingMotor->QueryWarningInfo(nullptr) & 0x2000))
+                _ReportStatus(keDeviceWorkStatus_SwingMotorWarning);
+        }
+        m_bLastOnline = m_bOnline;
+    }
+    return result;
+}
+
+int CQxXilinxLumoDevice::Reconnect() {
+    if (!IsOpen()) return -1;
+    std::lock_guard<std::recursive_mutex> g(m_DeviceLock);
+    if (!m_pCmdExecuter) return -1;
+    uint8_t ip[4] = {};
+    unsigned a, b, c, d;
+    if (std::sscanf(m_pDeviceInfo->szIP, "%u.%u.%u.%u", &a, &b, &c, &d) != 4 || a > 255 || b > 255 || c > 255 ||
+        d > 255)
+        return keErrorCode_InvalidIPAddress;
+    ip[0] = uint8_t(a), ip[1] = uint8_t(b), ip[2] = uint8_t(c), ip[3] = uint8_t(d);
+    int rc = m_pCmdExecuter->ReConnect(ip);
+    if (rc != 0) return rc;
+    m_nHeartbeatFailures = 0;
+    QxSafeRelease(&m_pAckSignal);
+    m_bOnline = true;
+    m_tLastHeartbeatMs = QxClock::NowMs();
+
+    uint16_t sub = 4;  // query device information
+    IQxMemBlock* reply = nullptr;
+    rc = m_pCmdExecuter->GetCustomMsg(keXilinxCommand_NetConfig, &sub, 2, &reply);
+    QxSafeRelease(&reply);  // the version text is refreshed once the record parser is at hand
+
+    uint32_t running = 0;
+    rc = QxReg::GetInto(*m_pCmdExecuter, QxDevReg::kStreamRunning, running);
+    if (rc == 0) {
+        if ((running != 0) != m_bCapturing.load()) {
+            // Only a stopped sensor is adopted; a stream the host did not
+            // start is not taken for ours.
+            if (running == 0) m_bCapturing = false;
+        } else if (m_bCapturing) {
+            rc = m_nDetectType == 0 ? m_pCmdExecuter->SetCustomMsg(keXilinxCommand_StartCapture, nullptr, 0)
+                                    : m_pCmdExecuter->SetCustomMsg(keXilinxCommand_StartCapture, &m_nDetectType, 4);
+        }
+    }
+    return rc;
+}
+
+// ---------------------------------------------------------------- receive path
+
+int CQxXilinxLumoDevice::OnTransData(uint32_t operaType, uint32_t command, IQxMemBlock* payload) {
+    if (!m_bInstalled) return -1;
+    if (operaType != kOperaPush) return 0;
+    if (command == keXilinxCommand_LaserData) {
+        if (!m_bCapturing || !payload) return -1;
+        m_Counters.nReceived++;
+        payload->AddRef();
+        if (_SwingScanModeOne()) {
+            bool kept = false;
+            _PushLaserData(payload, kept);
+            _PushCacheLaserData();
+        } else {
+            _QueueBlock(keXilinxPushDataType_LaserData, payload, "Lose Laser Block");
+        }
+        return 0;
+    }
+    if (command != keXilinxCommand_PushData || !payload) return 0;
+    CQxBlockView view(payload);
+    if (!view.Ok() || view.Size() < 4) {
+        QxLogUtils::PrintLog(3, "Push Data Too Short %u", view.Size());
+        m_Counters.nMalformed++;
+        return -1;
+    }
+    int32_t kind = int32_t(ReadU32(view.Data()));
+    if ((kind == keXilinxPushDataType_LogisticsResult || kind == keXilinxPushDataType_LogisticsObjInfo ||
+         kind == keXilinxPushDataType_LogisticsData) &&
+        !m_bCapturing)
+        return -1;
+    _HandlePush(kind, payload, view.Data(), view.Size());
+    m_nLastPushType = kind;
+    return 0;
+}
+
+void CQxXilinxLumoDevice::_QueueBlock(int32_t kind, IQxMemBlock* block, const char* lossText) {
+    // The caller has added the reference the queue element holds.
+    if (!m_PushQueue.Push(SQxXilinxPushDataEle{kind, block})) {
+        QxLogUtils::PrintLog(3, "%s", lossText);
+        m_Counters.nQueueFull++;
+        block->Release();
+    }
+}
+
+void CQxXilinxLumoDevice::_HandlePush(int32_t kind, IQxMemBlock* block, const uint8_t* data, uint32_t length) {
+    const char* ip = m_pDeviceInfo->szIP;
+    auto queue = [&](const char* loss) {
+        block->AddRef();
+        _QueueBlock(kind, block, loss);
+    };
+    switch (kind) {
+    case keXilinxPushDataType_LogisticsResult: return queue("Lose Logistic Block");
+    case keXilinxPushDataType_LogisticsObjInfo: return queue("Lose Res Ori Block");
+    case keXilinxPushDataType_LogisticsData: return queue("Lose Logistics Data Block");
+    case keXilinxPushDataType_CircleMark: return queue("Circle Mark Block");
+    case keXilinxPushDataType_DivRebar: return queue("Lose DivRebar Block");
+    case keXilinxPushDataType_RGBImage: return queue("Lose RGB Block");
+    case keXilinxPushDataType_RGBColorData: return queue("RGB Block");
+    case keXilinxPushDataType_ChipInfo: return queue("Lose Chip Info Block");
+    case keXilinxPushDataType_TraceResult: return queue("Lose Laser Block");
+    case keXilinxPushDataType_CustomData:
+        if (m_pNotify)
+            m_pNotify->OnNotifyData(IQxDeviceNotify::keDeviceNotify_CustomData, const_cast<uint8_t*>(data + 4),
+                                    length - 4);
+        return;
+    case keXilinxPushDataType_TransData: return _HandleTransData(data, length);
+    case keXilinxPushDataType_NotifyData:
+        if (m_pNotify)
+            m_pNotify->OnNotifyData(IQxDeviceNotify::keDeviceNotify_NotifyData, const_cast<uint8_t*>(data), length);
+        return;
+    case keXilinxPushDataType_SwingTimeOut: return _HandleSwingTimeOut(data, length);
+    case keXilinxPushDataType_CheckErrorInfo:
+        if (length >= 8) QxLogUtils::PrintLog(1, "Check Error Info 0x%4x", ReadU32(data + 4));
+        return _ReportStatus(keDeviceWorkStatus_CheckError);
+    case keXilinxPushDataType_Push10004: return _ReportStatus(22);
+    case keXilinxPushDataType_Push10008: return _ReportStatus(24);
+    case keXilinxPushDataType_LogisticsTime:
+        if (length >= 20) {
+            double a, b;
+            std::memcpy(&a, data + 4, 8);
+            std::memcpy(&b, data + 12, 8);
+            QxLogUtils::PrintLog(3, "Logistics Time %.2lf ms Output Time %.2lf ms", a * 1000, b * 1000);
+        }
+        return;
+    case keXilinxPushDataType_Push10009:
+        if (length >= 20) QxLogUtils::PrintLog(3, "Start Stream Error Signal %d", int32_t(ReadU32(data + 4)));
+        return;
+    case keXilinxPushDataType_ReopenSensor: QxLogUtils::PrintLog(3, "%s Reopen Sensor!", ip); return;
+    case keXilinxPushDataType_NewClient:
+        _ReportStatus(keDeviceWorkStatus_NewClientConnected);
+        QxLogUtils::PrintLog(3, "New Client Connected");
+        return;
+    default: return;  // statistics and test data go to a test-data notifier not present here
+    }
+}
+
+void CQxXilinxLumoDevice::_HandleTransData(const uint8_t* data, uint32_t length) {
+    if (length < 8) {
+        QxLogUtils::PrintLog(3, "Trans Data Failed!");
+        return;
+    }
+    uint32_t sub = ReadU32(data + 4);
+    if (sub == 1) {
+        if (length < 12) return (void)QxLogUtils::PrintLog(3, "Trans Data Failed!");
+        QxSafeRelease(&m_pTransDataBlock);
+        m_nTransDataReceived = 0;
+        m_nTransDataSize = ReadU32(data + 8);
+        if (m_nTransDataSize == 0) {
+            QxLogUtils::PrintLog(3, "Trans Data Size: 0");
+        } else if (m_nTransDataSize > kiTransDataMax) {
+            QxLogUtils::PrintLog(3, "Trans Data Size Too Large %u", m_nTransDataSize);
+            m_nTransDataSize = 0;
+        } else if (m_pMemPool) {
+            m_pMemPool->QueryBlock(m_nTransDataSize, &m_pTransDataBlock);
+        }
+    } else if (sub == 2) {
+        if (length < 16) return (void)QxLogUtils::PrintLog(3, "Trans Data Failed!");
+        uint32_t offset = ReadU32(data + 8), chunk = ReadU32(data + 12);
+        if (offset != m_nTransDataReceived || uint64_t(length) != uint64_t(chunk) + 16 ||
+            uint64_t(offset) + chunk > m_nTransDataSize)
+            return (void)QxLogUtils::PrintLog(3, "Trans Data Failed!");
+        if (chunk > 0) {
+            CQxBlockView dst(m_pTransDataBlock);
+            if (dst.Ok() && uint64_t(dst.Size()) >= uint64_t(offset) + chunk)
+                std::memcpy(const_cast<uint8_t*>(dst.Data()) + offset, data + 16, chunk);
+            else
+                QxLogUtils::PrintLog(3, "MemBlock Copy Data Error");
+        }
+        m_nTransDataReceived += chunk;
+    } else if (sub == 3) {
+        if (m_nTransDataReceived != m_nTransDataSize) return (void)QxLogUtils::PrintLog(3, "Trans Data End Failed!");
+        if (m_nTransDataSize && m_pNotify && m_pTransDataBlock) {
+            CQxBlockView v(m_pTransDataBlock);
+            if (v.Ok())
+                m_pNotify->OnNotifyData(IQxDeviceNotify::keDeviceNotify_TransData, const_cast<uint8_t*>(v.Data()),
+                                        m_nTransDataSize);
+        }
+    }
+}
+
+void CQxXilinxLumoDevice::_HandleSwingTimeOut(const uint8_t* data, uint32_t length) {
+    const char* ip = m_pDeviceInfo->szIP;
+    bool repeat = m_nLastPushType == keXilinxPushDataType_SwingTimeOut;
+    bool allowed = _IsEnableSwingMotor() && m_bCapturing && m_nImageDataMode == 0;
+    if (allowed && m_pSwingMotor->GetScanMode() == 1) {
+        if (!repeat) QxLogUtils::PrintLog(3, "%s receive keXilinxPushDataType_SwingTimeOut", ip);
+        _PushCacheLaserData();
+        allowed = m_LaserCache.empty() && m_RequestQueue.IsEmpty();
+    }
+    uint32_t command = 0;
+    if (length == 8) {
+        uint16_t enc;
+        std::memcpy(&enc, data + 4, 2);
+        if (!repeat) QxLogUtils::PrintLog(3, "%s Swing No Respond Encode %04x", ip, enc);
+    } else if (length == 12) {
+        uint16_t enc, cmd;
+        std::memcpy(&enc, data + 4, 2);
+        std::memcpy(&cmd, data + 8, 2);
+        command = cmd;
+        if (!repeat) QxLogUtils::PrintLog(3, "%s Swing No Respond Encode %04x Command %04x", ip, enc, cmd);
+    } else if (!repeat) {
+        QxLogUtils::PrintLog(1, "%s Swing No Respond", ip);
+    }
+    bool fire = command == 1 ? (allowed && !m_bSwingDebugMode) : allowed;
+    if (fire) {
+        std::lock_guard<std::mutex> g(m_StopSignalLock);
+        if (m_pStopSignal) m_pStopSignal->Fire();
+    }
+    _ReportStatus(command == 1 ? keDeviceWorkStatus_SwingCommandTimeOut : keDeviceWorkStatus_SwingTimeOut);
+}
+
+bool CQxXilinxLumoDevice::_ParseFrameId(IQxMemBlock* block, uint32_t& id) {
+    CQxBlockView v(block);
+    id = 0;
+    return v.Ok() && CQxLaserFrameView::PeekFrameId(v.Data(), v.Size(), _Geometry(), id);
+}
+
+bool CQxXilinxLumoDevice::_IsLostLaserFrameId(uint32_t id) {
+    std::lock_guard<std::mutex> g(m_LostMapLock);
+    return m_LostFrameMap.count(id) != 0;
+}
+
+// Frame ids are compared modulo the id width, so a wrap is not a gap.
+bool CQxXilinxLumoDevice::_PushLaserData(IQxMemBlock* block, bool& kept) {
+    kept = false;
+    uint32_t mask = m_nFrameIdMode ? 0xFFFF : 0xFFFFFFFF;
+    while (_IsLostLaserFrameId(uint32_t(m_nLastLaserFrameId + 1) & mask)) {
+        m_nLastLaserFrameId = (m_nLastLaserFrameId + 1) & mask;
+        m_Counters.nLostFrames++;
+    }
+    uint32_t id = 0;
+    if (!_ParseFrameId(block, id)) {
+        m_Counters.nMalformed++;
+        block->Release();
+        return false;
+    }
+    uint32_t expected = uint32_t(m_nLastLaserFrameId + 1) & mask;
+    uint32_t ahead = (id - expected) & mask;  // how far id lies beyond the expected one
+    uint32_t half = mask / 2;
+    if (ahead == 0) {
+        if (m_PushQueue.Push(SQxXilinxPushDataEle{keXilinxPushDataType_LaserData, block})) {
+            m_nLastLaserFrameId = id;
+            return true;
+        }
+    } else if (ahead > half) {
+        block->Release();  // old or repeated frame
+        return false;
+    }
+    if (m_LaserCache.size() >= kiLaserCacheMax) {
+        QxLogUtils::PrintLog(3, "Lose Laser Block");
+        m_Counters.nQueueFull++;
+        block->Release();
+        return false;
+    }
+    // The cache stays in frame-id order, so a late frame that fills a gap is
+    // found at the front; a frame already cached is dropped.
+    auto at = m_LaserCache.begin();
+    for (; at != m_LaserCache.end(); ++at) {
+        uint32_t cid = 0;
+        _ParseFrameId(at->pBlock, cid);
+        uint32_t cahead = (cid - expected) & mask;
+        if (cahead == ahead) {
+            block->Release();
+            return false;
+        }
+        if (cahead > ahead) break;
+    }
+    m_LaserCache.insert(at, {keXilinxPushDataType_LaserData, block});
+    kept = true;
+    if (ahead != 0) {
+        uint32_t front = 0;
+        _ParseFrameId(m_LaserCache.front().pBlock, front);
+        if (front != expected) m_RequestQueue.Push(SQxXilinxGetLaserData{expected, (front - 1) & mask});
+    }
+    return false;
+}
+
+void CQxXilinxLumoDevice::_PushCacheLaserData() {
+    if (m_LaserCache.empty()) return;
+    std::deque<SQxXilinxPushDataEle> pending;
+    pending.swap(m_LaserCache);
+    while (!pending.empty()) {
+        SQxXilinxPushDataEle e = pending.front();
+        pending.pop_front();
+        bool kept = false;
+        if (_PushLaserData(e.pBlock, kept)) continue;
+        if (!kept) continue;  // released as old or malformed
+        // Not taken: it is cached again, with the rest behind it in order.
+        for (auto& r : pending) m_LaserCache.push_back(r);
+        return;
+    }
+}
+
+int CQxXilinxLumoDevice::_GetLaserDataFromFrameId(const SQxXilinxGetLaserData& range) {
+    IQxDeviceCmdChannel* ch = m_pCmdExecuter;
+    if (!ch) return keErrorCode_DeviceNotOpened;
+    uint32_t payload[2] = {range.nFirst, range.nLast};
+    IQxMemBlock* reply = nullptr;
+    m_Counters.nResendRequests++;
+    int rc = ch->GetCustomMsg(keXilinxCommand_GetLaserDataByFrameId, payload, sizeof(payload), &reply);
+    if (reply) {
+        CQxBlockView v(reply);
+        if (v.Ok()) {
+            std::lock_guard<std::mutex> g(m_LostMapLock);
+            for (uint32_t i = 0; i + 4 <= v.Size(); i += 4) m_LostFrameMap[ReadU32(v.Data() + i)] = 1;
+        }
+    }
+    QxSafeRelease(&reply);
+    return rc;
+}
+
+void CQxXilinxLumoDevice::_OnRequestLoop(IQxEvent* stop) {
+    SQxXilinxGetLaserData last{0, 0};
+    uint64_t lastSent = 0;
+    bool running = true;
+    while (!stop->Wait(10)) {
+        if (m_pStopEvent->Wait(0)) {
+            if (running) {
+                last = {0, 0};
+                m_GapRequests.clear();
+                running = false;
+            }
+            continue;
+        }
+        running = true;
+        if (!m_bCapturing) continue;
+        SQxXilinxGetLaserData r;
+        while (m_RequestQueue.Pop(r)) {
+            if (r == last) {
+                if (QxClock::NowMs() - lastSent <= 200) continue;
+                last = {0, 0};
+            }
+            // A gap asked for too often is given up as lost, so the frames
+            // behind it are not held forever.
+            uint32_t& tries = m_GapRequests[RangeKey(r)];
+            if (++tries > kiResendRetries) {
+                std::lock_guard<std::mutex> g(m_LostMapLock);
+                uint32_t mask = m_nFrameIdMode ? 0xFFFF : 0xFFFFFFFF;
+                for (uint32_t id = r.nFirst;; id = (id + 1) & mask) {
+                    m_LostFrameMap[id] = 1;
+                    if (id == r.nLast) break;
+                }
+                continue;
+            }
+            if (_GetLaserDataFromFrameId(r) == 0) {
+                last = r;
+                lastSent = QxClock::NowMs();
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------- processing
+
+void CQxXilinxLumoDevice::_OnProcessLoop(IQxEvent* stop) {
+    // Starts inactive, so a stream begun before the first pass is still
+    // announced as consuming and a stop waits for it.
+    bool active = false;
+    while (!stop->Wait(1)) {
+        if (m_pStopEvent->Wait(0)) {
+            if (active) {
+                m_eProcessStatus = keXilinxDevStatus_Idle;
+                active = false;
+            }
+            continue;
+        }
+        if (!active) {
+            m_eProcessStatus = keXilinxDevStatus_Consuming;
+            active = true;
+        }
+        if (!m_bCapturing) continue;
+        SQxXilinxPushDataEle e;
+        while (m_pDataCallBack && !m_pStopEvent->Wait(0) && m_PushQueue.Pop(e)) {
+            _ProcessElement(e);
+            QxSafeRelease(&e.pBlock);
+        }
+    }
+    m_eProcessStatus = keXilinxDevStatus_Idle;
+}
+
+void CQxXilinxLumoDevice::_ProcessElement(const SQxXilinxPushDataEle& ele) {
+    IQxDeviceBlockFactory* f = QxDeviceServices::GetBlockFactory();
+    IQxEyeDeviceDataCallBack* cb = m_pDataCallBack;
+    if (!f || !cb) return;
+    IQxDataBlock* block = nullptr;
+    switch (ele.nType) {
+    case keXilinxPushDataType_LaserData:
+    case keXilinxPushDataType_DivRebar: {
+        bool prefix = ele.nType == keXilinxPushDataType_DivRebar;
+        int rc = _CreateCustomResultBlock(prefix, ele.pBlock, false, &block);
+        if (rc != 0 || !block) {
+            m_Counters.nMalformed++;
+            return;
+        }
+        if (prefix) {
+            cb->OnOutputResultBlock(block);
+            m_Counters.nDelivered++;
+        } else {
+            CQxBlockView v(ele.pBlock);
+            CQxLaserFrameView fv;
+            if (v.Ok() && fv.Parse(v.Data(), v.Size(), _Geometry()) == 0)
+                _OnNormalModeOutputData(block, fv.bAngleValid, float(fv.nEncoderWord & 0xFFFF) * m_fSwingAngleResolution,
+                                        fv.bEndAngle);
+        }
+        f->ReleaseBlock(block);
+        return;
+    }
+    case keXilinxPushDataType_TraceResult: {
+        CQxBlockView v(ele.pBlock);
+        if (v.Ok() && v.Size() >= 4 && f->CreateInfraredTraceBlock(v.Data() + 4, v.Size() - 4, &block) && block) {
+            cb->OnOutputResultBlock(block);
+            m_Counters.nDelivered++;
+            f->ReleaseBlock(block);
+        }
+        return;
+    }
+    case keXilinxPushDataType_ChipInfo: {
+        CQxBlockView v(ele.pBlock);
+        if (m_pNotify && v.Ok())
+            m_pNotify->OnNotifyData(IQxDeviceNotify::keDeviceNotify_ChipInfo, const_cast<uint8_t*>(v.Data()), v.Size());
+        return;
+    }
+    default:
+        // Logistics, marks and colour images are decoded by blocks not built
+        // yet; they are dropped here.
+        QxLogUtils::PrintLog(4, "Push Kind %d Not Decoded", ele.nType);
+        return;
+    }
+}
+
+int CQxXilinxLumoDevice::_CreateCustomResultBlock(bool prefix, IQxMemBlock* block, bool singleShot,
+                                                  IQxDataBlock** out) {
+    *out = nullptr;
+    IQxDeviceBlockFactory* f = QxDeviceServices::GetBlockFactory();
+    if (!f) return keErrorCode_NotSupported;
+    CQxBlockView v(block);
+    if (!v.Ok()) return keErrorCode_NoData;
+    CQxLaserFrameView fv;
+    int rc = fv.Parse(v.Data(), v.Size(), _Geometry(), prefix ? 4 : 0);
+    if (rc != 0) {
+        QxLogUtils::PrintLog(3, "Bad Laser Frame %d (%u bytes)", rc, v.Size());
+        return rc;
+    }
+    for (const SQxFrameImageHeader* img : {&fv.sLeft, &fv.sRight}) {
+        if (img->pPixels && (img->nWidth > m_sResolution.nHeight || img->nHeight > m_sResolution.nHeight ||
+                             uint32_t(img->nX) + img->nWidth > m_sResolution.nHeight ||
+                             uint32_t(img->nY) + img->nHeight > m_sResolution.nHeight))
+            return keErrorCode_ImageSizeOutOfRange;
+    }
+    SQxLaserBlockParam p;
+    p.pFrameBlock = block;
+    p.pPointData = fv.pPoints;
+    p.nPointBytes = fv.nPointBytes;
+    p.bBinMode = singleShot ? 0 : m_bBinMode;
+    p.bCModeCalib = (m_sCapability & kCapBinQMatrix) != 0;
+    p.bNoColorCamera = !(m_pRGBCamera && m_pRGBCamera->IsEnable());
+    p.nRawTimeStamp = fv.nTimeStamp;
+    p.nRawFrameIndex = fv.nFrameIndex;
+    p.nRawEncoder = fv.nEncoderWord & 0xFFFF;
+    p.nEncoder = m_pEncoderCheck ? m_pEncoderCheck->Convert(p.nRawEncoder) : p.nRawEncoder;
+    p.nTimeStamp = m_pTimeStampCheck ? m_pTimeStampCheck->Convert(fv.nTimeStamp) : fv.nTimeStamp;
+    p.nFrameIndex = m_pFrameCheck ? m_pFrameCheck->Convert(fv.nFrameIndex) : fv.nFrameIndex;
+    p.bAngleValid = fv.bAngleValid;
+    p.fSwingAngle = float(fv.nEncoderWord & 0xFFFF) * m_fSwingAngleResolution;
+    p.bEndAngle = fv.bEndAngle;
+    p.bSingleEye = (m_sCapability & kCapSingleEye) != 0;
+    p.nPointCount = fv.nPointCount;
+    p.pFrame = fv.pFrame;
+    p.nFrameLength = uint32_t(fv.nLength);
+    p.pTearData = fv.pTear;
+    p.pMemPool = m_pMemPool;
+    p.nMaxLinePoints = m_nMaxLinePoints;
+    p.eCompressType = fv.bDelta ? 1 : 0;
+    p.pZCompensate = m_ZCompensate.empty() ? nullptr : m_ZCompensate.data();
+    p.nZCompensateCount = uint32_t(m_ZCompensate.size());
+    p.pFrameParam = m_pFrameParam;
+    bool ok = f->CreateLaserResultBlock(p, out) && *out;
+    return ok ? 0 : keErrorCode_CreateToolFailed;
+}
+
+void CQxXilinxLumoDevice::_OnNormalModeOutputData(IQxDataBlock* block, bool angleValid, float angle, bool endAngle) {
+    IQxDeviceBlockFactory* f = QxDeviceServices::GetBlockFactory();
+    IQxEyeDeviceDataCallBack* cb = m_pDataCallBack;
+    if (!cb) return;
+    if (_IsEnableSwingMotor() && m_pSwingMotor->GetScanMode() == 1) {
+        std::lock_guard<std::mutex> g(m_StopSignalLock);
+        if (m_pStopSignal) {
+            if (m_pStopSignal->Wait(0) != keSignalWait_Pending) return;
+            if (endAngle) {
+                m_pStopSignal->Fire();
+                QxLogUtils::PrintLog(2, "Recv Signal.....................................................");
+            }
+        }
+    }
+    f->SetEndOnceScan(block, 0);
+    if (_IsEnableSwingMotor() && angleValid) {
+        float start = 0, end = 0;
+        if (m_pSwingMotor->GetMotorAngle(start, end) == 0) {
+            if (angle < start || angle > end) return;
+            if (m_pSwingMotor->GetScanMode() == 2) {
+                float thres = m_pSwingMotor->GetEndAngleThres();
+                if (std::fabs(m_fLastSwingAngle) < 1e-6f) {
+                    m_fLastSwingAngle = angle;
+                } else if (m_bSwingForward) {
+                    if (angle < m_fLastSwingAngle && std::fabs(angle - end) < thres) {
+                        m_bSwingForward = 0;
+                        m_fLastSwingAngle = 0;
+                        f->SetEndOnceScan(block, 1);
+                    } else {
+                        m_fLastSwingAngle = angle;
+                    }
+                } else {
+                    if (angle > m_fLastSwingAngle && std::fabs(angle - start) < thres) {
+                        m_bSwingForward = 1;
+                        m_fLastSwingAngle = 0;
+                        f->SetEndOnceScan(block, 1);
+                    } else {
+                        m_fLastSwingAngle = angle;
+                    }
+                }
+            }
+        }
+    }
+    cb->OnOutputResultBlock(block);
+    m_Counters.nDelivered++;
+}
+
+// ---------------------------------------------------------------- capture control
+
+int CQxXilinxLumoDevice::PreAutoDetect() {
+    if (!m_pStopFinishEvent->Wait(5000)) QxLogUtils::PrintLog(2, "Wait Stop Signal Time Out");
+    return _SwitchDebugMode(m_nTransPicMode == 1 ? 1 : 0);
+}
+
+int CQxXilinxLumoDevice::BeginGetAutoDetect(uint32_t type, IQxEyeDeviceDataCallBack* callback,
+                                            IQxSignal** outSignal) {
+    if (!IsOpen()) return keErrorCode_DeviceNotOpened;
+    std::lock_guard<std::recursive_mutex> g(m_DeviceLock);
+    IQxEyeDeviceDataCallBack* previous = m_pDataCallBack;
+    m_pDataCallBack = callback;
+    IQxDeviceCmdChannel& ch = *m_pCmdExecuter;
+    int32_t stype = int32_t(type);
+    uint32_t mode = m_nTransPicMode == 1 ? 1 : 0;
+    int rc = 0;
+    auto fail = [&](int code) {
+        // The worker threads stay idle and the caller's previous receiver
+        // stays installed.
+        m_pStopEvent->Set();
+        {
+            std::lock_guard<std::mutex> sg(m_StopSignalLock);
+            QxSafeRelease(&m_pStopSignal);
+        }
+        m_pDataCallBack = previous;
+        return code;
+    };
+    // A running stream only takes the new receiver; nothing else changes.
+    if (m_bCapturing) return 0;
+    if (m_nProjectType != 3 && uint32_t(m_sDetectROI[0].nRight - m_sDetectROI[0].nLeft) > m_nMaxROIWidth) {
+        if (!m_nTransPicMode) return fail(keErrorCode_ROITooWide);
+        mode = 2;
+    }
+    uint32_t running = 0, imageMode = 0;
+    if ((rc = QxReg::GetInto(ch, QxDevReg::kStreamRunning, running)) != 0) return fail(rc);
+    if ((rc = QxReg::GetInto(ch, QxDevReg::kImageDataMode, imageMode)) != 0) return fail(rc);
+    bool stopped = false;
+    if (running && ((imageMode & 0x2) ? 1u : 0u) != (mode ? 1u : 0u)) {
+        if ((rc = ch.SetCustomMsg(keXilinxCommand_StopCapture, nullptr, 0)) != 0) return fail(rc);
+        stopped = true;
+    }
+    if (!running || stopped) {
+        if ((rc = _SwitchDebugMode(mode)) != 0) return fail(rc);
+        if (GlobalFlag(keFlag_AppAlgo)) QxReg::SetValue(ch, QxDevReg::kOriPoint, uint32_t(0));
+        else if (type == 0) QxReg::SetValue(ch, QxDevReg::kOriPoint, uint32_t(1));
+    }
+    m_nDetectType = stype;
+    _BeginConvert();
+    if (outSignal) {
+        std::lock_guard<std::mutex> sg(m_StopSignalLock);
+        QxSafeRelease(&m_pStopSignal);
+        QxKernel::QxCreateSignal(&m_pStopSignal);
+    }
+    if (_IsEnableSwingMotor()) {
+        uint32_t st = 0;
+        if (QxReg::GetInto(ch, QxDevReg::kSwingStopStatus, st) == 0)
+            QxLogUtils::PrintLog(3, "Swing Stop Status 0x%x", st);
+        m_pSwingMotor->ResetAngleSpeed();
+        if (m_bAutoRotateAngle) {
+            if ((rc = m_pSwingMotor->RotateToStartPos(1)) != 0) return fail(rc);
+            QxLogUtils::PrintLog(2, "Rotate Start Angle Finish");
+        }
+        int err = 0;
+        uint8_t idx = m_pDebugInterface ? m_pDebugInterface->GetSwingAngleResolution(&err) : 0xFF;
+        if (m_pDebugInterface && err == 0 && idx <= 3) m_fSwingAngleResolution = s_fStaticAngleResolution[idx];
+        m_fLastSwingAngle = 0;
+        m_bSwingForward = 1;
+    }
+    m_nLastLaserFrameId = -1;
+    _ClearReceiveState();
+    {
+        std::lock_guard<std::mutex> lg(m_LostMapLock);
+        m_LostFrameMap.clear();
+    }
+    m_PushQueue.SetMaxCount(kiPushQueueMax);
+    // The processing thread owns its status once the event is reset; setting
+    // it afterwards could hide a thread that is already consuming.
+    m_eProcessStatus = keXilinxDevStatus_Idle;
+    m_pStopEvent->Reset();
+    if (m_sCapability & kCapDelta) {
+        bool debug = m_pDebugInterface && m_pDebugInterface->IsEnterDebugMode();
+        uint32_t delta = (!m_bCompress || debug) ? 0 : 1;
+        if (delta && m_bColorData)
+            delta = ((m_sCapability & kCapCalcRGB2D) && m_pRGBCamera && m_pRGBCamera->IsEnable()) ? 1 : 0;
+        QxReg::SetValue(ch, QxDevReg::kDeltaStream, delta);
+    }
+    if (m_bSwingDebugMode && _IsEnableSwingMotor()) QxReg::SetNoData(ch, QxDevReg::kSwingDebugMode);
+    if (m_bTimeStamp) {
+        if ((rc = GetTimeStamp(m_nStartTimeStamp)) != 0) {
+            QxLogUtils::PrintLog(1, "Get TimeStamp Failed");
+            return fail(rc);
+        }
+        for (IQxTimeStampConvertSuite* s : {m_pTimeStampCheck, m_pRGBTimeStampCheck})
+            if (s) s->SetStartTimeStamp(m_nStartTimeStamp);
+    }
+    m_bCapturing = true;
+    if (type != 0) {
+        rc = ch.SetCustomMsg(keXilinxCommand_StartCapture, &stype, 4);
+    } else {
+        if (m_pDebugInterface)
+            m_pDebugInterface->SetOutputLaserDataType((m_pRGBCamera && m_pRGBCamera->IsEnable()) ? 9 : 1);
+        rc = ch.SetCustomMsg(keXilinxCommand_StartCapture, nullptr, 0);
+    }
+    if (rc != 0) {
+        m_bCapturing = false;
+        QxLogUtils::PrintLog(1, "Start Stream Failed");
+        return fail(rc);
+    }
+    QxLogUtils::PrintLog(4, "Start Capture Status: %s", m_bCapturing ? "True" : "False");
+    if (outSignal) {
+        std::lock_guard<std::mutex> sg(m_StopSignalLock);
+        *outSignal = QxSafeAddRef(m_pStopSignal);
+    }
+    return 0;
+}
+
+int CQxXilinxLumoDevice::EndGetAutoDetect() {
+    if (!m_pCmdExecuter) return keErrorCode_NoCmdExecuter;
+    std::lock_guard<std::recursive_mutex> g(m_DeviceLock);
+    int rc = m_pCmdExecuter->SetCustomMsg(keXilinxCommand_StopCapture, nullptr, 0);
+    if (rc != 0) QxLogUtils::PrintLog(1, "Device: %p Stop Stream Failed", static_cast<void*>(this));
+    // The host side ends even when the sensor did not confirm the stop, so
+    // no block is delivered after this returns.
+    m_pStopEvent->Set();
+    while (m_pProcessThread && m_eProcessStatus == keXilinxDevStatus_Consuming) QxClock::SleepMs(1);
+    if (rc == 0 && m_bAutoSwitchMode) _SwitchDebugMode(m_nAutoSwitchMode);
+    m_bCapturing = false;
+    {
+        std::lock_guard<std::mutex> sg(m_StopSignalLock);
+        if (m_pStopSignal) m_pStopSignal->Close();
+        QxSafeRelease(&m_pStopSignal);
+    }
+    if (rc == 0 && _IsEnableSwingMotor()) {
+        m_pSwingMotor->StopSwing();
+        uint8_t strobe = 0;
+        if (m_pStrobeLaser && m_pStrobeLaser->IsSupportStrobe(strobe) == 0 && strobe) m_pStrobeLaser->TurnOnStrobeLaser(0);
+        m_pStopFinishEvent->Reset();
+        if (m_pListener) m_pListener->OnStopSignal(this);
+    }
+    _EndConvert();
+    return rc;
+}
+
+int CQxXilinxLumoDevice::PostEndAutoDetect() {
+    if (m_pSwingMotor && m_bAutoRotateAngle) m_pSwingMotor->RotateStopPos(1);
+    m_pStopFinishEvent->Set();
+    return 0;
+}
+
+int CQxXilinxLumoDevice::Detect(uint32_t type, IQxDataBlock** out) {
+    if (!out) return keErrorCode_NullParam;
+    *out = nullptr;
+    if (!IsOpen()) return keErrorCode_DeviceNotOpened;
+    std::lock_guard<std::recursive_mutex> g(m_DeviceLock);
+    if (m_bCapturing) {
+        QxLogUtils::PrintLog(1, "%s Capturing", "Detect");
+        return keErrorCode_Busy;
+    }
+    uint32_t mode = (m_nProjectType != 3 &&
+                     uint32_t(m_sDetectROI[0].nRight - m_sDetectROI[0].nLeft) > m_nMaxROIWidth) ? 2 : 1;
+    int rc = _SwitchDebugMode(mode);
+    if (rc != 0) return rc;
+    IQxMemBlock* reply = nullptr;
+    rc = m_pCmdExecuter->GetCustomMsg(keXilinxCommand_GetOutputData, nullptr, 0, &reply);
+    if (rc != 0 || !reply) {
+        QxSafeRelease(&reply);
+        return rc;
+    }
+    _BeginConvert();
+    if (type == keDetectType_InfraredMark1) rc = keErrorCode_NotSupported;  // mark blocks come with their issue
+    else rc = _CreateCustomResultBlock(false, reply, true, out);
+    _EndConvert();
+    reply->Release();
+    return rc;
+}
+
+int CQxXilinxLumoDevice::Detect(IQxLumoResultBlock** out) {
+    if (!out) return keErrorCode_NullParam;
+    *out = nullptr;
+    IQxDataBlock* block = nullptr;
+    int rc = Detect(0, &block);
+    IQxDeviceBlockFactory* f = QxDeviceServices::GetBlockFactory();
+    if (block && f) {
+        *out = f->AsLumoResultBlock(block);  // takes over the reference
+        if (!*out) f->ReleaseBlock(block);
+    }
+    return rc;
+}

@@ -1,0 +1,247 @@
+#include "hardware/QxXilinxHardwareObjects.h"
+
+#include <cstring>
+
+#include "device/QxRegisterFamily.h"
+#include "hardware/QxXilinxCalibDataOpera.h"
+#include "hardware/QxXilinxDeviceDataStore.h"
+
+namespace {
+
+constexpr uint32_t kDebugCommand = 200;
+constexpr SQxRegDesc kSwingAngleResolution{0x500040, 4};
+constexpr SQxRegDesc kUseStaticCalib{0x300404, 4};
+constexpr SQxRegDesc kSupportStrobe{0x521008, 4};
+constexpr SQxRegDesc kTurnOnStrobe{0x52100C, 4};
+constexpr SQxRegDesc kEnableStrobe{0x521010, 4};
+constexpr uint32_t kDebugGetRefXYZ = 31;
+constexpr uint32_t kDebugSetOutputLaserDataType = 7;
+constexpr uint32_t kDebugGetSwingCalibROI = 30;
+
+// Hands a new object out, or nothing when it has no channel.
+template <class I, class C>
+bool HandOut(C* obj, bool ok, I** out) {
+    if (!out) {
+        obj->Release();
+        return false;
+    }
+    *out = nullptr;
+    if (!ok) {
+        obj->Release();
+        return false;
+    }
+    *out = obj;
+    return true;
+}
+
+// Reads a debug reply of at least `need` bytes into dst.
+int DebugRead(IQxDeviceCmdChannel* ch, uint32_t sub, void* dst, uint32_t need) {
+    IQxMemBlock* reply = nullptr;
+    int rc = ch->GetCustomMsg(kDebugCommand, &sub, 4, &reply);
+    if (rc != 0) {
+        QxSafeRelease(&reply);
+        return rc;
+    }
+    SQxLockMemory mem;
+    if (!reply || !reply->LockMemory(mem)) {
+        QxSafeRelease(&reply);
+        return keErrorCode_NoData;
+    }
+    if (mem.size < need) rc = keErrorCode_ResponseLengthMismatch;
+    else std::memcpy(dst, mem.data, need);
+    reply->UnLockMemory();
+    reply->Release();
+    return rc;
+}
+
+class CQxXilinxDeviceDebugInterface : public IQxDeviceDebugInterface {
+public:
+    CQxXilinxDeviceDebugInterface(IQxDeviceCmdChannel* ch, IQxLumotrixDevice* device) : m_pCh(ch), m_pDevice(device) {}
+    int GetRefXYZ(int32_t* x, int32_t* y, int32_t* z) override {
+        int32_t v[3];
+        int rc = DebugRead(m_pCh, kDebugGetRefXYZ, v, sizeof(v));
+        if (rc == 0) {
+            if (x) *x = v[0];
+            if (y) *y = v[1];
+            if (z) *z = v[2];
+        }
+        return rc;
+    }
+    uint8_t GetSwingAngleResolution(int* err) override { return QxReg::GetLowByte(*m_pCh, kSwingAngleResolution, err); }
+    uint8_t IsEnterDebugMode() override { return m_bDebugMode; }
+    uint8_t IsEnableOriPicMode() override { return m_bOriPicMode; }
+    int SetOutputLaserDataType(int32_t type) override {
+        uint32_t msg[2] = {kDebugSetOutputLaserDataType, uint32_t(type)};
+        return m_pCh->SetCustomMsg(kDebugCommand, msg, sizeof(msg));
+    }
+    int GetSwingCalibROI(SQxLvROIRect* first, SQxLvROIRect* second) override {
+        SQxLvROIRect r[2];
+        int rc = DebugRead(m_pCh, kDebugGetSwingCalibROI, r, sizeof(r));
+        if (rc == 0) {
+            if (first) *first = r[0];
+            if (second) *second = r[1];
+        }
+        return rc;
+    }
+
+private:
+    IQxDeviceCmdChannel* m_pCh;
+    IQxLumotrixDevice* m_pDevice;
+    uint8_t m_bOriPicMode = 1;
+    uint8_t m_bDebugMode = 0;
+};
+
+class CQxXilinxHardwareLaserAlgo : public IQxHardwareLaserAlgo {
+public:
+    explicit CQxXilinxHardwareLaserAlgo(IQxDeviceCmdChannel* ch) : m_pCh(ch) {}
+    int UseStaticCalibParam(uint8_t on) override { return QxReg::SetFlag(*m_pCh, kUseStaticCalib, on); }
+
+private:
+    IQxDeviceCmdChannel* m_pCh;
+};
+
+class CQxXilinxHardwareStatusInfo : public IQxHardwareStatusInfo {};
+class CQxXilinxHardwareLaserLight : public IQxHardwareLaserLight {};
+
+class CQxXilinxHardwareStrobeLaser : public IQxHardwareStrobeLaser {
+public:
+    explicit CQxXilinxHardwareStrobeLaser(IQxDeviceCmdChannel* ch) : m_pCh(ch) {}
+    int IsSupportStrobe(uint8_t& on) override {
+        uint32_t v = 0;
+        int rc = QxReg::GetInto(*m_pCh, kSupportStrobe, v);
+        on = uint8_t(v);  // stored always
+        return rc;
+    }
+    int TurnOnStrobeLaser(uint8_t on) override { return QxReg::SetFlag(*m_pCh, kTurnOnStrobe, on); }
+    int EnableStrobe(uint8_t on) override { return QxReg::SetFlag(*m_pCh, kEnableStrobe, on); }
+    void CheckTask() override {}
+
+private:
+    IQxDeviceCmdChannel* m_pCh;
+};
+
+// Colour camera: creation only so far; it reports itself disabled.
+class CQxXilinxRGBCamera : public IQxRGBCamera {
+public:
+    uint8_t IsEnable() override { return 0; }
+    int SetIsSupportRGBHDR(uint8_t on) override {
+        m_bSupportHDR = on;
+        return 0;
+    }
+    int GetResolution(SQxVideoResolution& res) override {
+        res = SQxVideoResolution{0, 0};
+        return 0;
+    }
+
+private:
+    uint8_t m_bSupportHDR = 1;
+};
+
+// Swing motor: creation only so far; it reports itself disabled, so streams
+// run without swing ordering until its command link is built.
+class CQxXilinxDevSwingMotorDevice : public IQxSwingMotorDevice {
+public:
+    uint8_t IsEnable() override { return 0; }
+    uint32_t GetScanMode() override { return 2; }
+    uint32_t QueryWarningInfo(int* err) override {
+        if (err) *err = keErrorCode_NotSupported;
+        return 0;
+    }
+    int ResetAngleSpeed() override { return keErrorCode_NotSupported; }
+    int RotateToStartPos(uint8_t) override { return keErrorCode_NotSupported; }
+    int RotateStopPos(uint8_t) override { return keErrorCode_NotSupported; }
+    int StopSwing() override { return keErrorCode_NotSupported; }
+    int GetMotorAngle(float&, float&) override { return keErrorCode_NotSupported; }
+    float GetEndAngleThres() override { return 0; }
+};
+
+constexpr SQxRegDesc kProductName{0x70006C, 6};
+constexpr SQxRegDesc kEMMCSerial{0x700070, 4};
+constexpr SQxRegDesc kQSpiSerial{0x700080, 8};
+constexpr SQxRegDesc kFSBLCapability{0x700074, 4};
+
+class CQxLumotrixProductInterface : public IQxLumotrixProductInterface {
+public:
+    explicit CQxLumotrixProductInterface(IQxDeviceCmdChannel* ch) : m_pCh(ch) {}
+    int QueryProductName(unsigned char* name) override { return QxReg::GetBytes(*m_pCh, kProductName, name); }
+    int QueryEMMCSerialNumber(unsigned char* s) override { return QxReg::GetBytes(*m_pCh, kEMMCSerial, s); }
+    int QueryQSpiSerialNumber(unsigned char* s) override { return QxReg::GetBytes(*m_pCh, kQSpiSerial, s); }
+    int QueryFSBLCapability(uint32_t& c) override { return QxReg::GetInto(*m_pCh, kFSBLCapability, c); }
+
+private:
+    IQxDeviceCmdChannel* m_pCh;
+};
+
+class CQxXilinxHardwareFactory : public IQxDeviceHardwareFactory {
+public:
+    bool CreateDebugInterface(IQxLumotrixDevice* d, IQxDeviceCmdChannel* ch, IQxDeviceDebugInterface** out) override {
+        return QxXilinxHardware::CreateDebugInterface(d, ch, out);
+    }
+    bool CreateAppDataStore(IQxLumotrixDevice* d, IQxDeviceAppDataStore** out) override {
+        return CQxXilinxDeviceDataStore::CreateInstance(d, out);
+    }
+    bool CreateRGBCamera(IQxDeviceCmdChannel* ch, IQxDeviceAppDataStore* s, IQxLumotrixDevice* d,
+                         IQxRGBCamera** out) override {
+        return QxXilinxHardware::CreateRGBCamera(ch, s, d, out);
+    }
+    bool CreateLaserAlgo(IQxDeviceCmdChannel* ch, IQxLumotrixDevice* d, uint32_t cap,
+                         IQxHardwareLaserAlgo** out) override {
+        return QxXilinxHardware::CreateLaserAlgo(ch, d, cap, out);
+    }
+    bool CreateStatusInfo(IQxDeviceCmdChannel* ch, IQxLumotrixDevice* d, IQxHardwareStatusInfo** out) override {
+        return QxXilinxHardware::CreateStatusInfo(ch, d, out);
+    }
+    bool CreateSwingMotor(IQxDeviceCmdChannel* ch, IQxLumotrixDevice* d, IQxDeviceAppDataStore* s,
+                          IQxSwingMotorDevice** out) override {
+        return QxXilinxHardware::CreateSwingMotor(ch, d, s, out);
+    }
+    bool CreateLaserLight(IQxDeviceCmdChannel* ch, IQxLumotrixDevice* d, IQxHardwareLaserLight** out) override {
+        return QxXilinxHardware::CreateLaserLight(ch, d, out);
+    }
+    bool CreateStrobeLaser(IQxDeviceCmdChannel* ch, IQxDeviceAppDataStore* s, IQxHardwareStrobeLaser** out) override {
+        return QxXilinxHardware::CreateStrobeLaser(ch, s, out);
+    }
+    bool CreateCalibDataOpera(uint32_t projectType, uint32_t linkSpeed, IQxDeviceCmdChannel* ch,
+                              IQxDeviceAppDataStore* s, const SQxVideoResolution& res, uint32_t cap,
+                              IQxDeviceCalibDataOpera** out) override {
+        return CQxXilinxCalibDataOpera::CreateInstance(projectType, linkSpeed, ch, s, res, cap, out);
+    }
+    bool CreateProductInterface(IQxDeviceCmdChannel* ch, IQxLumotrixProductInterface** out) override {
+        return QxXilinxHardware::CreateProductInterface(ch, out);
+    }
+};
+
+}  // namespace
+
+namespace QxXilinxHardware {
+bool CreateDebugInterface(IQxLumotrixDevice* device, IQxDeviceCmdChannel* ch, IQxDeviceDebugInterface** out) {
+    return HandOut(new CQxXilinxDeviceDebugInterface(ch, device), ch != nullptr, out);
+}
+bool CreateLaserAlgo(IQxDeviceCmdChannel* ch, IQxLumotrixDevice* device, uint32_t, IQxHardwareLaserAlgo** out) {
+    return HandOut(new CQxXilinxHardwareLaserAlgo(ch), ch && device, out);
+}
+bool CreateStatusInfo(IQxDeviceCmdChannel* ch, IQxLumotrixDevice* device, IQxHardwareStatusInfo** out) {
+    return HandOut(new CQxXilinxHardwareStatusInfo(), ch && device, out);
+}
+bool CreateLaserLight(IQxDeviceCmdChannel* ch, IQxLumotrixDevice* device, IQxHardwareLaserLight** out) {
+    return HandOut(new CQxXilinxHardwareLaserLight(), ch && device, out);
+}
+bool CreateStrobeLaser(IQxDeviceCmdChannel* ch, IQxDeviceAppDataStore*, IQxHardwareStrobeLaser** out) {
+    return HandOut(new CQxXilinxHardwareStrobeLaser(ch), ch != nullptr, out);
+}
+bool CreateRGBCamera(IQxDeviceCmdChannel* ch, IQxDeviceAppDataStore*, IQxLumotrixDevice* device, IQxRGBCamera** out) {
+    return HandOut(new CQxXilinxRGBCamera(), ch && device, out);
+}
+bool CreateSwingMotor(IQxDeviceCmdChannel* ch, IQxLumotrixDevice* device, IQxDeviceAppDataStore*,
+                      IQxSwingMotorDevice** out) {
+    return HandOut(new CQxXilinxDevSwingMotorDevice(), ch && device, out);
+}
+bool CreateProductInterface(IQxDeviceCmdChannel* ch, IQxLumotrixProductInterface** out) {
+    return HandOut(new CQxLumotrixProductInterface(ch), ch != nullptr, out);
+}
+}  // namespace QxXilinxHardware
+
+IQxDeviceHardwareFactory* QxGetXilinxHardwareFactory() {
+    static CQxXilinxHardwareFactory s_Factory;
+    return &s_Factory;
+}

@@ -1,0 +1,219 @@
+#include "link/QxTCPClient.h"
+
+#include <arpa/inet.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <new>
+
+#include "QxLvDetect.h"
+#include "kernel/QxClock.h"
+#include "kernel/QxLogUtils.h"
+#include "link/QxNetWorkUtils.h"
+
+using QxNetWorkUtils::WaitSocket;
+
+bool QxCreateTCPClient(IQxRandomMemBlockPool* pool, IQxTCPClient** out) { return CQxTCPClient::CreateInstance(pool, out); }
+
+CQxTCPClient::CQxTCPClient(IQxRandomMemBlockPool* pool) : m_pPool(QxSafeAddRef(pool)) {
+    SQxProtocolInfo info;
+    QxMakeProtocolInfo(info, "cmds", "cmde", 16, 4, false, false);
+    m_cutter.SetProtocol(info);
+    m_cutter.SetPool(m_pPool);
+}
+
+CQxTCPClient::~CQxTCPClient() {
+    DisConnect();
+    QxSafeRelease(&m_pPool);
+}
+
+bool CQxTCPClient::CreateInstance(IQxRandomMemBlockPool* pool, IQxTCPClient** out) {
+    if (!out) return false;
+    *out = nullptr;
+    if (!pool) return false;
+    *out = new (std::nothrow) CQxTCPClient(pool);
+    return *out != nullptr;
+}
+
+void CQxTCPClient::SetRecvProtocol(const SQxProtocolInfo& info) {
+    std::lock_guard<std::recursive_mutex> lk(m_mutex);
+    if (m_nSocket.load() >= 0) return;  // the receive thread owns the cutter while connected
+    m_cutter.SetProtocol(info);
+}
+
+void CQxTCPClient::SetMaxFrameLength(uint64_t bytes) {
+    std::lock_guard<std::recursive_mutex> lk(m_mutex);
+    if (m_nSocket.load() < 0) m_cutter.SetMaxFrameLength(bytes);
+}
+
+bool CQxTCPClient::Connect(const char* ip, uint32_t port, IQxTCPClientNotify* notify) {
+    std::lock_guard<std::recursive_mutex> lk(m_mutex);
+    if (m_nSocket.load() >= 0) return true;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(uint16_t(port));
+    if (!ip || port > 0xFFFF || inet_pton(AF_INET, ip, &addr.sin_addr) != 1) {
+        QxLogUtils::PrintLog(1, "_connet error\n");
+        return false;
+    }
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return false;
+    int rcv = kRecvBufferBytes;
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &rcv, sizeof(rcv));
+    int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
+    QxLogUtils::PrintLog(3, "CONNETCT device ip : %s\n", ip);
+    int ret = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
+    bool ok = ret == 0;
+    if (!ok && errno == EINPROGRESS) {
+        QxLogUtils::PrintLog(3, "[%d] connected fd = %d  nRet = %d errno : %d str : %s\n", 47, fd, ret, errno,
+                             strerror(errno));
+        if (WaitSocket(fd, POLLOUT, kConnectWaitMs) == 1) {
+            int err = 0;
+            socklen_t len = sizeof(err);
+            if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0)
+                ok = true;
+            else
+                QxLogUtils::PrintLog(3, "[%d] connected fd = %d  nRet = %d errno : %d\n", 79, fd, ret, err);
+        }
+    }
+    if (!ok) {
+        ::close(fd);
+        QxLogUtils::PrintLog(1, "_connet error\n");
+        return false;
+    }
+    IQxThread* thread = nullptr;
+    if (!QxKernel::QxCreateThread(&thread) || !thread) {
+        ::close(fd);
+        return false;
+    }
+    m_cutter.Reset();
+    m_pNotify = notify;
+    m_bBrokenReported.store(false);
+    m_nSocket.store(fd);
+    thread->Bind([this](IQxEvent* stop) { _OnRecvProcLoop(stop); }, "CQxTCPClient::_OnRecvProcLoop");
+    thread->SetLevel(4);
+    if (!thread->Start()) {
+        thread->Release();
+        m_nSocket.store(-1);
+        ::close(fd);
+        return false;
+    }
+    m_pThread = thread;
+    return true;
+}
+
+void CQxTCPClient::_ReportBroken() {
+    if (!m_bBrokenReported.exchange(true) && m_pNotify) m_pNotify->OnSocketBroken(keNotifySocketFailed_Broken);
+}
+
+void CQxTCPClient::_OnRecvProcLoop(IQxEvent* stop) {
+    const int fd = m_nSocket.load();
+    bool moreWaiting = false;
+    bool stopped = false;
+    for (;;) {
+        if (stop->Wait(0)) {
+            stopped = true;
+            break;
+        }
+        if (!moreWaiting) {
+            // Up to 1 s in short slices, so that a stop is seen quickly.
+            int r = 0;
+            for (int slice = 0; slice < 10 && r == 0; ++slice) {
+                r = WaitSocket(fd, POLLIN, 100);
+                if (r == 0 && stop->Wait(0)) break;
+            }
+            if (r < 0) {
+                QxLogUtils::PrintLog(1, "Broken Recv Select %d", errno);
+                _ReportBroken();
+                break;
+            }
+            if (r == 0) continue;
+        }
+        int waiting = 0;
+        if (ioctl(fd, FIONREAD, &waiting) < 0 || waiting <= 0) {
+            _ReportBroken();  // readable with nothing to read: the peer has closed
+            break;
+        }
+        if (m_bLoseData.load()) {
+            uint8_t sink[1500];
+            ssize_t n = ::recv(fd, sink, sizeof(sink), 0);
+            moreWaiting = n > 0 && n < waiting;
+            m_cutter.Reset();  // delivery resumes at the next head found
+            continue;
+        }
+        uint32_t room = 0;
+        uint8_t* dst = m_cutter.WritePtr(room);
+        uint32_t want = room < uint32_t(waiting) ? room : uint32_t(waiting);
+        ssize_t n = ::recv(fd, dst, want, 0);
+        if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+            moreWaiting = false;
+            continue;
+        }
+        if (n <= 0) {
+            QxLogUtils::PrintLog(1, "Broken RecvLength %d", int(n));
+            _ReportBroken();
+            break;
+        }
+        moreWaiting = n < waiting;
+        IQxMemBlock* frame = nullptr;
+        if (m_cutter.Commit(uint32_t(n), &frame) == CQxFrameCutter::keCutResult_Frame) {
+            if (m_pNotify) m_pNotify->OnReceiveData(frame);
+            frame->Release();
+        }
+    }
+    m_cutter.Reset();
+    QxLogUtils::PrintLog(3, "Exit TCP Recv");
+    if (stopped) QxLogUtils::PrintLog(4, "Exit TCP Recv Thread");
+}
+
+bool CQxTCPClient::SendData(const uint8_t* data, uint32_t length) {
+    int fd = m_nSocket.load();
+    if (fd < 0) return false;
+    if (!data || length == 0) return true;
+    if (QxNetWorkUtils::SendAll(fd, data, length) == 0) return true;
+    _ReportBroken();
+    return false;
+}
+
+bool CQxTCPClient::SendData(IQxMemBlock* block) {
+    if (!block || m_nSocket.load() < 0) return false;
+    CQxRef<IQxMemBlock> hold = CQxRef<IQxMemBlock>::Share(block);
+    SQxLockMemory mem;
+    if (!block->LockMemory(mem)) return false;
+    bool ok = SendData(mem.data, mem.size);
+    block->UnLockMemory();
+    return ok;
+}
+
+void CQxTCPClient::DisConnect() {
+    std::lock_guard<std::recursive_mutex> lk(m_mutex);
+    int fd = m_nSocket.load();
+    if (fd < 0) return;
+    if (m_pThread) {
+        m_pThread->Stop();
+        m_pThread->Wait(2000);
+        QxSafeRelease(&m_pThread);  // release always joins
+    }
+    m_nSocket.store(-1);
+    ::close(fd);
+}
+
+bool CQxTCPClient::IsConnect() { return m_nSocket.load() >= 0; }
+
+const char* CQxTCPClient::GetLocalAddr() {
+    std::lock_guard<std::recursive_mutex> lk(m_mutex);
+    int fd = m_nSocket.load();
+    sockaddr_in local{};
+    socklen_t len = sizeof(local);
+    if (fd < 0 || getsockname(fd, reinterpret_cast<sockaddr*>(&local), &len) != 0) return nullptr;
+    if (!inet_ntop(AF_INET, &local.sin_addr, m_szLocalAddr, sizeof(m_szLocalAddr))) return nullptr;
+    return m_szLocalAddr;
+}

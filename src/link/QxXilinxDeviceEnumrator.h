@@ -1,0 +1,98 @@
+// Finds the sensors of the built-in family: by UDP discovery on every local
+// network card, by the device list file ("[Global]", "DeviceCount=",
+// "Device%d=") or by a TCP query of each address of the global address list.
+// Keeps one information record per sensor found.
+#pragma once
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "QxLvDetect.h"
+#include "kernel/QxMemBlock.h"
+#include "kernel/QxSurface.h"
+#include "link/QxUDPTransfer.h"
+
+class IQxEyeDeviceEnumrator : public IQxUnknown {
+public:
+    // Clears the list; with flag 0x10 searches. Always 0.
+    virtual int EnumEyeDevice(uint32_t flags) = 0;
+    virtual void GetAllDeviceInfo(std::vector<SQxLvEyeDeviceInfoEx>& out) = 0;
+    // Copies at most capacity records; returns the number found.
+    virtual int GetAllDeviceInfo(SQxLvEyeDeviceInfoEx* out, int capacity) = 0;
+    virtual int QueryEyeDevice(const char* key, SQxLvEyeDeviceInfoEx& out) = 0;
+    virtual int UpdateEthInfo(const char* ip, const uint8_t* bytes) = 0;
+    virtual int ReFindUnknownInfo(SQxLvEyeDeviceInfoEx& info) = 0;
+    // Looks for one sensor by discovery; true when the reply is that sensor's.
+    virtual bool SearchDeviceInfo(const char* key, const char* ip, SQxLvEyeDeviceInfoEx& out) = 0;
+};
+
+bool QxCreateXilinxEnumrator(IQxSurfacePool* surfacePool, IQxRandomMemBlockPool* pool, IQxEyeDeviceEnumrator** out);
+
+class CQxXilinxEyeDeviceEnumrator final : public IQxEyeDeviceEnumrator, public IQxUDPTransferNotify {
+public:
+    static constexpr uint32_t kSearchFlag = 0x10;
+    static constexpr uint32_t kReplyWindowMs = 800;
+    static constexpr uint32_t kDeviceNameRegister = 0x1000B4;
+
+    // Where a search finds the device list path and the address list.
+    struct SQxSearchSettings {
+        std::string deviceListPath;
+        std::vector<std::string> ipList;
+    };
+    using SettingsSource = std::function<SQxSearchSettings()>;
+
+    static bool CreateInstance(IQxSurfacePool* surfacePool, IQxRandomMemBlockPool* pool,
+                               CQxXilinxEyeDeviceEnumrator** out);
+    // Replaces the global setting as the source of the search settings (tests).
+    void SetSettingsSource(SettingsSource source) { m_source = std::move(source); }
+    // TCP port of the queried addresses (tests); 6679 by default.
+    void SetTcpPort(uint32_t port) { m_nTcpPort = port; }
+
+    int EnumEyeDevice(uint32_t flags) override;
+    void GetAllDeviceInfo(std::vector<SQxLvEyeDeviceInfoEx>& out) override;
+    int GetAllDeviceInfo(SQxLvEyeDeviceInfoEx* out, int capacity) override;
+    int QueryEyeDevice(const char* key, SQxLvEyeDeviceInfoEx& out) override;
+    int UpdateEthInfo(const char*, const uint8_t*) override { return 0; }
+    int ReFindUnknownInfo(SQxLvEyeDeviceInfoEx&) override { return 0; }
+    bool SearchDeviceInfo(const char* key, const char* ip, SQxLvEyeDeviceInfoEx& out) override;
+
+    void OnReceiveMsg(const uint8_t* data, int length, const SQxHostInfo& host, const SQxNetCardInfo& card,
+                      SQxReplyMsg& reply) override;
+
+    // The address texts named by a device list file (at most 255 characters
+    // a line); empty without "[Global]". Entries that are no IPv4 address are left out.
+    static std::vector<std::string> ReadDeviceList(const char* path);
+
+private:
+    CQxXilinxEyeDeviceEnumrator(IQxSurfacePool* surfacePool, IQxRandomMemBlockPool* pool);
+    ~CQxXilinxEyeDeviceEnumrator() override;
+
+    struct SQxSNGUIDPair {
+        char szDeviceID[64];
+        char szGUID[64];
+    };
+
+    void _SearchDevice();
+    void _ReadDevInfoFromDevice(const std::string& path);
+    bool _GetDeviceInfoFromTCP(const char* ip, const std::vector<SQxNetCardInfo>& cards, SQxLvEyeDeviceInfoEx& out);
+    void _AssignKey(SQxLvEyeDeviceInfoEx& info);
+    // Opens one transfer per card (loopback excepted) and sends the discovery
+    // request to ip, or to the card's broadcast address when ip is null.
+    std::vector<IQxUDPTransfer*> _Broadcast(const char* ip, const char* logFormat);
+    static void _CloseAll(std::vector<IQxUDPTransfer*>& transfers);
+
+    IQxSurfacePool* m_pSurfacePool;
+    IQxRandomMemBlockPool* m_pPool;
+    SettingsSource m_source;
+    uint32_t m_nTcpPort;
+
+    std::mutex m_listMutex;
+    std::vector<SQxLvEyeDeviceInfoEx> m_found;
+    SQxLvEyeDeviceInfoEx m_last{};
+    std::atomic<bool> m_bReply{false};
+
+    std::mutex m_keyMutex;
+    std::vector<SQxSNGUIDPair> m_keys;
+};

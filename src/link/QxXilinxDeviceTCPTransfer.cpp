@@ -1,0 +1,401 @@
+#include "link/QxXilinxDeviceTCPTransfer.h"
+
+#include <chrono>
+#include <cstring>
+#include <new>
+
+#include "kernel/QxClock.h"
+#include "kernel/QxLogUtils.h"
+#include "kernel/QxStringUtils.h"
+#include "link/QxMemWindowBlock.h"
+#include "link/QxNetWorkUtils.h"
+
+namespace {
+constexpr uint32_t kRecvClockMs = 3000;
+constexpr uint32_t kPushWaitMs = 3000;
+}  // namespace
+
+CQxXilinxDeviceTCPTransfer::CQxXilinxDeviceTCPTransfer(IQxRandomMemBlockPool* pool, const SQxTransferMemHelpers* helpers)
+    : m_pPool(QxSafeAddRef(pool)) {
+    if (helpers) m_helpers = *helpers;
+}
+
+CQxXilinxDeviceTCPTransfer::~CQxXilinxDeviceTCPTransfer() {
+    if (m_pClient) m_pClient->DisConnect();
+    QxSafeRelease(&m_pClient);
+    QxSafeRelease(&m_pRecvPool);
+    QxSafeRelease(&m_pPool);
+    QxSafeRelease(&m_pCmdClock);
+    QxSafeRelease(&m_pRecvClock);
+    QxSafeRelease(&m_pSignal);
+    QxSafeRelease(&m_pReply);
+}
+
+bool CQxXilinxDeviceTCPTransfer::CreateInstance(IQxRandomMemBlockPool* pool, const char* ip, uint32_t port,
+                                                CQxXilinxDeviceTCPTransfer** out, const SQxTransferMemHelpers* helpers) {
+    if (!out) return false;
+    *out = nullptr;
+    if (!pool || !ip) return false;
+    auto* t = new (std::nothrow) CQxXilinxDeviceTCPTransfer(pool, helpers);
+    if (!t) return false;
+    if (t->_Init(ip, port) != 0) {
+        t->Release();
+        return false;
+    }
+    *out = t;
+    return true;
+}
+
+bool CQxXilinxDeviceTCPTransfer::_CreateClient(IQxRandomMemBlockPool* recvPool, IQxTCPClient** out) {
+    if (!QxCreateTCPClient(recvPool, out) || !*out) {
+        QxLogUtils::PrintLog(1, "Create TCP Client Failed");
+        return false;
+    }
+    SQxProtocolInfo info;
+    QxMakeProtocolInfo(info, "QXEB", "QXEE", 4, 4, true, false);
+    (*out)->SetRecvProtocol(info);
+    return true;
+}
+
+int CQxXilinxDeviceTCPTransfer::_Init(const char* ip, uint32_t port) {
+    if (!QxCreateAlarmClock(&m_pCmdClock) || !QxCreateAlarmClock(&m_pRecvClock)) return keErrorCode_AllocFailed;
+    _qxstrcpy(m_szIP, sizeof(m_szIP), ip);
+    m_szIP[sizeof(m_szIP) - 1] = 0;
+    m_nPort = port;
+    if (m_helpers.pfnCreateRecvPool) m_helpers.pfnCreateRecvPool(m_pPool, &m_pRecvPool);
+    IQxTCPClient* client = nullptr;
+    if (!_CreateClient(m_pRecvPool ? m_pRecvPool : m_pPool, &client)) return keErrorCode_CreateClientFailed;
+    for (uint32_t i = 0; i < kConnectTries; ++i) {
+        if (client->Connect(m_szIP, port, this)) {
+            std::lock_guard<std::mutex> lk(m_clientMutex);
+            m_pClient = client;
+            m_pRecvClock->Arm(kRecvClockMs);
+            return 0;
+        }
+        QxLogUtils::PrintLog(1, "TCP Connect[%d] %s:%d Failed", int(i), m_szIP, int(port));
+        QxSleep(kRetrySleepMs);
+    }
+    client->Release();
+    return keErrorCode_ConnectFailed;
+}
+
+template <class Fn>
+int CQxXilinxDeviceTCPTransfer::_Locked(Fn fn) {
+    int ret;
+    {
+        std::lock_guard<std::mutex> lk(m_sendMutex);
+        m_sendThread.store(std::this_thread::get_id());
+        ret = fn();
+        m_sendThread.store(std::thread::id());
+    }
+    _DeliverPendingBroken();
+    return ret;
+}
+
+void CQxXilinxDeviceTCPTransfer::_DeliverPendingBroken() {
+    if (!m_bBrokenPending.exchange(false)) return;
+    if (auto* cb = m_pCallback.load()) cb->OnNotifyDeviceWorkStatus(keDeviceWorkStatus_Offline);
+}
+
+int CQxXilinxDeviceTCPTransfer::_WaitSendData(uint32_t timeoutMs) {
+    const uint64_t start = QxClock::NowMs();
+    for (;;) {
+        uint32_t st = m_eStatus.load();
+        if (st == keCmdExeStatus_Idle || st == keCmdExeStatus_Done) return 0;
+        if (uint32_t(QxClock::NowMs() - start) > timeoutMs) {
+            QxLogUtils::PrintLog(1, "Device: %p Wait Pre Command Lock TimeOut", (void*)m_pCallback.load());
+            return keErrorCode_CommandTimeout;
+        }
+        {
+            std::lock_guard<std::mutex> lk(m_cmdMutex);
+            uint64_t cap = uint64_t(m_nPendingTimeoutMs) * kMaxRestartFactor;
+            if (m_pCmdClock->IsTimeOut() || QxClock::NowMs() - m_nPendingSinceMs > cap) {
+                m_pCmdClock->Stop();
+                m_eStatus.store(keCmdExeStatus_Idle);
+                return 0;
+            }
+        }
+        QxClock::SleepMs(1);
+    }
+}
+
+int CQxXilinxDeviceTCPTransfer::_BuildFrame(uint32_t type, uint32_t command, uint32_t sequence, const void* payload,
+                                            uint32_t length, IQxMemBlock** block, SQxLockMemory& mem) {
+    SQxEthernetProtocolData head{type, command, sequence, static_cast<uint8_t*>(const_cast<void*>(payload)), length};
+    uint32_t size = 0;
+    QxXilinxEyeInnerUtils::PackageCommand(head, nullptr, &size);
+    *block = nullptr;
+    if (!m_pPool->QueryBlock(size, block) || !*block) return keErrorCode_AllocFailed;
+    if (!(*block)->LockMemory(mem) || mem.size != size || !mem.data) {
+        if (mem.data) (*block)->UnLockMemory();
+        QxSafeRelease(block);
+        return keErrorCode_AllocFailed;
+    }
+    QxXilinxEyeInnerUtils::PackageCommand(head, mem.data, &size);
+    return 0;
+}
+
+bool CQxXilinxDeviceTCPTransfer::_SendLocked(const SQxLockMemory& mem) {
+    IQxTCPClient* client = m_pClient;  // replaced only under the send lock
+    return client && client->SendData(mem.data, mem.size);
+}
+
+int CQxXilinxDeviceTCPTransfer::SendData(uint32_t command, const void* payload, uint32_t length, IQxMemBlock** reply,
+                                         uint32_t timeoutMs, IQxSignal** signal) {
+    if (reply) *reply = nullptr;
+    if (signal) *signal = nullptr;
+    if (length && !payload) return keErrorCode_NullParam;
+    if (uint64_t(length) + QxXilinxEyeInnerUtils::kTcpFrameOverhead > 0xFFFFFFFFull) return keErrorCode_InvalidParam;
+    return _Locked([&] { return _SendData(command, payload, length, reply, timeoutMs, signal); });
+}
+
+int CQxXilinxDeviceTCPTransfer::_SendData(uint32_t command, const void* payload, uint32_t length, IQxMemBlock** reply,
+                                          uint32_t timeoutMs, IQxSignal** signal) {
+    void* dev = (void*)m_pCallback.load();
+    int ret = _WaitSendData(timeoutMs);
+    if (ret) return ret;
+    if (m_bOffline.load() || !m_pClient) {
+        QxLogUtils::PrintLog(1, "Device: %p Offline", dev);
+        return keErrorCode_DeviceOffline;
+    }
+    const uint32_t seq = m_nSequence.fetch_add(1) + 1;
+    IQxMemBlock* block = nullptr;
+    SQxLockMemory mem;
+    if (_BuildFrame(keEthernetCommandOperaType_Request, command, seq, payload, length, &block, mem)) {
+        QxLogUtils::PrintLog(1, "Device: %p Request Memory Failed", dev);
+        return keErrorCode_AllocFailed;
+    }
+    IQxSignal* newSignal = nullptr;
+    if (signal) QxKernel::QxCreateSignal(&newSignal);
+    {
+        std::lock_guard<std::mutex> lk(m_cmdMutex);
+        QxSafeRelease(&m_pSignal);
+        m_pSignal = newSignal;
+        m_expected = {keEthernetCommandOperaType_Response, command, seq, nullptr, 0};
+        m_nResult = 0;
+        m_bCompleted = false;
+        QxSafeRelease(&m_pReply);
+        m_bWantReply = reply != nullptr;
+        m_nPendingSinceMs = QxClock::NowMs();
+        m_nPendingTimeoutMs = timeoutMs;
+        m_pCmdClock->Arm(timeoutMs);
+        m_eStatus.store(keCmdExeStatus_Waiting);
+    }
+    if (signal) *signal = QxSafeAddRef(newSignal);
+    bool sent = _SendLocked(mem);
+    block->UnLockMemory();
+    block->Release();
+    if (!sent) {
+        {
+            std::lock_guard<std::mutex> lk(m_cmdMutex);
+            if (m_pSignal) m_pSignal->Close();
+            m_pCmdClock->Stop();
+            m_eStatus.store(keCmdExeStatus_Idle);
+        }
+        QxLogUtils::PrintLog(1, "Device: %p Send Data Failed", dev);
+        return keErrorCode_DeviceOffline;
+    }
+    if (signal) return 0;
+    return _WaitResponse(timeoutMs, reply);
+}
+
+int CQxXilinxDeviceTCPTransfer::_WaitResponse(uint32_t timeoutMs, IQxMemBlock** reply) {
+    void* dev = (void*)m_pCallback.load();
+    std::unique_lock<std::mutex> lk(m_cmdMutex);
+    const uint64_t cap = uint64_t(timeoutMs) * kMaxRestartFactor;
+    bool timedOut = false;
+    while (!m_bCompleted) {
+        if (m_pCmdClock->IsTimeOut() || QxClock::NowMs() - m_nPendingSinceMs > cap) {
+            timedOut = true;
+            break;
+        }
+        uint64_t remaining = m_pCmdClock->RemainingMs();
+        uint32_t slice = uint32_t(remaining < 1 ? 1 : remaining > 50 ? 50 : remaining);
+        m_cmdCv.wait_for(lk, std::chrono::microseconds(QxClock::ScaledWaitUs(slice)));
+    }
+    int ret;
+    if (timedOut) {
+        QxLogUtils::PrintLog(1, "Device %p: Wait Command TimeOut", dev);
+        ret = keErrorCode_CommandTimeout;
+    } else {
+        ret = m_nResult;
+        if (reply) {
+            *reply = m_pReply;
+            m_pReply = nullptr;
+        }
+    }
+    QxSafeRelease(&m_pReply);
+    m_pCmdClock->Stop();
+    m_eStatus.store(keCmdExeStatus_Idle);
+    if (ret) QxLogUtils::PrintLog(1, "Device %p: Command %d ErrorCode %d", dev, int(m_expected.nCommand), ret);
+    return ret;
+}
+
+int CQxXilinxDeviceTCPTransfer::PushData(uint32_t command, const void* payload, uint32_t length) {
+    if (length && !payload) return keErrorCode_NullParam;
+    if (uint64_t(length) + QxXilinxEyeInnerUtils::kTcpFrameOverhead > 0xFFFFFFFFull) return keErrorCode_InvalidParam;
+    return _Locked([&] { return _PushData(command, payload, length); });
+}
+
+int CQxXilinxDeviceTCPTransfer::_PushData(uint32_t command, const void* payload, uint32_t length) {
+    int ret = _WaitSendData(kPushWaitMs);
+    if (ret) return ret;
+    if (m_bOffline.load() || !m_pClient) return keErrorCode_DeviceOffline;
+    IQxMemBlock* block = nullptr;
+    SQxLockMemory mem;
+    if (_BuildFrame(keEthernetCommandOperaType_Push, command, m_nSequence.fetch_add(1) + 1, payload, length, &block,
+                    mem))
+        return keErrorCode_AllocFailed;
+    bool sent = _SendLocked(mem);
+    block->UnLockMemory();
+    block->Release();
+    return sent ? 0 : keErrorCode_DeviceOffline;
+}
+
+void CQxXilinxDeviceTCPTransfer::Register(IQxXilinxDeviceTCPTransferCallBack* callback) { m_pCallback.store(callback); }
+
+bool CQxXilinxDeviceTCPTransfer::IsConnect() { return !m_bOffline.load(); }
+
+const char* CQxXilinxDeviceTCPTransfer::GetLocalAddr() {
+    std::lock_guard<std::mutex> lk(m_clientMutex);
+    const char* addr = m_pClient ? m_pClient->GetLocalAddr() : nullptr;
+    if (!addr) return nullptr;
+    _qxstrcpy(m_szLocalAddr, sizeof(m_szLocalAddr), addr);
+    m_szLocalAddr[sizeof(m_szLocalAddr) - 1] = 0;
+    return m_szLocalAddr;
+}
+
+int CQxXilinxDeviceTCPTransfer::ReConnect(const uint8_t address[4]) {
+    if (!address) return keErrorCode_NullParam;
+    std::lock_guard<std::mutex> serial(m_reconnectMutex);
+    void* dev = (void*)m_pCallback.load();
+    // Take the old client out under the send lock, then join its receive
+    // thread without the lock, so a callback that sends cannot deadlock.
+    IQxTCPClient* old = nullptr;
+    _Locked([&] {
+        std::lock_guard<std::mutex> lk(m_clientMutex);
+        old = m_pClient;
+        m_pClient = nullptr;
+        return 0;
+    });
+    if (old) {
+        old->DisConnect();
+        old->Release();
+    }
+    return _Locked([&] {
+        QxNetWorkUtils::IPByte2String(address, m_szIP, sizeof(m_szIP));
+        IQxTCPClient* client = nullptr;
+        if (!_CreateClient(m_pPool, &client)) {
+            m_bOffline.store(true);
+            return int(keErrorCode_CreateClientFailed);
+        }
+        if (!client->Connect(m_szIP, m_nPort, this)) {
+            m_bOffline.store(true);
+            client->Release();
+            QxLogUtils::PrintLog(1, "Device %p: ReConnect %s:%d Failed", dev, m_szIP, int(m_nPort));
+            return int(keErrorCode_ConnectFailed);
+        }
+        {
+            std::lock_guard<std::mutex> lk(m_clientMutex);
+            m_pClient = client;
+        }
+        m_eStatus.store(keCmdExeStatus_Idle);
+        m_bOffline.store(false);
+        QxLogUtils::PrintLog(3, "Device %p: ReConnect %s:%d Success", dev, m_szIP, int(m_nPort));
+        return 0;
+    });
+}
+
+bool CQxXilinxDeviceTCPTransfer::_MakeWindow(IQxMemBlock* parent, uint8_t* data, uint32_t size, IQxMemBlock** out) {
+    *out = nullptr;
+    QxCreateWindowBlockFn fn = m_helpers.pfnCreateWindow ? m_helpers.pfnCreateWindow : &CQxMemWindowBlock::CreateInstance;
+    return fn(parent, data, size, true, out) && *out;
+}
+
+void CQxXilinxDeviceTCPTransfer::_Deliver(const SQxEthernetProtocolData& head, IQxMemBlock* frame, uint8_t* data,
+                                          uint32_t size) {
+    auto* cb = m_pCallback.load();
+    if (!cb) return;
+    IQxMemBlock* window = nullptr;
+    if (!_MakeWindow(frame, data, size, &window)) return;
+    cb->OnTransData(head, window);
+    window->Release();
+}
+
+void CQxXilinxDeviceTCPTransfer::OnReceiveData(IQxMemBlock* frame) {
+    SQxLockMemory mem;
+    if (!frame || !frame->LockMemory(mem)) return;
+    m_pRecvClock->Restart();
+    SQxEthernetProtocolData head{};
+    bool ok = QxXilinxEyeInnerUtils::ParseCommand(mem.data, mem.size, head);
+    frame->UnLockMemory();  // a shared pin; the frame stays alive through our reference
+    void* dev = (void*)m_pCallback.load();
+    if (!ok) {
+        QxLogUtils::PrintLog(3, "Device %p:Parse Data Failed", dev);
+        return;
+    }
+    std::unique_lock<std::mutex> lk(m_cmdMutex);
+    const uint32_t status = m_eStatus.load();
+    if (status == keCmdExeStatus_Waiting) m_pCmdClock->Restart();  // capped in the waits
+    if (head.eOperaType == keEthernetCommandOperaType_Push) {
+        lk.unlock();
+        _Deliver(head, frame, head.pData, head.nDataLen);
+        return;
+    }
+    if (head.eOperaType != keEthernetCommandOperaType_Response || status == keCmdExeStatus_Idle) return;
+    if (status != keCmdExeStatus_Waiting || head.nCommand != m_expected.nCommand ||
+        head.nSequence != m_expected.nSequence) {
+        QxLogUtils::PrintLog(2, "Wait Seq %x %x", m_expected.nSequence, head.nSequence);
+        return;
+    }
+    int32_t result;
+    IQxMemBlock* window = nullptr;
+    SQxEthernetProtocolData data = head;
+    if (head.nDataLen < 4) {
+        QxLogUtils::PrintLog(1, "Device %p: Response Without Result", dev);
+        result = keErrorCode_ResponseLengthMismatch;
+    } else {
+        std::memcpy(&result, head.pData, 4);
+        data.pData += 4;
+        data.nDataLen -= 4;
+        if (!_MakeWindow(frame, data.pData, data.nDataLen, &window)) result = keErrorCode_AllocFailed;
+    }
+    if (!m_bWantReply && window) {
+        // Nobody asked for the data: the device gets it before the command completes.
+        const uint32_t seq = m_expected.nSequence;
+        lk.unlock();
+        if (auto* cb = m_pCallback.load()) cb->OnTransData(data, window);
+        QxSafeRelease(&window);
+        lk.lock();
+        if (m_eStatus.load() != keCmdExeStatus_Waiting || m_expected.nSequence != seq) return;
+    }
+    m_nResult = result;
+    QxSafeRelease(&m_pReply);
+    m_pReply = window;
+    m_bCompleted = true;
+    if (m_pSignal) m_pSignal->Fire();
+    m_pCmdClock->Stop();
+    m_eStatus.store(keCmdExeStatus_Done);
+    lk.unlock();
+    m_cmdCv.notify_all();
+}
+
+void CQxXilinxDeviceTCPTransfer::OnSocketBroken(EQxNotifySocketFailed) {
+    m_bOffline.store(true);
+    {
+        std::lock_guard<std::mutex> lk(m_cmdMutex);
+        if (m_eStatus.load() == keCmdExeStatus_Waiting) {
+            m_nResult = keErrorCode_DeviceOffline;
+            m_bCompleted = true;
+            if (m_pSignal) m_pSignal->Close();
+        }
+        m_pCmdClock->Stop();
+        m_eStatus.store(keCmdExeStatus_Idle);
+    }
+    m_cmdCv.notify_all();
+    if (m_sendThread.load() == std::this_thread::get_id()) {
+        m_bBrokenPending.store(true);  // raised while sending: delivered after the send lock is released
+        return;
+    }
+    if (auto* cb = m_pCallback.load()) cb->OnNotifyDeviceWorkStatus(keDeviceWorkStatus_Offline);
+}

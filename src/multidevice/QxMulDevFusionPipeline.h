@@ -1,0 +1,276 @@
+// The fusion pipeline: the sensors' lines are gathered into scratch arrays as
+// one segment per sensor (in the master's frame when a transform applies),
+// ordered along Y, trimmed to each sensor's Y range, their overlaps resolved
+// into the output arrays, and the line's after-processing applied there.
+//
+// One instance per point layout: T is the 3D record, T2 the image record, F
+// the coordinate type. `name` is the driver name used in the log texts.
+//
+// The post-process policy P provides: bCalibration, nFilterFlags, dXOffset,
+// nFlip, Calib(T&) (map through the reference line) and IsFiltered(const T&).
+#pragma once
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "kernel/QxLogUtils.h"
+#include "multidevice/QxMulDevFusionTypes.h"
+#include "multidevice/QxMulDevOverlayFusion.h"
+
+template <class T, class T2, class F>
+class CQxMulDevFusionPipeline {
+public:
+    using Seg = SQxBlockResultPairEx<T, T2>;
+    using Input = SQxMulDevFusionInput<T, T2>;
+    using Overlay = CQxMulDevOverlayFusion<T, T2, F>;
+
+    // Runs the whole pipeline. The four arrays each hold `capacity` records;
+    // the inputs never write more than that in total (an input reporting
+    // more points than the room left is cut to it). Returns the point count
+    // of the fused line in out3D/out2D.
+    template <class P>
+    static uint32_t Run(const char* name, const Input* inputs, uint32_t nInputs, uint32_t capacity,
+                        const SQxMulDevFusionOptions& opt, const P& post, T* out3D, T2* out2D, T* tmp3D, T2* tmp2D,
+                        std::vector<Seg>& segs) {
+        QxLogUtils::PrintLog(4, "CQxLumoDetectMulDevLaserResult::%s: Enter: nResultCnt: %d, m_bEnableCalcMatrix: %d",
+                             name, static_cast<int>(nInputs), static_cast<int>(opt.bEnableCalcMatrix));
+        uint32_t total = 0;
+        segs.clear();
+        _GetResultPairEx(name, inputs, nInputs, capacity, opt, tmp3D, tmp2D, segs, total);
+        if (total == 0) {
+            QxLogUtils::PrintLog(4, "  %s: nTotalPointCnt == 0", name);
+            segs.clear();
+            return 0;
+        }
+        _SortResultPairEx(segs, opt.bEnableCalcMatrix);
+        _YRangeFilter(name, segs);
+        total = 0;
+        if (opt.bUseAllPointData != 0)
+            _Concat(segs, total, out3D, out2D);
+        else if (opt.eOverlayProcessType == keMulDevOverlayProcessType_SeqFilter)
+            _OverlayProcess_SeqFilter(name, segs, total, out3D, out2D);
+        else if (opt.eOverlayProcessType == keMulDevOverlayProcessType_PointsFilter)
+            _OverlayProcess_PointsFilter(name, segs, total, out3D, out2D);
+        else
+            Overlay::_OverlayProcess_DataFusion(name, segs, total, out3D, out2D);
+        _PostProcess(name, post, total, out3D, out2D);
+        segs.clear();
+        QxLogUtils::PrintLog(4, "  CQxLumoDetectMulDevLaserResult::%s: Leave: m_nRealResultCount: %d", name,
+                             static_cast<int>(total));
+        return total;
+    }
+
+    // x' = ((m0·x + m1·y) + m2·z) + m3 and likewise for y', z', in double.
+    static void Transform(const double* m, const T& in, T& out) {
+        const double x = static_cast<double>(in.x), y = static_cast<double>(in.y), z = static_cast<double>(in.z);
+        out = in;
+        out.x = static_cast<F>(((m[0] * x + m[1] * y) + m[2] * z) + m[3]);
+        out.y = static_cast<F>(((m[4] * x + m[5] * y) + m[6] * z) + m[7]);
+        out.z = static_cast<F>(((m[8] * x + m[9] * y) + m[10] * z) + m[11]);
+    }
+
+    // Segments step: one segment per input that delivers points.
+    static void _GetResultPairEx(const char* name, const Input* inputs, uint32_t nInputs, uint32_t capacity,
+                                 const SQxMulDevFusionOptions& opt, T* tmp3D, T2* tmp2D, std::vector<Seg>& segs,
+                                 uint32_t& total) {
+        QxLogUtils::PrintLog(4,
+                             "CQxLumoDetectMulDevLaserResult::%s_GetResultPairEx: Enter: nResultCnt: %d, "
+                             "m_bEnableCalcMatrix: %d",
+                             name, static_cast<int>(nInputs), static_cast<int>(opt.bEnableCalcMatrix));
+        total = 0;
+        T* w3 = tmp3D;
+        T2* w2 = tmp2D;
+        for (uint32_t r = 0; r < nInputs; ++r) {
+            const Input& in = inputs[r];
+            uint32_t n = in.nCount > 0 ? static_cast<uint32_t>(in.nCount) : 0;
+            if (!in.p3D || !in.p2D) n = 0;
+            QxLogUtils::PrintLog(4, "  %s_GetResultPairEx: Result-%d: nPointCount: %d", name, static_cast<int>(r),
+                                 static_cast<int>(n));
+            const uint32_t room = capacity - total;
+            if (n > room) {
+                QxLogUtils::PrintLog(2, "  %s_GetResultPairEx: Result-%d: %u points exceed the room of %u, cut", name,
+                                     static_cast<int>(r), n, room);
+                n = room;
+            }
+            if (n == 0) continue;
+            Seg s;
+            s.nPointCnt = n;
+            s.p3DPoint = w3;
+            s.p2DPoint = w2;
+            s.dYRangeMin = in.dYRangeMin;
+            s.dYRangeMax = in.dYRangeMax;
+            if (in.bHasMatrix == 1 && opt.bEnableCalcMatrix != 0) {
+                for (uint32_t k = 0; k < n; ++k) Transform(in.dMatrix, in.p3D[k], w3[k]);
+            } else {
+                std::memcpy(static_cast<void*>(w3), in.p3D, sizeof(T) * n);
+            }
+            std::memcpy(static_cast<void*>(w2), in.p2D, sizeof(T2) * n);
+            s.dMatrixOffsetY = in.bHasMatrix == 1 ? in.dMatrix[7] : 0.0;
+            s.dMinY = static_cast<double>(w3[0].y);
+            s.dMaxY = static_cast<double>(w3[n - 1].y);
+            if (s.dMinY > s.dMaxY) std::swap(s.dMinY, s.dMaxY);
+            segs.push_back(s);
+            w3 += n;
+            w2 += n;
+            total += n;
+        }
+        QxLogUtils::PrintLog(4,
+                             "CQxLumoDetectMulDevLaserResult::%s_GetResultPairEx: Leave: nNewResultCnt: %d "
+                             "nTotalPointCnt: %d",
+                             name, static_cast<int>(segs.size()), static_cast<int>(total));
+    }
+
+    // Ordering step: stable ascending bubble sort by the matrices' Y
+    // translation (calc matrix on) or by dMinY; a NaN key never swaps.
+    static void _SortResultPairEx(std::vector<Seg>& segs, uint8_t bEnableCalcMatrix) {
+        const size_t n = segs.size();
+        QxLogUtils::PrintLog(4, "CQxLumoDetectMulDevLaserResult::_ParseDataTo3DPosition_SortResultPairEx: Enter "
+                                "nResultCnt: %d",
+                             static_cast<int>(n));
+        auto key = [&](const Seg& s) { return bEnableCalcMatrix == 1 ? s.dMatrixOffsetY : s.dMinY; };
+        for (size_t i = 0; i + 1 < n; ++i)
+            for (size_t j = 0; j + 1 < n - i; ++j)
+                if (key(segs[j]) > key(segs[j + 1])) std::swap(segs[j], segs[j + 1]);
+        if (QxLogUtils::IsLevelOn(4)) {
+            QxLogUtils::PrintLog(4, "  _ParseDataTo3DPosition_SortResultPairEx: Leave pResultPairExList: Info: ");
+            for (size_t i = 0; i < n; ++i)
+                QxLogUtils::PrintLog(4, "    ResultPair-%d: dMatrixOffsetY: %f dMinY: %f dMaxY: %f nPointCnt: %d",
+                                     static_cast<int>(i), segs[i].dMatrixOffsetY, segs[i].dMinY, segs[i].dMaxY,
+                                     static_cast<int>(segs[i].nPointCnt));
+        }
+    }
+
+    static bool IsYRangeOn(const Seg& s) {
+        return !(s.dYRangeMin <= -kQxMulDevYRangeOpen && s.dYRangeMax >= kQxMulDevYRangeOpen);
+    }
+
+    // Y range step: keeps the points strictly inside each sensor's range.
+    static void _YRangeFilter(const char* name, std::vector<Seg>& segs) {
+        QxLogUtils::PrintLog(4, "CQxLumoDetectMulDevLaserResult::%s_YRangeFilter: Enter nResultCnt: %d", name,
+                             static_cast<int>(segs.size()));
+        for (size_t r = 0; r < segs.size(); ++r) {
+            Seg& s = segs[r];
+            if (!IsYRangeOn(s)) continue;
+            QxLogUtils::PrintLog(4, "  %s_YRangeFilter: Res-%d: PointCnt: %d", name, static_cast<int>(r),
+                                 static_cast<int>(s.nPointCnt));
+            uint32_t kept = 0;
+            for (uint32_t k = 0; k < s.nPointCnt; ++k) {
+                const double y = static_cast<double>(s.p3DPoint[k].y);
+                if (s.dYRangeMin < y && y < s.dYRangeMax) {
+                    if (kept != k) {
+                        s.p3DPoint[kept] = s.p3DPoint[k];
+                        s.p2DPoint[kept] = s.p2DPoint[k];
+                    }
+                    ++kept;
+                }
+            }
+            s.nPointCnt = kept;
+            QxLogUtils::PrintLog(4, "  %s_YRangeFilter: Res-%d: NewPointCnt: %d", name, static_cast<int>(r),
+                                 static_cast<int>(kept));
+        }
+        QxLogUtils::PrintLog(4, "CQxLumoDetectMulDevLaserResult::%s_YRangeFilter: Leave", name);
+    }
+
+    // Copies every non-empty segment in order to the output.
+    static void _Concat(const std::vector<Seg>& segs, uint32_t& total, T* out3D, T2* out2D) {
+        total = 0;
+        for (const Seg& s : segs) {
+            if (s.nPointCnt == 0) continue;
+            std::memcpy(static_cast<void*>(out3D + total), s.p3DPoint, sizeof(T) * s.nPointCnt);
+            std::memcpy(static_cast<void*>(out2D + total), s.p2DPoint, sizeof(T2) * s.nPointCnt);
+            total += s.nPointCnt;
+        }
+    }
+
+    // Index of the first point of s with y strictly above bound, from `from`;
+    // s.nPointCnt when there is none.
+    static uint32_t FirstAbove(const Seg& s, double bound, uint32_t from = 0) {
+        uint32_t k = from;
+        for (; k < s.nPointCnt; ++k)
+            if (static_cast<double>(s.p3DPoint[k].y) > bound) break;
+        return k;
+    }
+
+    // Overlay type 0: each segment ends where the next one begins.
+    static void _OverlayProcess_SeqFilter(const char* name, std::vector<Seg>& segs, uint32_t& total, T* out3D,
+                                          T2* out2D) {
+        QxLogUtils::PrintLog(4, "CQxLumoDetectMulDevLaserResult::%s_OverlayProcess_SeqFilter: Enter nResultCnt: %d",
+                             name, static_cast<int>(segs.size()));
+        for (size_t i = 0; i + 1 < segs.size(); ++i) {
+            const uint32_t j = FirstAbove(segs[i], segs[i + 1].dMinY);
+            if (j < segs[i].nPointCnt) {
+                QxLogUtils::PrintLog(4, "    ResultPair-%d: Found OverLayStart: j: %d", static_cast<int>(i),
+                                     static_cast<int>(j));
+                segs[i].nPointCnt = j;
+            }
+        }
+        _Concat(segs, total, out3D, out2D);
+        QxLogUtils::PrintLog(4, "CQxLumoDetectMulDevLaserResult::%s_OverlayProcess_SeqFilter: Leave nTotalPointCnt: %d",
+                             name, static_cast<int>(total));
+    }
+
+    // Overlay type 1: of two overlapping neighbours, the one with more points
+    // in the overlap keeps them (a tie keeps the lower one's).
+    static void _OverlayProcess_PointsFilter(const char* name, std::vector<Seg>& segs, uint32_t& total, T* out3D,
+                                             T2* out2D) {
+        QxLogUtils::PrintLog(4, "CQxLumoDetectMulDevLaserResult::%s_OverlayProcess_PointsFilter: Enter nResultCnt: %d",
+                             name, static_cast<int>(segs.size()));
+        for (size_t i = 0; i + 1 < segs.size(); ++i) {
+            Seg& c = segs[i];
+            Seg& nx = segs[i + 1];
+            if (!(c.dMaxY > nx.dMinY)) continue;
+            const uint32_t j = FirstAbove(c, nx.dMinY);
+            if (j >= c.nPointCnt) continue;
+            QxLogUtils::PrintLog(4, "    ResultPair-%d: Found OverLayStart: j: %d", static_cast<int>(i),
+                                 static_cast<int>(j));
+            uint32_t nCurOv = 0, nNextOv = 0;
+            Overlay::_LocateOverlapEnd(uint32_t(i), c, nx, j, nCurOv, nNextOv);
+            if (nCurOv < nNextOv) {
+                c.nPointCnt = j;
+            } else {
+                nx.nPointCnt -= nNextOv;
+                if (nx.nPointCnt > 0) {
+                    nx.p3DPoint += nNextOv;
+                    nx.p2DPoint += nNextOv;
+                } else {
+                    nx.p3DPoint = nullptr;
+                    nx.p2DPoint = nullptr;
+                }
+            }
+        }
+        _Concat(segs, total, out3D, out2D);
+        QxLogUtils::PrintLog(4,
+                             "CQxLumoDetectMulDevLaserResult::%s_OverlayProcess_PointsFilter: Leave nTotalPointCnt: %d",
+                             name, static_cast<int>(total));
+    }
+
+    // Post-process: reference-line mapping, X offset, range filters on the
+    // shifted X and unflipped Y, then the Y flip.
+    template <class P>
+    static void _PostProcess(const char* name, const P& post, uint32_t& total, T* out3D, T2* out2D) {
+        QxLogUtils::PrintLog(4, "CQxLumoDetectMulDevLaserResult::%s_PostProcess: Enter nPointCnt: %d", name,
+                             static_cast<int>(total));
+        const double dx = post.dXOffset;
+        if (post.bCalibration != 0)
+            for (uint32_t k = 0; k < total; ++k) post.Calib(out3D[k]);
+        if (post.bCalibration != 0 || post.nFilterFlags != 0) {
+            uint32_t kept = 0;
+            for (uint32_t k = 0; k < total; ++k) {
+                out3D[k].x = static_cast<F>(static_cast<double>(out3D[k].x) + dx);
+                if (post.IsFiltered(out3D[k])) continue;
+                if (kept != k) {
+                    out3D[kept] = out3D[k];
+                    out2D[kept] = out2D[k];
+                }
+                ++kept;
+            }
+            total = kept;
+        } else {
+            for (uint32_t k = 0; k < total; ++k) out3D[k].x = static_cast<F>(static_cast<double>(out3D[k].x) + dx);
+        }
+        if (post.nFlip == 1)
+            for (uint32_t k = 0; k < total; ++k) out3D[k].y = -out3D[k].y;
+        QxLogUtils::PrintLog(4, "CQxLumoDetectMulDevLaserResult::%s_PostProcess: Leave nPointCnt: %d", name,
+                             static_cast<int>(total));
+    }
+};

@@ -1,0 +1,82 @@
+// Shared pieces of the multi-device fusion: the per-sensor segment record,
+// the inputs of one fusion run, distance helpers and the log-name table.
+#pragma once
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+// How overlapping sensor lines are reduced; every other value selects data fusion.
+enum EQxMulDevOverlayProcessType : int32_t {
+    keMulDevOverlayProcessType_SeqFilter = 0,
+    keMulDevOverlayProcessType_PointsFilter = 1,
+    keMulDevOverlayProcessType_DataFusion = 2,
+};
+
+// Y range bounds at or beyond these are open.
+constexpr double kQxMulDevYRangeOpen = 99999999.0;
+// A fused pair's truncated Z distance must stay below this.
+constexpr double kQxMulDevFusionZTolerance = 10.0;
+
+// One sensor's points inside the scratch arrays during one fusion run.
+// dMinY/dMaxY are taken once from the first and last point and never
+// recomputed: the filters move nPointCnt and the pointers only.
+template <class T, class T2>
+struct SQxBlockResultPairEx {
+    uint32_t nPointCnt = 0;
+    T* p3DPoint = nullptr;
+    T2* p2DPoint = nullptr;
+    double dMaxY = 0.0;
+    double dMinY = 0.0;
+    double dMatrixOffsetY = 0.0;
+    double dYRangeMin = 0.0;
+    double dYRangeMax = 0.0;
+};
+
+// One sensor's decoded line as handed to a fusion run.
+template <class T, class T2>
+struct SQxMulDevFusionInput {
+    const T* p3D = nullptr;
+    const T2* p2D = nullptr;
+    int32_t nCount = 0;
+    uint8_t bHasMatrix = 0;
+    double dMatrix[12] = {};
+    double dYRangeMin = -kQxMulDevYRangeOpen;
+    double dYRangeMax = kQxMulDevYRangeOpen;
+};
+
+struct SQxMulDevFusionOptions {
+    uint8_t bEnableCalcMatrix = 1;
+    uint8_t bUseAllPointData = 0;
+    int32_t eOverlayProcessType = keMulDevOverlayProcessType_SeqFilter;
+};
+
+namespace QxMulDevFusion {
+
+// |trunc(d)| as a 32-bit signed integer widened to double. Values beyond the
+// 32-bit range saturate and a NaN counts as the largest distance, so such
+// points never fuse and never shrink a step estimate.
+inline double TruncDist(double d) {
+    if (!(d == d)) return 2147483647.0;
+    if (d >= 2147483647.0) return 2147483647.0;
+    if (d <= -2147483648.0) return 2147483648.0;
+    int64_t t = static_cast<int32_t>(d);
+    return static_cast<double>(t < 0 ? -t : t);
+}
+
+// Difference in the coordinate type itself (float layouts subtract in float).
+template <class F>
+inline F DiffF(F a, F b) {
+    return static_cast<F>(a - b);
+}
+// Difference of two coordinates widened to double first.
+template <class F>
+inline double DiffD(F a, F b) {
+    return static_cast<double>(a) - static_cast<double>(b);
+}
+
+// Row neighbours: the next point's left-image row is at most one row further.
+inline bool IsRowNeighbour(int32_t rowA, int32_t rowB) {
+    return static_cast<int64_t>(rowB) - static_cast<int64_t>(rowA) <= 1;
+}
+
+}  // namespace QxMulDevFusion

@@ -1,0 +1,305 @@
+// Data fusion of overlapping sensor lines: the segments are walked in list
+// order, runs outside the overlaps are copied as they are, and inside each
+// overlap the two point sequences are merged by Y, two points close enough in
+// Y and Z becoming their average.
+//
+// Point records need members x, y, z of the coordinate type F; image records
+// need an overload QxMulDevRow(const T2&) giving the left-image row.
+#pragma once
+#include <cstring>
+#include <vector>
+
+#include "kernel/QxLogUtils.h"
+#include "multidevice/QxMulDevFusionTypes.h"
+
+template <class T, class T2, class F>
+class CQxMulDevOverlayFusion {
+public:
+    using Seg = SQxBlockResultPairEx<T, T2>;
+
+    // Output cursors, advanced together by every write.
+    struct SCursor {
+        T* p3D;
+        T2* p2D;
+        uint32_t n;  // records written through this cursor
+        void Write(const T& p, const T2& p2) {
+            *p3D++ = p;
+            *p2D++ = p2;
+            ++n;
+        }
+        void WriteFused(const T& p) {
+            *p3D++ = p;
+            std::memset(static_cast<void*>(p2D), 0, sizeof(T2));
+            ++p2D;
+            ++n;
+        }
+        void Copy(const T* p, const T2* p2, uint32_t cnt) {
+            if (cnt == 0) return;
+            std::memcpy(static_cast<void*>(p3D), p, sizeof(T) * cnt);
+            std::memcpy(static_cast<void*>(p2D), p2, sizeof(T2) * cnt);
+            p3D += cnt;
+            p2D += cnt;
+            n += cnt;
+        }
+    };
+
+    // The overlap of segment i (from its point j on) with the next segment:
+    // the points of each that take part. When the next segment ends higher,
+    // its points up to the current maximum (inclusive); otherwise all of it,
+    // and the current points up to the next maximum.
+    static void _LocateOverlapEnd(uint32_t i, const Seg& c, const Seg& nx, uint32_t j, uint32_t& nCurOv,
+                                  uint32_t& nNextOv) {
+        auto firstAbove = [](const Seg& s, double bound, uint32_t k) {
+            while (k < s.nPointCnt && !(static_cast<double>(s.p3DPoint[k].y) > bound)) ++k;
+            return k;
+        };
+        const bool bNextHigher = nx.dMaxY > c.dMaxY;
+        const uint32_t k = bNextHigher ? firstAbove(nx, c.dMaxY, 0) : firstAbove(c, nx.dMaxY, j);
+        if (k < (bNextHigher ? nx.nPointCnt : c.nPointCnt))
+            QxLogUtils::PrintLog(4, "    ResultPair-%d: Found OverLayEnd: k: %d", static_cast<int>(i),
+                                 static_cast<int>(k));
+        nCurOv = bNextHigher ? c.nPointCnt - j : k - j;
+        nNextOv = bNextHigher ? k : nx.nPointCnt;
+        QxLogUtils::PrintLog(4,
+                             "    %s: ResultPair-%d: FoundOverLayEnd: nCurResOverLayPointCnt: %d, "
+                             "nNextResOverLayPointCnt: %d",
+                             bNextHigher ? "dCurResYMax < dNextResYMax" : "dCurResYMax > dNextResYMax",
+                             static_cast<int>(i), static_cast<int>(nCurOv), static_cast<int>(nNextOv));
+    }
+
+    // The segment walk. `name` is the driver's name used in the log texts.
+    // Records after the first may be trimmed. On return `total` holds the
+    // number of records written from the start of both output arrays.
+    static void _OverlayProcess_DataFusion(const char* name, std::vector<Seg>& segs, uint32_t& total, T* out3D,
+                                           T2* out2D) {
+        const uint32_t nResultCnt = static_cast<uint32_t>(segs.size());
+        QxLogUtils::PrintLog(4, "CQxLumoDetectMulDevLaserResult::%s_OverlayProcess_DataFusion: Enter nResultCnt: %d",
+                             name, static_cast<int>(nResultCnt));
+        SCursor cur{out3D, out2D, 0};
+        uint32_t& nTotalPointCnt = cur.n;
+        double dPointYStep = 0.0;
+        T sLastOut3DPoint;
+        std::memset(static_cast<void*>(&sLastOut3DPoint), 0, sizeof(T));
+
+        for (uint32_t i = 0; i + 1 < nResultCnt; ++i) {
+            Seg& c = segs[i];
+            Seg& nx = segs[i + 1];
+            if (c.nPointCnt >= 2) {
+                dPointYStep = QxMulDevFusion::TruncDist(QxMulDevFusion::DiffF<F>(c.p3DPoint[1].y, c.p3DPoint[0].y));
+                sLastOut3DPoint = c.p3DPoint[0];
+            }
+            const double dCurResYMax = c.dMaxY;
+            if (!(dCurResYMax > nx.dMinY)) {
+                cur.Copy(c.p3DPoint, c.p2DPoint, c.nPointCnt);
+                continue;
+            }
+            // Overlap start: the first point strictly above the next minimum.
+            // The points before it are written as they are; the step estimate
+            // runs over them as a walk one by one would update it.
+            uint32_t j = 0;
+            while (j < c.nPointCnt && !(static_cast<double>(c.p3DPoint[j].y) > nx.dMinY)) ++j;
+            const bool bFound = j < c.nPointCnt;
+            if (bFound)
+                QxLogUtils::PrintLog(4, "    ResultPair-%d: Found OverLayStart: j: %d", static_cast<int>(i),
+                                     static_cast<int>(j));
+            const uint32_t nSteps = bFound ? j : (c.nPointCnt > 0 ? c.nPointCnt - 1 : 0);
+            for (uint32_t m = 0; m < nSteps; ++m) {
+                if (QxMulDevFusion::IsRowNeighbour(QxMulDevRow(c.p2DPoint[m]), QxMulDevRow(c.p2DPoint[m + 1])))
+                    dPointYStep =
+                        (QxMulDevFusion::TruncDist(QxMulDevFusion::DiffF<F>(c.p3DPoint[m + 1].y, c.p3DPoint[m].y)) +
+                         dPointYStep) /
+                        2.0;
+            }
+            cur.Copy(c.p3DPoint, c.p2DPoint, j);
+            if (j > 0) sLastOut3DPoint = c.p3DPoint[j - 1];
+            if (!bFound) {
+                QxLogUtils::PrintLog(1, "  %s_OverlayProcess_DataFusion: ResultPair-%d: not found OverLayStart!", name,
+                                     static_cast<int>(i));
+                continue;
+            }
+            uint32_t nCurOv = 0, nNextOv = 0;
+            _LocateOverlapEnd(i, c, nx, j, nCurOv, nNextOv);
+            const uint32_t nCurRest = c.nPointCnt - j - nCurOv;
+            _OverlayDataFusionProcess(name, nCurOv, c.p3DPoint + j, c.p2DPoint + j, nNextOv, nx.p3DPoint,
+                                      nx.p2DPoint, dPointYStep, sLastOut3DPoint, &cur.p3D, &cur.p2D, nTotalPointCnt);
+            // The current segment may reach beyond the whole next one: its points
+            // above the next segment's end follow the merge, so none is lost.
+            cur.Copy(c.p3DPoint + j + nCurOv, c.p2DPoint + j + nCurOv, nCurRest);
+            nx.nPointCnt -= nNextOv;
+            if (nx.nPointCnt == 0) {
+                nx.p3DPoint = nullptr;
+                nx.p2DPoint = nullptr;
+            } else {
+                nx.p3DPoint += nNextOv;
+                nx.p2DPoint += nNextOv;
+            }
+        }
+        if (nResultCnt > 0) {
+            const Seg& last = segs[nResultCnt - 1];
+            cur.Copy(last.p3DPoint, last.p2DPoint, last.nPointCnt);
+        }
+        total = nTotalPointCnt;
+        QxLogUtils::PrintLog(4,
+                             "CQxLumoDetectMulDevLaserResult::%s_OverlayProcess_DataFusion: Leave nTotalPointCnt: %d",
+                             name, static_cast<int>(nTotalPointCnt));
+    }
+
+    // The merge of one overlap: source 1 is the current segment's part,
+    // source 2 the next segment's part. Appends at the cursors and adds one to
+    // nTotalPointCnt per record written.
+    static void _OverlayDataFusionProcess(const char* name, uint32_t nSrc1PointCnt, const T* pSrc1, const T2* pSrc1_2D,
+                                          uint32_t nSrc2PointCnt, const T* pSrc2, const T2* pSrc2_2D,
+                                          double dPointYStep, T sLastOut3DPoint, T** ppOut3D, T2** ppOut2D,
+                                          uint32_t& nTotalPointCnt) {
+        using namespace QxMulDevFusion;
+        QxLogUtils::PrintLog(4,
+                             "CQxLumoDetectMulDevLaserResult::%s_OverlayDataFusionProcess: Enter nSrc1PointCnt: %d "
+                             "nSrc2PointCnt: %d dPointYStep: %f nTotalPointCnt: %d",
+                             name, static_cast<int>(nSrc1PointCnt), static_cast<int>(nSrc2PointCnt), dPointYStep,
+                             static_cast<int>(nTotalPointCnt));
+        QxLogUtils::PrintLog(4, "  sLastOut3DPoint: {%f, %f, %f}", static_cast<double>(sLastOut3DPoint.x),
+                             static_cast<double>(sLastOut3DPoint.y), static_cast<double>(sLastOut3DPoint.z));
+        SCursor out{*ppOut3D, *ppOut2D, 0};
+        const uint32_t nBase = nTotalPointCnt;
+        uint32_t i = 0, j = 0;
+        double dStep1 = dPointYStep, dStep2 = dPointYStep;
+        F dLastY = sLastOut3DPoint.y;
+
+        auto stepUpdate = [](const T* p, const T2* p2, uint32_t m, double& step) {
+            if (IsRowNeighbour(QxMulDevRow(p2[m]), QxMulDevRow(p2[m + 1])))
+                step = (static_cast<double>(DiffF<F>(p[m + 1].y, p[m].y)) + step) / 2.0;
+        };
+        // P1 leads when it lies further from the last written point than P2 does
+        // not; equal differences make P2 the leading point.
+        auto p1Leads = [&](const T& a, const T& b) { return DiffD<F>(b.y, dLastY) > DiffD<F>(a.y, dLastY); };
+        auto isSame = [](double step, double dY, const T& a, const T& b) {
+            return step > dY && kQxMulDevFusionZTolerance > TruncDist(DiffF<F>(a.z, b.z));
+        };
+        auto fused = [](const T& lead, const T& a, const T& b) {
+            T f = lead;
+            f.x = static_cast<F>((a.x + b.x) / static_cast<F>(2.0));
+            f.y = static_cast<F>((a.y + b.y) / static_cast<F>(2.0));
+            f.z = static_cast<F>((a.z + b.z) / static_cast<F>(2.0));
+            return f;
+        };
+        auto emit = [&](const T& p, const T2& p2) {
+            out.Write(p, p2);
+            dLastY = p.y;
+        };
+        auto emitFused = [&](const T& p) {
+            out.WriteFused(p);
+            dLastY = p.y;
+        };
+
+        // Stage 1: both sources have a point after the current one.
+        while (i + 1 < nSrc1PointCnt && j + 1 < nSrc2PointCnt) {
+            stepUpdate(pSrc1, pSrc1_2D, i, dStep1);
+            stepUpdate(pSrc2, pSrc2_2D, j, dStep2);
+            const T& p1 = pSrc1[i];
+            const T& p2 = pSrc2[j];
+            const double dY = TruncDist(DiffD<F>(p2.y, p1.y));
+            if (p1Leads(p1, p2)) {
+                if (isSame(dStep1, dY, p1, p2)) {
+                    emitFused(fused(p1, p1, p2));
+                    ++i;
+                    if (TruncDist(DiffD<F>(p2.y, pSrc1[i].y)) > dY) ++j;
+                } else {
+                    emit(p1, pSrc1_2D[i]);
+                    ++i;
+                }
+            } else {
+                if (isSame(dStep2, dY, p1, p2)) {
+                    emitFused(fused(p2, p1, p2));
+                    ++j;
+                    if (TruncDist(DiffD<F>(p1.y, pSrc2[j].y)) > dY) ++i;
+                } else {
+                    emit(p2, pSrc2_2D[j]);
+                    ++j;
+                }
+            }
+        }
+        QxLogUtils::PrintLog(4,
+                             "  %s_OverlayDataFusionProcess: Aftr Step1: nSrc1Idx: %d, nSrc2Idx: %d, nTotalPointCnt: "
+                             "%d, dSrc1PointYStep: %f, dSrc2PointYStep: %f",
+                             name, static_cast<int>(i), static_cast<int>(j), static_cast<int>(nBase + out.n), dStep1,
+                             dStep2);
+
+        // Stage 2: one source is down to its last point (L), which stays while
+        // the other (R) runs on; both directions follow the same rules.
+        auto stage2 = [&](const T* pL, const T2* pL2, uint32_t& iL, double& stL, const T* pR, const T2* pR2,
+                          uint32_t& iR, uint32_t nR, double& stR, bool bLIsSrc1) {
+            while (iR + 1 < nR) {
+                stepUpdate(pR, pR2, iR, stR);
+                const T& l = pL[iL];
+                const T& r = pR[iR];
+                const double dY = TruncDist(DiffD<F>(r.y, l.y));
+                const bool bLLeads = bLIsSrc1 ? p1Leads(l, r) : !p1Leads(r, l);
+                if (bLLeads) {
+                    if (isSame(stL, dY, l, r)) {
+                        emitFused(fused(l, l, r));
+                        ++iL;
+                        ++iR;
+                    } else {
+                        emit(l, pL2[iL]);
+                        ++iL;
+                    }
+                    return;
+                }
+                if (isSame(stR, dY, l, r)) {
+                    emitFused(fused(r, l, r));
+                    ++iR;
+                    if (TruncDist(DiffD<F>(l.y, pR[iR].y)) > dY) {
+                        ++iL;
+                        return;
+                    }
+                } else {
+                    emit(r, pR2[iR]);
+                    ++iR;
+                }
+            }
+        };
+        if (i + 1 == nSrc1PointCnt && j + 1 < nSrc2PointCnt)
+            stage2(pSrc1, pSrc1_2D, i, dStep1, pSrc2, pSrc2_2D, j, nSrc2PointCnt, dStep2, true);
+        else if (j + 1 == nSrc2PointCnt && i + 1 < nSrc1PointCnt)
+            stage2(pSrc2, pSrc2_2D, j, dStep2, pSrc1, pSrc1_2D, i, nSrc1PointCnt, dStep1, false);
+        QxLogUtils::PrintLog(4,
+                             "  %s_OverlayDataFusionProcess: Aftr Step2: nSrc1Idx: %d, nSrc2Idx: %d, nTotalPointCnt: "
+                             "%d, dPointYStep: %f",
+                             name, static_cast<int>(i), static_cast<int>(j), static_cast<int>(nBase + out.n),
+                             dPointYStep);
+
+        // Stage 3: both sources at their last point.
+        if (i + 1 == nSrc1PointCnt && j + 1 == nSrc2PointCnt) {
+            const T& p1 = pSrc1[i];
+            const T& p2 = pSrc2[j];
+            const double dY = TruncDist(DiffD<F>(p2.y, p1.y));
+            const bool b1 = p1Leads(p1, p2);
+            if (isSame(b1 ? dStep1 : dStep2, dY, p1, p2)) {
+                out.WriteFused(fused(p1, p1, p2));
+            } else if (b1) {
+                out.Write(p1, pSrc1_2D[i]);
+                out.Write(p2, pSrc2_2D[j]);
+            } else {
+                out.Write(p2, pSrc2_2D[j]);
+                out.Write(p1, pSrc1_2D[i]);
+            }
+            ++i;
+            ++j;
+        }
+        QxLogUtils::PrintLog(4,
+                             "  %s_OverlayDataFusionProcess: Aftr Step3: nSrc1Idx: %d, nSrc2Idx: %d, nTotalPointCnt: "
+                             "%d, dSrc1PointYStep: %f, dSrc2PointYStep: %f",
+                             name, static_cast<int>(i), static_cast<int>(j), static_cast<int>(nBase + out.n), dStep1,
+                             dStep2);
+
+        if (i < nSrc1PointCnt) out.Copy(pSrc1 + i, pSrc1_2D + i, nSrc1PointCnt - i);
+        if (j < nSrc2PointCnt) out.Copy(pSrc2 + j, pSrc2_2D + j, nSrc2PointCnt - j);
+        QxLogUtils::PrintLog(4,
+                             "CQxLumoDetectMulDevLaserResult::%s_OverlayDataFusionProcess: Leave nSrc1Idx: %d "
+                             "nSrc2Idx: %d nTotalPointCnt: %d",
+                             name, static_cast<int>(i), static_cast<int>(j), static_cast<int>(nBase + out.n));
+        *ppOut3D = out.p3D;
+        *ppOut2D = out.p2D;
+        nTotalPointCnt = nBase + out.n;
+    }
+};

@@ -1,0 +1,363 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "BlockTestUtil.h"
+#include "blocks/QxLumoPointDecoder.h"
+#include "hardware/QxXilinxPointConvertor.h"
+
+using namespace blocktest;
+
+namespace {
+
+// Q with q3 = -320, q7 = -240, q11 = 500, q14 = 0.02: a point at z = 1000
+// lands on column x / 2 + 320, row y / 2 + 240; the right column is 25 less.
+struct Decoder {
+    double q[16] = {0, 0, 0, -320, 0, 0, 0, -240, 0, 0, 0, 500, 0, 0, 0.02, 0};
+    SQxLaserResultAfterProcParam prm;
+    SQxLumoDecodeContext ctx;
+    std::vector<uint8_t> out3D, out2D;
+    Decoder(uint32_t slots = 64) : out3D(slots * 32, 0xCD), out2D(slots * 20, 0xCD) {
+        ctx.pParam = &prm;
+        ctx.pQ = q;
+        ctx.nMaxSlots = slots;
+    }
+    int32_t Run(int32_t layout, const Bytes& raw, uint32_t n, bool delta = false) {
+        return QxLumoDecodePoints(ctx, layout, delta, raw.data(), raw.size(), n, out3D.data(), out2D.data());
+    }
+    template <class T> const T* P3() const { return reinterpret_cast<const T*>(out3D.data()); }
+    template <class T> const T* P2() const { return reinterpret_cast<const T*>(out2D.data()); }
+};
+
+float RowY(int row) { return float(2 * (row - 240)); }  // y that projects onto `row` at z = 1000
+
+}  // namespace
+
+TEST(PointDecoder, DeltaGoldenStream) {
+    CBitWriter w;
+    w.Key(256, -512, 25600);
+    w.Delta(1, -1, 2);
+    w.Delta(0, 0, 256);
+    const Bytes& s = w.Data();
+    const uint8_t golden[] = {0x01, 0x02, 0x00, 0x00, 0xFE, 0xFF, 0x00, 0x64, 0x00, 0x02, 0xF0, 0x7F, 0x01};
+    ASSERT_GE(s.size(), sizeof(golden) + 1);
+    EXPECT_EQ(0, std::memcmp(s.data(), golden, sizeof(golden)));
+    EXPECT_EQ(s[13] & 0x0F, 0);  // low half of byte 13 ends the delta record
+
+    Decoder d;
+    ASSERT_EQ(d.Run(1, s, 3, true), 3);
+    const auto* p = d.P3<SQxLv3DPointF>();
+    EXPECT_EQ(p[0].x, 1.0f);
+    EXPECT_EQ(p[0].y, -2.0f);
+    EXPECT_EQ(p[0].z, 100.0f);
+    EXPECT_EQ(p[1].x, 1.00390625f);
+    EXPECT_EQ(p[1].y, -2.00390625f);
+    EXPECT_EQ(p[1].z, 100.0078125f);
+    EXPECT_EQ(p[2].z, 101.0078125f);  // third record began at bit 4 of byte 13
+}
+
+TEST(PointDecoder, DeltaReaderStopsAtWindowEnd) {
+    CBitWriter w;
+    w.Key(256, 256, 25600);
+    for (int i = 0; i < 10; ++i) w.Delta(1, 1, 1);
+    Bytes s = w.Data();
+    s.resize(9 + 5);  // the key, one delta record and part of the next
+    Decoder d;
+    EXPECT_EQ(d.Run(1, s, 11, true), 2);
+    s.resize(5);  // not even the key record
+    EXPECT_EQ(d.Run(1, s, 11, true), 0);
+}
+
+TEST(PointDecoder, ProjectionVector) {
+    Bytes raw;
+    AddPlain(raw, 10, 20, 1000);
+    Decoder d;
+    ASSERT_EQ(d.Run(0, raw, 1), 1);
+    const auto* p2 = d.P2<SQxLv2DPosition>();
+    EXPECT_EQ(p2[0].left.x, 325);
+    EXPECT_EQ(p2[0].left.y, 250);
+    EXPECT_EQ(p2[0].right.x, 300);
+    EXPECT_EQ(p2[0].right.y, 250);
+    EXPECT_EQ(p2[0].nIndex, 0);
+    ASSERT_EQ(d.Run(7, raw, 1), 1);
+    const auto* pf = d.P2<SQxLv2DPositionF>();
+    EXPECT_EQ(pf[0].left.x, 325.0f);
+    EXPECT_EQ(pf[0].left.y, 250.0f);
+    EXPECT_EQ(pf[0].right.x, 300.0f);
+    d.ctx.nFixedDisparity = 7;
+    d.ctx.bBinMode = true;
+    d.ctx.bCMode = true;  // C mode: column doubled, row of the doubled y
+    ASSERT_EQ(d.Run(1, raw, 1), 1);
+    const auto* lr = d.P2<SQxLv2DLRPoint>();
+    EXPECT_EQ(lr[0].left.x, 650);
+    EXPECT_EQ(lr[0].left.y, 260);
+    EXPECT_EQ(lr[0].right.x, 7 + 625);
+}
+
+TEST(PointDecoder, NonFiniteProjectionDropsThePoint) {
+    Bytes raw;
+    AddPlain(raw, 10, 20, 1000);
+    AddPlain(raw, 1e30f, 20, 1000);  // column beyond 32 bits
+    Decoder d;
+    d.q[14] = 0;  // disparity infinite for every point
+    for (int layout = 0; layout <= 7; ++layout) EXPECT_EQ(d.Run(layout, raw, 2), 0) << layout;
+    d.q[14] = 0.02;
+    for (int layout = 0; layout <= 6; ++layout) EXPECT_EQ(d.Run(layout, raw, 2), 1) << layout;
+}
+
+TEST(PointDecoder, ZThreshold) {
+    Bytes raw;
+    AddPlain(raw, 1, 1, -1);
+    AddPlain(raw, 1, 1, 1e-8f);
+    AddPlain(raw, 1, 1, 0.001f);
+    AddPlain(raw, 1, 1, std::numeric_limits<float>::quiet_NaN());
+    Decoder d;
+    for (int layout = 0; layout <= 7; ++layout) {
+        ASSERT_EQ(d.Run(layout, raw, 4), 1) << layout;
+    }
+    EXPECT_EQ(d.P3<SQxLv3DPosition>()[0].z, double(0.001f));
+}
+
+TEST(PointDecoder, AttributeColourAndIntensity) {
+    Bytes raw;
+    AddPlain(raw, 0, 0, 1000, 48u | (32u << 8) | (16u << 16) | (128u << 24));
+    Decoder d;
+    ASSERT_EQ(d.Run(3, raw, 1), 1);
+    EXPECT_EQ(d.P3<SQxLvPointXYZRGBA>()[0].rgba, 0x102030u);
+    ASSERT_EQ(d.Run(5, raw, 1), 1);
+    EXPECT_EQ(d.P3<SQxLvPointXYZI>()[0].rgba, 0x102030u);
+    EXPECT_EQ(d.P3<SQxLvPointXYZI>()[0].intensity, 128.0f);
+    d.ctx.bGrayAttr = true;
+    ASSERT_EQ(d.Run(4, raw, 1), 1);
+    EXPECT_EQ(d.P3<SQxLvPointXYZGray>()[0].gray, 48u);
+    ASSERT_EQ(d.Run(5, raw, 1), 1);
+    EXPECT_EQ(d.P3<SQxLvPointXYZI>()[0].rgba, 48u);
+    EXPECT_EQ(d.P3<SQxLvPointXYZI>()[0].intensity, 48.0f);
+    ASSERT_EQ(d.Run(6, raw, 1), 1);
+    EXPECT_EQ(d.P3<SQxLvPointRGBA_D>()[0].rgba, 48u);
+    // Layout 2's fourth member is not written.
+    Decoder fresh;
+    ASSERT_EQ(fresh.Run(2, raw, 1), 1);
+    EXPECT_EQ(fresh.P3<SQxLvPointXYZ>()[0].nReserved, 0xCDCDCDCDu);
+}
+
+TEST(PointDecoder, ColourLookupThroughConvertor) {
+    CTestSurface img(8, 8, keLvImageType_BGR24, 3);
+    uint8_t* px = img.Pixel(2, 3);
+    px[0] = 0x11;
+    px[1] = 0x22;
+    px[2] = 0x33;
+    CQxXilinxPointConvertor* conv = nullptr;
+    ASSERT_TRUE(CQxXilinxPointConvertor::CreateInstance(&conv));
+    // Identity extrinsics; the point (0.2, 0.3, 1) lands on pixel (2, 3);
+    // the map sends every pixel to itself.
+    const float intr[4] = {10, 0, 10, 0};
+    const float extr[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+    conv->SetRGBCalcParam(intr, extr);
+    std::vector<SQxLv2DPointShortU> map(64);
+    for (uint16_t u = 0; u < 8; ++u)
+        for (uint16_t v = 0; v < 8; ++v) map[u * 8 + v] = {u, v};
+    ASSERT_TRUE(conv->SetRGBMap(8, 8, map.data()));
+
+    Bytes raw;
+    AddPlain(raw, 0.2f, 0.3f, 1, 0x00AABBCC);
+    AddPlain(raw, -5, 0.3f, 1, 0x00AABBCC);  // left of the colour image: (-1, -1)
+    Decoder d;
+    d.ctx.bColor2D = true;
+    d.ctx.pConvertor = conv;
+    SQxLockMemory mem;
+    img.LockSurface(mem);
+    d.ctx.sColor = {mem.data, 24, 8, 8, 0, 0};
+    ASSERT_EQ(d.Run(3, raw, 2), 2);
+    const auto* p = d.P3<SQxLvPointXYZRGBA>();
+    EXPECT_EQ(p[0].rgba, 0x112233u);
+    EXPECT_EQ(p[1].rgba, 0u);
+    const auto* p2 = d.P2<SQxLv2DLRPoint>();
+    EXPECT_EQ(p2[0].left.x, 2);
+    EXPECT_EQ(p2[0].left.y, 3);
+    EXPECT_EQ(p2[0].right.x, 0);
+    EXPECT_EQ(p2[1].left.x, -1);
+    conv->Release();
+}
+
+struct FillCase {
+    uint8_t keepFront;
+    float zRow12b;   // z of the second row-12 point
+    float zSlot2;    // z expected in slot 2
+    bool row11Fills; // the late row-11 point fills slot 1
+};
+
+class FillRows : public ::testing::TestWithParam<FillCase> {};
+
+TEST_P(FillRows, OneSlotPerRow) {
+    const FillCase c = GetParam();
+    for (int layout : {0, 1, 5, 6}) {
+        Bytes raw;
+        AddPlain(raw, 1, RowY(12), 1000);
+        AddPlain(raw, 2, RowY(12), c.zRow12b);  // another row for this z? keep the row: adjust y
+        AddPlain(raw, 3, RowY(15), 1000);
+        AddPlain(raw, 4, RowY(11), 1000);
+        AddPlain(raw, 5, RowY(25), 1000);       // beyond the end row
+        // The second point must stay on row 12 at its own z: y scales with z.
+        PutF32(raw, 16 + 4, RowY(12) * c.zRow12b / 1000.0f);
+        Decoder d;
+        d.prm.bFillPoint = 1;
+        d.prm.nFillBeginRow = 10;
+        d.prm.nFillEndRow = 20;
+        d.prm.bKeepFrontPoint = c.keepFront;
+        ASSERT_EQ(d.Run(layout, raw, 5), 10) << layout;
+        auto z = [&](int slot) {
+            if (layout == 0) return double(d.P3<SQxLv3DPosition>()[slot].z);
+            if (layout == 6) return d.P3<SQxLvPointRGBA_D>()[slot].z;
+            if (layout == 5) return double(d.P3<SQxLvPointXYZI>()[slot].z);
+            return double(d.P3<SQxLv3DPointF>()[slot].z);
+        };
+        for (int s : {0, 3, 4, 6, 7, 8, 9}) EXPECT_EQ(z(s), 0.0) << "slot " << s << " layout " << layout;
+        EXPECT_FLOAT_EQ(float(z(2)), c.zSlot2) << layout;
+        EXPECT_EQ(z(5), 1000.0) << layout;
+        EXPECT_EQ(z(1), c.row11Fills ? 1000.0 : 0.0) << layout;
+        if (layout == 0) {
+            EXPECT_EQ(d.P3<SQxLv3DPosition>()[2].nIndex, 2);
+            EXPECT_EQ(d.P3<SQxLv3DPosition>()[5].nIndex, 5);
+            EXPECT_EQ(d.P3<SQxLv3DPosition>()[4].nIndex, 0);  // zero-filled
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Keep, FillRows,
+                         ::testing::Values(FillCase{1, 900.0f, 900.0f, false}, FillCase{0, 900.0f, 1000.0f, true},
+                                           FillCase{0, 1100.0f, 1100.0f, true}, FillCase{1, 1100.0f, 1000.0f, false}));
+
+TEST(PointDecoder, FillSpanClampedToArray) {
+    Bytes raw;
+    AddPlain(raw, 1, RowY(300), 1000);
+    Decoder d(8);
+    d.prm.bFillPoint = 1;
+    d.prm.nFillBeginRow = 0;
+    d.prm.nFillEndRow = 1 << 30;
+    EXPECT_EQ(d.Run(0, raw, 1), 8);
+    d.prm.nFillBeginRow = 50;
+    d.prm.nFillEndRow = 10;  // reversed: nothing
+    EXPECT_EQ(d.Run(0, raw, 1), 0);
+}
+
+TEST(PointDecoder, FlipWithFillPlainAndDelta) {
+    // Two points on row 12; the second (smaller z) replaces the first.
+    Bytes plain;
+    AddPlain(plain, 1, RowY(12), 1000);
+    AddPlain(plain, 1, RowY(12) * 0.5f, 500);
+    CBitWriter w;
+    w.Key(256, int32_t(RowY(12) * 256), 1000 * 256);
+    w.Key(256, int32_t(RowY(12) * 0.5f * 256), 500 * 256);
+    for (bool delta : {false, true}) {
+        for (int layout : {0, 7, 1}) {
+            Decoder d;
+            d.prm.bFillPoint = 1;
+            d.prm.nFillBeginRow = 10;
+            d.prm.nFillEndRow = 14;
+            d.prm.nFlip = 1;
+            ASSERT_EQ(d.Run(layout, delta ? w.Data() : plain, 2, delta), 4);
+            if (layout == 1) {
+                EXPECT_EQ(d.P3<SQxLv3DPointF>()[2].y, -RowY(12) * 0.5f);
+                EXPECT_EQ(d.P3<SQxLv3DPointF>()[2].z, 500.0f);
+            } else {
+                EXPECT_EQ(d.P3<SQxLv3DPosition>()[2].y, -double(RowY(12) * 0.5f)) << layout;
+                EXPECT_EQ(d.P3<SQxLv3DPosition>()[2].nIndex, 2);
+            }
+        }
+    }
+}
+
+// Layout 7 places points by floor(row) and never moves back.
+TEST(PointDecoder, FloatRowsNeverMoveBackwards) {
+    Bytes raw;
+    AddPlain(raw, 1, RowY(12) + 1.2f, 1000);  // row 12.6
+    AddPlain(raw, 2, RowY(12) + 0.4f, 900);   // row 12.2 at smaller z: same row, replaces
+    AddPlain(raw, 3, RowY(13) + 0.2f, 1000);  // row 13.1
+    Decoder d;
+    d.prm.bFillPoint = 1;
+    d.prm.nFillBeginRow = 10;
+    d.prm.nFillEndRow = 16;
+    // Give the second point its row at its own z.
+    PutF32(raw, 16 + 4, (RowY(12) + 0.4f) * 0.9f);
+    ASSERT_EQ(d.Run(7, raw, 3), 6);
+    const auto* p = d.P3<SQxLv3DPosition>();
+    EXPECT_EQ(p[2].x, 2.0);
+    EXPECT_EQ(p[3].x, 3.0);
+    EXPECT_EQ(p[4].z, 0.0);
+}
+
+TEST(PointDecoder, ThinningKeepsEveryNth) {
+    Bytes raw;
+    for (int i = 0; i < 10; ++i) AddPlain(raw, float(i), 0, 1000);
+    for (uint32_t interval : {0u, 1u, 3u}) {
+        Decoder d;
+        d.prm.nCaptureInterval = interval;
+        const int32_t want = interval == 3 ? 4 : 10;
+        ASSERT_EQ(d.Run(0, raw, 10), want);
+        if (interval == 3) {
+            const auto* p = d.P3<SQxLv3DPosition>();
+            const auto* p2 = d.P2<SQxLv2DPosition>();
+            for (int k = 0; k < 4; ++k) {
+                EXPECT_EQ(p[k].x, 3.0 * k);
+                EXPECT_EQ(p[k].nIndex, 3 * k);
+                EXPECT_EQ(p2[k].nIndex, 3 * k);
+            }
+        }
+    }
+}
+
+TEST(PointDecoder, SingleEyeKeptCounts) {
+    Bytes raw;
+    for (int k = 0; k < 7; ++k) AddSingle(raw, 0, (k == 1 || k == 5) ? 0.0f : 1000.0f);
+    Decoder d;
+    d.ctx.bSingleEye = true;
+    d.ctx.nFirstEyeRaw = 3;
+    ASSERT_EQ(d.Run(2, raw, 7, /*delta flag ignored*/ true), 5);
+    EXPECT_EQ(d.ctx.nKeptFirstEye, 2u);
+    EXPECT_EQ(d.ctx.nKeptSecondEye, 3u);
+    EXPECT_EQ(d.P3<SQxLvPointXYZ>()[0].x, 0.0f);
+}
+
+// Float layouts add a float-rounded X offset and run in float; the double
+// layouts keep doubles.
+TEST(PointDecoder, PrecisionPerLayout) {
+    Bytes raw;
+    AddPlain(raw, 1.0f, 0, 1000);
+    Decoder d;
+    d.prm.dXOffset = 0.1;
+    const double dbl = 1.0 + 0.1;
+    const float flt = 1.0f + float(0.1);
+    ASSERT_EQ(d.Run(0, raw, 1), 1);
+    EXPECT_EQ(d.P3<SQxLv3DPosition>()[0].x, dbl);
+    ASSERT_EQ(d.Run(7, raw, 1), 1);
+    EXPECT_EQ(d.P3<SQxLv3DPosition>()[0].x, dbl);
+    ASSERT_EQ(d.Run(6, raw, 1), 1);
+    EXPECT_EQ(d.P3<SQxLvPointRGBA_D>()[0].x, dbl);
+    for (int layout = 1; layout <= 5; ++layout) {
+        ASSERT_EQ(d.Run(layout, raw, 1), 1);
+        EXPECT_EQ(d.P3<SQxLv3DPointF>()[0].x, flt) << layout;
+    }
+    EXPECT_NE(double(flt), dbl);
+}
+
+TEST(PointDecoder, MatricesAndZCompensation) {
+    Bytes raw;
+    AddPlain(raw, 1, 2, 1000);
+    Decoder d;
+    const double shift[12] = {1, 0, 0, 10, 0, 1, 0, 20, 0, 0, 1, 30};
+    d.ctx.pResultRT = shift;
+    d.ctx.pStereo2Left = shift;
+    SQxLumoZCompensateData zc[2] = {{0, 100, 1}, {1000, 2000, 5}};
+    d.ctx.pZComp = zc;
+    d.ctx.nZComp = 2;
+    ASSERT_EQ(d.Run(0, raw, 1), 1);
+    const auto& p = d.P3<SQxLv3DPosition>()[0];
+    EXPECT_EQ(p.x, 21.0);
+    EXPECT_EQ(p.y, 42.0);
+    EXPECT_EQ(p.z, 1065.0);
+    // The projection saw the sensor point, not the moved one.
+    EXPECT_EQ(d.P2<SQxLv2DPosition>()[0].left.x, 321);
+}

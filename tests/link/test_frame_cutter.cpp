@@ -1,0 +1,156 @@
+// The frame cutter fed byte streams in pieces, as a receive thread would.
+#include <numeric>
+
+#include "LinkTestUtil.h"
+#include "link/QxFrameCutter.h"
+
+namespace {
+
+struct SCut {
+    std::vector<std::vector<uint8_t>> frames;
+};
+
+// Feeds the bytes in pieces of the given sizes (cycled), honouring the room.
+SCut Feed(CQxFrameCutter& cutter, const std::vector<uint8_t>& bytes, std::vector<size_t> pieces) {
+    SCut out;
+    size_t pos = 0, k = 0;
+    while (pos < bytes.size()) {
+        size_t piece = std::min(pieces[k++ % pieces.size()], bytes.size() - pos);
+        while (piece > 0) {
+            uint32_t room = 0;
+            uint8_t* dst = cutter.WritePtr(room);
+            uint32_t n = uint32_t(std::min<size_t>(room, piece));
+            std::memcpy(dst, bytes.data() + pos, n);
+            pos += n;
+            piece -= n;
+            IQxMemBlock* f = nullptr;
+            if (cutter.Commit(n, &f) == CQxFrameCutter::keCutResult_Frame) {
+                SQxLockMemory mem;
+                EXPECT_TRUE(f->LockMemory(mem));
+                out.frames.emplace_back(mem.data, mem.data + mem.size);
+                f->UnLockMemory();
+                f->Release();
+            }
+        }
+    }
+    return out;
+}
+
+class FrameCutter : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SQxProtocolInfo p;
+        QxMakeProtocolInfo(p, "QXEB", "QXEE", 4, 4, true, false);
+        ASSERT_TRUE(cutter.SetProtocol(p));
+        cutter.SetPool(pool.get());
+    }
+    CQxRef<IQxRandomMemBlockPool> pool = MakePool();
+    CQxFrameCutter cutter;
+};
+
+TEST_F(FrameCutter, FramesInAnyPiecesComeOutWhole) {
+    auto a = Frame(3, 15, 1, std::vector<uint8_t>(100, 0x11));
+    auto b = Frame(2, 1, 2, {0, 0, 0, 0, 1});
+    std::vector<uint8_t> stream = a;
+    stream.insert(stream.end(), b.begin(), b.end());
+    for (auto pieces : std::vector<std::vector<size_t>>{{1}, {3, 30, 7}, {stream.size()}, {5, 1, 200}}) {
+        CQxFrameCutter c;
+        c.SetProtocol(cutter.GetProtocol());
+        c.SetPool(pool.get());
+        SCut cut = Feed(c, stream, pieces);
+        ASSERT_EQ(cut.frames.size(), 2u);
+        EXPECT_EQ(cut.frames[0], a);
+        EXPECT_EQ(cut.frames[1], b);
+    }
+}
+
+TEST_F(FrameCutter, ResynchronisesOnTheHeadAndKeepsASplitHead) {
+    auto f = Frame(3, 15, 7, {1, 2, 3, 4});
+    // Garbage with a false "Q", then the frame; read as 4 | 2 | rest the head
+    // arrives split "Q" | "QX" | "EB...".
+    std::vector<uint8_t> stream = {'x', 'y', 'z', 'Q'};
+    stream.insert(stream.end(), f.begin(), f.end());
+    CLinkLog log;
+    SCut cut = Feed(cutter, stream, {4, 2, 100});
+    ASSERT_EQ(cut.frames.size(), 1u);
+    EXPECT_EQ(cut.frames[0], f);
+    EXPECT_EQ(cutter.BytesSkipped(), 4u);
+    EXPECT_EQ(log.Count("Frame Head Lost"), 1);
+}
+
+TEST_F(FrameCutter, LengthsBelowTheHeaderOrAboveTheCapAreRefused) {
+    cutter.SetMaxFrameLength((2u << 20) + 24);
+    auto good = Frame(3, 15, 1, std::vector<uint8_t>(2u << 20, 0x22));  // 2 MiB payload passes
+    for (uint32_t bad : {0u, 7u, 11u, (2u << 20) + 25, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(bad);
+        std::vector<uint8_t> stream = {'Q', 'X', 'E', 'B'};
+        auto l = U32Bytes(bad);
+        stream.insert(stream.end(), l.begin(), l.end());
+        stream.insert(stream.end(), good.begin(), good.end());
+        CLinkLog log;
+        SCut cut = Feed(cutter, stream, {4096});
+        ASSERT_EQ(cut.frames.size(), 1u);
+        EXPECT_EQ(cut.frames[0], good);
+        EXPECT_EQ(log.Count("Refused"), 1);
+    }
+}
+
+TEST_F(FrameCutter, PayloadLengthModeAddsHeaderAndTail) {
+    SQxProtocolInfo p;
+    QxMakeProtocolInfo(p, "cmds", "cmde", 16, 4, false, false);
+    ASSERT_TRUE(cutter.SetProtocol(p));
+    std::vector<uint8_t> msg = {'c', 'm', 'd', 's'};
+    msg.resize(16, 0);
+    auto l = U32Bytes(10);
+    msg.insert(msg.end(), l.begin(), l.end());
+    msg.resize(20 + 10, 0x33);
+    msg.insert(msg.end(), {'c', 'm', 'd', 'e'});
+    SCut cut = Feed(cutter, msg, {3});
+    ASSERT_EQ(cut.frames.size(), 1u);
+    EXPECT_EQ(cut.frames[0].size(), 34u);
+    // Big-endian 2-byte length field.
+    QxMakeProtocolInfo(p, "HD", "", 2, 2, true, true);
+    ASSERT_TRUE(cutter.SetProtocol(p));
+    cut = Feed(cutter, {'H', 'D', 0x00, 0x06, 0xAA, 0xBB}, {1});
+    ASSERT_EQ(cut.frames.size(), 1u);
+    EXPECT_EQ(cut.frames[0].size(), 6u);
+}
+
+TEST_F(FrameCutter, FramingOutsideTheLimitsIsRefused) {
+    struct SCase {
+        uint32_t head, offset, size, tail;
+    } cases[] = {{0, 4, 4, 4}, {4, 97, 4, 4}, {4, 4, 0, 4}, {4, 4, 5, 4}, {9, 4, 4, 4}, {4, 4, 4, 129}};
+    for (auto c : cases) {
+        SQxProtocolInfo p{};
+        p.nHeadLen = c.head, p.nLenOffset = c.offset, p.nLenSize = c.size, p.nTailLen = c.tail;
+        EXPECT_FALSE(CQxFrameCutter::IsValidProtocol(p)) << c.head << " " << c.offset << " " << c.size;
+    }
+}
+
+// A pool that has no memory: the frame is skipped and the next one arrives.
+class CEmptyPool : public IQxRandomMemBlockPool {
+public:
+    bool QueryBlock(uint32_t, IQxMemBlock** out) override {
+        *out = nullptr;
+        return false;
+    }
+    bool RecoveryResource(IQxMemBlock*) override { return true; }
+    void FreeUnuseMemory() override {}
+    uint64_t GetMemorySize() override { return 0; }
+};
+
+TEST_F(FrameCutter, AFrameWithoutMemoryIsSkippedWhole) {
+    CQxRef<IQxRandomMemBlockPool> empty(new CEmptyPool);
+    cutter.SetPool(empty.get());
+    auto a = Frame(3, 15, 1, std::vector<uint8_t>(5000, 'Q'));  // body full of head bytes
+    SCut cut = Feed(cutter, a, {700});
+    EXPECT_TRUE(cut.frames.empty());
+    EXPECT_FALSE(cutter.IsMidFrame());
+    cutter.SetPool(pool.get());
+    auto b = Frame(3, 15, 2, {1});
+    cut = Feed(cutter, b, {3});
+    ASSERT_EQ(cut.frames.size(), 1u);
+    EXPECT_EQ(cut.frames[0], b);
+}
+
+}  // namespace

@@ -1,0 +1,126 @@
+// Discovery by real UDP broadcast and re-addressing, between two network
+// namespaces joined by a veth pair that the test creates and removes.
+// Needs root; skipped otherwise.
+#include <fcntl.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <future>
+
+#include "LinkTestUtil.h"
+#include "link/QxXilinxDeviceEnumrator.h"
+#include "link/QxXilinxEyeEthConfig.h"
+
+namespace {
+
+bool Shell(const std::string& cmd) { return std::system((cmd + " >/dev/null 2>&1").c_str()) == 0; }
+
+class CNamespacePair {
+public:
+    CNamespacePair() {
+        std::string id = std::to_string(getpid() % 100000);
+        host = "qxlh" + id, sensor = "qxls" + id;
+        std::string va = "qxva" + id, vb = "qxvb" + id;
+        m_ok = Shell("ip netns add " + host) && Shell("ip netns add " + sensor) &&
+               Shell("ip link add " + va + " type veth peer name " + vb) && Shell("ip link set " + va + " netns " + host) &&
+               Shell("ip link set " + vb + " netns " + sensor) &&
+               // The sensor's card carries the MAC the simulated sensor announces.
+               Shell("ip -n " + sensor + " link set " + vb + " address 02:51:58:d5:07:02") &&
+               Shell("ip -n " + host + " addr add 10.213.7.1/24 dev " + va) &&
+               Shell("ip -n " + sensor + " addr add 10.213.7.2/24 dev " + vb) && Shell("ip -n " + host + " link set lo up") &&
+               Shell("ip -n " + sensor + " link set lo up") && Shell("ip -n " + host + " link set " + va + " up") &&
+               Shell("ip -n " + sensor + " link set " + vb + " up");
+    }
+    ~CNamespacePair() {
+        Shell("ip netns del " + host);  // removes the veth pair too
+        Shell("ip netns del " + sensor);
+    }
+    bool Ok() const { return m_ok; }
+    // Runs fn on a thread inside the namespace; sockets made there stay in it.
+    template <class Fn>
+    auto In(const std::string& ns, Fn fn) {
+        return std::async(std::launch::async, [ns, fn]() mutable {
+            int fd = open(("/var/run/netns/" + ns).c_str(), O_RDONLY | O_CLOEXEC);
+            bool entered = fd >= 0 && setns(fd, CLONE_NEWNET) == 0;
+            if (fd >= 0) close(fd);
+            return fn(entered);
+        }).get();
+    }
+    std::string host, sensor;
+
+private:
+    bool m_ok = false;
+};
+
+TEST(NamespaceBroadcast, FindsAndReaddressesASensorByBroadcast) {
+    if (geteuid() != 0 || !Shell("ip netns list")) GTEST_SKIP() << "needs root and ip(8) to create network namespaces";
+    CNamespacePair ns;
+    ASSERT_TRUE(ns.Ok()) << "could not create the namespaces";
+    std::unique_ptr<qxsim::SimSensor> sim = ns.In(ns.sensor, [](bool entered) {
+        std::unique_ptr<qxsim::SimSensor> s;
+        if (!entered) return s;
+        qxsim::SimConfig cfg;
+        cfg.ip = "10.213.7.2";
+        cfg.rate = 0;
+        cfg.udpBroadcast = true;
+        s = std::make_unique<qxsim::SimSensor>(cfg);
+        if (!s->Start()) s.reset();
+        return s;
+    });
+    ASSERT_TRUE(sim);
+    auto pool = MakePool();
+    ns.In(ns.host, [&](bool entered) {
+        EXPECT_TRUE(entered);
+        CQxRef<CQxXilinxEyeDeviceEnumrator> e;
+        CQxXilinxEyeDeviceEnumrator::CreateInstance(nullptr, pool.get(), e.put());
+        e->SetSettingsSource([] { return CQxXilinxEyeDeviceEnumrator::SQxSearchSettings{}; });
+        CLinkLog log;
+        e->EnumEyeDevice(0x10);
+        EXPECT_EQ(log.Count("BroadCast IP 255.255.255.255"), 1);  // bound to the card as root
+        std::vector<SQxLvEyeDeviceInfoEx> found;
+        e->GetAllDeviceInfo(found);
+        EXPECT_EQ(found.size(), 1u);
+        if (found.size() != 1) return 0;
+        const SQxLvEyeDeviceInfoEx rec = found[0];
+        EXPECT_STREQ(rec.szEthIP, "10.213.7.2");
+        EXPECT_STREQ(rec.szHostIP, "10.213.7.1");
+        EXPECT_EQ(std::string(rec.szDeviceID), sim->Identity().deviceId);
+        EXPECT_EQ(std::string(rec.sNetCard.szName).rfind("qxva", 0), 0u);
+        EXPECT_STREQ(rec.szEthMAC, "02:51:58:d5:07:02");
+        // The reply added a neighbour entry, never a permanent one.
+        EXPECT_TRUE(Shell("ip neigh show 10.213.7.2 | grep -q 02:51:58:d5:07:02"));
+        EXPECT_FALSE(Shell("ip neigh show 10.213.7.2 | grep -q PERMANENT"));
+        // Looking for it by key and address.
+        SQxLvEyeDeviceInfoEx again{};
+        EXPECT_TRUE(e->SearchDeviceInfo(rec.szKey, rec.szEthIP, again));
+        EXPECT_STREQ(again.szKey, rec.szKey);
+
+        CQxRef<CQxXilinxDeviceEthConfig> cfg;
+        EXPECT_TRUE(CQxXilinxDeviceEthConfig::CreateInstance(pool.get(), cfg.put()));
+        const uint8_t ip[4] = {10, 213, 7, 50}, mask[4] = {255, 255, 255, 0}, gw[4] = {10, 213, 7, 1};
+        auto t0 = std::chrono::steady_clock::now();
+        EXPECT_EQ(cfg->ConfigEthernetEye(rec, ip, mask, gw), 0);
+        EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count(), 1000);
+        qxsim::IpSettings now = sim->AddressSettings();
+        EXPECT_EQ(std::memcmp(now.addr, ip, 4), 0);
+        EXPECT_EQ(std::memcmp(now.gateway, gw, 4), 0);
+        // The query answers with the report that precedes the confirmation.
+        uint32_t type = 0;
+        uint8_t qip[4] = {}, qmask[4] = {}, qgw[4] = {};
+        EXPECT_EQ(cfg->QueryEthernetEyeInfo(rec, &type, qip, qmask, qgw), 0);
+        EXPECT_EQ(std::memcmp(qip, ip, 4), 0);
+        EXPECT_EQ(std::memcmp(qmask, mask, 4), 0);
+        EXPECT_EQ(cfg->ChangeEthernetIPType(rec, 2), 0);
+        EXPECT_EQ(sim->AddressSettings().type, 2u);
+        // Refused before anything is sent.
+        const uint8_t zero[4] = {0, 0, 0, 0};
+        EXPECT_EQ(cfg->ConfigEthernetEye(rec, ip, zero, gw), keErrorCode_InvalidNetMask);
+        // A sensor that stays silent: the exchange times out.
+        sim->SetFault(qxsim::kUdpCommand | 1, qxsim::kAnyAddress, qxsim::Fault{});
+        EXPECT_EQ(cfg->ChangeEthernetIPType(rec, 1), keErrorCode_NetTimeout);
+        return 0;
+    });
+}
+
+}  // namespace

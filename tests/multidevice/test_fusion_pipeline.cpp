@@ -1,0 +1,229 @@
+// The fusion pipeline over plain point arrays: ordering, Y ranges, the three
+// overlay treatments and the post-process, run for every point layout.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "FusionTestUtil.h"
+
+namespace {
+
+struct SensorSpec {
+    std::vector<double> ys;
+    bool hasMatrix = false;
+    double ty = 0.0;  // Y translation of the matrix (identity otherwise)
+    double yMin = -kQxMulDevYRangeOpen, yMax = kQxMulDevYRangeOpen;
+};
+
+struct PipeCase {
+    const char* name;
+    std::vector<SensorSpec> sensors;
+    SQxMulDevFusionOptions opt;
+    std::vector<double> expectYs;
+    TestPost post = {};
+};
+
+SQxMulDevFusionOptions Opt(int type, uint8_t calc = 1, uint8_t all = 0) {
+    SQxMulDevFusionOptions o;
+    o.eOverlayProcessType = type;
+    o.bEnableCalcMatrix = calc;
+    o.bUseAllPointData = all;
+    return o;
+}
+
+TestPost FlipWithWindow() {
+    TestPost p;
+    p.nFilterFlags = 1;
+    p.dYLow = 0.5;
+    p.dYHigh = 10.0;
+    p.nFlip = 1;
+    return p;
+}
+
+const std::vector<PipeCase>& Cases() {
+    static const std::vector<PipeCase> k = {
+        {"SingleSensorSeq", {{{0, 1, 2, 3}}}, Opt(0), {0, 1, 2, 3}},
+        {"SingleSensorPoints", {{{0, 1, 2, 3}}}, Opt(1), {0, 1, 2, 3}},
+        {"SingleSensorFusion", {{{0, 1, 2, 3}}}, Opt(2), {0, 1, 2, 3}},
+        {"NoOverlapSeq", {{{0, 1, 2}}, {{2, 3, 4}}}, Opt(0), {0, 1, 2, 2, 3, 4}},
+        {"NoOverlapPoints", {{{0, 1, 2}}, {{2, 3, 4}}}, Opt(1), {0, 1, 2, 2, 3, 4}},
+        {"NoOverlapFusion", {{{0, 1, 2}}, {{2, 3, 4}}}, Opt(2), {0, 1, 2, 2, 3, 4}},
+        {"SeqCutsWhereNextBegins", {{{0, 1, 2, 3, 4}}, {{2.5, 3.5, 4.5, 5.5}}}, Opt(0), {0, 1, 2, 2.5, 3.5, 4.5, 5.5}},
+        {"PointsTieKeepsLower", {{{0, 1, 2, 3}}, {{2.5, 3.5, 4.5}}}, Opt(1), {0, 1, 2, 3, 3.5, 4.5}},
+        {"PointsUpperWinsLowerCutAtStart",
+         {{{0, 1, 2, 3, 4, 5, 6, 7}}, {{2.5, 3, 3.5, 4, 4.5}}},
+         Opt(1),
+         {0, 1, 2, 2.5, 3, 3.5, 4, 4.5}},
+        {"YRangeExactlyOpenIsOff", {{{0, 1, 2}, false, 0, -99999999.0, 99999999.0}}, Opt(0), {0, 1, 2}},
+        {"YRangeUpperBoundStrict", {{{499, 500, 501}, false, 0, -99999999.0, 500.0}}, Opt(0), {499}},
+        {"YRangeLowerBoundStrict", {{{0, 1, 2}, false, 0, 0.0, 99999999.0}}, Opt(0), {1, 2}},
+        {"EmptiedSegmentStillBounds", {{{0, 1, 2, 3}}, {{2.5, 3.5}, false, 0, 100, 200}}, Opt(0), {0, 1, 2}},
+        {"CalcOffOrdersByMinY", {{{10, 11}, true, -100}, {{0, 1}}}, Opt(0, 0), {0, 1, 10, 11}},
+        {"CalcOnOrdersByTranslation", {{{0, 1}}, {{10, 11}, true, -1}}, Opt(0, 1, 1), {9, 10, 0, 1}},
+        {"CalcOnAppliesMatrix", {{{10, 11}, true, -100}, {{0, 1}}}, Opt(0, 1), {-90, -89, 0, 1}},
+        {"UseAllIgnoresOverlayType", {{{0, 1, 2, 3}}, {{2.5, 3.5}}}, Opt(1, 1, 1), {0, 1, 2, 3, 2.5, 3.5}},
+        {"UseAllIgnoresFusion", {{{0, 1, 2, 3}}, {{2.5, 3.5}}}, Opt(2, 1, 1), {0, 1, 2, 3, 2.5, 3.5}},
+        {"FlipAfterFilterOnUnflippedY", {{{0, 1, 2}}}, Opt(0), {-1, -2}, FlipWithWindow()},
+        {"FusionCurrentBeyondNextKeepsTail",
+         {{{0, 1, 2, 3, 4, 5, 6, 7, 8}}, {{2.5, 3.5}}},
+         Opt(2),
+         {0, 1, 2, 2.75, 3.25, 4, 5, 6, 7, 8}},
+        {"FusionNoStartFound", {{{0, 1, 2, 10}, false, 0, -99999999.0, 5.0}, {{4, 5}}}, Opt(2), {0, 1, 2, 4, 5}},
+    };
+    return k;
+}
+
+template <class T>
+std::vector<SensorIn<T>> Build(const PipeCase& c) {
+    std::vector<SensorIn<T>> v;
+    uint32_t base = 100;
+    for (auto& s : c.sensors) {
+        SensorIn<T> in;
+        int32_t row = 0;
+        for (double y : s.ys) in.line.Add(1.0, y, 0.0, base + uint32_t(row), row), ++row;
+        in.bHasMatrix = s.hasMatrix;
+        in.m[7] = s.ty;
+        in.yMin = s.yMin;
+        in.yMax = s.yMax;
+        v.push_back(in);
+        base += 100;
+    }
+    return v;
+}
+
+// Every point not fused keeps its own fields and its own image record; a
+// fused point has a zero image record and carries the fields of an input.
+template <class T>
+void CheckInvariants(const FusionOut<T>& o, const std::vector<SensorIn<T>>& in) {
+    ASSERT_EQ(o.p3.size(), o.p2.size());
+    EXPECT_LE(o.p3.size(), size_t(o.sum));
+    for (size_t i = 0; i < o.p3.size(); ++i) {
+        const int64_t tag = GetTag(o.p3[i]);
+        if (tag == -1) continue;  // layout without fields besides x, y, z
+        ASSERT_GE(tag, 0) << "fields torn at " << i;
+        if (!IsZero2D(o.p2[i])) {
+            EXPECT_EQ(tag, Tag2D(o.p2[i])) << "3D and 2D records parted at " << i;
+        } else {
+            bool known = false;
+            for (auto& s : in)
+                for (auto& p : s.line.p3) known |= GetTag(p) == tag;
+            EXPECT_TRUE(known) << "fused point with unknown fields at " << i;
+        }
+    }
+}
+
+template <class T>
+class FusionPipelineLayouts : public ::testing::Test {};
+using Layouts = ::testing::Types<SQxLv3DPosition, SQxLv3DPointF, SQxLvPointXYZ, SQxLvPointXYZRGBA, SQxLvPointXYZGray,
+                                 SQxLvPointXYZI, SQxLvPointRGBA_D>;
+TYPED_TEST_SUITE(FusionPipelineLayouts, Layouts);
+
+TYPED_TEST(FusionPipelineLayouts, CaseTable) {
+    for (const PipeCase& c : Cases()) {
+        SCOPED_TRACE(c.name);
+        auto in = Build<TypeParam>(c);
+        auto out = RunFusion<TypeParam>(in, c.opt, c.post);
+        EXPECT_EQ(Ys(out), c.expectYs);
+        CheckInvariants(out, in);
+    }
+}
+
+// Dense overlapping lines with sub-unit spacing and rows: the data fusion
+// really averages points here; the invariants hold for every layout.
+TYPED_TEST(FusionPipelineLayouts, DenseOverlapInvariants) {
+    std::vector<SensorIn<TypeParam>> in(3);
+    for (int s = 0; s < 3; ++s)
+        for (int k = 0; k < 200; ++k)
+            in[s].line.Add(0.5, s * 80.0 + k * 1.25 + s * 0.3, (k % 7) * 1.5, uint32_t(1000 * (s + 1) + k), k);
+    for (int type : {0, 1, 2}) {
+        SCOPED_TRACE(type);
+        auto out = RunFusion<TypeParam>(in, Opt(type));
+        CheckInvariants(out, in);
+        if (type == 2) {
+            size_t fusedPts = 0;
+            for (auto& p : out.p2) fusedPts += IsZero2D(p);
+            EXPECT_GT(fusedPts, 0u) << "overlaps this dense must fuse points";
+        }
+    }
+}
+
+TYPED_TEST(FusionPipelineLayouts, MatrixKeepsFieldsAndTransforms) {
+    std::vector<SensorIn<TypeParam>> in(1);
+    in[0].line.Add(1.0, 2.0, 3.0, 77, 0);
+    in[0].bHasMatrix = true;
+    const double m[12] = {0, 1, 0, 10, 1, 0, 0, 20, 0, 0, 2, 30};
+    std::memcpy(in[0].m, m, sizeof m);
+    auto out = RunFusion<TypeParam>(in, Opt(0));
+    ASSERT_EQ(out.p3.size(), 1u);
+    EXPECT_EQ(double(out.p3[0].x), 12.0);
+    EXPECT_EQ(double(out.p3[0].y), 21.0);
+    EXPECT_EQ(double(out.p3[0].z), 36.0);
+    CheckInvariants(out, in);
+}
+
+TEST(FusionPipeline, XOffsetAddedInDoubleAndRounded) {
+    std::vector<SensorIn<SQxLv3DPointF>> in(1);
+    in[0].line.Add(1.0, 0.0, 0.0, 1, 0);
+    TestPost p;
+    p.dXOffset = 0.1;
+    auto out = RunFusion(in, Opt(0), p);
+    ASSERT_EQ(out.p3.size(), 1u);
+    EXPECT_EQ(out.p3[0].x, float(double(1.0f) + 0.1));
+}
+
+// A block that reports more points than the room it was sized for is cut to
+// the room left; the output arrays are never overrun.
+TEST(FusionPipeline, OversizedInputIsCutToTheRoomLeft) {
+    CLogLines log;
+    std::vector<SensorIn<SQxLv3DPosition>> in(2);
+    for (int k = 0; k < 5; ++k) in[0].line.Add(0, k, 0, uint32_t(k), k);
+    for (int k = 0; k < 5; ++k) in[1].line.Add(0, 10 + k, 0, uint32_t(10 + k), k);
+    auto out = RunFusion(in, Opt(0), TestPost(), 7);
+    EXPECT_EQ(out.p3.size(), 7u);
+    EXPECT_EQ(Ys(out), (std::vector<double>{0, 1, 2, 3, 4, 10, 11}));
+    EXPECT_EQ(log.Count("exceed the room", 2), 1);
+}
+
+TEST(FusionPipeline, NoPointsLogsAndReturnsZero) {
+    CLogLines log;
+    std::vector<SensorIn<SQxLv3DPosition>> in(2);
+    auto out = RunFusion(in, Opt(0));
+    EXPECT_TRUE(out.p3.empty());
+    EXPECT_EQ(log.Count("_ParseDataTo3DPosition: nTotalPointCnt == 0", 4), 1);
+}
+
+TEST(FusionPipeline, SortIsStableAndNaNNeverSwaps) {
+    using Pipe = CQxMulDevPipelinePosition;
+    std::vector<Pipe::Seg> s(4);
+    const double keys[4] = {1.0, NAN, 0.0, 1.0};
+    for (int i = 0; i < 4; ++i) s[i].dMatrixOffsetY = keys[i], s[i].nPointCnt = uint32_t(i);
+    Pipe::_SortResultPairEx(s, 1);
+    // NaN blocks the comparisons around it; equal keys keep list order.
+    EXPECT_EQ(s[0].nPointCnt, 0u);
+    EXPECT_EQ(s[1].nPointCnt, 1u);
+    EXPECT_EQ(s[2].nPointCnt, 2u);
+    EXPECT_EQ(s[3].nPointCnt, 3u);
+    std::vector<Pipe::Seg> t(3);
+    const double k2[3] = {2.0, 1.0, 1.0};
+    for (int i = 0; i < 3; ++i) t[i].dMatrixOffsetY = k2[i], t[i].nPointCnt = uint32_t(i);
+    Pipe::_SortResultPairEx(t, 1);
+    EXPECT_EQ(t[0].nPointCnt, 1u);
+    EXPECT_EQ(t[1].nPointCnt, 2u);
+    EXPECT_EQ(t[2].nPointCnt, 0u);
+}
+
+TEST(FusionPipeline, FilteredLevel4LinesCostNoFormatting) {
+    // With level 4 off the pipeline writes no line at all.
+    QxLogUtils::SetLogParam(3);
+    int lines = 0;
+    QxLogUtils::SetCaptureHook([&](int, const std::string&) { ++lines; });
+    std::vector<SensorIn<SQxLv3DPosition>> in(2);
+    for (int k = 0; k < 10; ++k) in[0].line.Add(0, k, 0, uint32_t(k), k), in[1].line.Add(0, 5 + k, 0, 50u + k, k);
+    RunFusion(in, Opt(2));
+    QxLogUtils::SetCaptureHook(nullptr);
+    EXPECT_EQ(lines, 0);
+}
+
+}  // namespace

@@ -1,0 +1,55 @@
+// In-process fakes behind the stand-in device plug-ins: a control board and
+// an eye device that record how they were opened and closed.
+#pragma once
+#include <cstring>
+
+#include "core/QxPluginInterfaces.h"
+#include "device/QxLumotrixDeviceDefaults.h"
+
+class CQxStubEyeDevice : public CQxLumotrixDeviceDefaults {
+public:
+    CQxStubEyeDevice(uint32_t type, const SQxLvEyeDeviceInfoEx& info) : m_type(type), m_info(info) {}
+    uint32_t GetDeviceType() override { return m_type; }
+    SQxLvEyeDeviceInfoEx* GetDeviceInfo() override { return &m_info; }
+    int Open(void*) override { return m_open = true, 0; }
+    void Close() override { m_open = false; }
+    bool IsOpen() override { return m_open; }
+    int SetNotify(IQxDeviceNotify*) override { return 0; }
+
+private:
+    uint32_t m_type;
+    SQxLvEyeDeviceInfoEx m_info;
+    bool m_open = false;
+};
+
+class CQxStubNubraDevice : public IQxNubraDevice {
+public:
+    explicit CQxStubNubraDevice(const SQxLvNubraDeviceInfoEx& info) {
+        memset(&m_info, 0, sizeof m_info);
+        memcpy(&m_info, &info, sizeof info);
+    }
+    uint32_t GetDeviceType() override { return keDeviceType_Nubra; }
+    SQxLvEyeDeviceInfoEx* GetDeviceInfo() override { return &m_info; }
+    int Open(void*) override { return m_open = true, 0; }
+    void Close() override { m_open = false; }
+    bool IsOpen() override { return m_open; }
+    void Uninstall() override {}
+    int SetNotify(IQxDeviceNotify*) override { return 0; }
+    void RegisterListener(IQxDeviceListener*) override {}
+    uint8_t GetDeviceCap() override { return 0; }
+    int GetResolution(SQxVideoResolution& r) override { return r = {1280, 960}, 0; }
+    void LockDevice() override {}
+    void UnLockDevice() override {}
+    int ReadData(EQxOpDataType, unsigned char*, uint32_t, uint32_t*) override { return keErrorCode_NotSupported; }
+    int WriteData(EQxOpDataType, const unsigned char*, uint32_t) override { return keErrorCode_NotSupported; }
+    int ReadCustomData(uint32_t, unsigned char*, uint32_t) override { return keErrorCode_NotSupported; }
+    int WriteCustomData(uint32_t, const unsigned char*, uint32_t) override { return keErrorCode_NotSupported; }
+    void QueryAlgoDataRange(uint32_t&, uint32_t&) override {}
+    int GetVersion(SQxLvVersionInfo& v) override { return v.nValidMask |= 2, 0; }
+    int GetImage(IQxSurface**, IQxSurface**, uint32_t) override { return keErrorCode_NotSupported; }
+    int Reconnect() override { return 0; }
+
+private:
+    SQxLvEyeDeviceInfoEx m_info;  // large enough for the 736-byte record
+    bool m_open = false;
+};
