@@ -13,7 +13,9 @@ typedef enum EQxDeviceType {
     keDeviceType_Lumo = 2,           /* laser-eye device (plug-in) */
     keDeviceType_Tavix = 3,          /* smart camera (plug-in) */
     keDeviceType_Lumotrix = 4,       /* the built-in sensor family */
-    keDeviceType_LumotrixVariant = 5 /* handled like 4; cannot be opened */
+    keDeviceType_LumotrixVariant = 5 /* handled like 4; cannot be opened */,
+    keDeviceType_ForceInt32Min = -0x7FFFFFFF - 1, /* any 32-bit value may be passed */
+    keDeviceType_ForceInt32Max = 0x7FFFFFFF
 } EQxDeviceType;
 
 typedef enum EQxDetectType {
@@ -39,19 +41,23 @@ typedef enum EQxDetectType {
     keDetectType_Gangue = 21,
     keDetectType_Logistics = 22,
     keDetectType_DivRebar = 23,
-    keDetectType_Count = 24
+    keDetectType_Count = 24,
+    keDetectType_ForceInt32Min = -0x7FFFFFFF - 1, /* any 32-bit value may be passed */
+    keDetectType_ForceInt32Max = 0x7FFFFFFF
 } EQxDetectType;
 
 /* Output layouts of laser points. */
 typedef enum EQxResultDataType {
-    keResultDataType_3DPosition = 0, /* SQxLv3DPosition */
-    keResultDataType_3DPointF = 1,   /* SQxLv3DPointF */
+    keResultDataType_Position = 0, /* SQxLv3DPosition */
+    keResultDataType_PointF = 1,   /* SQxLv3DPointF */
     keResultDataType_PointXYZ = 2,   /* SQxLvPointXYZ */
     keResultDataType_PointXYZRGBA = 3,
     keResultDataType_PointXYZGray = 4,
     keResultDataType_PointXYZI = 5,
     keResultDataType_PointRGBA_D = 6,
-    keResultDataType_Internal = 7    /* used only inside the result block */
+    keResultDataType_PositionF = 7    /* used only inside the result block */,
+    keResultDataType_ForceInt32Min = -0x7FFFFFFF - 1, /* any 32-bit value may be passed */
+    keResultDataType_ForceInt32Max = 0x7FFFFFFF
 } EQxResultDataType;
 
 /* Status passed to the device status callbacks; other values the sensor
@@ -67,7 +73,9 @@ typedef enum EQxDeviceWorkStatus {
     keDeviceWorkStatus_CheckError = 21,
     keDeviceWorkStatus_SwingCommandTimeOut = 23,
     keDeviceWorkStatus_NewClientConnected = 25,
-    keDeviceWorkStatus_SwingMotorWarning = 26
+    keDeviceWorkStatus_SwingMotorWarning = 26,
+    keDeviceWorkStatus_ForceInt32Min = -0x7FFFFFFF - 1, /* any 32-bit value may be passed */
+    keDeviceWorkStatus_ForceInt32Max = 0x7FFFFFFF
 } EQxDeviceWorkStatus;
 
 /* Region of interest {left, right, top, bottom} in pixels. */

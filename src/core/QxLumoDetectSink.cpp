@@ -73,8 +73,8 @@ void _Release3DObject2DResult(SQxLv3DObject2DResult& r) {
 // Bytes of one point of each output layout; false for a type outside 0..6.
 bool QxPointSizes(EQxResultDataType type, uint32_t& size3D, uint32_t& size2D) {
     switch (type) {
-    case keResultDataType_3DPosition: size3D = 32, size2D = 20; return true;
-    case keResultDataType_3DPointF: size3D = 12, size2D = 16; return true;
+    case keResultDataType_Position: size3D = 32, size2D = 20; return true;
+    case keResultDataType_PointF: size3D = 12, size2D = 16; return true;
     case keResultDataType_PointXYZ:
     case keResultDataType_PointXYZRGBA:
     case keResultDataType_PointXYZGray: size3D = 16, size2D = 16; return true;
@@ -348,7 +348,7 @@ void CQxLumoDeviceSink::_OutputLogistics(IQxDetectLaserResult* r, IQxLogisticsAd
         rec.nColorTimeStamp = static_cast<uint32_t>(color.pSurface->GetTimeStamp());
     }
     int count = 0;
-    const void* points = r->Get3DResult(keResultDataType_3DPosition, count);
+    const void* points = r->Get3DResult(keResultDataType_Position, count);
     rec.pPoints = (SQxLv3DPosition*)points;
     rec.nPointCount = count > 0 ? count : 0;
     if (count > 0) {

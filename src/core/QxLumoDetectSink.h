@@ -110,7 +110,7 @@ private:
     int32_t m_nLogisticsObjState = -1;
     uint32_t m_nLogisticsObjCount = 0;
     uint8_t m_bTearData = 0;
-    EQxResultDataType m_eDataType = keResultDataType_3DPosition;
+    EQxResultDataType m_eDataType = keResultDataType_Position;
     uint32_t m_n3DPointSize = 32;
     uint32_t m_n2DPointSize = 20;
     bool m_bFirstLine = true;

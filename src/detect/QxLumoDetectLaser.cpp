@@ -640,14 +640,14 @@ int CQxLumoDetectLaser::GetCached3DPointBy2DPos(SQxLv2DPoint pos, SQxLv3DPoint* 
         const int n = std::min(c3, c2);
         bool hit = false;
         switch (m_eResultDataType) {
-        case keResultDataType_3DPosition: {
+        case keResultDataType_Position: {
             auto* pts = static_cast<const SQxLv3DPosition*>(p3);
             auto* img = static_cast<const SQxLv2DPosition*>(p2);
             for (int i = 0; i < n && !hit; ++i)
                 if (img[i].left.x == pos.x && img[i].left.y == pos.y) *out = {pts[i].x, pts[i].y, pts[i].z}, hit = true;
             break;
         }
-        case keResultDataType_3DPointF: hit = MatchLR<SQxLv3DPointF>(p3, p2, n, pos, out); break;
+        case keResultDataType_PointF: hit = MatchLR<SQxLv3DPointF>(p3, p2, n, pos, out); break;
         case keResultDataType_PointXYZ: hit = MatchLR<SQxLvPointXYZ>(p3, p2, n, pos, out); break;
         case keResultDataType_PointXYZRGBA: hit = MatchLR<SQxLvPointXYZRGBA>(p3, p2, n, pos, out); break;
         case keResultDataType_PointXYZGray: hit = MatchLR<SQxLvPointXYZGray>(p3, p2, n, pos, out); break;

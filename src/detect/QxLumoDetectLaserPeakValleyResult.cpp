@@ -19,7 +19,7 @@ void CQxLumoDetectLaserPeakValleyResult::SetDetectLaserResult(IQxDetectLaserResu
     QxSafeRelease(&m_pLine);
     m_pLine = line;
     int n = 0;
-    auto* pts = static_cast<const SQxLv3DPosition*>(line->Get3DResult(keResultDataType_3DPosition, n));
+    auto* pts = static_cast<const SQxLv3DPosition*>(line->Get3DResult(keResultDataType_Position, n));
     if (pts && n > 0)
         QxLumoInnerUtils::QxGetPeakValleyPoints(pts, uint32_t(n), minSlotDeep, m_vecPeaks, m_vecValleys);
 }

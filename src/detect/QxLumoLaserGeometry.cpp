@@ -115,8 +115,8 @@ bool GetRefenceLaserLine3DPoints(IQxDetectLaserResult* result, const SQxLvROIRec
                                  SQxReferenceLaserLine& out) {
     if (!result) return false;
     int n3 = 0, n2 = 0;
-    auto* p3 = static_cast<const SQxLv3DPosition*>(result->Get3DResult(keResultDataType_3DPosition, n3));
-    auto* p2 = static_cast<const SQxLv2DPosition*>(result->Get2DResult(keResultDataType_3DPosition, n2));
+    auto* p3 = static_cast<const SQxLv3DPosition*>(result->Get3DResult(keResultDataType_Position, n3));
+    auto* p2 = static_cast<const SQxLv2DPosition*>(result->Get2DResult(keResultDataType_Position, n2));
     const int n = (p3 && p2) ? std::max(0, std::min(n3, n2)) : 0;
     if (!listA || countA < 0) countA = 0;
     if (!listB || countB < 0) countB = 0;

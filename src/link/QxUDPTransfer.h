@@ -60,7 +60,7 @@ public:
     bool IsConnect() { return m_nSocket.load() >= 0; }
 
 private:
-    CQxUDPTransfer(uint32_t type, bool flag) : m_eType(type), m_bFlag(flag) {}
+    CQxUDPTransfer(uint32_t type, bool /*flag: unused*/) : m_eType(type) {}
     ~CQxUDPTransfer() override;
     bool _Init();
     void _OnRecvLoop(IQxEvent* stop);
@@ -69,7 +69,6 @@ private:
     std::mutex m_mutex;
     std::atomic<IQxUDPTransferNotify*> m_pNotify{nullptr};
     uint32_t m_eType;
-    bool m_bFlag;
     uint32_t m_nRemotePort = 0;
     uint32_t m_nRecvSwitch = kSendOnly;
     std::atomic<int> m_nSocket{-1};

@@ -110,7 +110,7 @@ TEST_F(SinkTest, SingleLineZeroDataFlag) {
 TEST_F(SinkTest, BatchFlushAndPointlessFlushIsDropped) {
     auto s = PointSink();
     s->EnableOutputZeroData(false);
-    ASSERT_EQ(s->InitLaserLineBuffer(3, 10, keResultDataType_3DPosition), 0);  // 90 points
+    ASSERT_EQ(s->InitLaserLineBuffer(3, 10, keResultDataType_Position), 0);  // 90 points
     CQxRef<CFakeLine> a(new CFakeLine(4)), empty(new CFakeLine(0)), b(new CFakeLine(2));
     s->OutputResultEx(a.get(), false);
     s->OutputResultEx(empty.get(), true);  // dropped: no flush
@@ -126,7 +126,7 @@ TEST_F(SinkTest, BatchFlushAndPointlessFlushIsDropped) {
 
 TEST_F(SinkTest, BatchNeverWritesPastItsBuffers) {
     auto s = PointSink();
-    ASSERT_EQ(s->InitLaserLineBuffer(2, 2, keResultDataType_3DPosition), 0);  // 12 points
+    ASSERT_EQ(s->InitLaserLineBuffer(2, 2, keResultDataType_Position), 0);  // 12 points
     CQxRef<CFakeLine> five(new CFakeLine(5)), big(new CFakeLine(40));
     s->OutputResultEx(five.get(), false);
     s->OutputResultEx(five.get(), false);
@@ -161,7 +161,7 @@ TEST_F(SinkTest, LineRecordCarriesHeaderAndResult) {
     EXPECT_EQ(l.sLine.bEndOnceScan, 1);
     EXPECT_EQ(l.pResult, static_cast<void*>(static_cast<IQxDetectLaserResult*>(a.get())));
     // In a batch the result object is null.
-    s->InitLaserLineBuffer(2, 10, keResultDataType_3DPosition);
+    s->InitLaserLineBuffer(2, 10, keResultDataType_Position);
     s->OutputResultEx(a.get(), true);
     ASSERT_EQ(g_lines.size(), 2u);
     EXPECT_EQ(g_lines[1].pResult, nullptr);

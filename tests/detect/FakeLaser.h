@@ -37,13 +37,13 @@ public:
     int32_t GetXOffset(double& x, double& f) override { return x = m_param.dXOffset, f = m_param.dFrameOffset, 0; }
     const void* Get3DResult(EQxResultDataType t, int32_t& n) override {
         n = int32_t(m_p3.size());
-        if (t == keResultDataType_3DPosition) return m_p3.data();
+        if (t == keResultDataType_Position) return m_p3.data();
         if (t == keResultDataType_PointXYZ) return m_pf.data();
         return n = 0, nullptr;
     }
     const void* Get2DResult(EQxResultDataType t, int32_t& n) override {
         n = int32_t(m_p2.size());
-        if (t == keResultDataType_3DPosition) return m_p2.data();
+        if (t == keResultDataType_Position) return m_p2.data();
         if (t == keResultDataType_PointXYZ) return m_lr.data();
         return n = 0, nullptr;
     }

@@ -208,7 +208,7 @@ TEST_F(LaserTool, PointCloudCacheAndBusyGetters) {
     EXPECT_EQ(keErrorCode_Busy, m_tool->GetCachedPointCloudData(&type, &n, &lines));
     EXPECT_EQ(keErrorCode_Busy, m_tool->GetCached3DPointBy2DPos({10, 20}, &pt));
     EXPECT_EQ(keErrorCode_Busy, m_tool->EnablePointCloudCache(0));
-    EXPECT_EQ(keErrorCode_Busy, m_tool->SetLaserResultDataType(keResultDataType_3DPosition));
+    EXPECT_EQ(keErrorCode_Busy, m_tool->SetLaserResultDataType(keResultDataType_Position));
     ASSERT_EQ(0, m_tool->EnableAutoDetect(false));
 
     ASSERT_EQ(0, m_tool->GetCachedPointCloudData(&type, &n, &lines));
@@ -239,7 +239,7 @@ TEST_F(LaserTool, CacheCapStopsGrowthWithOneWarning) {
     CLogCapture log;
     static_cast<CQxLumoDetectLaser*>(m_tool.get())->SetPointCloudCacheLimit(2);
     m_tool->EnablePointCloudCache(1);
-    m_tool->SetLaserResultDataType(keResultDataType_3DPosition);
+    m_tool->SetLaserResultDataType(keResultDataType_Position);
     Start();
     for (int i = 0; i < 5; ++i) Push(1000 * i);
     m_tool->EnableAutoDetect(false);
