@@ -68,12 +68,14 @@ void BM_CaptureToolSink(benchmark::State& state) {
     tool->EnableAutoDetect(false);
     state.counters["lines/s"] = benchmark::Counter(double(lines), benchmark::Counter::kIsRate);
     state.counters["cpu_us/line"] = lines ? cpu * 1e6 / double(lines) : 0;
+    state.counters["points/line"] = lines ? double(sink->points) / double(lines) : 0;
+    if (sink->points != uint64_t(lines) * kPoints) state.SkipWithError("lines did not decode every point");
 }
 BENCHMARK(BM_CaptureToolSink)->Unit(benchmark::kMillisecond);
 
 void BM_DecodeOnly(benchmark::State& state) {
     CSimLaserBlocks sim(kPoints);
-    uint64_t lines = 0;
+    uint64_t lines = 0, points = 0;
     uint32_t round = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -83,10 +85,12 @@ void BM_DecodeOnly(benchmark::State& state) {
             int n = 0;
             auto* b = dynamic_cast<IQxLumoResultBlock*>(f.get());
             benchmark::DoNotOptimize(b->Get3DResult(keResultDataType_PointXYZ, n));
+            points += uint64_t(n);
         }
         lines += frames.size();
     }
     state.counters["lines/s"] = benchmark::Counter(double(lines), benchmark::Counter::kIsRate);
+    state.counters["points/line"] = lines ? double(points) / double(lines) : 0;
 }
 BENCHMARK(BM_DecodeOnly)->Unit(benchmark::kMillisecond);
 

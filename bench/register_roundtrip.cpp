@@ -20,7 +20,7 @@
 #include "sim/QxSimSensor.h"
 
 namespace {
-constexpr const char* kIp = "127.21.50.1";
+constexpr const char* kIp = "127.25.50.1";
 constexpr uint32_t kRegister = 0x7C0000;
 
 struct SEnv {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "../tests/blocks/BlockTestUtil.h"
-#include "blocks/QxBlockSetting.h"
+#include "kernel/QxGlobalSetting.h"
 #include "device/QxXilinxDeviceFrameParamData.h"
 #include "hardware/QxXilinxPointConvertor.h"
 #include "kernel/QxLogUtils.h"
@@ -104,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     src.bColor2D = (f1 >> 2) & 1;
     src.pConvertor = f1 & 8 ? env.conv : nullptr;
     src.pColorLookup = f1 & 16 ? env.colour : nullptr;
-    QxBlockSetting::SetAppAlgoEnabled(f1 & 32);
+    QxGlobalSetting::GetSetting()->bAppAlgorithm = (f1 & 32) ? 1 : 0;
     src.pFrameParam = f1 & 64 ? &env.fpRT : &env.fp;
     src.pZComp = f1 & 128 ? env.zc : nullptr;
     src.nZComp = 2;

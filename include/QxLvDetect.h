@@ -35,5 +35,7 @@
 #include "QxLv/QxLvCore.h"
 #include "QxLv/QxLvDeviceConfig.h"
 #include "QxLv/QxLvDetection.h"
+#include "QxLv/QxLvDetectLaser.h"
+#include "QxLv/QxLvMultiDevice.h"
 
 #endif

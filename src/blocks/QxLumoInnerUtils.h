@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "QxLv/QxLvPoints.h"
-#include "blocks/QxLaserResultAfterProcParam.h"
+#include "device/QxLaserResultAfterProcParam.h"
 
 namespace QxLumoInnerUtils {
 

@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <emmintrin.h>
 #include <type_traits>
 
 #include "QxLv/QxLvPoints.h"
-#include "blocks/QxLumoBytes.h"
+#include "device/QxLumoBytes.h"
 #include "blocks/QxLumoInnerUtils.h"
 #include "hardware/QxXilinxPointConvertor.h"
 
@@ -75,19 +76,38 @@ using QxLumoBytes::F32;
 using QxLumoBytes::U32;
 using QxLumoBytes::U64;
 
+// Readers hand out the raw points a block at a time: coordinates as the
+// single-precision values the sensor sent (widened later for the double
+// layouts) and the attribute where the format has one. On the common path
+// the image positions of the whole block follow (bit i of nOk: point i has
+// a position that fits).
+constexpr uint32_t kBlock = 64;
+struct SRawBlock {
+    alignas(16) float x[kBlock];
+    alignas(16) float y[kBlock];
+    alignas(16) float z[kBlock];
+    uint32_t attr[kBlock];
+    alignas(16) int32_t lx[kBlock];
+    alignas(16) int32_t ly[kBlock];
+    alignas(16) int32_t rx[kBlock];
+    uint64_t nOk;
+};
+
 // 16-byte records: x, y, z, attribute.
 struct SPlainDualReader {
     static constexpr bool kAttr = true;
     static constexpr uint32_t kRecord = 16;
     const uint8_t* p;
-    template <class Real>
-    bool Read(uint32_t k, Real& x, Real& y, Real& z, uint32_t& attr) {
-        const uint8_t* r = p + size_t(k) * kRecord;
-        x = Real(F32(r));
-        y = Real(F32(r + 4));
-        z = Real(F32(r + 8));
-        attr = U32(r + 12);
-        return true;
+    template <bool kWantAttr>
+    uint32_t Read(uint32_t k0, uint32_t want, SRawBlock& b) {
+        const uint8_t* r = p + size_t(k0) * kRecord;
+        for (uint32_t i = 0; i < want; ++i, r += kRecord) {
+            b.x[i] = F32(r);
+            b.y[i] = F32(r + 4);
+            b.z[i] = F32(r + 8);
+            if constexpr (kWantAttr) b.attr[i] = U32(r + 12);
+        }
+        return want;
     }
 };
 
@@ -96,19 +116,22 @@ struct SPlainSingleReader {
     static constexpr bool kAttr = false;
     static constexpr uint32_t kRecord = 8;
     const uint8_t* p;
-    template <class Real>
-    bool Read(uint32_t k, Real& x, Real& y, Real& z, uint32_t&) {
-        const uint8_t* r = p + size_t(k) * kRecord;
-        x = Real(0);
-        y = Real(F32(r));
-        z = Real(F32(r + 4));
-        return true;
+    template <bool>
+    uint32_t Read(uint32_t k0, uint32_t want, SRawBlock& b) {
+        const uint8_t* r = p + size_t(k0) * kRecord;
+        for (uint32_t i = 0; i < want; ++i, r += kRecord) {
+            b.x[i] = 0.0f;
+            b.y[i] = F32(r);
+            b.z[i] = F32(r + 4);
+        }
+        return want;
     }
 };
 
-inline int64_t SignExtend(uint64_t v, unsigned bits) {
-    const uint64_t m = uint64_t(1) << (bits - 1);
-    return int64_t(v ^ m) - int64_t(m);
+// Signed field of `bits` bits at bit `at` of v.
+template <unsigned at, unsigned bits>
+inline int64_t SField(uint64_t v) {
+    return int64_t(v << (64 - at - bits)) >> (64 - bits);
 }
 
 // Little-endian bit stream of key records (72 bits: 1, x:23 signed, y:24
@@ -116,44 +139,79 @@ inline int64_t SignExtend(uint64_t v, unsigned bits) {
 // signed). Stops at the end of its window.
 struct SDeltaReader {
     static constexpr bool kAttr = false;
+    static constexpr uint64_t kSafeBytes = 16;  // a record with its bit offset needs at most 10
+    static constexpr float kUnit = 1.0f / 256.0f;
     const uint8_t* p;
     uint64_t nBytes;
     uint64_t nPos = 0;  // bit position
     int64_t x = 0, y = 0, z = 0;
 
-    template <class Real>
-    bool Read(uint32_t, Real& ox, Real& oy, Real& oz, uint32_t&) {
-        const uint64_t byte = nPos >> 3;
-        const unsigned sh = unsigned(nPos & 7);
-        if (byte >= nBytes) return false;
-        uint64_t lo, hi32;  // bits from nPos on; hi32: the 32 bits at byte + 6
-        if (nBytes - byte >= 16) {
-            lo = U64(p + byte) >> sh;
-            hi32 = U32(p + byte + 6);
-        } else {
-            uint8_t buf[16] = {};
-            std::memcpy(buf, p + byte, size_t(nBytes - byte));
-            lo = U64(buf) >> sh;
-            hi32 = U32(buf + 6);
+    template <bool>
+    uint32_t Read(uint32_t, uint32_t want, SRawBlock& b) {
+        uint32_t i = 0;
+        if (nBytes >= kSafeBytes) {
+            // Fast part: 16 bytes from the record's first byte lie inside the
+            // window, so a record of either type is read without further
+            // checks. The type is a branch (delta records dominate), which
+            // keeps the next position off the load's latency.
+            const uint64_t lastSafe = nBytes - kSafeBytes;
+            uint64_t pos = nPos;
+            int64_t rx = x, ry = y, rz = z;
+            for (; i < want; ++i) {
+                const uint64_t byte = pos >> 3;
+                if (byte > lastSafe) break;
+                const unsigned sh = unsigned(pos & 7);
+                const uint64_t lo = U64(p + byte) >> sh;
+                if (lo & 1) {
+                    rx = SField<1, 23>(lo);
+                    ry = SField<24, 24>(lo);
+                    rz = int64_t((U32(p + byte + 6) >> sh) & 0xFFFFFF);
+                    pos += 72;
+                } else {
+                    rx += SField<1, 11>(lo);
+                    ry += SField<12, 11>(lo);
+                    rz += SField<23, 13>(lo);
+                    pos += 36;
+                }
+                b.x[i] = float(rx) * kUnit;
+                b.y[i] = float(ry) * kUnit;
+                b.z[i] = float(rz) * kUnit;
+            }
+            nPos = pos;
+            x = rx;
+            y = ry;
+            z = rz;
         }
+        // Tail near the window end: every record checked against the bits left.
+        for (; i < want; ++i)
+            if (!ReadChecked(b.x[i], b.y[i], b.z[i])) break;
+        return i;
+    }
+
+    bool ReadChecked(float& ox, float& oy, float& oz) {
+        const uint64_t byte = nPos >> 3;
+        if (byte >= nBytes) return false;
+        uint8_t buf[kSafeBytes] = {};
+        std::memcpy(buf, p + byte, size_t(std::min<uint64_t>(nBytes - byte, kSafeBytes)));
+        const unsigned sh = unsigned(nPos & 7);
+        const uint64_t lo = U64(buf) >> sh;
         const uint64_t avail = nBytes * 8 - nPos;
         if (lo & 1) {
             if (avail < 72) return false;
-            x = SignExtend((lo >> 1) & 0x7FFFFF, 23);
-            y = SignExtend((lo >> 24) & 0xFFFFFF, 24);
-            z = int64_t((hi32 >> sh) & 0xFFFFFF);
+            x = SField<1, 23>(lo);
+            y = SField<24, 24>(lo);
+            z = int64_t((U32(buf + 6) >> sh) & 0xFFFFFF);
             nPos += 72;
         } else {
             if (avail < 36) return false;
-            x += SignExtend((lo >> 1) & 0x7FF, 11);
-            y += SignExtend((lo >> 12) & 0x7FF, 11);
-            z += SignExtend((lo >> 23) & 0x1FFF, 13);
+            x += SField<1, 11>(lo);
+            y += SField<12, 11>(lo);
+            z += SField<23, 13>(lo);
             nPos += 36;
         }
-        constexpr float kUnit = 1.0f / 256.0f;
-        ox = Real(float(x) * kUnit);
-        oy = Real(float(y) * kUnit);
-        oz = Real(float(z) * kUnit);
+        ox = float(x) * kUnit;
+        oy = float(y) * kUnit;
+        oz = float(z) * kUnit;
         return true;
     }
 };
@@ -162,21 +220,28 @@ struct SDeltaReader {
 constexpr double kIntLimit = 2147483648.0;
 constexpr double kFloatLimit = 3.0e38;
 
+// The Q coefficients the projection uses, copied out of the frame data so
+// that they stay in registers while the output arrays are written.
+struct SQ {
+    double q3, q7, q11, q14, q15;
+    explicit SQ(const double* q) : q3(q[3]), q7(q[7]), q11(q[11]), q14(q[14]), q15(q[15]) {}
+};
+
 // Projection into the images: disparity d, then the left column u (doubled
 // in C mode) and row v, all in double.
 struct SProjection {
     double u, v, d;
 };
-inline SProjection Project(const double* q, double x, double y, double z, bool cmode) {
-    const double d = (q[11] - z * q[15]) / (z * q[14]);
-    const double w = q[14] * d + q[15];
-    const double u = x * w - q[3];
-    return {cmode ? 2.0 * u : u, y * w - q[7], d};
+inline SProjection Project(const SQ& q, double x, double y, double z, bool cmode) {
+    const double d = (q.q11 - z * q.q15) / (z * q.q14);
+    const double w = q.q14 * d + q.q15;
+    const double u = x * w - q.q3;
+    return {cmode ? 2.0 * u : u, y * w - q.q7, d};
 }
 
 // Integer output; false when a value is not finite or does not fit (the
 // point is then dropped).
-inline bool ProjectInt(const double* q, int32_t fd, double x, double y, double z, bool cmode, int32_t& lx,
+inline bool ProjectInt(const SQ& q, int32_t fd, double x, double y, double z, bool cmode, int32_t& lx,
                        int32_t& ly, int32_t& rx, int32_t& ry) {
     const SProjection p = Project(q, x, y, z, cmode);
     const double a = p.u + 0.5, b = p.u - p.d + 0.5, c = p.v + 0.5;
@@ -189,7 +254,7 @@ inline bool ProjectInt(const double* q, int32_t fd, double x, double y, double z
 }
 
 // Sub-pixel output (layout 7).
-inline bool ProjectFloat(const double* q, int32_t fd, double x, double y, double z, bool cmode, float& lx,
+inline bool ProjectFloat(const SQ& q, int32_t fd, double x, double y, double z, bool cmode, float& lx,
                          float& ly, float& rx, float& ry) {
     const SProjection p = Project(q, x, y, z, cmode);
     const double r = double(fd) + (p.u - p.d);
@@ -199,6 +264,39 @@ inline bool ProjectFloat(const double* q, int32_t fd, double x, double y, double
     rx = float(r);
     ry = ly;
     return true;
+}
+
+// ProjectInt for a whole block (common path: no matrix, bin or colour
+// mode), two points per step with the same operations in the same order, so
+// the results match the one-point form.
+inline void ProjectBlockInt(const SQ& q, int32_t fd, SRawBlock& b, uint32_t n) {
+    if (n & 1) b.x[n] = b.y[n] = b.z[n] = 0.0f;  // pad the last pair; never used
+    const __m128d q3 = _mm_set1_pd(q.q3), q7 = _mm_set1_pd(q.q7), q11 = _mm_set1_pd(q.q11);
+    const __m128d q14 = _mm_set1_pd(q.q14), q15 = _mm_set1_pd(q.q15);
+    const __m128d half = _mm_set1_pd(0.5), lim = _mm_set1_pd(kIntLimit);
+    const __m128d absMask = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFFll));
+    const __m128i vfd = _mm_set1_epi32(fd);
+    const auto fits = [&](__m128d t) { return _mm_cmplt_pd(_mm_and_pd(t, absMask), lim); };
+    uint64_t mask = 0;
+    for (uint32_t i = 0; i < n; i += 2) {
+        const auto load = [i](const float* v) {
+            return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(v + i))));
+        };
+        const __m128d x = load(b.x), y = load(b.y), z = load(b.z);
+        const __m128d d = _mm_div_pd(_mm_sub_pd(q11, _mm_mul_pd(z, q15)), _mm_mul_pd(z, q14));
+        const __m128d w = _mm_add_pd(_mm_mul_pd(q14, d), q15);
+        const __m128d u = _mm_sub_pd(_mm_mul_pd(x, w), q3);
+        const __m128d v = _mm_sub_pd(_mm_mul_pd(y, w), q7);
+        const __m128d lc = _mm_add_pd(u, half), rc = _mm_add_pd(_mm_sub_pd(u, d), half);
+        const __m128d row = _mm_add_pd(v, half);
+        const __m128d ok = _mm_and_pd(_mm_and_pd(fits(lc), fits(rc)), fits(row));
+        mask |= uint64_t(_mm_movemask_pd(ok)) << i;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(b.lx + i), _mm_cvttpd_epi32(lc));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(b.ly + i), _mm_cvttpd_epi32(row));
+        // The right column wraps modulo 2^32, as in ProjectInt.
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(b.rx + i), _mm_add_epi32(_mm_cvttpd_epi32(rc), vfd));
+    }
+    b.nOk = mask;
 }
 
 template <class Real>
@@ -243,8 +341,9 @@ int32_t DecodeT(SQxLumoDecodeContext& c, Reader rd, uint32_t n, typename L::P3* 
     using Coef = typename L::Coef;
     using T2 = typename L::T2;
     constexpr bool kFloat2D = std::is_same_v<T2, float>;
+    constexpr bool kBlockProj = kPlainPath && !kFloat2D;  // positions computed per block
     const SQxLaserResultAfterProcParam& prm = *c.pParam;
-    const double* q = c.pQ;
+    const SQ q(c.pQ);
     const int32_t fd = c.nFixedDisparity;
 
     SMatrix<Real> inv, res, s2l;
@@ -279,16 +378,24 @@ int32_t DecodeT(SQxLumoDecodeContext& c, Reader rd, uint32_t n, typename L::P3* 
     uint32_t cur = 0;  // next slot without fill
     uint32_t keptFirst = 0, keptSecond = 0;
 
-    for (uint32_t k = 0; k < n; ++k) {
-        Real x, y, z;
-        uint32_t attr = 0;
-        if (!rd.Read(k, x, y, z, attr)) break;
+    // Raw points a block at a time; on the common path the image positions
+    // of the whole block come first.
+    SRawBlock blk;
+    bool full = false;
+    for (uint32_t k0 = 0; k0 < n && !full; k0 += kBlock) {
+      const uint32_t want = std::min(n - k0, kBlock);
+      const uint32_t got = rd.template Read<L::kColor>(k0, want, blk);
+      if constexpr (kBlockProj) ProjectBlockInt(q, fd, blk, got);
+      for (uint32_t i = 0; i < got; ++i) {
+        const uint32_t k = k0 + i;
+        Real x = Real(blk.x[i]), y = Real(blk.y[i]), z = Real(blk.z[i]);
         if (!(z > zMin)) continue;
 
         uint32_t colour = 0;
         bool hasColour = false;
         float intensity = 0.0f;
         if constexpr (Reader::kAttr && L::kColor) {
+            const uint32_t attr = blk.attr[i];
             colour = gray ? (attr & 0xFFu) : (attr & 0xFFFFFFu);
             intensity = float(gray ? (attr & 0xFFu) : (attr >> 24));
             hasColour = true;
@@ -298,7 +405,12 @@ int32_t DecodeT(SQxLumoDecodeContext& c, Reader rd, uint32_t n, typename L::P3* 
         T2 lx = 0, ly = 0, rx = 0, ry = 0;
         double row = 0.0;
         bool ok;
-        if (!kPlainPath && inv.on) {
+        if constexpr (kBlockProj) {
+            ok = (blk.nOk >> i) & 1;
+            lx = blk.lx[i];
+            ly = ry = blk.ly[i];
+            rx = blk.rx[i];
+        } else if (!kPlainPath && inv.on) {
             Real ax = x, ay = y, az = z;
             inv.Apply(ax, ay, az);
             if (bin) ay = ay * Real(2);
@@ -367,7 +479,10 @@ int32_t DecodeT(SQxLumoDecodeContext& c, Reader rd, uint32_t n, typename L::P3* 
         uint32_t slot;
         bool newSlot = true;
         if (!fill) {
-            if (cur >= maxSlots) break;
+            if (cur >= maxSlots) {
+                full = true;
+                break;
+            }
             slot = cur++;
         } else {
             const double rowF = kFloat2D ? std::floor(row) : row;
@@ -400,6 +515,8 @@ int32_t DecodeT(SQxLumoDecodeContext& c, Reader rd, uint32_t n, typename L::P3* 
         }
         Write2D(o2[slot], int32_t(slot), lx, ly, rx, ry);
         if (newSlot && singleEye) (k < firstEyeRaw ? keptFirst : keptSecond)++;
+      }
+      if (got < want) break;
     }
 
     uint32_t count = cur;

@@ -5,17 +5,11 @@
 #pragma once
 #include <cstdint>
 
-#include "blocks/QxLaserResultAfterProcParam.h"
+#include "device/QxDeviceTypes.h"
+#include "device/QxLaserResultAfterProcParam.h"
 
 class CQxXilinxPointConvertor;
 
-// Z compensation band: zMin <= z < zMax adds zAdd (the first band that
-// matches decides).
-struct SQxLumoZCompensateData {
-    float fZMin;
-    float fZMax;
-    float fZAdd;
-};
 
 // The colour lookup image, locked for the whole decode: 3 bytes per pixel
 // (b0 b1 b2), rows of nPitch bytes; (nOriginX, nOriginY) is the position of

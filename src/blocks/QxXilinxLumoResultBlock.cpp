@@ -3,16 +3,19 @@
 #include <cstring>
 #include <new>
 
-#include "blocks/QxBlockSetting.h"
-#include "blocks/QxLumoBytes.h"
-#include "blocks/QxLumoLaserFrame.h"
+#include "device/QxLumoBytes.h"
+#include "device/QxLumoLaserFrame.h"
 #include "device/QxXilinxDeviceFrameParamData.h"
+#include "kernel/QxGlobalSetting.h"
 #include "kernel/QxLogUtils.h"
 
 namespace {
 using QxLumoBytes::F32;
 using QxLumoBytes::U16;
 using QxLumoBytes::U32;
+// The sensor's on-board application algorithm: block id and volume values
+// come from the frame head while it is on.
+bool IsAppAlgoEnabled() { return QxGlobalSetting::GetSetting()->bAppAlgorithm != 0; }
 constexpr uint32_t kTearArrayBytes = kQxLumoMaxTearPoints * sizeof(SQxLumoTearPoint);  // 512
 }  // namespace
 
@@ -75,7 +78,7 @@ bool CQxXilinxLumoResultBlock::CreateInstance(
     b->m_nZComp = zComp ? zCompCount : 0;
     std::memset(&b->m_sVolume, 0, sizeof(b->m_sVolume));
     if (frameHead) {
-        if (QxBlockSetting::IsAppAlgoEnabled()) b->m_nBlockId = uint16_t(U32(frameHead) >> 16);
+        if (IsAppAlgoEnabled()) b->m_nBlockId = uint16_t(U32(frameHead) >> 16);
         b->m_bEndAngle = uint8_t((U32(frameHead + 8) >> 16) & 1);
         if (singleEye && points) b->m_nFirstEyeRaw = U16(frameHead + 28);
     }
@@ -285,7 +288,7 @@ void CQxXilinxLumoResultBlock::_Decode(int32_t t, void* out3D, void* out2D) {
 
 // Volume values of the on-board application algorithm (40-byte header).
 void CQxXilinxLumoResultBlock::_ReadVolume() {
-    if (!m_pHead || !QxBlockSetting::IsAppAlgoEnabled()) return;
+    if (!m_pHead || !IsAppAlgoEnabled()) return;
     const uint32_t count = U32(m_pHead + 24);
     const float sum = F32(m_pHead + 32);
     const uint32_t divisor = U32(m_pHead + 36);

@@ -5,10 +5,10 @@
 #pragma once
 #include <cstdint>
 
-#include "blocks/QxLaserResultAfterProcParam.h"
+#include "device/QxLaserResultAfterProcParam.h"
 #include "blocks/QxLumoPointDecoder.h"
-#include "blocks/QxLumoResultBlock.h"
-#include "blocks/QxSEResultIntreface.h"
+#include "device/QxLumoResultBlock.h"
+#include "device/QxSEResultIntreface.h"
 #include "kernel/QxMemBlock.h"
 #include "kernel/QxSurface.h"
 

@@ -34,6 +34,7 @@ struct SQxFrame {
     int nullHandle = keErrorCode_NullHandle;   // null or stale handle
     int convertFail = keErrorCode_NotSupported;  // handle without the interface
     int noApp = keErrorCode_NotInitialized;    // before QxLv_Init
+    bool handleFirst = false;  // a null handle is refused before the library check
 };
 
 // One argument check: when bad, the export returns code.
@@ -49,7 +50,24 @@ inline int FirstFailure(SQxChecks checks) {
     return 0;
 }
 
-// Targets: how a handle becomes the interface an export needs.
+// The references an export holds on its target for the duration of the
+// call: the interface, and the object it was obtained from (released last).
+template <class I>
+struct SQxLease {
+    I* p = nullptr;
+    IQxUnknown* owner = nullptr;
+    SQxLease() = default;
+    SQxLease(const SQxLease&) = delete;
+    SQxLease& operator=(const SQxLease&) = delete;
+    ~SQxLease() {
+        QxSafeRelease(&p);
+        QxSafeRelease(&owner);
+    }
+};
+
+// Targets: how a handle becomes the interface an export needs. A target
+// offers Get (true when the handle yields the interface; else the frame's
+// convertFail) or Open (its own code; 0 on success).
 template <class I>
 struct Device {
     using Type = I;
@@ -60,6 +78,27 @@ struct Tool {
     using Type = I;
     static bool Get(void* handle, I** out) { return QxSDKAppHelper::QueryDetectTool<I>(handle, kType, out); }
 };
+// A sub-interface handed out by the handle's device D: a device of another
+// kind gives the frame's convertFail, a device without it keErrorCode_NotSupported.
+template <class D, class S, bool (D::*Query)(S**)>
+struct Sub {
+    using Type = S;
+    static int Open(const SQxFrame& f, void* handle, SQxLease<S>& lease) {
+        D* device = nullptr;
+        if (!QxSDKAppHelper::ConvertDetectDevice<D>(handle, &device) || !device) return f.convertFail;
+        lease.owner = device;
+        return (device->*Query)(&lease.p) && lease.p ? 0 : keErrorCode_NotSupported;
+    }
+};
+
+template <class Target>
+int OpenTarget(const SQxFrame& f, void* handle, SQxLease<typename Target::Type>& lease) {
+    if constexpr (requires { Target::Open(f, handle, lease); }) {
+        return Target::Open(f, handle, lease);
+    } else {
+        return Target::Get(handle, &lease.p) && lease.p ? 0 : f.convertFail;
+    }
+}
 
 // ---- tracing ----
 inline void Arg(std::string& s, const void* p) {
@@ -188,13 +227,9 @@ int Call(const SQxFrame& f, void* handle, SQxChecks checks, Fn&& fn, const A&...
         if (!QxSDKAppHelper::GetApp()) return f.noApp;
         if (!handle || !QxSDKAppHelper::IsValidHandle(handle)) return f.nullHandle;
         if (int c = FirstFailure(checks)) return c;
-        typename Target::Type* target = nullptr;
-        if (!Target::Get(handle, &target) || !target) return f.convertFail;
-        struct SQxHold {
-            typename Target::Type* p;
-            ~SQxHold() { p->Release(); }
-        } hold{target};
-        return fn(target);
+        SQxLease<typename Target::Type> lease;
+        if (int c = OpenTarget<Target>(f, handle, lease)) return c;
+        return fn(lease.p);
     });
     trace.Done(r);
     return r;
@@ -208,16 +243,13 @@ T Get(const SQxFrame& f, void* handle, int* error, T def, Fn&& fn, const A&... a
     int code = 0;
     T value = def;
     code = Protect(f.name, ExceptionCode(), [&]() -> int {
+        if (f.handleFirst && !handle) return f.nullHandle;
         if (!QxSDKAppHelper::GetApp()) return f.noApp;
         if (!handle || !QxSDKAppHelper::IsValidHandle(handle)) return f.nullHandle;
-        typename Target::Type* target = nullptr;
-        if (!Target::Get(handle, &target) || !target) return f.convertFail;
-        struct SQxHold {
-            typename Target::Type* p;
-            ~SQxHold() { p->Release(); }
-        } hold{target};
+        SQxLease<typename Target::Type> lease;
+        if (int c = OpenTarget<Target>(f, handle, lease)) return c;
         int c = 0;
-        value = fn(target, c);
+        value = fn(lease.p, c);
         return c;
     });
     if (code != 0) value = def;

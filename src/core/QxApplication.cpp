@@ -6,11 +6,14 @@
 #include <cstring>
 #include <filesystem>
 
+#include "blocks/QxLumoLaserBlockFactory.h"
 #include "core/QxDeviceEnum.h"
+#include "hardware/QxXilinxHardwareObjects.h"
 #include "kernel/QxClock.h"
 #include "kernel/QxGlobalSetting.h"
 #include "kernel/QxLogUtils.h"
 #include "kernel/QxStringUtils.h"
+#include "multidevice/QxMulDevInterfaces.h"
 
 namespace {
 constexpr const char* kszSDKVersion = "3.6.20.116";
@@ -140,6 +143,10 @@ bool CQxApplication::_Init() {
     if (m_pMemPool || m_pSurfacePool || m_pResourceManager || m_pDeviceManager || m_pDeviceEnum || m_pDetectFactory)
         return false;
     _LoadEyeDeviceDll();
+    // The sensor devices make their hardware objects and result blocks
+    // through these; installing them again is harmless.
+    QxInstallHardwareFactory();
+    QxInstallBlockFactory();
     QxCreateRandomMemPool(60.0, &m_pMemPool);
     if (m_pMemPool) QxCreateSurfacePool(m_pMemPool, &m_pSurfacePool);
     QxCreateResourceManager(&m_pResourceManager);
@@ -375,6 +382,10 @@ int CQxApplication::CreateDetectTool(const std::vector<IQxDevice*>& devices, uin
     param.pCaptureEngine = m_pCaptureEngine;
     param.pSurfacePool = m_pSurfacePool;
     param.pMemPool = m_pMemPool;
+    if (type == keDetectType_MulDevLaser) {
+        bool made = QxCreateLumoMultiDetectLaser(param, devices, out);
+        return made && *out ? 0 : keErrorCode_CreateToolFailed;
+    }
     IQxDevice* first = devices[0];
     uint32_t deviceType = first->GetDeviceType();
     bool made = false;
@@ -384,7 +395,7 @@ int CQxApplication::CreateDetectTool(const std::vector<IQxDevice*>& devices, uin
             deviceType == keDeviceType_Lumotrix)
             made = QxCreateLumoDetectLaser(param, first, out);
         break;
-    // The multi-device tool and the application detectors are not built yet.
+    // The application detectors (types 11 to 14 and 16 to 23) are not built yet.
     default: break;
     }
     return made && *out ? 0 : keErrorCode_CreateToolFailed;
@@ -589,9 +600,7 @@ bool CQxApplication::QueryEthernetEyeConfig(IQxEthernetEyeConfig** out) {
     if (!out) return false;
     if (!m_pEthConfig) {
         IQxEthernetEyeConfig* inner = nullptr;
-#if QXLV_HAS_LINK
         QxCreateXilinxDeviceEthConfig(m_pMemPool, &inner);
-#endif
         if (QxCreateLumoEthernetEyeConfig(inner, &m_pEthConfig) && m_pEthConfig)
             QxSafeRelease(&inner);
         else

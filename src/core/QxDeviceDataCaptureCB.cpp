@@ -5,7 +5,7 @@
 #include "core/QxApplication.h"
 #include "core/QxImageConvertUtils.h"
 #include "core/QxSDKAppHelper.h"
-#include "detect/QxSurfaceCollection.h"
+#include "kernel/QxSurfaceCollection.h"
 #include "kernel/QxClock.h"
 #include "kernel/QxGlobalSetting.h"
 

@@ -6,6 +6,7 @@
 #include "core/QxSDKAppHelper.h"
 #include "device/QxXilinxLumoDevice.h"
 #include "kernel/QxStringUtils.h"
+#include "link/QxNetWorkUtils.h"
 
 namespace {
 constexpr uint32_t kiEyeRecordSize = sizeof(SQxLvEyeDeviceInfoEx);      // 1084
@@ -28,12 +29,7 @@ bool CQxDeviceEnum::CreateInstance(IQxSurfacePool* sp, IQxRandomMemBlockPool* mp
         app->QxCreateLumoDeviceEnumrator(&e->m_pLumoEnum);
         app->QxCreateNubraEnumrator(&e->m_pNubraEnum);
     }
-#if QXLV_HAS_LINK
     QxCreateXilinxEnumrator(sp, mp, &e->m_pXilinxEnum);
-#else
-    (void)sp;
-    (void)mp;
-#endif
     *out = e;
     return true;
 }
@@ -46,14 +42,12 @@ CQxDeviceEnum::~CQxDeviceEnum() {
 
 int CQxDeviceEnum::SearchDevice(uint32_t flags) {
     m_vecFound.clear();
-#if QXLV_HAS_LINK
     if (m_pLumoEnum && (flags & 0xE)) {
         std::vector<SQxLvEyeDeviceInfoEx> found;
         m_pLumoEnum->EnumEyeDevice(flags);
         m_pLumoEnum->GetAllDeviceInfo(found);
         for (auto& r : found) m_vecFound.push_back(HeadOf(&r));
     }
-#endif
     if (m_pNubraEnum && (flags & 0x1)) {
         m_pNubraEnum->Search();
         for (int i = 0; i < m_pNubraEnum->GetCount(); ++i) {
@@ -61,7 +55,6 @@ int CQxDeviceEnum::SearchDevice(uint32_t flags) {
             if (m_pNubraEnum->GetDeviceInfo(i, r)) m_vecFound.push_back(HeadOf(&r));
         }
     }
-#if QXLV_HAS_LINK
     if (m_pXilinxEnum && (flags & 0x10)) {
         std::vector<SQxLvEyeDeviceInfoEx> found;
         m_pXilinxEnum->EnumEyeDevice(flags);
@@ -76,8 +69,8 @@ int CQxDeviceEnum::SearchDevice(uint32_t flags) {
     std::vector<SQxNetCardInfo> cards;
     if (!QxNetWorkUtils::QueryAllNetworkInfo(cards)) return 0;
     for (auto& c : cards)
-        if (c.nCheckValue <= 100) return keErrorCode_NetCardCheckFailed;
-#endif
+        // A card whose link speed cannot be read (loopback, virtual cards) reports 0 and passes.
+        if (c.nCheckValue != 0 && c.nCheckValue <= 100) return keErrorCode_NetCardCheckFailed;
     return 0;
 }
 
@@ -87,33 +80,18 @@ bool CQxDeviceEnum::GetAllDevice(std::vector<SQxLvNubraInfo>& out) {
 }
 
 int CQxDeviceEnum::QueryEyeDevice(const char* key, SQxLvEyeDeviceInfoEx& out) {
-#if QXLV_HAS_LINK
     int r = m_pXilinxEnum ? m_pXilinxEnum->QueryEyeDevice(key, out) : keErrorCode_NotFound;
     if (r == 0) return 0;
     return m_pLumoEnum ? m_pLumoEnum->QueryEyeDevice(key, out) : r;
-#else
-    (void)key;
-    (void)out;
-    return keErrorCode_NotFound;
-#endif
 }
 
 bool CQxDeviceEnum::SearchDeviceInfo(const char* key, char* text, SQxLvEyeDeviceInfoEx& out) {
-#if QXLV_HAS_LINK
     return m_pXilinxEnum && m_pXilinxEnum->SearchDeviceInfo(key, text, out);
-#else
-    (void)key, (void)text, (void)out;
-    return false;
-#endif
 }
 
 bool CQxDeviceEnum::UpdateEtherInfo(const char* text, const unsigned char* bytes) {
-#if QXLV_HAS_LINK
     if (m_pXilinxEnum) m_pXilinxEnum->UpdateEthInfo(text, bytes);
     if (m_pLumoEnum) m_pLumoEnum->UpdateEthInfo(text, bytes);
-#else
-    (void)text, (void)bytes;
-#endif
     return true;
 }
 
@@ -176,12 +154,7 @@ bool CQxDeviceEnum::CreateDevice(const SQxCreateDeviceParam& param, IQxDevice** 
             return false;
         }
         IQxEyeDeviceEnumrator* owner = type == keDeviceType_Lumotrix ? m_pXilinxEnum : m_pLumoEnum;
-#if QXLV_HAS_LINK
         if (owner->QueryEyeDevice(key.c_str(), record) != 0) return false;
-#else
-        (void)owner;
-        return false;
-#endif
         return _CreateEye(type, record, param, out);
     }
     // Not among the last search's results: the caller's record must be whole,
@@ -197,11 +170,7 @@ bool CQxDeviceEnum::CreateDevice(const SQxCreateDeviceParam& param, IQxDevice** 
     SQxLvEyeDeviceInfoEx record;
     memcpy(&record, param.pInfo, kiEyeRecordSize);
     if (type == keDeviceType_Lumo) {
-#if QXLV_HAS_LINK
         if (!m_pLumoEnum || !m_pLumoEnum->ReFindUnknownInfo(record)) return false;
-#else
-        return false;
-#endif
     } else if (type == keDeviceType_Tavix) {
         if (!m_pLumoEnum) return false;
     } else if (type != keDeviceType_Lumotrix) {

@@ -11,16 +11,8 @@
 #include "kernel/QxMemBlock.h"
 #include "kernel/QxSurface.h"
 
-#if __has_include("link/QxXilinxDeviceEnumrator.h")
 #include "link/QxXilinxDeviceEnumrator.h"
 #include "link/QxXilinxEyeEthConfig.h"
-#include "link/QxNetWorkUtils.h"
-#define QXLV_HAS_LINK 1
-#else
-#define QXLV_HAS_LINK 0
-class IQxEyeDeviceEnumrator : public IQxUnknown {};
-class IQxEthernetEyeConfig : public IQxUnknown {};
-#endif
 
 struct SQxCreateDeviceParam;
 

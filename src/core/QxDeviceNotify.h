@@ -4,6 +4,7 @@
 #pragma once
 #include "QxLvDetect.h"
 #include "device/QxDeviceInterfaces.h"
+#include "multidevice/QxMulDevNotify.h"
 
 class CQxDeviceNotify : public IQxDeviceNotify {
 public:
@@ -16,11 +17,6 @@ private:
     QxLv_DeviceStatusCB m_pStatusCB = nullptr;
     QxLv_DeviceStatusExCB m_pStatusExCB = nullptr;
     void* m_pUser = nullptr;
-};
-
-class IQxMulDevNotify : public IQxUnknown {
-public:
-    virtual void OnChangeStatus(EQxMulDevWorkStatus status) = 0;
 };
 
 class CQxMulDevNotify : public IQxMulDevNotify {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "blocks/QxSEResultIntreface.h"
+#include "device/QxSEResultIntreface.h"
 #include "core/QxImageConvertUtils.h"
 #include "kernel/QxGlobalSetting.h"
 #include "kernel/QxLogUtils.h"

@@ -8,15 +8,14 @@
 #include "QxLvDetect.h"
 #include "device/QxDeviceInterfaces.h"
 
-#ifndef QXLV_HAS_NUBRA_DEVICE
-// A control board; the operations the core calls.
+// A control board; the operations the core calls. Stands here until the
+// control-board folder declares it.
 class IQxNubraDevice : public IQxDevice {
 public:
     virtual int GetVersion(SQxLvVersionInfo& info) = 0;
     virtual int GetImage(IQxSurface** left, IQxSurface** right, uint32_t timeoutMs) = 0;
     virtual int Reconnect() = 0;
 };
-#endif
 
 class IQxNubraDeviceEnumrator : public IQxUnknown {
 public:

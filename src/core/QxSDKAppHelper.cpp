@@ -7,6 +7,8 @@
 #include "core/QxImageConvertUtils.h"
 #include "core/QxPluginInterfaces.h"
 #include "kernel/QxClock.h"
+#include "kernel/QxGlobalSetting.h"
+#include "kernel/QxKernel.h"
 #include "kernel/QxLogUtils.h"
 
 namespace {
@@ -23,6 +25,15 @@ void InstallTestClock() {
     s_clock = std::make_unique<CQxScaledClock>(scale);
     QxClock::SetSource(s_clock.get());
     QxClock::SetTimeScale(scale);
+}
+
+// The online-check flag of the global setting (sensors' heartbeat check and
+// automatic reconnect) is off by default; QXLV_ONLINE_CHECK=1 switches it on
+// for the process, =0 off. Any other value is ignored.
+void ApplyOnlineCheckSetting() {
+    const char* env = getenv("QXLV_ONLINE_CHECK");
+    if (!env || (env[0] != '0' && env[0] != '1') || env[1] != 0) return;
+    QxGlobalSetting::GetSetting()->bOnlineCheck = uint8_t(env[0] - '0');
 }
 
 CQxSDKDeviceCenter* Center() {
@@ -50,6 +61,8 @@ namespace QxSDKAppHelper {
 int Init(int value) {
     if (s_pIApp) return 0;
     InstallTestClock();
+    ApplyOnlineCheckSetting();
+    QxKernel::Init(3);
     QxLogUtils::Init();
     CQxApplication* app = nullptr;
     // The singleton is set before Start so that start-up can reach it.
@@ -70,6 +83,7 @@ void Destroy() {
         app->Release();
     }
     QxLogUtils::Destroy();
+    QxKernel::Close();
 }
 
 CQxApplication* GetApp() { return s_pIApp; }

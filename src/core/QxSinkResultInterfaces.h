@@ -9,7 +9,6 @@
 #include "QxLvDetect.h"
 #include "detect/QxDetectInterfaces.h"
 
-#ifndef QXLV_HAS_LOGISTICS_ADDITION_DATA
 class IQxLogisticsAdditionData : public IQxUnknown {
 public:
     enum EQxLogisticsStatus : uint32_t {
@@ -23,9 +22,7 @@ public:
     virtual void SetXOffset(double offset) = 0;
     virtual SQxLogisticsObjInfo* GetLogisticsResult(int* count) = 0;
 };
-#endif
 
-#ifndef QXLV_HAS_DETECTOR_RESULTS
 class IQxDetectColorMarkResult : public IQxDetectResult {
 public:
     virtual SQxLvColorMarkResult* GetResult(int& count) = 0;
@@ -82,4 +79,3 @@ public:
     virtual const SQx3DObjectInfo* Get3DObjectResult(int index) = 0;
     virtual const SQx3DObject2DInfo* Get2DObjectResult(int index) = 0;
 };
-#endif

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "detect/QxLumoDataCapture.h"
+#include "detect/QxSourceDataCapture.h"
 #include "device/QxDeviceInterfaces.h"
 
 bool CQxDataCaptureEngine::CreateInstance(IQxDataCaptureEngine** out) {
@@ -43,6 +44,8 @@ bool CQxDataCaptureEngine::_QueryCapture(IQxUnknown* key, IQxDataCapture** out, 
         default:  // the plug-in device kinds have their captures with their plug-ins
             break;
         }
+    } else if (auto* source = dynamic_cast<IQxDataSource*>(key)) {
+        CQxSourceDataCapture::CreateInstance(source, &cap);
     }
     if (!cap) return false;
     m_mapCapture[key] = cap;
@@ -53,7 +56,9 @@ bool CQxDataCaptureEngine::_QueryCapture(IQxUnknown* key, IQxDataCapture** out, 
 template <class Fn>
 int CQxDataCaptureEngine::_Forward(IQxUnknown* key, bool create, Fn fn) {
     IQxDataCapture* cap = nullptr;
-    if (!_QueryCapture(key, &cap, create)) return 0;
+    // Without a capture a stop has nothing to do (0), but a start or request
+    // that cannot be served is reported, not answered with success.
+    if (!_QueryCapture(key, &cap, create)) return create ? keErrorCode_NotSupported : 0;
     int rc = fn(cap);
     QxSafeRelease(&cap);
     return rc;

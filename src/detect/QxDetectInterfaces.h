@@ -7,8 +7,8 @@
 
 #include "QxLv/QxLvPoints.h"
 #include "QxLv/QxLvTypes.h"
-#include "blocks/QxLaserResultAfterProcParam.h"
-#include "blocks/QxLumoResultBlock.h"
+#include "device/QxLaserResultAfterProcParam.h"
+#include "device/QxLumoResultBlock.h"
 #include "detect/QxDetectSuites.h"
 #include "detect/QxDetectTypes.h"
 #include "kernel/QxSurface.h"
@@ -41,10 +41,13 @@ public:
 // reference is left (count falls from 2 to 1) it goes back to its pool.
 class IQxPoolElement : public IQxUnknown {
 public:
+    // The pool is read before the decrement: once our reference is gone,
+    // another holder may delete the element.
     uint32_t Release() override {
+        IQxPoolUnknown* pool = m_pParentPool;
         uint32_t before = m_nRef.fetch_sub(1, std::memory_order_acq_rel);
-        if (before == 2 && m_pParentPool)
-            m_pParentPool->RecoveryResource(this);
+        if (before == 2 && pool)
+            pool->RecoveryResource(this);
         else if (before == 1)
             delete this;
         return before - 1;

@@ -1,6 +1,6 @@
 // A laser line over one device result block: every query is the block's.
 #pragma once
-#include "blocks/QxSEResultIntreface.h"
+#include "device/QxSEResultIntreface.h"
 #include "detect/QxDetectInterfaces.h"
 
 class CQxDetectLaserLineResult final : public IQxDetectLaserResult,

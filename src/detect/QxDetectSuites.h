@@ -1,6 +1,6 @@
 // The encoder suite: wrapping encoder count -> running distance along the
-// scan. The time-stamp and value converter interfaces live with the device,
-// which owns their instances (device/QxConvertSuites.h).
+// scan. The time-stamp and value converters live with the device, which
+// owns their instances (device/QxConvertSuites.h).
 #pragma once
 #include <cstdint>
 

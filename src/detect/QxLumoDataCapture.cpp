@@ -2,11 +2,12 @@
 
 #include <deque>
 
-#include "detect/QxDetectHost.h"
 #include "detect/QxDetectLaserLineResult.h"
-#include "detect/QxSurfaceCollection.h"
+#include "kernel/QxFilesUtils.h"
 #include "kernel/QxLogUtils.h"
 #include "kernel/QxStringUtils.h"
+#include "kernel/QxSurfaceCollection.h"
+#include "kernel/QxTestFactory.h"
 
 bool CQxLumoDataCapture::CreateInstance(IQxDevice* device, IQxDataCapture** out) {
     if (!device || !out) return false;
@@ -23,7 +24,7 @@ bool CQxLumoDataCapture::CreateInstance(IQxDevice* device, IQxDataCapture** out)
 bool CQxLumoDataCapture::_Init(IQxDevice* device) {
     m_pDevice = QxSafeAddRef(dynamic_cast<IQxLumoDevice*>(device));
     if (!m_pDevice) return false;
-    if (IQxTestFactory* f = QxDetectHost::GetTestFactory()) {
+    if (IQxTestFactory* f = QxGlobalSetting::GetTestFactory()) {
         IQxTestDataNotify* n = nullptr;
         if (f->QueryNofity(&n)) m_pTestNotify = n;
     }
@@ -33,7 +34,7 @@ bool CQxLumoDataCapture::_Init(IQxDevice* device) {
 CQxLumoDataCapture::~CQxLumoDataCapture() {
     // The device keeps this object without a reference: a stream that still
     // runs is ended first, whatever the global stop switch says.
-    if (m_pDevice && (m_bStreaming || QxDetectHost::GetStopStreamSwitch())) _StopCapture();
+    if (m_pDevice && (m_bStreaming || (QxGlobalSetting::GetSetting()->bStopStream != 0))) _StopCapture();
     if (m_pThread) {
         m_pThread->Stop();
         m_pThread->Wait(2000);
@@ -130,7 +131,7 @@ int CQxLumoDataCapture::_StartCapture(uint32_t mode, bool imageMode, IQxDataCapt
     }
     m_pDevice->PreAutoDetect();
     m_pDevice->LockDevice();
-    IQxDebugProfile* prof = QxDetectHost::GetDebugProfile();
+    IQxDebugProfile* prof = QxQueryDebugProfile();
     const bool transPic = imageMode || m_bSavedTransPic || (prof && prof->IsEnableTransPic());
     m_pDevice->EnableTransPicMode(transPic ? 1 : 0);
     int rc = m_pDevice->BeginGetAutoDetect(mode, static_cast<IQxEyeDeviceDataCallBack*>(this), signal);
@@ -238,7 +239,7 @@ void CQxLumoDataCapture::OnOutputResultBlock(IQxDataBlock* block) {
     IQxDetectLaserResult* result = nullptr;
     CQxDetectLaserLineResult::CreateInstance(true, laser, &result);
     if (m_pCallBack && result) m_pCallBack->OnCaptureResultData(_Dev(), result);
-    if (IQxDebugProfile* prof = QxDetectHost::GetDebugProfile(); prof && prof->IsCheckLaserDataEmpty())
+    if (IQxDebugProfile* prof = QxQueryDebugProfile(); prof && prof->IsCheckLaserDataEmpty())
         _CheckEmptyFrame(laser);
     if (m_pTestNotify) _Statistics(laser, result);
     QxSafeRelease(&result);
@@ -246,8 +247,8 @@ void CQxLumoDataCapture::OnOutputResultBlock(IQxDataBlock* block) {
 
 void CQxLumoDataCapture::_GetErrorFileName(char* buf, int group) {
     char dir[256];
-    _qxsprintf(dir, sizeof(dir), "%s/ErrData", QxDetectHost::GetCurrentPath().c_str());
-    QxDetectHost::EnsureDir(dir);
+    _qxsprintf(dir, sizeof(dir), "%s/ErrData", QxFilesUtils::GetCurrentPath().c_str());
+    QxFilesUtils::CreateDir(dir);
     _qxsprintf(buf, 256, "%s/ErrData_Group%d_%d.dat", dir, group, m_nDumpFileNumber);
     ++m_nDumpFileNumber;
 }

@@ -6,8 +6,10 @@
 
 #include "detect/QxLumoDetectLaserPeakValleyResult.h"
 #include "detect/QxLumoLaserGeometry.h"
+#include "kernel/QxFilesUtils.h"
 #include "kernel/QxLogUtils.h"
 #include "kernel/QxStringUtils.h"
+#include "kernel/QxVerifyUtils.h"
 
 namespace {
 // Keys of the tool's records in the sensor's application-parameter store.
@@ -105,7 +107,7 @@ bool CQxLumoDetectLaser::_Init(const SQxCreateDetectParam& param, IQxDevice* dev
         }
     }
     if (m_pLumotrix && m_pLumotrix->QueryAppDataStore(&m_pAppDataStore) && m_pAppDataStore) _RestoreParams();
-    if (IQxTestFactory* f = QxDetectHost::GetTestFactory()) f->QueryDataSaver(&m_pDataSaver);
+    if (IQxTestFactory* f = QxGlobalSetting::GetTestFactory()) f->QueryDataSaver(&m_pDataSaver);
     return true;
 }
 
@@ -114,7 +116,7 @@ void CQxLumoDetectLaser::_LoadLaserStandard() {
     uint8_t buf[kLaserStandardSize] = {0};
     uint32_t len = 0;
     if (m_pDevice->ReadData(keOpDataType_LaserStandard, buf, kLaserStandardSize, &len) != 0) return;
-    if (buf[kLaserStandardCheck] != QxDetectHost::XORDataCheck(buf, kLaserStandardCheck)) return;
+    if (buf[kLaserStandardCheck] != QxVerifyUtils::XORDataCheck(buf, kLaserStandardCheck)) return;
     SQxReferenceLaserLine line;
     std::memcpy(&line, buf, sizeof(line));
     const double* v = reinterpret_cast<const double*>(&line);
@@ -193,7 +195,7 @@ CQxLumoDetectLaser::~CQxLumoDetectLaser() {
     if (m_pCaptureEngine && m_pDevice && _IsAutoDetecting()) EnableAutoDetect(false);
     if (m_pCaptureCB) m_pCaptureCB->Detach();
     if (m_pCaptureEngine && m_pDevice) {
-        if (QxDetectHost::GetStopStreamSwitch()) m_pCaptureEngine->StopCapture(m_pDevice);
+        if ((QxGlobalSetting::GetSetting()->bStopStream != 0)) m_pCaptureEngine->StopCapture(m_pDevice);
         m_pCaptureEngine->RemoveCacheSource(m_pDevice);
     }
     _ClearCache();
@@ -295,7 +297,7 @@ int CQxLumoDetectLaser::EnableAutoDetect(bool on) {
             m_nOutputLineCount = 0;
         }
         m_pEncoderSuite->EndConvertEncodeData();
-        IQxDebugProfile* prof = QxDetectHost::GetDebugProfile();
+        IQxDebugProfile* prof = QxQueryDebugProfile();
         if (m_pDataSaver && prof && prof->IsEnableSaveLaserData()) m_pDataSaver->EndSaveLaserData();
         return rc;
     }
@@ -338,11 +340,11 @@ int CQxLumoDetectLaser::EnableAutoDetect(bool on) {
         step = m_pEncoderSuite->GetEncodeStep();
         mode = m_eProcMode;
     }
-    IQxDebugProfile* prof = QxDetectHost::GetDebugProfile();
+    IQxDebugProfile* prof = QxQueryDebugProfile();
     if (m_pLumo && m_pDataSaver && prof && prof->IsEnableSaveLaserData()) {
         char path[256];
-        _qxsprintf(path, sizeof(path), "%s/Result", QxDetectHost::GetCurrentPath().c_str());
-        QxDetectHost::EnsureDir(path);
+        _qxsprintf(path, sizeof(path), "%s/Result", QxFilesUtils::GetCurrentPath().c_str());
+        QxFilesUtils::CreateDir(path);
         double q[16] = {0};
         m_pLumo->GetQMatrix(q);
         m_pDataSaver->BeginSaveLaserData(path, speed, q, left, right, QxLumoInnerUtils::GetMaxTimeStamp(m_pLumo),
@@ -435,7 +437,7 @@ void CQxLumoDetectLaser::OnCaptureResultData(IQxUnknown*, IQxDetectResult* resul
             }
         }
         line->ProcessResult(param);
-        IQxDebugProfile* prof = QxDetectHost::GetDebugProfile();
+        IQxDebugProfile* prof = QxQueryDebugProfile();
         if (m_pDataSaver && prof && prof->IsEnableSaveLaserData()) m_pDataSaver->SaveLaserData(line);
     }
     if (m_nOutputLineNumber < 2) {
@@ -711,7 +713,7 @@ int CQxLumoDetectLaser::SetLaserStandard(int value, const std::vector<SQxLvROIRe
         std::lock_guard<std::mutex> lk(m_paramLock);
         m_sAfterProcParam.sRefLaserLine = ref;
         std::memcpy(buf, &m_sAfterProcParam.sRefLaserLine, kLaserStandardCheck);
-        buf[kLaserStandardCheck] = QxDetectHost::XORDataCheck(buf, kLaserStandardCheck);
+        buf[kLaserStandardCheck] = QxVerifyUtils::XORDataCheck(buf, kLaserStandardCheck);
         m_sAfterProcParam.bIsCalibration = 1;
     }
     return _WriteLaserStandard(buf);

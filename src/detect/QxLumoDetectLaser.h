@@ -8,9 +8,9 @@
 #include <mutex>
 #include <vector>
 
-#include "detect/QxDetectHost.h"
 #include "detect/QxDetectInterfaces.h"
 #include "device/QxDeviceInterfaces.h"
+#include "kernel/QxTestFactory.h"
 
 class CQxLumoDetectLaser;
 

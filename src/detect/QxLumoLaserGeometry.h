@@ -8,7 +8,7 @@
 
 #include "QxLv/QxLvPoints.h"
 #include "QxLv/QxLvTypes.h"
-#include "blocks/QxLaserResultAfterProcParam.h"
+#include "device/QxLaserResultAfterProcParam.h"
 #include "blocks/QxLumoInnerUtils.h"
 
 class IQxDetectLaserResult;

@@ -23,7 +23,10 @@ public:
     virtual void SetStartTimeStamp(uint64_t t) = 0;
     virtual uint64_t Convert(uint32_t raw) = 0;
     virtual void EndConvert() = 0;
+    // Places a stamp relative to the current state without changing it.
+    virtual uint64_t FormatConvert(uint32_t raw) = 0;
 };
 
+// Each converter starts with the defaults; the caller owns the reference.
 bool QxCreateValueConvertSuite(const char* name, IQxValueConvertSuite** out);
 bool QxCreateTimeStampConvertSuite(const char* name, IQxTimeStampConvertSuite** out);

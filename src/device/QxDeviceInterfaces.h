@@ -8,13 +8,11 @@
 #include "QxLvDetect.h"
 #include "device/QxDeviceTypes.h"
 #include "device/QxHardwareInterfaces.h"
+#include "device/QxLumoResultBlock.h"
 #include "kernel/QxSurface.h"
 #include "kernel/QxThread.h"
 #include "kernel/QxUnknown.h"
 
-// Result blocks are defined by the blocks layer; the device names them only.
-class IQxDataBlock;
-class IQxLumoResultBlock;
 class IQxDevice;
 
 // Status notifier installed on a device (implemented by the application).

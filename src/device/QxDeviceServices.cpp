@@ -4,7 +4,7 @@
 
 namespace {
 std::atomic<IQxDeviceHardwareFactory*> g_pHardware{nullptr};
-std::atomic<IQxDeviceBlockFactory*> g_pBlocks{nullptr};
+std::atomic<QxLumoLaserBlockFactory> g_pLaserBlocks{nullptr};
 std::atomic<QxDeviceChannelFactory> g_pChannel{nullptr};
 }  // namespace
 
@@ -15,8 +15,8 @@ bool QxCreateExecuterChannel(IQxSurfacePool* surfacePool, IQxRandomMemBlockPool*
 namespace QxDeviceServices {
 void SetHardwareFactory(IQxDeviceHardwareFactory* factory) { g_pHardware = factory; }
 IQxDeviceHardwareFactory* GetHardwareFactory() { return g_pHardware; }
-void SetBlockFactory(IQxDeviceBlockFactory* factory) { g_pBlocks = factory; }
-IQxDeviceBlockFactory* GetBlockFactory() { return g_pBlocks; }
+void SetLaserBlockFactory(QxLumoLaserBlockFactory factory) { g_pLaserBlocks = factory; }
+QxLumoLaserBlockFactory GetLaserBlockFactory() { return g_pLaserBlocks; }
 void SetChannelFactory(QxDeviceChannelFactory factory) { g_pChannel = factory; }
 QxDeviceChannelFactory GetChannelFactory() {
     QxDeviceChannelFactory f = g_pChannel;

@@ -1,15 +1,14 @@
 // Services that layers above the device install for it: the hardware
-// objects (hardware layer), the result blocks (blocks layer) and the command
-// channel (link layer by default; tests install doubles). The device names
-// them only through these interfaces, so it needs nothing above itself.
+// objects (hardware layer, QxInstallHardwareFactory), the laser result
+// blocks (blocks layer, QxInstallBlockFactory) and the command channel (link
+// layer by default; tests install doubles). The device reaches them only
+// through these hooks, so it needs nothing above itself.
 #pragma once
 #include <cstdint>
 
 #include "device/QxDeviceCmdChannel.h"
 #include "device/QxDeviceInterfaces.h"
-
-class CQxXilinxDeviceFrameParamData;
-class CQxXilinxPointConvertor;
+#include "device/QxLumoLaserFrame.h"
 
 class IQxDeviceHardwareFactory {
 public:
@@ -33,58 +32,15 @@ public:
                                       IQxDeviceAppDataStore* store, const SQxVideoResolution& res,
                                       uint32_t capability, IQxDeviceCalibDataOpera** out) = 0;
     virtual bool CreateProductInterface(IQxDeviceCmdChannel* ch, IQxLumotrixProductInterface** out) = 0;
-};
-
-// Everything a laser result block is built from (one received frame).
-struct SQxLaserBlockParam {
-    IQxSurface* pLeft = nullptr;
-    IQxSurface* pRight = nullptr;
-    IQxSurface* pColor = nullptr;
-    // The received frame block; the blocks layer makes the point window on
-    // it (no copy) and keeps its own reference.
-    IQxMemBlock* pFrameBlock = nullptr;
-    const uint8_t* pPointData = nullptr;  // inside the frame block, or null
-    uint64_t nPointBytes = 0;             // bytes present from pPointData
-    uint8_t bBinMode = 0;
-    uint8_t bCModeCalib = 0;         // capability bit 0x00010000
-    uint8_t bNoColorCamera = 0;
-    uint32_t nRawTimeStamp = 0;
-    uint32_t nRawFrameIndex = 0;
-    uint32_t nRawEncoder = 0;
-    uint64_t nTimeStamp = 0;
-    uint64_t nFrameIndex = 0;
-    uint64_t nEncoder = 0;
-    bool bAngleValid = false;
-    float fSwingAngle = 0;
-    uint8_t bEndAngle = 0;
-    uint8_t bSingleEye = 0;
-    uint32_t nPointCount = 0;
-    const uint8_t* pFrame = nullptr;
-    uint32_t nFrameLength = 0;       // bytes from pFrame to the end of the frame
-    const uint8_t* pTearData = nullptr;
-    IQxRandomMemBlockPool* pMemPool = nullptr;
-    uint32_t nMaxLinePoints = 0;
-    uint32_t eCompressType = 0;      // 0 raw, 1 delta
-    uint8_t bColorPoint = 0;
-    CQxXilinxPointConvertor* pPointConvertor = nullptr;
-    IQxSurface* pColorData = nullptr;
-    const SQxLumoZCompensateData* pZCompensate = nullptr;
-    uint32_t nZCompensateCount = 0;
-    const CQxXilinxDeviceFrameParamData* pFrameParam = nullptr;
-};
-
-// Makes and handles result blocks for the device. Block lifetime goes
-// through the factory, since the device does not know the block types.
-class IQxDeviceBlockFactory {
-public:
-    virtual ~IQxDeviceBlockFactory() = default;
-    virtual bool CreateLaserResultBlock(const SQxLaserBlockParam& param, IQxDataBlock** out) = 0;
-    // Infrared trace result (push 10005): the payload behind the kind word.
-    virtual bool CreateInfraredTraceBlock(const uint8_t* data, uint32_t length, IQxDataBlock** out) = 0;
-    virtual IQxLumoResultBlock* AsLumoResultBlock(IQxDataBlock* block) = 0;  // no reference added
-    virtual void SetEndOnceScan(IQxDataBlock* block, uint8_t on) = 0;
-    virtual void AddRefBlock(IQxDataBlock* block) = 0;
-    virtual void ReleaseBlock(IQxDataBlock* block) = 0;
+    // Made on the first query; a factory without them hands out nothing.
+    virtual bool CreateFileSystemOpera(IQxDeviceCmdChannel*, IQxInnerFileSystemOpera** out) {
+        if (out) *out = nullptr;
+        return false;
+    }
+    virtual bool CreateSensorInterface(IQxDeviceCmdChannel*, IQxDeviceSensorInterface** out) {
+        if (out) *out = nullptr;
+        return false;
+    }
 };
 
 // Makes the command channel of an opened sensor.
@@ -96,8 +52,8 @@ namespace QxDeviceServices {
 // Installed once at start-up; not owned. Null restores the default.
 void SetHardwareFactory(IQxDeviceHardwareFactory* factory);
 IQxDeviceHardwareFactory* GetHardwareFactory();
-void SetBlockFactory(IQxDeviceBlockFactory* factory);
-IQxDeviceBlockFactory* GetBlockFactory();
+void SetLaserBlockFactory(QxLumoLaserBlockFactory factory);
+QxLumoLaserBlockFactory GetLaserBlockFactory();
 void SetChannelFactory(QxDeviceChannelFactory factory);
 QxDeviceChannelFactory GetChannelFactory();
 }  // namespace QxDeviceServices

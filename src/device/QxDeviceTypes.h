@@ -81,9 +81,10 @@ struct SQxLvServoData {
     uint32_t nWaitTime;
 };
 
-// One Z-compensation band.
+// One Z-compensation band: zMin <= z < zMax adds zAdd (the first band that
+// matches decides).
 struct SQxLumoZCompensateData {
-    float zMin;
-    float zMax;
-    float zAdd;
+    float fZMin;
+    float fZMax;
+    float fZAdd;
 };

@@ -7,6 +7,8 @@
 #include "device/QxDeviceTypes.h"
 #include "kernel/QxUnknown.h"
 
+class IQxMemBlock;
+
 // Application-parameter records kept on the sensor by key.
 class IQxDeviceAppDataStore : public IQxUnknown {
 public:
@@ -58,9 +60,93 @@ public:
     virtual int GetResolution(SQxVideoResolution& res) = 0;
 };
 
+// The single-register Set/Get pairs of the laser-algorithm registers.
+#define QX_ALGO_REGISTER_PAIRS(X) \
+    X(DistVarth) \
+    X(CalibBetterRgnPtNumTh) \
+    X(MaxLineWidth) \
+    X(LineDispatchWinSize) \
+    X(LineDispatchWinMinThres) \
+    X(LinePDMinGap) \
+    X(LinePDRecordEdgePkgFlagIn) \
+    X(PkInfoPnsrMinCheckLen) \
+    X(PkInfoPixelBoundary) \
+    X(PkInfoPkWpkSameRng) \
+    X(PkInfoMax3DWidth) \
+    X(PkInfoStaureateValTh) \
+    X(PkInfoGaussLineWidth) \
+    X(PkInfoGaussMaxDeviation) \
+    X(RgnMacroRemoveWeakEnd) \
+    X(RgnMacroWeakEndChkLen) \
+    X(RgnMacroMinEnergyK) \
+    X(RgnMacroValidRgnMinLen) \
+    X(CalibPtSnrTh) \
+    X(CalibBetterPtValTh) \
+    X(CalibBetterPtRunLenTh) \
+    X(CalibBetterRgnPtNumRatio) \
+    X(CalibBetterIterateWinTh) \
+    X(CalibParallaxOffset) \
+    X(LrPtGenWeakEnhangceFlag) \
+    X(LrPtGenStrongSSFlag) \
+    X(LrPtGenValidSSLenTh) \
+    X(LrPtGenSupportMultiMatch) \
+    X(LrPtGenNoisyLenTh) \
+    X(LrPtGenSsMaxParallaxDeviTh) \
+    X(LrPtGenLargeDepthOfField) \
+    X(LrPtGenMultiChkRunLenTh) \
+    X(SmoothingWinSize) \
+    X(SmoothingDigiGain) \
+    X(Compute3DSmoothing) \
+    X(DegenerationTh) \
+    X(DeGenerationNoiseTh) \
+    X(PlaneFlag) \
+    X(DynamicCalibParamMode) \
+    X(StaticCalibParamMode)
+
+// Preset profiles of the laser-line detection (-1 keeps the current one).
+enum EQxLaserObjectDetectPresetProfile : int32_t { keLaserObjectDetectPresetProfile_Keep = -1 };
+
+// Laser-algorithm registers of the sensor: named pairs, a table of 38 named
+// registers plus the ones the sensor lists itself, addressable by index or
+// name, and a parameter text file. Getters with an int* return 0 on failure
+// and put the code there.
 class IQxHardwareLaserAlgo : public IQxUnknown {
 public:
+    virtual int EnableSupportSS(uint8_t on) = 0;
+    virtual uint32_t IsEnableSupportSS(int* err) = 0;
+    virtual int EnableSupportSingleReflect(uint8_t on) = 0;
+    virtual uint32_t IsEnableSupportSingleReflect(int* err) = 0;
+#define QX_ALGO_PAIR(name) \
+    virtual int Set##name(uint32_t value) = 0; \
+    virtual uint32_t Get##name(int* err) = 0;
+    QX_ALGO_REGISTER_PAIRS(QX_ALGO_PAIR)
+#undef QX_ALGO_PAIR
+    virtual void SaveAlgoParam(const char* path) = 0;
+    virtual void LoadAlgoParam(const char* path) = 0;
+    virtual int SetPresetProfile(EQxLaserObjectDetectPresetProfile profile) = 0;
+    virtual int GetPresetProfile(EQxLaserObjectDetectPresetProfile& profile) = 0;
+    virtual int32_t GetAutoRegCount(int* err) = 0;
+    virtual int GetAutoRegName(int32_t index, char* name) = 0;  // name: 64 bytes
+    virtual uint32_t GetAutoRegType(int32_t index, int* err) = 0;
+    virtual int GetAutoRegVal(int32_t index, unsigned char* value) = 0;  // value: 4 bytes
+    virtual int SetAutoRegVal(int32_t index, const unsigned char* value, uint32_t length) = 0;
+    virtual int GetAutoRegVal(const char* name, unsigned char* value) = 0;
+    virtual int SetAutoRegVal(const char* name, const unsigned char* value, uint32_t length) = 0;
+    virtual int SetCustomPlaneFlag(int32_t flag) = 0;
+    virtual int32_t GetCustomPlaneFlag(int* err) = 0;
+    virtual int SetAutoPlaneFlag(uint8_t flag) = 0;
+    virtual uint32_t GetAutoPlaneFlag(int* err) = 0;
+    virtual bool IsSupportStaticCalibParam() = 0;
     virtual int UseStaticCalibParam(uint8_t on) = 0;
+    virtual uint32_t IsUseStaticCalibParam(int* err) = 0;
+    virtual int UseDynamicCalibParam(uint8_t on) = 0;
+    virtual uint32_t IsUseDynamicCalibParam(int* err) = 0;
+    virtual int SetRefPlaneCalibParam(const double* params) = 0;  // five doubles
+    virtual int GetRefPlaneCalibParam(double* params) = 0;
+    virtual int EnableCompute3DSingleEye(uint8_t on) = 0;
+    virtual uint32_t IsEnableCompute3DSingleEye(int* err) = 0;
+    virtual int SetCompute3DSEParam(const float* params) = 0;  // four floats
+    virtual int GetCompute3DSEParam(float* params) = 0;
 };
 
 class IQxHardwareStatusInfo : public IQxUnknown {};
@@ -70,20 +156,87 @@ class IQxHardwareLaserLight : public IQxUnknown {};
 class IQxHardwareStrobeLaser : public IQxUnknown {
 public:
     virtual int IsSupportStrobe(uint8_t& on) = 0;
+    virtual int SetStrobeTime(uint32_t time) = 0;
+    virtual int GetStrobeTimeRatio(float& ratio) = 0;
     virtual int TurnOnStrobeLaser(uint8_t on) = 0;
     virtual int EnableStrobe(uint8_t on) = 0;
     virtual void CheckTask() = 0;
 };
 
+// Capture settings for sensor-side debugging; the sensor takes the first field.
+struct SQxDebugCapParam {
+    uint32_t nMode;
+    uint32_t nReserved[3];
+};
+
+// Maintenance and diagnosis operations of the sensor: debug messages with
+// chunked transfers, test-output switches, swing and eMMC logs, counters and
+// a few local flags.
 class IQxDeviceDebugInterface : public IQxUnknown {
 public:
-    virtual int GetRefXYZ(int32_t* x, int32_t* y, int32_t* z) = 0;
+    enum EQxDebugCommandType : uint32_t {
+        keDebugCommand_Transfer1 = 1,
+        keDebugCommand_Transfer2 = 2,
+        keDebugCommand_Transfer3 = 3,
+        keDebugCommand_Transfer4 = 4,
+        keDebugCommand_SetOutputLaserDataType = 7,
+        keDebugCommand_ClearProgramInfo = 8,
+        keDebugCommand_SetAlgoMask = 9,
+        keDebugCommand_SetDebugCap = 10,
+        keDebugCommand_Transfer12 = 12,
+        keDebugCommand_Transfer13 = 13,
+        keDebugCommand_ToggleLight = 14,
+        keDebugCommand_SetTestPatten = 18,
+        keDebugCommand_ReopenSensor = 19,
+        keDebugCommand_Reboot = 22,
+        keDebugCommand_EnablePrintLog = 25,
+        keDebugCommand_EnableShowCModeImage = 26,
+        keDebugCommand_ReadSwingRegVal = 27,
+        keDebugCommand_EnableOutputTestData = 29,
+        keDebugCommand_GetSwingCalibROI = 30,
+        keDebugCommand_GetRefXYZ = 31,
+        keDebugCommand_GetDebugAddr = 32,
+        keDebugCommand_GetSwingLogCount = 34,
+        keDebugCommand_AutoPhaseData = 35,
+        keDebugCommand_EMMCLogSize = 36,
+        keDebugCommand_EMMCLogChunk = 37,
+        keDebugCommand_GetCurrentCalibParam = 38,
+        keDebugCommand_GetTestSwingTime = 39,
+    };
+    virtual int ReadDebugData(uint32_t sub, unsigned char* data, uint32_t length, unsigned char* reply,
+                              uint32_t replyLength) = 0;
+    virtual int WriteDebugData(uint32_t sub, const unsigned char* data, uint32_t length) = 0;
+    virtual int EnableOriPicMode(uint8_t on) = 0;
+    virtual uint8_t IsEnableOriPicMode() = 0;
+    virtual int SetAlgoMask(uint32_t mask) = 0;
+    virtual int SetDebugCap(const SQxDebugCapParam& param) = 0;
+    virtual int ToggleLight() = 0;
+    virtual int SetTestPatten(uint32_t pattern) = 0;
+    virtual int EnablePrintLog(uint8_t on) = 0;
+    virtual int32_t GetSwingLogCount() = 0;
+    virtual int GetSwingLog(int32_t index, char* text) = 0;  // text: 256 bytes
+    virtual int ReadSwingRegVal(uint32_t address, uint32_t count, IQxMemBlock** out) = 0;
+    virtual int SetOutputLaserDataType(int32_t type) = 0;
+    virtual int EnableShowCModeImage(uint8_t on) = 0;
+    virtual int EnableSwingLog(uint8_t on) = 0;
+    virtual void PrintSwingLog() = 0;
+    virtual int EnableOutputTestData(uint8_t on) = 0;
+    virtual int GetSwingCalibROI(SQxLvROIRect* first, SQxLvROIRect* second) = 0;
+    virtual int GetDebugAddr(int32_t kind, uint32_t* address) = 0;
+    virtual int SetEthSendDataLength(uint32_t length) = 0;
+    virtual int GetInterruptTimes(uint32_t* times) = 0;  // three values
+    virtual int ClearInterruptTime() = 0;
+    virtual int32_t QueryRTCStatus(int* err) = 0;
+    virtual int SetSwingAngleResolution(uint32_t value) = 0;
     // Low byte of the angle-resolution index; err receives the code.
     virtual uint8_t GetSwingAngleResolution(int* err) = 0;
+    virtual int ClearProgramInfo() = 0;
+    virtual void EnterDebugMode(uint8_t on) = 0;
     virtual uint8_t IsEnterDebugMode() = 0;
-    virtual uint8_t IsEnableOriPicMode() = 0;
-    virtual int SetOutputLaserDataType(int32_t type) = 0;
-    virtual int GetSwingCalibROI(SQxLvROIRect* first, SQxLvROIRect* second) = 0;
+    virtual int GetRefXYZ(int32_t* x, int32_t* y, int32_t* z) = 0;
+    virtual int GetLogFromEMMC(uint8_t kind, unsigned char* buffer, uint32_t* length) = 0;
+    virtual int32_t GetCurrentCalibParam(int* err) = 0;
+    virtual int GetTestSwingTime(double* times) = 0;  // ten doubles
 };
 
 class IQxDeviceCalibDataOpera : public IQxUnknown {

@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 #include "QxLvDetect.h"
+#include "kernel/QxMemBlock.h"
 
 struct SQxRegDesc {
     uint32_t nAddress;
@@ -100,6 +102,59 @@ int GetLowByteInto(Ch& ch, SQxRegDesc r, uint8_t& out) {
 template <class Op>
 int Guarded(bool allowed, int refusal, Op&& op) {
     return allowed ? op() : refusal;
+}
+
+// ---- Custom-message reads with a checked reply ----
+// The one place where a reply block is opened: take(data, size) sees the
+// reply bytes (null and 0 when the command brought no block) and gives the
+// result.
+template <class Ch, class F>
+int WithReply(Ch& ch, uint32_t command, const void* request, uint32_t requestLength, F&& take) {
+    IQxMemBlock* reply = nullptr;
+    int rc = ch.GetCustomMsg(command, request, requestLength, &reply);
+    if (rc != 0) {
+        QxSafeRelease(&reply);
+        return rc;
+    }
+    SQxLockMemory mem;
+    if (!reply || !reply->LockMemory(mem)) {
+        QxSafeRelease(&reply);
+        return take(static_cast<const uint8_t*>(nullptr), uint32_t(0));
+    }
+    rc = take(static_cast<const uint8_t*>(mem.data), mem.data ? mem.size : 0u);
+    reply->UnLockMemory();
+    reply->Release();
+    return rc;
+}
+
+// A reply that must carry at least `need` bytes: copies exactly need bytes;
+// a shorter reply gives keErrorCode_ResponseLengthMismatch and out stays
+// untouched.
+template <class Ch>
+int GetReply(Ch& ch, uint32_t command, const void* request, uint32_t requestLength, void* out, uint32_t need) {
+    return WithReply(ch, command, request, requestLength, [&](const uint8_t* data, uint32_t size) {
+        if (size < need) return int(keErrorCode_ResponseLengthMismatch);
+        if (need) std::memcpy(out, data, need);
+        return 0;
+    });
+}
+
+// A text reply: copied into out up to its first zero, at most capacity - 1
+// characters, and always terminated.
+inline void CopyText(char* out, uint32_t capacity, const uint8_t* data, uint32_t size) {
+    if (!out || capacity == 0) return;
+    uint32_t n = 0;
+    while (n < size && n + 1 < capacity && data[n] != 0) ++n;
+    if (n) std::memcpy(out, data, n);
+    out[n] = 0;
+}
+
+// Register read with an index argument, sent as a read-register message
+// {address, index}.
+template <class Ch, class F>
+int ReadIndexed(Ch& ch, uint32_t address, uint32_t index, F&& take) {
+    const uint32_t request[2] = {address, index};
+    return WithReply(ch, 1u, request, sizeof(request), std::forward<F>(take));
 }
 
 }  // namespace QxReg

@@ -4,15 +4,14 @@
 #include <cstring>
 
 #include "device/QxFeatureRecord.h"
+#include "device/QxLumoBytes.h"
 #include "device/QxRegisterFamily.h"
+#include "device/QxXilinxLumoMemBlock.h"
+#include "QxLv/QxLvCore.h"
 #include "kernel/QxClock.h"
 #include "kernel/QxGlobalSetting.h"
 #include "kernel/QxLogUtils.h"
-
-#if __has_include("device/QxXilinxDeviceFrameParamData.h")
-#include "device/QxXilinxDeviceFrameParamData.h"
-#define QX_HAVE_FRAME_PARAM 1
-#endif
+#include "kernel/QxMatrixUtils.h"
 
 namespace {
 
@@ -28,28 +27,13 @@ constexpr uint32_t kCapCalcRGB2D = 0x01000000;
 constexpr uint32_t kCapRotate = 0x00000004;
 
 constexpr uint32_t kOperaPush = 3;
+constexpr uint32_t kImageCaptureStream = 0xFFFFFFFF;  // stream mode of image streams
 constexpr uint32_t kZCompensateAddr = 0x68000000;
 constexpr uint32_t kZCompensateSize = 4096;
 
 const float s_fStaticAngleResolution[4] = {0.1f, 0.05f, 0.025f, 0.0125f};
 
-// Storage windows of the data areas.
-constexpr uint32_t kOpData1 = 0x400A9C00;
-constexpr uint32_t kOpData2 = 0x40000800;
-constexpr uint32_t kOpData3 = 0x48001000;
-constexpr uint32_t kOpData2Size = 1024;
-constexpr uint32_t kCustomData = 0x48000000;
-constexpr uint32_t kAppDataBias = 0x40000000;
-constexpr uint32_t kUserData = 0x40041C00;
-constexpr uint32_t kUserDataSize = 0x20000;
-// Stored sizes of the operation-data areas, reported for a null buffer.
-constexpr uint32_t kOpDataStoredSize[4] = {0, 108, 1024, 0x40000};
-
-uint32_t ReadU32(const uint8_t* p) {
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
+using QxLumoBytes::U32;
 
 // Locked view of a memory block for the scope.
 class CQxBlockView {
@@ -95,7 +79,7 @@ bool GlobalFlag(EQxDeviceGlobalFlag f) {
 // float value}; n is capped by the bytes present.
 void ParseCompensateData(const uint8_t* data, uint32_t length, std::vector<SQxLumoZCompensateData>& out) {
     if (length < 4) return;
-    uint64_t n = ReadU32(data);
+    uint64_t n = U32(data);
     if (n == 0 || n > (uint64_t(length) - 4) / 8) return;
     std::vector<float> a(n), b(n);
     for (uint64_t i = 0; i < n; ++i) {
@@ -145,13 +129,11 @@ bool CQxXilinxLumoDevice::_Init(IQxSurfacePool* surfacePool, IQxRandomMemBlockPo
     std::memcpy(m_pDeviceInfo, info, sizeof(SQxLvEyeDeviceInfoEx));
     m_pSurfacePool = QxSafeAddRef(surfacePool);
     m_pMemPool = QxSafeAddRef(memPool);
-#ifdef QX_HAVE_FRAME_PARAM
-    m_pFrameParam = new CQxXilinxDeviceFrameParamData();
-#endif
     m_pDeviceInfo->nMaxTimeStamp = 0xFFFFFFFF;
     m_pDeviceInfo->nMaxFrameIndex = 0xFFFFFFFF;
     if (!QxKernel::QxCreateEvent(&m_pStopEvent, true, true) ||
-        !QxKernel::QxCreateEvent(&m_pStopFinishEvent, true, true))
+        !QxKernel::QxCreateEvent(&m_pStopFinishEvent, true, true) ||
+        !QxKernel::QxCreateEvent(&m_pWakeEvent, false, false))
         return false;
     if (!QxKernel::QxCreateThread(&m_pProcessThread) ||
         !m_pProcessThread->Bind([this](IQxEvent* stop) { _OnProcessLoop(stop); },
@@ -174,6 +156,8 @@ void CQxXilinxLumoDevice::_ReleaseHardware() {
     QxSafeRelease(&m_pLaserAlgo);
     QxSafeRelease(&m_pStatusInfo);
     QxSafeRelease(&m_pProductInterface);
+    QxSafeRelease(&m_pFileSystem);
+    QxSafeRelease(&m_pSensorInterface);
     QxSafeRelease(&m_pDebugInterface);
     QxSafeRelease(&m_pCalibDataOpera);
     QxSafeRelease(&m_pAppDataStore);
@@ -197,6 +181,7 @@ CQxXilinxLumoDevice::~CQxXilinxLumoDevice() {
     QxSafeRelease(&m_pCmdExecuter);
     QxSafeRelease(&m_pStopEvent);
     QxSafeRelease(&m_pStopFinishEvent);
+    QxSafeRelease(&m_pWakeEvent);
     QxSafeRelease(&m_pNotify);
     QxSafeRelease(&m_pMemPool);
     QxSafeRelease(&m_pSurfacePool);
@@ -209,9 +194,7 @@ CQxXilinxLumoDevice::~CQxXilinxLumoDevice() {
     QxSafeRelease(&m_pRGBEncoderCheck);
     QxSafeRelease(&m_pTransDataBlock);
     QxSafeRelease(&m_pAckSignal);
-#ifdef QX_HAVE_FRAME_PARAM
-    delete m_pFrameParam;
-#endif
+    _ReleaseColorImages(true);
     delete m_pDeviceInfo;
 }
 
@@ -228,14 +211,24 @@ void CQxXilinxLumoDevice::Uninstall() {
 
 // ---------------------------------------------------------------- open and close
 
-SQxFrameGeometry CQxXilinxLumoDevice::_Geometry() const {
-    SQxFrameGeometry g;
-    g.nHeadSize = m_nFrameHeadSize;
-    g.nHeadTail = m_nFrameHeadTail;
-    g.nProjectType = m_nProjectType;
-    g.nCapability = m_sCapability;
-    g.nFrameIdMode = m_nFrameIdMode;
-    return g;
+SQxLumoFrameFormat CQxXilinxLumoDevice::_FrameFormat(bool prefix) const {
+    SQxLumoFrameFormat f;
+    f.bPushPrefix = prefix;
+    f.nHeadSize = m_nFrameHeadSize;
+    f.nHeadTail = m_nFrameHeadTail;
+    f.nProjectType = m_nProjectType;
+    f.nCapability = m_sCapability;
+    f.nFrameIdMode = m_nFrameIdMode;
+    f.nImageLimit = m_sResolution.nHeight;
+    f.nImageBytesPerSample = m_nImageBitDepth == 16 ? 2 : 1;
+    return f;
+}
+
+// The current Q matrix and fixed disparity, before blocks are made.
+void CQxXilinxLumoDevice::_UpdateFrameParam() {
+    m_FrameParam.UpdateQMatrix(m_dQMatrix);
+    m_FrameParam.SetFixedDisparity(int32_t(m_pDeviceInfo->nFixedDisparity));
+    m_FrameParam.SetCMode((m_sCapability & kCapBinQMatrix) != 0);
 }
 
 int CQxXilinxLumoDevice::Open(void* pOpenParam) {
@@ -303,15 +296,17 @@ int CQxXilinxLumoDevice::_OpenSetup(IQxDeviceHardwareFactory* hw) {
     rc = QxReg::GetBytes(ch, binQ ? QxDevReg::kBinQMatrix : QxDevReg::kQMatrix, m_dQMatrix);
     QxReg::GetInto(ch, binQ ? QxDevReg::kBinFixedDisparity : QxDevReg::kFixedDisparity,
                    m_pDeviceInfo->nFixedDisparity);
-#ifdef QX_HAVE_FRAME_PARAM
-    m_pFrameParam->SetFixedDisparity(int32_t(m_pDeviceInfo->nFixedDisparity));
-#endif
+    m_FrameParam.SetFixedDisparity(int32_t(m_pDeviceInfo->nFixedDisparity));
     if (rc != 0) return rc;
 
     QxReg::GetInto(ch, QxDevReg::kProjectType, m_nProjectType);
     if (QxReg::GetInto(ch, QxDevReg::kEnableCalibROI, v) == 0) m_bEnableCalibROI = v != 0;
-    double calib[4][4];
-    (void)GetCalibMatrix(calib);  // the inverse goes to the frame parameters once they exist
+    // Points go back to the sensor's own coordinates through the inverse of
+    // the calibration matrix; without one (or a singular one), none.
+    double calib[16], inverse[16];
+    if (GetCalibMatrix(reinterpret_cast<double(*)[4]>(calib)) != 0 || !QxMatrixUtils::Invert4x4(calib, inverse))
+        QxMatrixUtils::SetIdentity(inverse);
+    m_FrameParam.SetInverseRT(inverse);
 
     QxReg::GetInto(ch, QxDevReg::kMaxROIWidth, m_nMaxROIWidth);
     QxReg::GetInto(ch, QxDevReg::kMinROIWidth, m_nMinROIWidth);
@@ -393,9 +388,11 @@ int CQxXilinxLumoDevice::_OpenSetup(IQxDeviceHardwareFactory* hw) {
             ref[2] = 0;
         }
     }
-#ifdef QX_HAVE_FRAME_PARAM
-    m_pFrameParam->SetRefPoint(ref[0], ref[1], ref[2]);
-#endif
+    m_FrameParam.SetRefPoint(ref[0], ref[1], ref[2]);
+    // No stored result transformation is read yet: the identity.
+    double resultRT[16];
+    QxMatrixUtils::SetIdentity(resultRT);
+    m_FrameParam.SetResultRT(resultRT);
     _CreateCheckers();
 
     std::vector<uint8_t> comp(kZCompensateSize);
@@ -547,6 +544,7 @@ void CQxXilinxLumoDevice::Close() {
         m_bCapturing = false;
     }
     QxLogUtils::PrintLog(3, "Close Device");
+    _ReleaseColorImages(false);
     _ClearReceiveState();
     if (m_pStrobeLaser) m_pStrobeLaser->TurnOnStrobeLaser(0);
 }
@@ -582,67 +580,6 @@ int CQxXilinxLumoDevice::GetOriResolution(SQxVideoResolution& res) {
     return 0;
 }
 
-int CQxXilinxLumoDevice::_ChunkedRead(uint32_t address, unsigned char* data, uint32_t length) {
-    if (int rc = _IsValidDevice()) return rc;
-    if (length && !data) return keErrorCode_NullParam;
-    return m_pCmdExecuter->ReadCustomData(address, data, length, nullptr, 0, keXilinxCommand_ReadData);
-}
-
-int CQxXilinxLumoDevice::_ChunkedWrite(uint32_t address, const unsigned char* data, uint32_t length) {
-    if (int rc = _IsValidDevice()) return rc;
-    if (length && !data) return keErrorCode_NullParam;
-    return m_pCmdExecuter->WriteCustomData(address, data, length, nullptr, 0, keXilinxCommand_WriteData, 0);
-}
-
-int CQxXilinxLumoDevice::ReadData(EQxOpDataType type, unsigned char* data, uint32_t length, uint32_t* outLength) {
-    if (type < keOpDataType_LaserStandard || type > keOpDataType_KernelData) return keErrorCode_NotSupported;
-    if (!data) {
-        // A null buffer asks for the area's stored size.
-        if (outLength) *outLength = kOpDataStoredSize[type];
-        return outLength ? 0 : keErrorCode_NullParam;
-    }
-    switch (type) {
-    case keOpDataType_LaserStandard: return _ChunkedRead(kOpData1, data, length);
-    case keOpDataType_Area1024: return _ChunkedRead(kOpData2, data, kOpData2Size);
-    default: return _ChunkedRead(kOpData3, data, length);
-    }
-}
-
-int CQxXilinxLumoDevice::WriteData(EQxOpDataType type, const unsigned char* data, uint32_t length) {
-    switch (type) {
-    case keOpDataType_LaserStandard: return _ChunkedWrite(kOpData1, data, length);
-    case keOpDataType_Area1024: return _ChunkedWrite(kOpData2, data, kOpData2Size);
-    case keOpDataType_KernelData: return _ChunkedWrite(kOpData3, data, length);
-    default: return keErrorCode_NotSupported;
-    }
-}
-
-int CQxXilinxLumoDevice::ReadCustomData(uint32_t offset, unsigned char* data, uint32_t length) {
-    return _ChunkedRead(kCustomData + offset, data, length);
-}
-int CQxXilinxLumoDevice::WriteCustomData(uint32_t offset, const unsigned char* data, uint32_t length) {
-    return _ChunkedWrite(kCustomData + offset, data, length);
-}
-int CQxXilinxLumoDevice::ReadAppData(uint32_t address, unsigned char* data, uint32_t length) {
-    return _ChunkedRead(address - kAppDataBias, data, length);
-}
-int CQxXilinxLumoDevice::WriteAppData(uint32_t address, const unsigned char* data, uint32_t length) {
-    return _ChunkedWrite(address - kAppDataBias, data, length);
-}
-int CQxXilinxLumoDevice::ReadUserData(uint32_t offset, unsigned char* data, uint32_t length) {
-    if (uint64_t(offset) + length > kUserDataSize) return keErrorCode_OutOfRange;
-    return _ChunkedRead(kUserData + offset, data, length);
-}
-int CQxXilinxLumoDevice::WriteUserData(uint32_t offset, const unsigned char* data, uint32_t length) {
-    if (uint64_t(offset) + length > kUserDataSize) return keErrorCode_OutOfRange;
-    return _ChunkedWrite(kUserData + offset, data, length);
-}
-
-void CQxXilinxLumoDevice::QueryAlgoDataRange(uint32_t& first, uint32_t& second) {
-    first = 65;
-    second = 0x20000;
-}
-
 // Register operations: each is one descriptor and one flavour, behind the
 // open check.
 #define QX_REG(expr) \
@@ -650,65 +587,6 @@ void CQxXilinxLumoDevice::QueryAlgoDataRange(uint32_t& first, uint32_t& second) 
         if (int rc_ = _IsValidDevice()) return rc_; \
         return (expr); \
     } while (0)
-
-int CQxXilinxLumoDevice::WriteCapability(uint32_t v) {
-    QX_REG(QxReg::SetValue(*m_pCmdExecuter, QxDevReg::kCapabilityStore, v));
-}
-int CQxXilinxLumoDevice::ReadCapability(uint32_t& v) {
-    QX_REG(QxReg::GetInto(*m_pCmdExecuter, QxDevReg::kCapabilityStore, v));
-}
-int CQxXilinxLumoDevice::GetDateTime(SQxDateTime& t) {
-    QX_REG(QxReg::GetInto(*m_pCmdExecuter, QxDevReg::kGetDateTime, t));
-}
-int CQxXilinxLumoDevice::SetDateTime(const SQxDateTime& t) {
-    QX_REG(QxReg::SetBytes(*m_pCmdExecuter, QxDevReg::kSetDateTime, &t));
-}
-int CQxXilinxLumoDevice::GetPLVersion(char* text) {
-    if (!text) return keErrorCode_NullParam;
-    QX_REG(QxReg::GetBytes(*m_pCmdExecuter, QxDevReg::kPLVersion, text));
-}
-int CQxXilinxLumoDevice::QueryPetaLinuxVer(char* text) {
-    if (!text) return keErrorCode_NullParam;
-    QX_REG(QxReg::GetBytes(*m_pCmdExecuter, QxDevReg::kPetaLinuxVer, text));
-}
-int CQxXilinxLumoDevice::WriteSerialNum(const unsigned char* serial) {
-    if (!serial) return keErrorCode_NullParam;
-    QX_REG(QxReg::SetBytes(*m_pCmdExecuter, QxDevReg::kSerialNum, serial));
-}
-int CQxXilinxLumoDevice::WriteDeviceID(const char* id) {
-    if (!id) return keErrorCode_NullParam;
-    char buf[16] = {};
-    std::memcpy(buf, id, strnlen(id, sizeof(buf)));  // a shorter text is sent zero-padded
-    QX_REG(QxReg::SetBytes(*m_pCmdExecuter, QxDevReg::kDeviceID, buf));
-}
-int CQxXilinxLumoDevice::RenameDeviceName(const char* name) {
-    if (!name) return keErrorCode_NullParam;
-    QX_REG(m_pCmdExecuter->SetRegister(QxDevReg::kDeviceName.nAddress, name, uint32_t(std::strlen(name) + 1)));
-}
-int CQxXilinxLumoDevice::ResetEncoder() { QX_REG(QxReg::SetNoData(*m_pCmdExecuter, QxDevReg::kResetEncoder)); }
-
-double CQxXilinxLumoDevice::GetRuntime(int* code) {
-    if (int rc = _IsValidDevice()) {
-        if (code) *code = rc;
-        return 0.0;
-    }
-    return QxReg::GetValue<double>(*m_pCmdExecuter, QxDevReg::kRuntime, code);
-}
-uint32_t CQxXilinxLumoDevice::GetSensorChipType(int* code) {
-    if (int rc = _IsValidDevice()) {
-        if (code) *code = rc;
-        return 0;
-    }
-    return QxReg::GetValue<uint32_t>(*m_pCmdExecuter, QxDevReg::kSensorChipType, code);
-}
-uint32_t CQxXilinxLumoDevice::QueryCurCapFlag() {
-    if (_IsValidDevice()) return 0;
-    return QxReg::GetValue<uint32_t>(*m_pCmdExecuter, QxDevReg::kCapability, nullptr);
-}
-
-int CQxXilinxLumoDevice::GetCalibMatrix(double m[4][4]) {
-    QX_REG(QxReg::GetBytes(*m_pCmdExecuter, QxDevReg::kCalibMatrix, m));
-}
 
 int CQxXilinxLumoDevice::GetTimeStamp(uint64_t& t) {
     if (!m_bTimeStamp) {
@@ -718,93 +596,14 @@ int CQxXilinxLumoDevice::GetTimeStamp(uint64_t& t) {
     QX_REG(QxReg::GetInto(*m_pCmdExecuter, SQxRegDesc{QxDevReg::kTimeStamp.nAddress, 8}, t));
 }
 
-uint32_t CQxXilinxLumoDevice::GetHardWareVersion() { return m_pDeviceInfo->nHardwareVersion; }
-
-void CQxXilinxLumoDevice::GetSensorStatus(unsigned char* status) {
-    if (status) std::memcpy(status, m_bPhaseValid, 3);
-}
-
-int CQxXilinxLumoDevice::GetVersion(SQxLvVersionInfo& info) {
-    if (int rc = _IsValidDevice()) return rc;
-    std::lock_guard<std::recursive_mutex> g(m_DeviceLock);
-    std::snprintf(info.szText[8], 64, "%.63s", m_pDeviceInfo->szVersion);
-    info.nValidMask |= 1u << 8;
-    std::snprintf(info.szText[5], 64, "%.63s", m_pDeviceInfo->szDeviceID);
-    info.nValidMask |= 1u << 5;
-    return 0;
-}
-
-int CQxXilinxLumoDevice::GetQMatrix(double* q) {
-    if (!q) return keErrorCode_NullParam;
-    std::memcpy(q, m_dQMatrix, sizeof(m_dQMatrix));
-    return 0;
-}
-int CQxXilinxLumoDevice::GetFrameRate(uint16_t& rate) {
-    rate = uint16_t(m_nFrameRate);
-    return 0;
-}
-int CQxXilinxLumoDevice::GetDetectROI(SQxLvROIRect& left, SQxLvROIRect& right) {
-    left = m_sDetectROI[0];
-    right = m_sDetectROI[1];
-    return 0;
-}
-int CQxXilinxLumoDevice::GetCalibROI(SQxLvROIRect& left, SQxLvROIRect& right) {
-    left = m_sCalibROI[0];
-    right = m_sCalibROI[1];
-    return 0;
-}
 int CQxXilinxLumoDevice::GetScaleXY(int& x, int& y) {
     x = int(m_nScaleX);
     y = int(m_nScaleY);
     return 0;
 }
 
-// Query* hand out the member with an added reference.
-template <class T>
-static bool HandOutRef(T* member, T** out) {
-    if (!out) return false;
-    *out = QxSafeAddRef(member);
-    return member != nullptr;
-}
-bool CQxXilinxLumoDevice::QuerySwingDevice(IQxSwingMotorDevice** out) { return HandOutRef(m_pSwingMotor, out); }
-bool CQxXilinxLumoDevice::QueryRGBCamera(IQxRGBCamera** out) { return HandOutRef(m_pRGBCamera, out); }
-bool CQxXilinxLumoDevice::QueryHardwareLaserAlgo(IQxHardwareLaserAlgo** out) { return HandOutRef(m_pLaserAlgo, out); }
-bool CQxXilinxLumoDevice::QueryHardwareStatusInfo(IQxHardwareStatusInfo** out) {
-    return HandOutRef(m_pStatusInfo, out);
-}
-bool CQxXilinxLumoDevice::QueryAppDataStore(IQxDeviceAppDataStore** out) { return HandOutRef(m_pAppDataStore, out); }
-bool CQxXilinxLumoDevice::QueryDebugInterface(IQxDeviceDebugInterface** out) {
-    return HandOutRef(m_pDebugInterface, out);
-}
-bool CQxXilinxLumoDevice::QueryCalibDataOpera(IQxDeviceCalibDataOpera** out) {
-    return HandOutRef(m_pCalibDataOpera, out);
-}
-bool CQxXilinxLumoDevice::QueryHardwareLaserLight(IQxHardwareLaserLight** out) {
-    return HandOutRef(m_pLaserLight, out);
-}
-bool CQxXilinxLumoDevice::QueryHardwareStrobeLaser(IQxHardwareStrobeLaser** out) {
-    return HandOutRef(m_pStrobeLaser, out);
-}
-bool CQxXilinxLumoDevice::QueryProductInterface(IQxLumotrixProductInterface** out) {
-    IQxDeviceHardwareFactory* hw = QxDeviceServices::GetHardwareFactory();
-    if (!m_pProductInterface && hw && m_pCmdExecuter) hw->CreateProductInterface(m_pCmdExecuter, &m_pProductInterface);
-    return HandOutRef(m_pProductInterface, out);
-}
-
 void CQxXilinxLumoDevice::OnCheckTask() {
     if (m_pStrobeLaser) m_pStrobeLaser->CheckTask();
-}
-
-int CQxXilinxLumoDevice::EnableTransPicMode(uint8_t on) {
-    m_nTransPicMode = on;
-    return 0;
-}
-
-int CQxXilinxLumoDevice::SwitchImageDataMode(EQxLvEyeDataWorkMode mode) {
-    if (int rc = _IsValidDevice()) return rc;
-    uint32_t value = mode == keLvEyeDataWorkMode_Laser ? 1 : mode == keLvEyeDataWorkMode_LaserAndImage ? (m_bOnlyOriImage ? 2 : 5) : 2;
-    if (m_pDebugInterface && m_pDebugInterface->IsEnableOriPicMode()) value |= 0x10;
-    return QxReg::SetValue(*m_pCmdExecuter, QxDevReg::kImageDataMode, value);
 }
 
 int CQxXilinxLumoDevice::_SwitchDebugMode(uint32_t mode) {
@@ -947,7 +746,7 @@ int CQxXilinxLumoDevice::OnTransData(uint32_t operaType, uint32_t command, IQxMe
         m_Counters.nMalformed++;
         return -1;
     }
-    int32_t kind = int32_t(ReadU32(view.Data()));
+    int32_t kind = int32_t(U32(view.Data()));
     if ((kind == keXilinxPushDataType_LogisticsResult || kind == keXilinxPushDataType_LogisticsObjInfo ||
          kind == keXilinxPushDataType_LogisticsData) &&
         !m_bCapturing)
@@ -963,7 +762,9 @@ void CQxXilinxLumoDevice::_QueueBlock(int32_t kind, IQxMemBlock* block, const ch
         QxLogUtils::PrintLog(3, "%s", lossText);
         m_Counters.nQueueFull++;
         block->Release();
+        return;
     }
+    m_pWakeEvent->Set();
 }
 
 void CQxXilinxLumoDevice::_HandlePush(int32_t kind, IQxMemBlock* block, const uint8_t* data, uint32_t length) {
@@ -994,7 +795,7 @@ void CQxXilinxLumoDevice::_HandlePush(int32_t kind, IQxMemBlock* block, const ui
         return;
     case keXilinxPushDataType_SwingTimeOut: return _HandleSwingTimeOut(data, length);
     case keXilinxPushDataType_CheckErrorInfo:
-        if (length >= 8) QxLogUtils::PrintLog(1, "Check Error Info 0x%4x", ReadU32(data + 4));
+        if (length >= 8) QxLogUtils::PrintLog(1, "Check Error Info 0x%4x", U32(data + 4));
         return _ReportStatus(keDeviceWorkStatus_CheckError);
     case keXilinxPushDataType_Push10004: return _ReportStatus(22);
     case keXilinxPushDataType_Push10008: return _ReportStatus(24);
@@ -1007,7 +808,7 @@ void CQxXilinxLumoDevice::_HandlePush(int32_t kind, IQxMemBlock* block, const ui
         }
         return;
     case keXilinxPushDataType_Push10009:
-        if (length >= 20) QxLogUtils::PrintLog(3, "Start Stream Error Signal %d", int32_t(ReadU32(data + 4)));
+        if (length >= 20) QxLogUtils::PrintLog(3, "Start Stream Error Signal %d", int32_t(U32(data + 4)));
         return;
     case keXilinxPushDataType_ReopenSensor: QxLogUtils::PrintLog(3, "%s Reopen Sensor!", ip); return;
     case keXilinxPushDataType_NewClient:
@@ -1023,12 +824,12 @@ void CQxXilinxLumoDevice::_HandleTransData(const uint8_t* data, uint32_t length)
         QxLogUtils::PrintLog(3, "Trans Data Failed!");
         return;
     }
-    uint32_t sub = ReadU32(data + 4);
+    uint32_t sub = U32(data + 4);
     if (sub == 1) {
         if (length < 12) return (void)QxLogUtils::PrintLog(3, "Trans Data Failed!");
         QxSafeRelease(&m_pTransDataBlock);
         m_nTransDataReceived = 0;
-        m_nTransDataSize = ReadU32(data + 8);
+        m_nTransDataSize = U32(data + 8);
         if (m_nTransDataSize == 0) {
             QxLogUtils::PrintLog(3, "Trans Data Size: 0");
         } else if (m_nTransDataSize > kiTransDataMax) {
@@ -1039,7 +840,7 @@ void CQxXilinxLumoDevice::_HandleTransData(const uint8_t* data, uint32_t length)
         }
     } else if (sub == 2) {
         if (length < 16) return (void)QxLogUtils::PrintLog(3, "Trans Data Failed!");
-        uint32_t offset = ReadU32(data + 8), chunk = ReadU32(data + 12);
+        uint32_t offset = U32(data + 8), chunk = U32(data + 12);
         if (offset != m_nTransDataReceived || uint64_t(length) != uint64_t(chunk) + 16 ||
             uint64_t(offset) + chunk > m_nTransDataSize)
             return (void)QxLogUtils::PrintLog(3, "Trans Data Failed!");
@@ -1096,7 +897,7 @@ void CQxXilinxLumoDevice::_HandleSwingTimeOut(const uint8_t* data, uint32_t leng
 bool CQxXilinxLumoDevice::_ParseFrameId(IQxMemBlock* block, uint32_t& id) {
     CQxBlockView v(block);
     id = 0;
-    return v.Ok() && CQxLaserFrameView::PeekFrameId(v.Data(), v.Size(), _Geometry(), id);
+    return v.Ok() && QxPeekLumoFrameId(v.Data(), v.Size(), _FrameFormat(false), id);
 }
 
 bool CQxXilinxLumoDevice::_IsLostLaserFrameId(uint32_t id) {
@@ -1124,6 +925,7 @@ bool CQxXilinxLumoDevice::_PushLaserData(IQxMemBlock* block, bool& kept) {
     if (ahead == 0) {
         if (m_PushQueue.Push(SQxXilinxPushDataEle{keXilinxPushDataType_LaserData, block})) {
             m_nLastLaserFrameId = id;
+            m_pWakeEvent->Set();
             return true;
         }
     } else if (ahead > half) {
@@ -1186,7 +988,7 @@ int CQxXilinxLumoDevice::_GetLaserDataFromFrameId(const SQxXilinxGetLaserData& r
         CQxBlockView v(reply);
         if (v.Ok()) {
             std::lock_guard<std::mutex> g(m_LostMapLock);
-            for (uint32_t i = 0; i + 4 <= v.Size(); i += 4) m_LostFrameMap[ReadU32(v.Data() + i)] = 1;
+            for (uint32_t i = 0; i + 4 <= v.Size(); i += 4) m_LostFrameMap[U32(v.Data() + i)] = 1;
         }
     }
     QxSafeRelease(&reply);
@@ -1240,7 +1042,11 @@ void CQxXilinxLumoDevice::_OnProcessLoop(IQxEvent* stop) {
     // Starts inactive, so a stream begun before the first pass is still
     // announced as consuming and a stop waits for it.
     bool active = false;
-    while (!stop->Wait(1)) {
+    for (;;) {
+        // Looks at the queue every 1 ms when idle; a push wakes it at once, so
+        // a busy stream never sleeps between frames.
+        m_pWakeEvent->Wait(1);
+        if (stop->Wait(0)) break;
         if (m_pStopEvent->Wait(0)) {
             if (active) {
                 m_eProcessStatus = keXilinxDevStatus_Idle;
@@ -1263,39 +1069,59 @@ void CQxXilinxLumoDevice::_OnProcessLoop(IQxEvent* stop) {
 }
 
 void CQxXilinxLumoDevice::_ProcessElement(const SQxXilinxPushDataEle& ele) {
-    IQxDeviceBlockFactory* f = QxDeviceServices::GetBlockFactory();
     IQxEyeDeviceDataCallBack* cb = m_pDataCallBack;
-    if (!f || !cb) return;
-    IQxDataBlock* block = nullptr;
+    if (!cb) return;
     switch (ele.nType) {
     case keXilinxPushDataType_LaserData:
     case keXilinxPushDataType_DivRebar: {
         bool prefix = ele.nType == keXilinxPushDataType_DivRebar;
+        IQxDataBlock* block = nullptr;
         int rc = _CreateCustomResultBlock(prefix, ele.pBlock, false, &block);
         if (rc != 0 || !block) {
             m_Counters.nMalformed++;
             return;
         }
-        if (prefix) {
+        auto* lumo = dynamic_cast<IQxLumoResultBlock*>(block);
+        if (prefix || !lumo) {
             cb->OnOutputResultBlock(block);
             m_Counters.nDelivered++;
         } else {
-            CQxBlockView v(ele.pBlock);
-            CQxLaserFrameView fv;
-            if (v.Ok() && fv.Parse(v.Data(), v.Size(), _Geometry()) == 0)
-                _OnNormalModeOutputData(block, fv.bAngleValid, float(fv.nEncoderWord & 0xFFFF) * m_fSwingAngleResolution,
-                                        fv.bEndAngle);
+            _OnNormalModeOutputData(lumo);
         }
-        f->ReleaseBlock(block);
+        block->Release();
         return;
     }
-    case keXilinxPushDataType_TraceResult: {
-        CQxBlockView v(ele.pBlock);
-        if (v.Ok() && v.Size() >= 4 && f->CreateInfraredTraceBlock(v.Data() + 4, v.Size() - 4, &block) && block) {
-            cb->OnOutputResultBlock(block);
-            m_Counters.nDelivered++;
-            f->ReleaseBlock(block);
+    case keXilinxPushDataType_RGBImage: {
+        IQxSurface* image = nullptr;
+        uint32_t index = 0;
+        if (_OnOutputCenterImage(ele.pBlock, &image, index) != 0 || !image) return;
+        {
+            std::lock_guard<std::mutex> g(m_SurfaceLock);
+            QxSafeRelease(&m_pLastRGBSurface);
+            m_pLastRGBSurface = QxSafeAddRef(image);
         }
+        m_nRGBFrameIndex = index;
+        // Without colour HDR processing every pushed image is complete.
+        if (m_bSupportSideCapture || m_nCaptureMode == 1) {
+            _OutputColorImageBlock(image);
+        } else if (m_nCaptureMode == 2) {
+            image->AddRef();
+            if (!m_RGBSurfaceQueue.Push(image)) image->Release();
+        }
+        image->Release();
+        return;
+    }
+    case keXilinxPushDataType_RGBColorData: {
+        IQxSurface* image = nullptr;
+        uint32_t index = 0;
+        {
+            std::lock_guard<std::mutex> g(m_SurfaceLock);
+            QxSafeRelease(&m_pColorSurface);
+        }
+        if (_OnOutputCenterImage(ele.pBlock, &image, index) != 0 || !image) return;
+        std::lock_guard<std::mutex> g(m_SurfaceLock);
+        QxSafeRelease(&m_pColorSurface);
+        m_pColorSurface = image;
         return;
     }
     case keXilinxPushDataType_ChipInfo: {
@@ -1305,8 +1131,8 @@ void CQxXilinxLumoDevice::_ProcessElement(const SQxXilinxPushDataEle& ele) {
         return;
     }
     default:
-        // Logistics, marks and colour images are decoded by blocks not built
-        // yet; they are dropped here.
+        // Logistics, marks and infrared traces are decoded by blocks not
+        // built yet; they are dropped here.
         QxLogUtils::PrintLog(4, "Push Kind %d Not Decoded", ele.nType);
         return;
     }
@@ -1315,68 +1141,313 @@ void CQxXilinxLumoDevice::_ProcessElement(const SQxXilinxPushDataEle& ele) {
 int CQxXilinxLumoDevice::_CreateCustomResultBlock(bool prefix, IQxMemBlock* block, bool singleShot,
                                                   IQxDataBlock** out) {
     *out = nullptr;
-    IQxDeviceBlockFactory* f = QxDeviceServices::GetBlockFactory();
-    if (!f) return keErrorCode_NotSupported;
-    CQxBlockView v(block);
-    if (!v.Ok()) return keErrorCode_NoData;
-    CQxLaserFrameView fv;
-    int rc = fv.Parse(v.Data(), v.Size(), _Geometry(), prefix ? 4 : 0);
-    if (rc != 0) {
-        QxLogUtils::PrintLog(3, "Bad Laser Frame %d (%u bytes)", rc, v.Size());
-        return rc;
+    QxLumoLaserBlockFactory create = QxDeviceServices::GetLaserBlockFactory();
+    if (!create) return keErrorCode_NotSupported;
+    SQxLumoLaserFrameInfo info;
+    IQxSurface *left = nullptr, *right = nullptr, *color = nullptr, *lookup = nullptr;
+    auto releaseImages = [&] {
+        for (IQxSurface** s : {&left, &right, &color, &lookup}) QxSafeRelease(s);
+    };
+    {
+        CQxBlockView v(block);
+        if (!v.Ok()) return keErrorCode_NoData;
+        int rc = QxParseLumoLaserFrame(v.Data(), v.Size(), _FrameFormat(prefix), info);
+        if (rc == 0 && info.sLeft.bPresent)
+            rc = _CreateSurfaceFromResult(info.sLeft, block, v.Data(), v.Size(), true, &left);
+        if (rc == 0 && info.sRight.bPresent)
+            rc = _CreateSurfaceFromResult(info.sRight, block, v.Data(), v.Size(), false, &right);
+        if (rc != 0) {
+            QxLogUtils::PrintLog(3, "Bad Laser Frame %d (%u bytes)", rc, v.Size());
+            releaseImages();
+            return rc;
+        }
     }
-    for (const SQxFrameImageHeader* img : {&fv.sLeft, &fv.sRight}) {
-        if (img->pPixels && (img->nWidth > m_sResolution.nHeight || img->nHeight > m_sResolution.nHeight ||
-                             uint32_t(img->nX) + img->nWidth > m_sResolution.nHeight ||
-                             uint32_t(img->nY) + img->nHeight > m_sResolution.nHeight))
-            return keErrorCode_ImageSizeOutOfRange;
+    m_RGBSurfaceQueue.Pop(color);
+    {
+        std::lock_guard<std::mutex> g(m_SurfaceLock);
+        lookup = QxSafeAddRef(m_pColorSurface);
     }
-    SQxLaserBlockParam p;
-    p.pFrameBlock = block;
-    p.pPointData = fv.pPoints;
-    p.nPointBytes = fv.nPointBytes;
-    p.bBinMode = singleShot ? 0 : m_bBinMode;
-    p.bCModeCalib = (m_sCapability & kCapBinQMatrix) != 0;
-    p.bNoColorCamera = !(m_pRGBCamera && m_pRGBCamera->IsEnable());
-    p.nRawTimeStamp = fv.nTimeStamp;
-    p.nRawFrameIndex = fv.nFrameIndex;
-    p.nRawEncoder = fv.nEncoderWord & 0xFFFF;
-    p.nEncoder = m_pEncoderCheck ? m_pEncoderCheck->Convert(p.nRawEncoder) : p.nRawEncoder;
-    p.nTimeStamp = m_pTimeStampCheck ? m_pTimeStampCheck->Convert(fv.nTimeStamp) : fv.nTimeStamp;
-    p.nFrameIndex = m_pFrameCheck ? m_pFrameCheck->Convert(fv.nFrameIndex) : fv.nFrameIndex;
-    p.bAngleValid = fv.bAngleValid;
-    p.fSwingAngle = float(fv.nEncoderWord & 0xFFFF) * m_fSwingAngleResolution;
-    p.bEndAngle = fv.bEndAngle;
-    p.bSingleEye = (m_sCapability & kCapSingleEye) != 0;
-    p.nPointCount = fv.nPointCount;
-    p.pFrame = fv.pFrame;
-    p.nFrameLength = uint32_t(fv.nLength);
-    p.pTearData = fv.pTear;
-    p.pMemPool = m_pMemPool;
-    p.nMaxLinePoints = m_nMaxLinePoints;
-    p.eCompressType = fv.bDelta ? 1 : 0;
-    p.pZCompensate = m_ZCompensate.empty() ? nullptr : m_ZCompensate.data();
-    p.nZCompensateCount = uint32_t(m_ZCompensate.size());
-    p.pFrameParam = m_pFrameParam;
-    bool ok = f->CreateLaserResultBlock(p, out) && *out;
-    return ok ? 0 : keErrorCode_CreateToolFailed;
+    const bool rgbOn = m_pRGBCamera && m_pRGBCamera->IsEnable();
+    SQxLumoBlockSource src;
+    src.pLeft = left;
+    src.pRight = right;
+    src.pColor = color;
+    src.pColorLookup = lookup;
+    // Point colours from the colour image; the colour camera's own 2D
+    // colouring switch is not kept by this device, so it counts as off.
+    if (m_bSupportSideCapture || !rgbOn) src.bColor2D = (m_eLeftImageType != 7 && lookup) ? 1 : 0;
+    src.bBinMode = singleShot ? 0 : m_bBinMode;
+    src.bGrayAttr = !rgbOn;
+    src.nEncoder = m_pEncoderCheck ? m_pEncoderCheck->Convert(info.nRawEncoder) : info.nRawEncoder;
+    src.nTimeStamp = m_pTimeStampCheck ? m_pTimeStampCheck->Convert(info.nRawTimeStamp) : info.nRawTimeStamp;
+    src.nFrameIndex = m_pFrameCheck ? m_pFrameCheck->Convert(info.nRawFrameIndex) : info.nRawFrameIndex;
+    src.fAngleResolution = m_fSwingAngleResolution;
+    src.pPool = m_pMemPool;
+    src.nCapacity = m_nMaxLinePoints;
+    src.pZComp = m_ZCompensate.empty() ? nullptr : m_ZCompensate.data();
+    src.nZComp = uint32_t(m_ZCompensate.size());
+    src.pFrameParam = &m_FrameParam;
+    int rc = create(block, info, src, out);
+    if (rc == 0 && !*out) rc = keErrorCode_AllocFailed;
+    releaseImages();
+    return rc;
 }
 
-void CQxXilinxLumoDevice::_OnNormalModeOutputData(IQxDataBlock* block, bool angleValid, float angle, bool endAngle) {
-    IQxDeviceBlockFactory* f = QxDeviceServices::GetBlockFactory();
+// ---------------------------------------------------------------- images
+
+namespace {
+
+inline bool Inside(uint64_t off, uint64_t size, uint64_t len) { return off <= len && size <= len - off; }
+
+// A surface over [data, data + bytes) of the locked frame block: a window
+// that pins the frame whenever the surface is locked, no copy.
+bool WindowSurface(IQxMemBlock* frame, const uint8_t* data, uint64_t bytes, uint32_t width, uint32_t height,
+                   uint32_t type, IQxSurface** out) {
+    IQxMemBlock* window = nullptr;
+    if (!CQxXilinxLumoMemBlock::CreateInstance(frame, const_cast<uint8_t*>(data), uint32_t(bytes), true, &window) ||
+        !window)
+        return false;
+    const bool ok = QxCreateCustomSurface(window, nullptr, width, height, type, 0, out) && *out;
+    window->Release();
+    return ok;
+}
+
+// A new surface of width x height in a pool block, filled by fill(dst).
+template <class Fill>
+int PoolSurface(IQxRandomMemBlockPool* pool, uint32_t width, uint32_t height, uint32_t type, Fill&& fill,
+                IQxSurface** out) {
+    const uint64_t bytes = uint64_t(width) * height * QxImageBytesPerPixel(type);
+    IQxMemBlock* b = nullptr;
+    if (!pool || bytes == 0 || bytes > kQxMaxMemBlockSize || !pool->QueryBlock(uint32_t(bytes), &b) || !b)
+        return keErrorCode_AllocFailed;
+    SQxLockMemory m;
+    int rc = keErrorCode_AllocFailed;
+    if (b->LockMemory(m)) {
+        if (m.data && m.size >= bytes) {
+            fill(m.data);
+            rc = 0;
+        }
+        b->UnLockMemory();
+    }
+    if (rc == 0 && !(QxCreateCustomSurface(b, nullptr, width, height, type, 0, out) && *out))
+        rc = keErrorCode_AllocFailed;
+    b->Release();
+    return rc;
+}
+
+// Y U Y V (two bytes a pixel, the chroma pair shared by two pixels) into
+// B G R, BT.601 in 8.8 fixed point; an odd last pixel takes neutral chroma.
+void YUV422ToBGR24(const uint8_t* src, uint32_t width, uint32_t height, uint8_t* dst) {
+    auto clamp = [](int v) { return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v); };
+    for (uint64_t y = 0; y < height; ++y) {
+        const uint8_t* row = src + y * width * 2;
+        uint8_t* o = dst + y * width * 3;
+        for (uint32_t x = 0; x < width; ++x) {
+            const int luma = row[2 * x];
+            int u = 128, v = 128;
+            if (x % 2 == 0) {
+                u = row[2 * x + 1];
+                if (x + 1 < width) v = row[2 * x + 3];
+            } else {
+                u = row[2 * x - 1];
+                v = row[2 * x + 1];
+            }
+            u -= 128;
+            v -= 128;
+            o[3 * x + 0] = clamp(luma + ((454 * u) >> 8));
+            o[3 * x + 1] = clamp(luma - ((88 * u + 183 * v) >> 8));
+            o[3 * x + 2] = clamp(luma + ((359 * v) >> 8));
+        }
+    }
+}
+
+// The colour camera's pixel format; a camera that does not tell gives the
+// sensor's default Bayer layout.
+template <class C>
+uint32_t ColorFormat(C* camera) {
+    if constexpr (requires { camera->GetColorFormat(); }) return uint32_t(camera->GetColorFormat());
+    return keLvImageType_BayerRG;
+}
+
+// A header area of zeros for blocks that carry only an image.
+uint8_t s_ImageOnlyHead[40] = {};
+
+}  // namespace
+
+int CQxXilinxLumoDevice::_CreateSurfaceFromResult(const SQxLumoImageArea& a, IQxMemBlock* block,
+                                                  const uint8_t* frame, uint64_t length, bool left,
+                                                  IQxSurface** out) {
+    *out = nullptr;
+    if (a.nWidth == 0 || a.nHeight == 0) return 0;  // an empty image area: no image
+    const uint64_t pixels = uint64_t(a.nWidth) * a.nHeight;
+    const bool words = m_nImageBitDepth == 16;
+    if (!Inside(a.nOffset, pixels * (words ? 2 : 1), length)) return keErrorCode_NoData;
+    const uint8_t* src = frame + a.nOffset;
+    const uint32_t type = left ? m_eLeftImageType : m_eRightImageType;
+    int rc = 0;
+    const uint8_t* cached = src;
+    if (words) {
+        const uint32_t shift = m_nImageAlignPos % 32;
+        rc = PoolSurface(
+            m_pMemPool, a.nWidth, a.nHeight, type,
+            [&](uint8_t* dst) {
+                for (uint64_t i = 0; i < pixels; ++i) dst[i] = uint8_t(uint32_t(QxLumoBytes::U16(src + 2 * i)) >> shift);
+            },
+            out);
+        SQxLockMemory m;
+        if (rc == 0 && (*out)->LockSurface(m)) {
+            std::lock_guard<std::mutex> g(m_ImageCacheLock);
+            (left ? m_LeftImageCache : m_RightImageCache).assign(m.data, m.data + pixels);
+            (*out)->UnLockSurface();
+        }
+        cached = nullptr;
+    } else if (!WindowSurface(block, src, pixels, a.nWidth, a.nHeight, type, out)) {
+        rc = keErrorCode_AllocFailed;
+    }
+    if (rc != 0) {
+        QxSafeRelease(out);
+        QxLogUtils::PrintLog(1, "%s Image %ux%u Not Created %d", left ? "Left" : "Right", a.nWidth, a.nHeight, rc);
+        return rc;
+    }
+    if (cached) {
+        std::lock_guard<std::mutex> g(m_ImageCacheLock);
+        (left ? m_LeftImageCache : m_RightImageCache).assign(cached, cached + pixels);
+    }
+    (*out)->SetFrameIndex(a.nFrameIndex);
+    (*out)->SetTimeStamp(a.nTimeStamp);
+    // The image steps of colour sensors (white balance, colour correction,
+    // beautify) need the colour processing, which this device does not do:
+    // their images are handed on as the sensor sent them.
+    return 0;
+}
+
+void CQxXilinxLumoDevice::CopyLRImageCache(bool left, std::vector<uint8_t>& out) {
+    std::lock_guard<std::mutex> g(m_ImageCacheLock);
+    out = left ? m_LeftImageCache : m_RightImageCache;
+}
+
+// Colour image push, from behind the kind word: u32 pixel offset at 0; at
+// head size - head tail - 24: u32 frame index, u32 kind 8, u16 width, u16
+// height, u32 time stamp, u16 encoder, 2 reserved, u16 x, u16 y.
+int CQxXilinxLumoDevice::_CreateSurface(const uint8_t* data, uint64_t length, IQxMemBlock* block, IQxSurface** out,
+                                        uint32_t& frameIndex) {
+    *out = nullptr;
+    if (!m_pRGBCamera) return -1;
+    const int64_t at = int64_t(m_nFrameHeadSize) - int64_t(m_nFrameHeadTail) - 24;
+    if (length < 4 || at < 4 || !Inside(uint64_t(at), 24, length)) {
+        QxLogUtils::PrintLog(1, "_CreateSurface: %llu bytes, too short", (unsigned long long)length);
+        return keErrorCode_NoData;
+    }
+    const uint32_t offset = U32(data);
+    if (offset == 0) return keErrorCode_ImageSizeOutOfRange;
+    const uint8_t* h = data + at;
+    if (U32(h + 4) != 8) {
+        QxLogUtils::PrintLog(1, "_CreateSurface: kind %u", U32(h + 4));
+        return keErrorCode_BadBlockType;
+    }
+    const uint32_t index = U32(h), width = QxLumoBytes::U16(h + 8), height = QxLumoBytes::U16(h + 10);
+    const uint32_t stamp = U32(h + 12), encoder = QxLumoBytes::U16(h + 16);
+    SQxVideoResolution res{0, 0};
+    m_pRGBCamera->GetResolution(res);
+    if ((width > res.nHeight && height > res.nHeight) || width == 0 || height == 0) {
+        QxLogUtils::PrintLog(1, "_CreateSurface: image %ux%u beyond %u", width, height, res.nHeight);
+        return keErrorCode_ImageSizeOutOfRange;
+    }
+    frameIndex = index;
+    QxLogUtils::PrintLog(3, "_CreateSurface nCFrameIdx = %u", index);
+    const uint32_t format = ColorFormat(m_pRGBCamera);
+    const uint64_t bpp = QxImageBytesPerPixel(format), bytes = uint64_t(width) * height * bpp;
+    if (bpp == 0 || !Inside(offset, bytes, length)) {
+        QxLogUtils::PrintLog(1, "_CreateSurface: %llu pixel bytes outside the push", (unsigned long long)bytes);
+        return keErrorCode_NoData;
+    }
+    const uint8_t* pixels = data + offset;
+    int rc = 0;
+    if (format == keLvImageType_YUV422)
+        rc = PoolSurface(
+            m_pMemPool, width, height, keLvImageType_BGR24,
+            [&](uint8_t* dst) { YUV422ToBGR24(pixels, width, height, dst); }, out);
+    else if (!WindowSurface(block, pixels, bytes, width, height, format, out))
+        rc = keErrorCode_AllocFailed;
+    if (rc != 0) {
+        QxSafeRelease(out);
+        return rc;
+    }
+    auto conv = [this](IQxValueConvertSuite* c, uint32_t v) -> uint64_t {
+        return (m_bSaveOriData || !c) ? v : c->Convert(v);
+    };
+    (*out)->SetFrameIndex(conv(m_pRGBFrameCheck, index));
+    (*out)->SetEncoder(conv(m_pRGBEncoderCheck, encoder));
+    (*out)->SetTimeStamp((m_bSaveOriData || !m_pRGBTimeStampCheck) ? stamp : m_pRGBTimeStampCheck->Convert(stamp));
+    return 0;
+}
+
+int CQxXilinxLumoDevice::_OnOutputCenterImage(IQxMemBlock* block, IQxSurface** out, uint32_t& frameIndex) {
+    *out = nullptr;
+    CQxBlockView v(block);
+    if (!v.Ok() || v.Size() < 4) return keErrorCode_NoData;
+    const int32_t kind = int32_t(U32(v.Data()));
+    if (kind != keXilinxPushDataType_RGBImage && kind != keXilinxPushDataType_RGBColorData) return keErrorCode_BadBlockType;
+    // Conversion to the output type, rotation and the colour steps (white
+    // balance, colour correction, beautify, image correction) need the
+    // colour image processing, which this device does not do: the image
+    // goes on as the camera sent it.
+    return _CreateSurface(v.Data() + 4, v.Size() - 4, block, out, frameIndex);
+}
+
+// The colour image alone in a result block: no points, the image's values.
+void CQxXilinxLumoDevice::_OutputColorImageBlock(IQxSurface* color) {
+    QxLumoLaserBlockFactory create = QxDeviceServices::GetLaserBlockFactory();
+    IQxMemBlock* head = nullptr;
+    if (!create || !CQxXilinxLumoMemBlock::CreateInstance(nullptr, s_ImageOnlyHead, sizeof(s_ImageOnlyHead), false,
+                                                          &head) || !head)
+        return;
+    SQxLumoLaserFrameInfo info;
+    info.nHeaderSize = sizeof(s_ImageOnlyHead);
+    info.nRawFrameIndex = uint32_t(color->GetFrameIndex());
+    info.nRawTimeStamp = uint32_t(color->GetTimeStamp());
+    info.nRawEncoder = uint32_t(color->GetEncoder());
+    SQxLumoBlockSource src;
+    src.pColor = color;
+    src.bGrayAttr = !(m_pRGBCamera && m_pRGBCamera->IsEnable());
+    src.nFrameIndex = color->GetFrameIndex();
+    src.nTimeStamp = color->GetTimeStamp();
+    src.nEncoder = color->GetEncoder();
+    src.pPool = m_pMemPool;
+    src.nCapacity = m_nMaxLinePoints;
+    src.pFrameParam = &m_FrameParam;
+    IQxDataBlock* block = nullptr;
+    if (create(head, info, src, &block) == 0 && block) {
+        if (auto* lumo = dynamic_cast<IQxLumoResultBlock*>(block)) _OnNormalModeOutputData(lumo);
+        block->Release();
+    }
+    head->Release();
+}
+
+void CQxXilinxLumoDevice::_ReleaseColorImages(bool all) {
+    IQxSurface* s = nullptr;
+    while (m_RGBSurfaceQueue.Pop(s)) QxSafeRelease(&s);
+    std::lock_guard<std::mutex> g(m_SurfaceLock);
+    QxSafeRelease(&m_pLastRGBSurface);
+    if (all) QxSafeRelease(&m_pColorSurface);
+}
+
+void CQxXilinxLumoDevice::_OnNormalModeOutputData(IQxLumoResultBlock* block) {
     IQxEyeDeviceDataCallBack* cb = m_pDataCallBack;
     if (!cb) return;
     if (_IsEnableSwingMotor() && m_pSwingMotor->GetScanMode() == 1) {
         std::lock_guard<std::mutex> g(m_StopSignalLock);
         if (m_pStopSignal) {
             if (m_pStopSignal->Wait(0) != keSignalWait_Pending) return;
-            if (endAngle) {
+            if (block->IsEndAngle()) {
                 m_pStopSignal->Fire();
                 QxLogUtils::PrintLog(2, "Recv Signal.....................................................");
             }
         }
     }
-    f->SetEndOnceScan(block, 0);
+    block->SetEndOnceScan(0);
+    bool angleValid = false;
+    const float angle = block->GetSwingAngle(angleValid);
     if (_IsEnableSwingMotor() && angleValid) {
         float start = 0, end = 0;
         if (m_pSwingMotor->GetMotorAngle(start, end) == 0) {
@@ -1389,7 +1460,7 @@ void CQxXilinxLumoDevice::_OnNormalModeOutputData(IQxDataBlock* block, bool angl
                     if (angle < m_fLastSwingAngle && std::fabs(angle - end) < thres) {
                         m_bSwingForward = 0;
                         m_fLastSwingAngle = 0;
-                        f->SetEndOnceScan(block, 1);
+                        block->SetEndOnceScan(1);
                     } else {
                         m_fLastSwingAngle = angle;
                     }
@@ -1397,13 +1468,23 @@ void CQxXilinxLumoDevice::_OnNormalModeOutputData(IQxDataBlock* block, bool angl
                     if (angle > m_fLastSwingAngle && std::fabs(angle - start) < thres) {
                         m_bSwingForward = 1;
                         m_fLastSwingAngle = 0;
-                        f->SetEndOnceScan(block, 1);
+                        block->SetEndOnceScan(1);
                     } else {
                         m_fLastSwingAngle = angle;
                     }
                 }
             }
         }
+    }
+    // An image stream also hands the images on by themselves.
+    if (uint32_t(m_nDetectType) == kImageCaptureStream) {
+        IQxSurface *left = nullptr, *right = nullptr;
+        if (block->QuerySurface(&left, &right)) {
+            const SQxOutputFrameProps props{block->GetFrameIndex(), block->GetTimeStamp()};
+            cb->OnOutputSurface(left, right, props);
+        }
+        QxSafeRelease(&left);
+        QxSafeRelease(&right);
     }
     cb->OnOutputResultBlock(block);
     m_Counters.nDelivered++;
@@ -1458,6 +1539,7 @@ int CQxXilinxLumoDevice::BeginGetAutoDetect(uint32_t type, IQxEyeDeviceDataCallB
     }
     m_nDetectType = stype;
     _BeginConvert();
+    _UpdateFrameParam();
     if (outSignal) {
         std::lock_guard<std::mutex> sg(m_StopSignalLock);
         QxSafeRelease(&m_pStopSignal);
@@ -1485,6 +1567,8 @@ int CQxXilinxLumoDevice::BeginGetAutoDetect(uint32_t type, IQxEyeDeviceDataCallB
         m_LostFrameMap.clear();
     }
     m_PushQueue.SetMaxCount(kiPushQueueMax);
+    _ReleaseColorImages(true);
+    m_RGBSurfaceQueue.SetMaxCount(kiRGBQueueMax);
     // The processing thread owns its status once the event is reset; setting
     // it afterwards could hide a thread that is already consuming.
     m_eProcessStatus = keXilinxDevStatus_Idle;
@@ -1537,6 +1621,7 @@ int CQxXilinxLumoDevice::EndGetAutoDetect() {
     while (m_pProcessThread && m_eProcessStatus == keXilinxDevStatus_Consuming) QxClock::SleepMs(1);
     if (rc == 0 && m_bAutoSwitchMode) _SwitchDebugMode(m_nAutoSwitchMode);
     m_bCapturing = false;
+    _ReleaseColorImages(false);
     {
         std::lock_guard<std::mutex> sg(m_StopSignalLock);
         if (m_pStopSignal) m_pStopSignal->Close();
@@ -1579,6 +1664,7 @@ int CQxXilinxLumoDevice::Detect(uint32_t type, IQxDataBlock** out) {
         return rc;
     }
     _BeginConvert();
+    _UpdateFrameParam();
     if (type == keDetectType_InfraredMark1) rc = keErrorCode_NotSupported;  // mark blocks come with their issue
     else rc = _CreateCustomResultBlock(false, reply, true, out);
     _EndConvert();
@@ -1591,10 +1677,9 @@ int CQxXilinxLumoDevice::Detect(IQxLumoResultBlock** out) {
     *out = nullptr;
     IQxDataBlock* block = nullptr;
     int rc = Detect(0, &block);
-    IQxDeviceBlockFactory* f = QxDeviceServices::GetBlockFactory();
-    if (block && f) {
-        *out = f->AsLumoResultBlock(block);  // takes over the reference
-        if (!*out) f->ReleaseBlock(block);
+    if (block) {
+        *out = dynamic_cast<IQxLumoResultBlock*>(block);  // takes over the reference
+        if (!*out) block->Release();
     }
     return rc;
 }

@@ -11,7 +11,8 @@
 
 #include "device/QxConvertSuites.h"
 #include "device/QxDeviceServices.h"
-#include "device/QxLaserFrameView.h"
+#include "device/QxLumoLaserFrame.h"
+#include "device/QxXilinxDeviceFrameParamData.h"
 #include "device/QxLumotrixDeviceDefaults.h"
 #include "kernel/QxMultiThreadQueue.h"
 
@@ -162,6 +163,15 @@ public:
     int GetTimeStamp(uint64_t& t) override;
     void OnCheckTask() override;
 
+    // Depth of the left/right images in the frames (16: words, brought to
+    // 8 bits by a right shift of the align position, mod 32).
+    int SetImageBitDepth(uint32_t value) override { return m_nImageBitDepth = value, 0; }
+    int GetImageBitDepth(uint32_t& value) override { return value = m_nImageBitDepth, 0; }
+    int SetImageConvertAlignPos(uint32_t value) override { return m_nImageAlignPos = value, 0; }
+    int GetImageConvertAlignPos(uint32_t& value) override { return value = m_nImageAlignPos, 0; }
+    // Copy of the last left (or right) image bytes decoded from a frame.
+    void CopyLRImageCache(bool left, std::vector<uint8_t>& out);
+
     // IQxDeviceCalibInterface
     int GetCalibMatrix(double m[4][4]) override;
 
@@ -175,6 +185,160 @@ public:
             nLostFrames{0};
     };
     const SQxStreamCounters& GetStreamCounters() const { return m_Counters; }
+
+    // ---- Settings (QxXilinxLumoDeviceSettings*.cpp) ----
+    // Detect ROI, calibration ROI and resolutions
+    int SetDetectROI(const SQxLvROIRect& left, const SQxLvROIRect& right) override;
+    int QueryRealROI(SQxLvROIRect& left, SQxLvROIRect& right) override;
+    int UpdateROI() override;
+    bool NeedFormatROI() override;
+    uint8_t IsEnableCalibROI() override { return m_bEnableCalibROI; }
+    int GetCalibResolution(SQxVideoResolution& res) override;
+    void QueryResolutionScale(float& x, float& y) override;
+    // The calibration map as the ROI operations use it; the stereo-map code
+    // installs it (null: no map, the caller works in sensor coordinates).
+    class IQxROIMapping {
+    public:
+        // Sensor window of a calibration rectangle; eye 1 left, 0 right.
+        virtual int ConvertROI(uint32_t eye, const SQxLvROIRect& calib, SQxLvROIRect& sensor) = 0;
+        virtual bool GetResolution(SQxVideoResolution& res) = 0;
+
+    protected:
+        ~IQxROIMapping() = default;
+    };
+    void SetROIMapping(IQxROIMapping* map) { m_pROIMapping = map; }
+    // Exposure, gain, frame rate and parameter ranges
+    int SetExpose(EQxLvExposeMode mode, uint32_t value) override;
+    int GetExpose(EQxLvExposeMode& mode, uint32_t& value) override;
+    int SetCameraGain(uint32_t sensor, uint16_t gain) override;
+    int GetCameraGain(uint32_t sensor, uint16_t& gain) override;
+    int SetFrameRate(uint16_t rate) override;
+    int GetRunningFPS(int* code) override;
+    int SetLimitFPS(int fps) override;
+    int GetLimitFPS(int* code) override;
+    int QueryParamRange(EQxDeviceParamType type, uint32_t& minimum, uint32_t& maximum) override;
+    // Switches, modes and stereo parameters
+    int EnableOriPoint(uint8_t on) override;
+    uint8_t IsOnlyResult(int* code) override;
+    bool IsSupportLowPower() override;
+    int EnableLowPowerMode(uint8_t on) override;
+    int IsEnableLowPowerMode(uint8_t& on) override;
+    int EnterLowPowerDuration(double duration) override;
+    int GetLowPowerIntervalDurataion(double& duration) override;
+    int SetLowPowerLevel(int level) override;
+    int GetLowPowerLevel(int& level) override;
+    int EnableGaussModeEx(uint8_t a, uint8_t b) override;
+    int IsEnableGaussModeEx(uint8_t* a, uint8_t* b) override;
+    int EnableDenoise(uint8_t on) override;
+    uint8_t IsEnableDenoise() override;
+    int SwapLRSensor(uint8_t on) override;
+    uint8_t IsSwapLRSensor(int* code) override;
+    int VerticalFlipLRSensor(uint8_t on) override;
+    uint8_t IsVerticalFlipLRSensor(int* code) override;
+    int EnableAccelerator(uint8_t on) override;
+    int EnableDynamicROI(uint8_t on) override;
+    uint8_t IsEnableDynamicROI(int* code) override;
+    int SetPostFrameNum(uint32_t value) override;
+    int GetPostFrameNum(uint32_t& value) override;
+    int SetFineTune(float value) override;
+    int GetFineTune(float& value) override;
+    int SetSpeedMode(uint32_t mode) override;
+    int GetSpeedMode(uint32_t& mode) override;
+    int SetSpeedCoe(float value) override;
+    int GetSpeedCoe(float& value) override;
+    int SetRGBMaxSearchRng(uint32_t value);
+    int SetRGBDOffsetDistance(float value) override;
+    int GetRGBDOffsetDistance(float& value) override;
+    int EnableOutputLaserLine(uint8_t on) override;
+    uint8_t IsEnableOutputLaserLine(int* code) override;
+    int EnableOutputCoalData(uint8_t on) override;
+    uint8_t IsEnableOutputCoalData(int* code) override;
+    uint8_t QueryStreamStatus(int* code) override;
+    int SetGraySource(EQxGrayValueSource source) override;
+    int GetGraySource(EQxGrayValueSource& source) override;
+    int GetEncoderStatus(uint32_t* values) override;
+    int RotateMap(uint8_t on) override;
+    uint8_t IsRotateMap(uint32_t* code) override;
+    bool IsSupportIntensityData() override;
+    bool IsSupportAsyncRGBD() override;
+    int SetLaserParam(uint32_t value) override;
+    int GetLaserParam(uint32_t& value) override;
+    void EnableLogisticsFloatResult(uint32_t on) override { m_bLogisticsFloatResult = on != 0; }
+    bool IsLogisticsFloatResult() const { return m_bLogisticsFloatResult; }
+    void OnlyTransOriImage(uint8_t on) override { m_bOnlyOriImage = on; }
+    int SetQMatrix(const double* q) override;
+    int SetParallaxOffset(uint32_t value) override;
+    int GetParallaxOffset(int* code) override;
+    bool IsSupportBin() override;
+    int EnableBinMode(uint8_t on) override;
+    uint8_t IsEnableBinMode(int* code) override;
+    int ResetCalibMatrix(const double m[4][4]) override;
+    int ClearCalibMatrix() override;
+    // Trigger
+    int SetTriggerMode(uint32_t mode) override;
+    int GetTriggerMode(uint32_t& mode) override;
+    int Trigger() override;
+    int SetTriggerDelay(uint32_t kind, uint32_t delay) override;
+    int GetTriggerDelay(uint32_t kind, uint32_t& delay) override;
+    int TriggerPolar(uint8_t on) override;
+    bool GetTriggerPolar(int* code) override;
+    int SetTriggerDivCoe(uint32_t value) override;
+    int GetTriggerDivCoe(uint32_t& value) override;
+    int IgnoreExtSignal(uint8_t on) override;
+    uint32_t IsIgnoreExtSignal(int* code) override;
+    int EnableHwExtEn(uint8_t on) override;
+    uint32_t IsEnableHwExtEn(int* code) override;
+    int GenSoftExtEn(uint8_t on) override;
+    int SwapTriggerSignal(uint8_t on) override;
+    uint32_t IsSwapTriggerSignal(int* code) override;
+    bool IsSupportBiphaseEncoder() override;
+    int SetEnInPointSignal(uint32_t value) override;
+    int GetEnInPointSignal(uint32_t& value) override;
+    // Network settings of the open sensor
+    int ConfigIP(const unsigned char* address, const unsigned char* mask, const unsigned char* gateway) override;
+    int QueryIPConfig(unsigned char* address, unsigned char* mask, unsigned char* gateway) override;
+    int ConfigMAC(const unsigned char* mac) override;
+    int ConfigIPType(EQxLvEthernetEyeIPType type) override;
+    EQxLvEthernetEyeIPType GetIPType() override;
+    int WriteMACAddress(const unsigned char* mac) override;
+    int ChangeEtherInfo(const unsigned char* address) override;
+    // Hardware sub-objects made on first query, raw command channels
+    bool QueryFileSystemOpera(IQxInnerFileSystemOpera** out) override;
+    bool QuerySensorInterface(IQxDeviceSensorInterface** out) override;
+    int SendEyeCmd(int command, const unsigned char* data, int length, unsigned char* reply,
+                   int replyCapacity) override;
+    int SendDataToPeta(const unsigned char* data, uint32_t length) override;
+    int ActivePetaLinux(uint8_t flag) override;
+    int ActivePSChannel(uint8_t flag) override;
+    int SendCustomTransData(const unsigned char* data, uint32_t length) override;
+    static constexpr uint32_t kiPSChunk = 0x200000;
+
+private:
+    // Runs a register operation when the command channel is there.
+    template <class F>
+    int _Checked(F&& f) {
+        int rc = _IsValidDevice();
+        return rc ? rc : f();
+    }
+    bool _IsCalibMode() const { return m_pROIMapping && m_bEnableCalibROI; }
+    bool _IsBinCalib() const { return m_bBinMode && (m_sCapability & 0x00010000u); }
+    int _SetDetectROI(const SQxLvROIRect& left, const SQxLvROIRect& right, bool format);
+    int _Convert2CalibROI(const SQxLvROIRect& left, const SQxLvROIRect& right, int32_t rw, int32_t rh,
+                          SQxLvROIRect out[2]);
+    int _ReadROIBlock();
+    int _NetConfig(const void* payload, uint32_t length);
+    // Hands out a member made on the first query, made once under m_LazyLock.
+    template <class T, class Make>
+    bool _QueryLazy(T*& member, T** out, Make&& make);
+
+    IQxROIMapping* m_pROIMapping = nullptr;
+    IQxInnerFileSystemOpera* m_pFileSystem = nullptr;
+    IQxDeviceSensorInterface* m_pSensorInterface = nullptr;
+    std::mutex m_LazyLock;
+    bool m_bLogisticsFloatResult = false;
+    SQxVideoResolution m_sCalibResolution{0, 0};
+    float m_fScaleX = 1.0f, m_fScaleY = 1.0f;
+    // ---- end of Settings ----
 
 protected:
     CQxXilinxLumoDevice();
@@ -214,9 +378,17 @@ private:
     void _OnProcessLoop(IQxEvent* stop);
     void _ProcessElement(const SQxXilinxPushDataEle& ele);
     int _CreateCustomResultBlock(bool prefix, IQxMemBlock* block, bool singleShot, IQxDataBlock** out);
-    void _OnNormalModeOutputData(IQxDataBlock* block, bool angleValid, float angle, bool endAngle);
+    void _OnNormalModeOutputData(IQxLumoResultBlock* block);
+    int _CreateSurfaceFromResult(const SQxLumoImageArea& area, IQxMemBlock* block, const uint8_t* frame,
+                                 uint64_t length, bool left, IQxSurface** out);
+    int _CreateSurface(const uint8_t* data, uint64_t length, IQxMemBlock* block, IQxSurface** out,
+                       uint32_t& frameIndex);
+    int _OnOutputCenterImage(IQxMemBlock* block, IQxSurface** out, uint32_t& frameIndex);
+    void _OutputColorImageBlock(IQxSurface* color);
+    void _ReleaseColorImages(bool all);
+    void _UpdateFrameParam();
 
-    SQxFrameGeometry _Geometry() const;
+    SQxLumoFrameFormat _FrameFormat(bool prefix) const;
 
     // links and owned objects
     IQxRandomMemBlockPool* m_pMemPool = nullptr;
@@ -237,7 +409,6 @@ private:
     IQxDeviceDebugInterface* m_pDebugInterface = nullptr;
     IQxDeviceAppDataStore* m_pAppDataStore = nullptr;
     IQxLumotrixProductInterface* m_pProductInterface = nullptr;
-    CQxXilinxDeviceFrameParamData* m_pFrameParam = nullptr;
     IQxTimeStampConvertSuite* m_pTimeStampCheck = nullptr;
     IQxTimeStampConvertSuite* m_pRGBTimeStampCheck = nullptr;
     IQxValueConvertSuite* m_pFrameCheck = nullptr;
@@ -273,6 +444,7 @@ private:
     IQxThread* m_pRequestThread = nullptr;
     IQxEvent* m_pStopEvent = nullptr;
     IQxEvent* m_pStopFinishEvent = nullptr;
+    IQxEvent* m_pWakeEvent = nullptr;  // set by every push, so the processing thread wakes at once
     std::atomic<int32_t> m_eProcessStatus{keXilinxDevStatus_Idle};
     CQxMultiThreadQueue<SQxXilinxPushDataEle> m_PushQueue;
     CQxMultiThreadQueue<SQxXilinxGetLaserData> m_RequestQueue;
@@ -335,7 +507,20 @@ private:
     uint32_t m_eLeftImageType = 7, m_eRightImageType = 7;
     uint8_t m_bColorData = 0, m_bSwingDebugMode = 0, m_bSaveOriData = 0, m_bOnlyOriImage = 0;
 
+    // images of the frames and of the colour camera
+    std::atomic<uint32_t> m_nImageBitDepth{8}, m_nImageAlignPos{0};
+    CQxMultiThreadQueue<IQxSurface*> m_RGBSurfaceQueue;  // colour images waiting for the next laser frame
+    std::mutex m_SurfaceLock;                            // guards the two surfaces below
+    IQxSurface* m_pLastRGBSurface = nullptr;             // last colour image pushed by the sensor
+    IQxSurface* m_pColorSurface = nullptr;               // colour image kept for colouring laser points
+    uint32_t m_nRGBFrameIndex = 0;
+    uint8_t m_bRotateRGBImage = 1;
+    std::mutex m_ImageCacheLock;
+    std::vector<uint8_t> m_LeftImageCache, m_RightImageCache;
+
     SQxStreamCounters m_Counters;
+    // Conversion data handed to every result block (read only there).
+    CQxXilinxDeviceFrameParamData m_FrameParam;
 };
 
 // Makes the device for an information record of device type 4.

@@ -5,18 +5,15 @@
 #include "device/QxRegisterFamily.h"
 #include "hardware/QxXilinxCalibDataOpera.h"
 #include "hardware/QxXilinxDeviceDataStore.h"
+#include "hardware/QxXilinxDeviceDebugInterface.h"
+#include "hardware/QxXilinxHardwareLaserAlgo.h"
 
 namespace {
 
-constexpr uint32_t kDebugCommand = 200;
-constexpr SQxRegDesc kSwingAngleResolution{0x500040, 4};
-constexpr SQxRegDesc kUseStaticCalib{0x300404, 4};
 constexpr SQxRegDesc kSupportStrobe{0x521008, 4};
 constexpr SQxRegDesc kTurnOnStrobe{0x52100C, 4};
 constexpr SQxRegDesc kEnableStrobe{0x521010, 4};
-constexpr uint32_t kDebugGetRefXYZ = 31;
-constexpr uint32_t kDebugSetOutputLaserDataType = 7;
-constexpr uint32_t kDebugGetSwingCalibROI = 30;
+constexpr SQxRegDesc kStrobeTime{0x521014, 4};
 
 // Hands a new object out, or nothing when it has no channel.
 template <class I, class C>
@@ -34,73 +31,9 @@ bool HandOut(C* obj, bool ok, I** out) {
     return true;
 }
 
-// Reads a debug reply of at least `need` bytes into dst.
-int DebugRead(IQxDeviceCmdChannel* ch, uint32_t sub, void* dst, uint32_t need) {
-    IQxMemBlock* reply = nullptr;
-    int rc = ch->GetCustomMsg(kDebugCommand, &sub, 4, &reply);
-    if (rc != 0) {
-        QxSafeRelease(&reply);
-        return rc;
-    }
-    SQxLockMemory mem;
-    if (!reply || !reply->LockMemory(mem)) {
-        QxSafeRelease(&reply);
-        return keErrorCode_NoData;
-    }
-    if (mem.size < need) rc = keErrorCode_ResponseLengthMismatch;
-    else std::memcpy(dst, mem.data, need);
-    reply->UnLockMemory();
-    reply->Release();
-    return rc;
-}
-
-class CQxXilinxDeviceDebugInterface : public IQxDeviceDebugInterface {
-public:
-    CQxXilinxDeviceDebugInterface(IQxDeviceCmdChannel* ch, IQxLumotrixDevice* device) : m_pCh(ch), m_pDevice(device) {}
-    int GetRefXYZ(int32_t* x, int32_t* y, int32_t* z) override {
-        int32_t v[3];
-        int rc = DebugRead(m_pCh, kDebugGetRefXYZ, v, sizeof(v));
-        if (rc == 0) {
-            if (x) *x = v[0];
-            if (y) *y = v[1];
-            if (z) *z = v[2];
-        }
-        return rc;
-    }
-    uint8_t GetSwingAngleResolution(int* err) override { return QxReg::GetLowByte(*m_pCh, kSwingAngleResolution, err); }
-    uint8_t IsEnterDebugMode() override { return m_bDebugMode; }
-    uint8_t IsEnableOriPicMode() override { return m_bOriPicMode; }
-    int SetOutputLaserDataType(int32_t type) override {
-        uint32_t msg[2] = {kDebugSetOutputLaserDataType, uint32_t(type)};
-        return m_pCh->SetCustomMsg(kDebugCommand, msg, sizeof(msg));
-    }
-    int GetSwingCalibROI(SQxLvROIRect* first, SQxLvROIRect* second) override {
-        SQxLvROIRect r[2];
-        int rc = DebugRead(m_pCh, kDebugGetSwingCalibROI, r, sizeof(r));
-        if (rc == 0) {
-            if (first) *first = r[0];
-            if (second) *second = r[1];
-        }
-        return rc;
-    }
-
-private:
-    IQxDeviceCmdChannel* m_pCh;
-    IQxLumotrixDevice* m_pDevice;
-    uint8_t m_bOriPicMode = 1;
-    uint8_t m_bDebugMode = 0;
-};
-
-class CQxXilinxHardwareLaserAlgo : public IQxHardwareLaserAlgo {
-public:
-    explicit CQxXilinxHardwareLaserAlgo(IQxDeviceCmdChannel* ch) : m_pCh(ch) {}
-    int UseStaticCalibParam(uint8_t on) override { return QxReg::SetFlag(*m_pCh, kUseStaticCalib, on); }
-
-private:
-    IQxDeviceCmdChannel* m_pCh;
-};
-
 class CQxXilinxHardwareStatusInfo : public IQxHardwareStatusInfo {};
+class CQxXilinxFileSystemOpera : public IQxInnerFileSystemOpera {};
+class CQxXilinxDeviceSensorInterface : public IQxDeviceSensorInterface {};
 class CQxXilinxHardwareLaserLight : public IQxHardwareLaserLight {};
 
 class CQxXilinxHardwareStrobeLaser : public IQxHardwareStrobeLaser {
@@ -112,6 +45,9 @@ public:
         on = uint8_t(v);  // stored always
         return rc;
     }
+    int SetStrobeTime(uint32_t time) override { return QxReg::SetValue(*m_pCh, kStrobeTime, time); }
+    // The ratio needs exposure and frame rate; built with the strobe object.
+    int GetStrobeTimeRatio(float&) override { return keErrorCode_NotSupported; }
     int TurnOnStrobeLaser(uint8_t on) override { return QxReg::SetFlag(*m_pCh, kTurnOnStrobe, on); }
     int EnableStrobe(uint8_t on) override { return QxReg::SetFlag(*m_pCh, kEnableStrobe, on); }
     void CheckTask() override {}
@@ -209,16 +145,23 @@ public:
     bool CreateProductInterface(IQxDeviceCmdChannel* ch, IQxLumotrixProductInterface** out) override {
         return QxXilinxHardware::CreateProductInterface(ch, out);
     }
+    bool CreateFileSystemOpera(IQxDeviceCmdChannel* ch, IQxInnerFileSystemOpera** out) override {
+        return HandOut(new CQxXilinxFileSystemOpera(), ch != nullptr, out);
+    }
+    bool CreateSensorInterface(IQxDeviceCmdChannel* ch, IQxDeviceSensorInterface** out) override {
+        return HandOut(new CQxXilinxDeviceSensorInterface(), ch != nullptr, out);
+    }
 };
 
 }  // namespace
 
 namespace QxXilinxHardware {
 bool CreateDebugInterface(IQxLumotrixDevice* device, IQxDeviceCmdChannel* ch, IQxDeviceDebugInterface** out) {
-    return HandOut(new CQxXilinxDeviceDebugInterface(ch, device), ch != nullptr, out);
+    return CQxXilinxDeviceDebugInterface::CreateInstance(device, ch, out);
 }
-bool CreateLaserAlgo(IQxDeviceCmdChannel* ch, IQxLumotrixDevice* device, uint32_t, IQxHardwareLaserAlgo** out) {
-    return HandOut(new CQxXilinxHardwareLaserAlgo(ch), ch && device, out);
+bool CreateLaserAlgo(IQxDeviceCmdChannel* ch, IQxLumotrixDevice* device, uint32_t capability,
+                     IQxHardwareLaserAlgo** out) {
+    return CQxXilinxHardwareLaserAlgo::CreateInstance(ch, device, capability, out);
 }
 bool CreateStatusInfo(IQxDeviceCmdChannel* ch, IQxLumotrixDevice* device, IQxHardwareStatusInfo** out) {
     return HandOut(new CQxXilinxHardwareStatusInfo(), ch && device, out);
@@ -245,3 +188,5 @@ IQxDeviceHardwareFactory* QxGetXilinxHardwareFactory() {
     static CQxXilinxHardwareFactory s_Factory;
     return &s_Factory;
 }
+
+void QxInstallHardwareFactory() { QxDeviceServices::SetHardwareFactory(QxGetXilinxHardwareFactory()); }

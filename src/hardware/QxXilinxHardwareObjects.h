@@ -1,7 +1,8 @@
 // Hardware objects that the open sequence creates, with the operations built
-// so far: debug interface, laser-algorithm registers, status information,
-// laser light, strobe, colour camera and swing motor. Each keeps its command
-// channel and device without a reference (the device outlives them).
+// so far: status information, laser light, strobe, colour camera and swing
+// motor (the debug interface and the laser-algorithm registers have their
+// own files). Each keeps its command channel and device without a reference
+// (the device outlives them).
 #pragma once
 #include "device/QxDeviceServices.h"
 
@@ -22,3 +23,5 @@ bool CreateProductInterface(IQxDeviceCmdChannel* ch, IQxLumotrixProductInterface
 
 // The hardware factory the application installs for every sensor device.
 IQxDeviceHardwareFactory* QxGetXilinxHardwareFactory();
+// Installs it in the device services (start-up and test fixtures; again is harmless).
+void QxInstallHardwareFactory();

@@ -29,10 +29,13 @@ class IQxMemBlock : public IQxUnknown {
 public:
     explicit IQxMemBlock(IQxMemBlockPool* pool = nullptr) : m_pOwnerPool(pool) {}
     // A block whose count falls from 2 to 1 goes back to its owning pool.
+    // The pool is read before the decrement: once our reference is gone,
+    // another holder may delete the block.
     uint32_t Release() override {
+        IQxMemBlockPool* pool = m_pOwnerPool;
         uint32_t n = m_nRef.fetch_sub(1, std::memory_order_acq_rel) - 1;
-        if (n == 1 && m_pOwnerPool)
-            m_pOwnerPool->RecoveryResource(this);
+        if (n == 1 && pool)
+            pool->RecoveryResource(this);
         else if (n == 0)
             delete this;
         return n;

@@ -118,6 +118,9 @@ void CQxTCPClient::_OnRecvProcLoop(IQxEvent* stop) {
     const int fd = m_nSocket.load();
     bool moreWaiting = false;
     bool stopped = false;
+    // Bytes known to be waiting from the last count and not yet read: while
+    // some are, the next read needs neither a wait nor a new count.
+    uint32_t known = 0;
     for (;;) {
         if (stop->Wait(0)) {
             stopped = true;
@@ -137,8 +140,8 @@ void CQxTCPClient::_OnRecvProcLoop(IQxEvent* stop) {
             }
             if (r == 0) continue;
         }
-        int waiting = 0;
-        if (ioctl(fd, FIONREAD, &waiting) < 0 || waiting <= 0) {
+        int waiting = int(known);
+        if (known == 0 && (ioctl(fd, FIONREAD, &waiting) < 0 || waiting <= 0)) {
             _ReportBroken();  // readable with nothing to read: the peer has closed
             break;
         }
@@ -146,6 +149,7 @@ void CQxTCPClient::_OnRecvProcLoop(IQxEvent* stop) {
             uint8_t sink[1500];
             ssize_t n = ::recv(fd, sink, sizeof(sink), 0);
             moreWaiting = n > 0 && n < waiting;
+            known = moreWaiting ? uint32_t(waiting - n) : 0;
             m_cutter.Reset();  // delivery resumes at the next head found
             continue;
         }
@@ -155,6 +159,7 @@ void CQxTCPClient::_OnRecvProcLoop(IQxEvent* stop) {
         ssize_t n = ::recv(fd, dst, want, 0);
         if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
             moreWaiting = false;
+            known = 0;
             continue;
         }
         if (n <= 0) {
@@ -163,6 +168,7 @@ void CQxTCPClient::_OnRecvProcLoop(IQxEvent* stop) {
             break;
         }
         moreWaiting = n < waiting;
+        known = moreWaiting ? uint32_t(waiting - n) : 0;
         IQxMemBlock* frame = nullptr;
         if (m_cutter.Commit(uint32_t(n), &frame) == CQxFrameCutter::keCutResult_Frame) {
             if (m_pNotify) m_pNotify->OnReceiveData(frame);

@@ -139,6 +139,7 @@ void CQxTCPServer::_OnWorkLoop(IQxEvent* stop) {
         _ReapClients();
         const int listenFd = m_nListen.load();
         if (listenFd < 0 || QxNetWorkUtils::WaitSocket(listenFd, POLLIN, 100) != 1) continue;
+        if (!m_pRunEvent->Wait(0)) continue;  // stopped while waiting: leave the client in the backlog
         sockaddr_in from{};
         socklen_t len = sizeof(from);
         int fd = ::accept4(listenFd, reinterpret_cast<sockaddr*>(&from), &len, SOCK_CLOEXEC | SOCK_NONBLOCK);

@@ -22,14 +22,6 @@ struct SQxBlockResultPair {
     IQxDevice* pDevice = nullptr;  // one reference held by the result
 };
 
-// New fusion data for one sensor, handed in by a re-fusion.
-struct SQxLvDeviceFusionData {
-    uint64_t nReserved;
-    double dMatrix[12];
-    double dYRangeMin;
-    double dYRangeMax;
-};
-
 class CQxLumoDetectMulDevLaserResult : public IQxDetectLaserResult {
 public:
     static bool CreateInstance(IQxRandomMemBlockPool* pool, const std::vector<SQxBlockResultPair>& pairs,

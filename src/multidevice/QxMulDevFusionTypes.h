@@ -5,12 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-// How overlapping sensor lines are reduced; every other value selects data fusion.
-enum EQxMulDevOverlayProcessType : int32_t {
-    keMulDevOverlayProcessType_SeqFilter = 0,
-    keMulDevOverlayProcessType_PointsFilter = 1,
-    keMulDevOverlayProcessType_DataFusion = 2,
-};
+#include "QxLvDetect.h"  // EQxMulDevOverlayProcessType
 
 // Y range bounds at or beyond these are open.
 constexpr double kQxMulDevYRangeOpen = 99999999.0;

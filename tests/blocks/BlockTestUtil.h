@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "blocks/QxLumoLaserFrame.h"
+#include "blocks/QxLumoLaserBlockFactory.h"
 #include "blocks/QxXilinxLumoResultBlock.h"
 #include "kernel/QxMemBlock.h"
 #include "kernel/QxSurface.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <functional>
 
-#include "blocks/QxLaserResultAfterProcParam.h"
+#include "device/QxLaserResultAfterProcParam.h"
 #include "blocks/QxLumoInnerUtils.h"
 
 using P = SQxLaserResultAfterProcParam;

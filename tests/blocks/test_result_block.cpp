@@ -4,7 +4,7 @@
 
 #include "BlockTestUtil.h"
 #include "QxLv/QxLvErrors.h"
-#include "blocks/QxBlockSetting.h"
+#include "kernel/QxGlobalSetting.h"
 #include "device/QxXilinxDeviceFrameParamData.h"
 
 using namespace blocktest;
@@ -213,17 +213,17 @@ TEST_F(ResultBlock, HeaderFieldsAndDefaults) {
 }
 
 TEST_F(ResultBlock, AppAlgorithmVolumeAndBlockId) {
-    QxBlockSetting::SetAppAlgoEnabled(true);
+    QxGlobalSetting::GetSetting()->bAppAlgorithm = 1;
     SFrameSpec s = Points(1);
     s.frameWord = 0xABCD0001;
     s.word24 = 3;  // volume count
     s.volumeSum = 12.0f;
     s.volumeDivisor = 4;
     auto b = Make(s);
-    QxBlockSetting::SetAppAlgoEnabled(true);
+    QxGlobalSetting::GetSetting()->bAppAlgorithm = 1;
     int32_t n = 0;
     b->Get3DResult(EQxResultDataType(0), n);
-    QxBlockSetting::SetAppAlgoEnabled(false);
+    QxGlobalSetting::GetSetting()->bAppAlgorithm = 0;
     EXPECT_EQ(b->GetBlockID(), 0xABCD);
     SQxCoalBlockData v;
     b->GetVolume(&v, nullptr);

@@ -3,8 +3,8 @@
 #pragma once
 #include <cstring>
 
-#include "blocks/QxLumoLaserFrame.h"
-#include "blocks/QxLumoResultBlock.h"
+#include "blocks/QxLumoLaserBlockFactory.h"
+#include "device/QxLumoResultBlock.h"
 #include "device/QxXilinxDeviceFrameParamData.h"
 #include "kernel/QxMemBlock.h"
 #include "sim/QxSimFrames.h"
@@ -13,9 +13,16 @@ class CSimLaserBlocks {
 public:
     explicit CSimLaserBlocks(uint32_t points) : m_scene(qxsim::SceneKind::Belt, points), m_points(points) {
         QxCreateRandomMemPool(1.0, m_pool.put());
-        double* q = m_frameParam.QueryQMatrix();  // identity projection
-        for (int i = 0; i < 16; ++i) q[i] = (i % 5 == 0) ? 1.0 : 0.0;
+        // The simulator's stereo pair. An identity "Q" would put every point
+        // at infinite disparity, and the decoder drops such points.
+        const double q[16] = {1, 0, 0, -1024, 0, 1, 0, -1024, 0, 0, 0, 2000, 0, 0, 1.0 / 60, 0};
+        double identity[16] = {};
+        for (int i = 0; i < 16; i += 5) identity[i] = 1.0;
+        m_frameParam.UpdateQMatrix(q);
+        m_frameParam.SetInverseRT(identity);
+        m_frameParam.SetResultRT(identity);
     }
+    const qxsim::Scene& Scene() const { return m_scene; }
     // One block of the belt scene for frame `i`; null on a refusal.
     CQxRef<IQxDataBlock> Make(uint32_t i, uint32_t timeStamp) {
         qxsim::LaserFrameSpec spec;

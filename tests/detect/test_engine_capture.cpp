@@ -76,7 +76,8 @@ TEST_F(EngineFixture, RemoveCacheSourceAndUnservedDevices) {
     EXPECT_EQ(0, engine->StopDetect(dev.get()));
 
     CQxRef<CFakeDevice> variant(new CFakeDevice(true, keDeviceType_LumotrixVariant));
-    EXPECT_EQ(0, engine->StartCapture(variant.get(), cb.get()));
+    // No capture serves device type 5: the start is refused, not reported as done.
+    EXPECT_EQ(keErrorCode_NotSupported, engine->StartCapture(variant.get(), cb.get()));
     EXPECT_FALSE(variant->IsAutoDetecting());
     EXPECT_EQ(0, variant->m_starts);
 }

@@ -5,7 +5,7 @@
 
 #include "FakeLaser.h"
 #include "LogCapture.h"
-#include "detect/QxDetectHost.h"
+#include "kernel/QxVerifyUtils.h"
 #include "detect/QxLumoDetectLaser.h"
 
 namespace {
@@ -423,7 +423,7 @@ TEST_F(LaserTool, LaserStandardRecordClearAndRestoreByteExact) {
     line.dZScale = 1.0;
     line.dMaxDeviation = 200.0;
     std::memcpy(rec, &line, 104);
-    rec[104] = QxDetectHost::XORDataCheck(rec, 104);
+    rec[104] = QxVerifyUtils::XORDataCheck(rec, 104);
     std::memcpy(m_device->m_area1, rec, 108);
     m_tool = CQxRef<IQxDetectLaser>();
     MakeTool();

@@ -20,12 +20,12 @@ public:
         l->GetOffsetValue(x, f);
         counts.push_back(n);
         xOffsets.push_back(x);
-        if (p && n) firstX.push_back(p[0].x);
+        lines.emplace_back(p, p + (p ? n : 0));
     }
     void OutputResultEx(IQxDetectResult* r, bool) override { OutputResult(r); }
     std::vector<int> counts;
     std::vector<double> xOffsets;
-    std::vector<float> firstX;
+    std::vector<std::vector<SQxLvPointXYZ>> lines;
 };
 
 TEST(LaserToolSimFrames, PositionedLinesFromSimulatorFrames) {
@@ -50,7 +50,16 @@ TEST(LaserToolSimFrames, PositionedLinesFromSimulatorFrames) {
     }
     ASSERT_EQ(0, tool->EnableAutoDetect(false));
     ASSERT_EQ(4u, sink->counts.size());
-    for (int i = 0; i < 4; ++i) EXPECT_NEAR(i * 1.0, sink->xOffsets[i], 1e-9);  // 10 ms x 100
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(i * 1.0, sink->xOffsets[i], 1e-9);  // 10 ms x 100
+        const std::vector<qxsim::Point> truth = sim.Scene().Line(i);
+        ASSERT_EQ(truth.size(), sink->lines[i].size()) << "every point of the scene decodes";
+        for (size_t k = 0; k < truth.size(); ++k) {
+            EXPECT_FLOAT_EQ(float(i * 1.0), sink->lines[i][k].x) << k;  // x is the line's position
+            EXPECT_EQ(truth[k].y, sink->lines[i][k].y) << k;
+            EXPECT_EQ(truth[k].z, sink->lines[i][k].z) << k;
+        }
+    }
 }
 
 }  // namespace

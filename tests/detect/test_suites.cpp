@@ -2,8 +2,8 @@
 
 #include "LogCapture.h"
 #include "detect/QxDetectSuites.h"
-#include "detect/QxTimeStampConvertSuite.h"
-#include "detect/QxValueConvertSuite.h"
+#include "device/QxTimeStampConvertSuite.h"
+#include "device/QxValueConvertSuite.h"
 
 namespace {
 

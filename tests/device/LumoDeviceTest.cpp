@@ -3,6 +3,7 @@
 // push dispatch and the heartbeat.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <thread>
 
@@ -48,7 +49,7 @@ class LumoDevice : public ::testing::Test {
 protected:
     void SetUp() override {
         QxDeviceServices::SetChannelFactory(&FakeChannelFactory);
-        QxDeviceServices::SetBlockFactory(&m_Blocks);
+        m_Blocks.Install();
         ch = new CFakeChannel();
         FillSensor(*ch);
         NextChannel() = ch;
@@ -60,7 +61,7 @@ protected:
         NextChannel() = nullptr;
         ch->Release();
         QxDeviceServices::SetChannelFactory(nullptr);
-        QxDeviceServices::SetBlockFactory(nullptr);
+        qxtest::CTestBlockFactory::Uninstall();
         QxClock::SetSource(nullptr);
         EXPECT_EQ(m_Blocks.live.load(), 0) << "every result block is released";
     }
@@ -275,6 +276,26 @@ TEST_F(LumoDevice, TenThousandFramesArriveInOrder) {
     EXPECT_EQ(dev->EndGetAutoDetect(), 0);
 }
 
+// A queued frame wakes the processing thread at once: frames sent one at a
+// time never wait for the 1 ms idle poll (300 of them would take >= 300 ms).
+TEST_F(LumoDevice, QueuedFrameIsProcessedWithoutWaitingForTheIdlePoll) {
+    Open();
+    CRecordingCallback cb;
+    ASSERT_EQ(dev->BeginGetAutoDetect(0, &cb, nullptr), 0);
+    const uint32_t n = 300;
+    const auto t0 = std::chrono::steady_clock::now();
+    for (uint32_t i = 0; i < n; ++i) {
+        PushFrame(i);
+        const auto ts = std::chrono::steady_clock::now();
+        while (cb.Count() <= i && std::chrono::steady_clock::now() - ts < std::chrono::seconds(2))
+            std::this_thread::yield();
+        ASSERT_EQ(cb.Count(), i + 1u);
+    }
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_LT(ms, 150.0);
+    EXPECT_EQ(dev->EndGetAutoDetect(), 0);
+}
+
 // Malformed laser frames and push payloads are dropped without a crash.
 TEST_F(LumoDevice, MalformedFramesAndPushesAreDropped) {
     Open();
@@ -439,7 +460,7 @@ TEST_F(LumoDevice, ReconnectAdoptsOnlyAStoppedSensor) {
     EXPECT_FALSE(dev->IsAutoDetecting());
 }
 
-TEST_F(LumoDevice, StopDuringAStreamDeliversNothingAfterwards) {
+TEST_F(LumoDevice, ConcurrencyStopDuringAStreamDeliversNothingAfterwards) {
     Open();
     CRecordingCallback cb;
     for (int round = 0; round < 5; ++round) {

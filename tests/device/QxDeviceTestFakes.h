@@ -1,5 +1,5 @@
 // Test doubles for the device layer: a scripted command channel with a
-// command log, a block factory that makes plain test blocks, a recording
+// command log, a laser block maker that makes plain test blocks, a recording
 // data callback and notifier.
 #pragma once
 #include <atomic>
@@ -14,16 +14,6 @@
 #include "device/QxXilinxLumoDevice.h"
 #include "kernel/QxClock.h"
 #include "kernel/QxThread.h"
-
-// The device layer only names result blocks; this test program gives them a
-// body of its own.
-class IQxDataBlock : public IQxUnknown {
-public:
-    uint32_t nRawFrameIndex = 0;
-    uint64_t nFrameIndex = 0;
-    uint32_t nPointCount = 0;
-    uint8_t bEndOnceScan = 0;
-};
 
 namespace qxtest {
 
@@ -167,28 +157,79 @@ inline bool FakeChannelFactory(IQxSurfacePool*, IQxRandomMemBlockPool*, const ch
     return true;
 }
 
-class CTestBlockFactory : public IQxDeviceBlockFactory {
+// A laser result block that only carries the values the device gives it.
+class CTestBlock : public IQxLumoResultBlock {
+public:
+    explicit CTestBlock(std::atomic<int>& live) : m_live(live) { ++m_live; }
+    uint32_t nRawFrameIndex = 0;
+    uint64_t nFrameIndex = 0;
+    uint32_t nPointCount = 0;
+    uint8_t bEndOnceScan = 0, bEndAngle = 0;
+    bool bAngleValid = false;
+    float fAngle = 0;
+
+    bool QuerySurface(IQxSurface**, IQxSurface**) override { return false; }
+    void QueryColorSurface(IQxSurface** c) override { *c = nullptr; }
+    uint64_t GetFrameIndex() override { return nFrameIndex; }
+    uint64_t GetTimeStamp() override { return 0; }
+    void ProcessData(const SQxLaserResultAfterProcParam&) override {}
+    uint32_t GetOriTimeStamp() override { return 0; }
+    uint32_t GetOriFrameIndex() override { return nRawFrameIndex; }
+    uint64_t GetEncodeNo() override { return 0; }
+    float GetSwingAngle(bool& valid) override {
+        valid = bAngleValid;
+        return fAngle;
+    }
+    void SetEndOnceScan(uint8_t end) override { bEndOnceScan = end; }
+    uint8_t IsEndOnceScan() override { return bEndOnceScan; }
+    uint8_t IsEndAngle() override { return bEndAngle; }
+    int32_t GetXOffset(double& x, double& f) override { return x = f = 0, 0; }
+    const void* Get3DResult(EQxResultDataType, int32_t& n) override { return n = 0, nullptr; }
+    const void* Get2DResult(EQxResultDataType, int32_t& n) override { return n = 0, nullptr; }
+    int32_t GetResult(EQxResultDataType, void*, void*, int32_t& n) override { return n = 0, 0; }
+    uint8_t IsValidFrameIndex() override { return 1; }
+    uint32_t QuerySaveDataTotleSize() override { return 0; }
+    void SaveData(const char*, double, IQxDebugSaveProgress*) override {}
+    uint32_t GetOriPointCount() override { return nPointCount; }
+    void GetVolume(SQxCoalBlockData*, float*) override {}
+    uint16_t GetBlockID() override { return 0; }
+    uint8_t IsLastLine() override { return 0; }
+
+private:
+    ~CTestBlock() override { --m_live; }
+    std::atomic<int>& m_live;
+};
+
+// The laser block maker of the device services, making test blocks and
+// counting the ones alive.
+class CTestBlockFactory {
 public:
     std::atomic<int> live{0};
-    bool CreateLaserResultBlock(const SQxLaserBlockParam& p, IQxDataBlock** out) override {
-        auto* b = new IQxDataBlock();
-        b->nRawFrameIndex = p.nRawFrameIndex;
-        b->nFrameIndex = p.nFrameIndex;
-        b->nPointCount = p.nPointCount;
-        live++;
+    void Install() {
+        Current() = this;
+        QxDeviceServices::SetLaserBlockFactory(&Create);
+    }
+    static void Uninstall() {
+        QxDeviceServices::SetLaserBlockFactory(nullptr);
+        Current() = nullptr;
+    }
+
+private:
+    static CTestBlockFactory*& Current() {
+        static CTestBlockFactory* s = nullptr;
+        return s;
+    }
+    static int32_t Create(IQxMemBlock*, const SQxLumoLaserFrameInfo& info, const SQxLumoBlockSource& src,
+                          IQxDataBlock** out) {
+        auto* b = new CTestBlock(Current()->live);
+        b->nRawFrameIndex = info.nRawFrameIndex;
+        b->nFrameIndex = src.nFrameIndex;
+        b->nPointCount = info.nPointCount;
+        b->bEndAngle = info.bLastLine;
+        b->bAngleValid = info.bAnglePresent;
+        b->fAngle = float(info.nRawEncoder) * src.fAngleResolution;
         *out = b;
-        return true;
-    }
-    bool CreateInfraredTraceBlock(const uint8_t*, uint32_t, IQxDataBlock** out) override {
-        *out = new IQxDataBlock();
-        live++;
-        return true;
-    }
-    IQxLumoResultBlock* AsLumoResultBlock(IQxDataBlock*) override { return nullptr; }
-    void SetEndOnceScan(IQxDataBlock* b, uint8_t on) override { b->bEndOnceScan = on; }
-    void AddRefBlock(IQxDataBlock* b) override { b->AddRef(); }
-    void ReleaseBlock(IQxDataBlock* b) override {
-        if (b->Release() == 0) live--;
+        return 0;
     }
 };
 
@@ -198,8 +239,9 @@ public:
     std::vector<uint32_t> frames;
     void OnOutputSurface(IQxSurface*, IQxSurface*, const SQxOutputFrameProps&) override {}
     void OnOutputResultBlock(IQxDataBlock* block) override {
+        auto* lumo = dynamic_cast<IQxLumoResultBlock*>(block);
         std::lock_guard<std::mutex> g(lock);
-        frames.push_back(block->nRawFrameIndex);
+        frames.push_back(lumo ? lumo->GetOriFrameIndex() : 0xFFFFFFFFu);
     }
     size_t Count() {
         std::lock_guard<std::mutex> g(lock);

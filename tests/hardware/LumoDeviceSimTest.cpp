@@ -76,7 +76,7 @@ protected:
         ASSERT_TRUE(sim->Start());
         ASSERT_TRUE(QxCreateRandomMemPool(60.0, &pool));
         QxDeviceServices::SetHardwareFactory(QxGetXilinxHardwareFactory());
-        QxDeviceServices::SetBlockFactory(&blocks);
+        blocks.Install();
         SQxLvEyeDeviceInfoEx info{};
         info.nSize = sizeof(info);
         info.eDeviceType = keDeviceType_Lumotrix;
@@ -90,7 +90,7 @@ protected:
         if (pool) pool->Release();
         if (sim) sim->Stop();
         QxDeviceServices::SetHardwareFactory(nullptr);
-        QxDeviceServices::SetBlockFactory(nullptr);
+        qxtest::CTestBlockFactory::Uninstall();
     }
     std::vector<std::pair<uint32_t, uint32_t>> RegisterLog() {
         std::vector<std::pair<uint32_t, uint32_t>> out;

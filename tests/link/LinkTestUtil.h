@@ -1,7 +1,7 @@
 // Helpers of the link tests: log capture, a memory pool, simulated sensors
 // started on loopback addresses, and a scripted peer for cases the simulator
 // cannot produce (wrong sequence, pushes while a command waits).
-// Addresses: 127.21.<case>.1, one per test case.
+// Addresses: 127.25.<case>.1, one per test case.
 #pragma once
 #include <arpa/inet.h>
 #include <gtest/gtest.h>

@@ -31,7 +31,12 @@ public:
     }
     void OnNotifyDeviceWorkStatus(EQxDeviceWorkStatus status) override {
         if (status == keDeviceWorkStatus_Offline) ++m_nOffline;
-        if (onStatus) onStatus();
+        std::lock_guard<std::mutex> lk(m_hookMutex);
+        if (m_onStatus) m_onStatus();
+    }
+    void SetOnStatus(std::function<void()> fn) {
+        std::lock_guard<std::mutex> lk(m_hookMutex);
+        m_onStatus = std::move(fn);
     }
     size_t Count() {
         std::lock_guard<std::mutex> lk(m_mutex);
@@ -47,7 +52,8 @@ public:
     std::vector<std::vector<uint8_t>> m_payloads;
     std::vector<std::thread::id> m_threads;
     std::atomic<int> m_nOffline{0};
-    std::function<void()> onStatus;
+    std::mutex m_hookMutex;
+    std::function<void()> m_onStatus;
 };
 
 class CommandChannel : public ::testing::Test {
@@ -69,7 +75,7 @@ protected:
 };
 
 TEST_F(CommandChannel, RegisterReadAndWriteUseExactReplyLengths) {
-    Open("127.21.1.1");
+    Open("127.25.1.1");
     sim->DefineRegister({0x7A0000, 4, qxsim::kRegRW, 0x11223344, nullptr, "test4"});
     sim->DefineRegister({0x7A0004, 8, qxsim::kRegRW, 0x0102030405060708ull, nullptr, "test8"});
     uint32_t v = 0;
@@ -101,7 +107,7 @@ TEST_F(CommandChannel, RegisterReadAndWriteUseExactReplyLengths) {
 }
 
 TEST_F(CommandChannel, CustomMessagesCarryPayloadAndReplyData) {
-    Open("127.21.2.1");
+    Open("127.25.2.1");
     sim->SetCommandHandler(207, [](const qxsim::TcpFrame& f) {
         qxsim::Reply r;
         r.data = f.payload;
@@ -129,7 +135,7 @@ TEST_F(CommandChannel, CustomMessagesCarryPayloadAndReplyData) {
 }
 
 TEST_F(CommandChannel, ChunkedTransferMovesSeveralChunksAcrossTheBoundary) {
-    Open("127.21.3.1");
+    Open("127.25.3.1");
     for (uint32_t size : {0u, 32768u, 32769u, 100000u}) {
         SCOPED_TRACE(size);
         std::vector<uint8_t> data(size);
@@ -171,7 +177,7 @@ TEST_F(CommandChannel, ChunkedTransferMovesSeveralChunksAcrossTheBoundary) {
 }
 
 TEST_F(CommandChannel, ReadStopsAtTheFirstFailingChunkWithoutClosing) {
-    Open("127.21.4.1");
+    Open("127.25.4.1");
     std::vector<uint8_t> buf(70000);
     ASSERT_EQ(QxXilinxEyeInnerUtils::WriteCustomData(exe.get(), 0x5000, buf.data(), 70000, nullptr, 0,
                                                      keXilinxCommand_WriteData, 0),
@@ -193,7 +199,7 @@ TEST_F(CommandChannel, ReadStopsAtTheFirstFailingChunkWithoutClosing) {
 }
 
 TEST_F(CommandChannel, PushReachesTheCallbackOnTheReceiveThread) {
-    Open("127.21.5.1");
+    Open("127.25.5.1");
     std::vector<uint8_t> body = {1, 2, 3, 4, 5, 6};
     ASSERT_TRUE(sim->PushKind(7, body));
     ASSERT_TRUE(rec.WaitCount(1));
@@ -205,7 +211,7 @@ TEST_F(CommandChannel, PushReachesTheCallbackOnTheReceiveThread) {
 }
 
 TEST_F(CommandChannel, CommandTimeOutGivesCodeAfterTheConfiguredTime) {
-    Open("127.21.6.1");
+    Open("127.25.6.1");
     sim->SetFault(keXilinxCommand_CommonFunction, qxsim::kAnyAddress, Fault{Fault::NoReply});
     CLinkLog log;
     auto t0 = steady_clock::now();
@@ -221,7 +227,7 @@ TEST_F(CommandChannel, CommandTimeOutGivesCodeAfterTheConfiguredTime) {
 }
 
 TEST_F(CommandChannel, LateReplyOfATimedOutReadIsNotTakenForTheNext) {
-    Open("127.21.7.1");
+    Open("127.25.7.1");
     sim->DefineRegister({0x7B0000, 4, qxsim::kRegRW, 0xAAAAAAAA, nullptr, "a"});
     sim->DefineRegister({0x7B0004, 4, qxsim::kRegRW, 0xBBBBBBBB, nullptr, "b"});
     sim->SetFault(keXilinxCommand_ReadRegister, 0x7B0000, Fault{Fault::Delay, -1, 400, 1, 1});
@@ -241,10 +247,11 @@ TEST_F(CommandChannel, LateReplyOfATimedOutReadIsNotTakenForTheNext) {
 }
 
 TEST_F(CommandChannel, ClosedSocketIsReportedOnceAndSendsFailFast) {
-    Open("127.21.8.1");
+    Open("127.25.8.1");
     // A status callback that sends must not deadlock.
     std::atomic<int> sentFromCallback{1};
-    rec.onStatus = [&] { sentFromCallback = exe->GetRegister(0x100034, nullptr, 0); };
+    CQxXilinxEyeCmdExecuter* channel = exe.get();
+    rec.SetOnStatus([&sentFromCallback, channel] { sentFromCallback = channel->GetRegister(0x100034, nullptr, 0); });
     sim->DropConnections();
     auto end = steady_clock::now() + seconds(3);
     while (rec.m_nOffline == 0 && steady_clock::now() < end) std::this_thread::sleep_for(milliseconds(5));
@@ -255,8 +262,8 @@ TEST_F(CommandChannel, ClosedSocketIsReportedOnceAndSendsFailFast) {
     uint32_t v;
     EXPECT_EQ(exe->GetRegister(0x100034, &v, 4), keErrorCode_DeviceOffline);
     // ReConnect brings it back.
-    const uint8_t addr[4] = {127, 21, 8, 1};
-    rec.onStatus = nullptr;
+    const uint8_t addr[4] = {127, 25, 8, 1};
+    rec.SetOnStatus(nullptr);
     EXPECT_EQ(exe->ReConnect(addr), 0);
     EXPECT_TRUE(exe->IsConnect());
     EXPECT_EQ(exe->GetRegister(0x100034, &v, 4), 0);
@@ -266,7 +273,7 @@ TEST(CommandChannelPeer, MismatchedSequenceIsIgnoredAndPushesDoNotComplete) {
     auto pool = MakePool();
     std::atomic<int> mode{0};
     CScriptPeer* peerPtr = nullptr;
-    CScriptPeer peer("127.21.9.1", 6679, [&](const CScriptPeer::SRequest& r) {
+    CScriptPeer peer("127.25.9.1", 6679, [&](const CScriptPeer::SRequest& r) {
         std::vector<uint8_t> out;
         auto ok = U32Bytes(0);
         if (mode == 0) {  // wrong sequence only
@@ -283,7 +290,7 @@ TEST(CommandChannelPeer, MismatchedSequenceIsIgnoredAndPushesDoNotComplete) {
     ASSERT_TRUE(peer.Ok());
     CRecorder rec;
     CQxRef<CQxXilinxEyeCmdExecuter> exe;
-    ASSERT_TRUE(CQxXilinxEyeCmdExecuter::CreateInstance(nullptr, pool.get(), "127.21.9.1", &rec, exe.put()));
+    ASSERT_TRUE(CQxXilinxEyeCmdExecuter::CreateInstance(nullptr, pool.get(), "127.25.9.1", &rec, exe.put()));
     CLinkLog log;
     EXPECT_EQ(exe->GetTransfer()->SendData(203, nullptr, 0, nullptr, 200), keErrorCode_CommandTimeout);
     EXPECT_GE(log.Count("Wait Seq"), 1);
@@ -295,7 +302,7 @@ TEST(CommandChannelPeer, MismatchedSequenceIsIgnoredAndPushesDoNotComplete) {
 
 TEST(CommandChannelPeer, BadFramesAreDroppedWithALogLine) {
     auto pool = MakePool();
-    CScriptPeer peer("127.21.10.1", 6679, [](const CScriptPeer::SRequest& r) {
+    CScriptPeer peer("127.25.10.1", 6679, [](const CScriptPeer::SRequest& r) {
         auto f = Frame(3, 17, 0, {1, 2, 3, 4});
         f.back() = 'X';  // wrong tail
         auto ok = Frame(2, r.command, r.sequence, U32Bytes(0));
@@ -305,7 +312,7 @@ TEST(CommandChannelPeer, BadFramesAreDroppedWithALogLine) {
     ASSERT_TRUE(peer.Ok());
     CRecorder rec;
     CQxRef<CQxXilinxEyeCmdExecuter> exe;
-    ASSERT_TRUE(CQxXilinxEyeCmdExecuter::CreateInstance(nullptr, pool.get(), "127.21.10.1", &rec, exe.put()));
+    ASSERT_TRUE(CQxXilinxEyeCmdExecuter::CreateInstance(nullptr, pool.get(), "127.25.10.1", &rec, exe.put()));
     CLinkLog log;
     EXPECT_EQ(exe->SetCustomMsg(203, nullptr, 0), 0);
     EXPECT_EQ(log.Count("Head Tail No Match"), 1);
@@ -322,7 +329,7 @@ TEST(CommandChannelPeer, UnreachableAddressCostsTheTriesNotTheSynTimeOut) {
     CLinkLog log;
     CQxRef<CQxXilinxEyeCmdExecuter> exe;
     auto t0 = steady_clock::now();
-    EXPECT_FALSE(CQxXilinxEyeCmdExecuter::CreateInstance(nullptr, pool.get(), "127.21.11.1", nullptr, exe.put()));
+    EXPECT_FALSE(CQxXilinxEyeCmdExecuter::CreateInstance(nullptr, pool.get(), "127.25.11.1", nullptr, exe.put()));
     auto ms = duration_cast<milliseconds>(steady_clock::now() - t0).count();
     QxClock::SetSource(nullptr);
     QxClock::SetTimeScale(1);

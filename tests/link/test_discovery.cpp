@@ -156,14 +156,14 @@ TEST(Discovery, RepliesAreCheckedAgainstTheirSender) {
     auto e = MakeEnum(pool.get());
     IQxUDPTransferNotify::SQxHostInfo host{};
     IQxUDPTransferNotify::SQxReplyMsg msg{};
-    auto r = Reply("127.21.30.1");
-    _qxstrcpy(host.szIP, sizeof(host.szIP), "127.21.30.9");  // claims another address
+    auto r = Reply("127.25.30.1");
+    _qxstrcpy(host.szIP, sizeof(host.szIP), "127.25.30.9");  // claims another address
     CLinkLog log;
     e->OnReceiveMsg(r.data(), int(r.size()), host, OtherCard(1), msg);
     EXPECT_EQ(e->GetAllDeviceInfo(nullptr, 0), 0);
     EXPECT_EQ(log.Count("Ignored"), 1);
     // Truncated replies are refused, whatever length they claim.
-    _qxstrcpy(host.szIP, sizeof(host.szIP), "127.21.30.1");
+    _qxstrcpy(host.szIP, sizeof(host.szIP), "127.25.30.1");
     for (size_t n : {0ul, 35ul, 36ul, 100ul, r.size() - 3})
         e->OnReceiveMsg(r.data(), int(n), host, OtherCard(1), msg);
     EXPECT_EQ(e->GetAllDeviceInfo(nullptr, 0), 0);
@@ -174,7 +174,7 @@ TEST(Discovery, RepliesAreCheckedAgainstTheirSender) {
     e->GetAllDeviceInfo(found);
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].sNetCard.nIfIndex, 1u);
-    EXPECT_STREQ(found[0].szDeviceID, "ID-127.21.30.1");
+    EXPECT_STREQ(found[0].szDeviceID, "ID-127.25.30.1");
 }
 
 }  // namespace

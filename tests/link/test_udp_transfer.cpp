@@ -50,7 +50,7 @@ TEST(UdpTransfer, DatagramsAreDeliveredCutTo1500Bytes) {
     int peer = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
-    inet_pton(AF_INET, "127.21.40.1", &a.sin_addr);
+    inet_pton(AF_INET, "127.25.40.1", &a.sin_addr);
     ASSERT_EQ(::bind(peer, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
     socklen_t len = sizeof a;
     getsockname(peer, reinterpret_cast<sockaddr*>(&a), &len);
@@ -60,7 +60,7 @@ TEST(UdpTransfer, DatagramsAreDeliveredCutTo1500Bytes) {
     CUdpNotify n;
     ASSERT_TRUE(t->Connect(&n));
     const uint8_t hello[5] = {'h', 'e', 'l', 'l', 'o'};
-    ASSERT_TRUE(t->SendData("127.21.40.1", hello, 5));
+    ASSERT_TRUE(t->SendData("127.25.40.1", hello, 5));
     sockaddr_in from{};
     socklen_t fl = sizeof from;
     uint8_t buf[16];
@@ -71,7 +71,7 @@ TEST(UdpTransfer, DatagramsAreDeliveredCutTo1500Bytes) {
     while (n.m_nCalls == 0 && steady_clock::now() < end) std::this_thread::sleep_for(milliseconds(2));
     ASSERT_EQ(n.m_nCalls.load(), 1);
     EXPECT_EQ(n.m_nLength.load(), 1500);
-    EXPECT_EQ(n.m_sender, "127.21.40.1");
+    EXPECT_EQ(n.m_sender, "127.25.40.1");
     EXPECT_EQ(n.m_card, "lo");
     EXPECT_EQ(n.m_nReplyWords, 0u);
     t->ResetNetCardInfo();  // parks and reopens

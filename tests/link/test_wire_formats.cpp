@@ -14,7 +14,7 @@ std::vector<uint8_t> InfoHeader() {
     std::memcpy(&p[8], "V1.2.3", 6);            // version text
     p[40] = 0x00, p[41] = 0x08;                 // width 2048
     p[42] = 0x00, p[43] = 0x04;                 // height 1024
-    const uint8_t ip[4] = {127, 21, 0, 9}, mac[6] = {2, 0x51, 0x58, 0, 0, 9};
+    const uint8_t ip[4] = {127, 25, 0, 9}, mac[6] = {2, 0x51, 0x58, 0, 0, 9};
     std::memcpy(&p[45], ip, 4);
     std::memcpy(&p[49], mac, 6);
     std::memcpy(&p[59], "SN123456", 8);
@@ -120,9 +120,9 @@ TEST(WireFormats, BareInfoHeaderGivesDefaultsAndTheSerialAsId) {
     ASSERT_TRUE(U::FillDeviceInfo(p.data(), uint32_t(p.size()), Card(), info));
     EXPECT_STREQ(info.szModel, "Qelta Lumotrix");
     EXPECT_STREQ(info.szDeviceID, "SN123456");
-    EXPECT_STREQ(info.szEthIP, "127.21.0.9");
-    EXPECT_STREQ(info.szIP, "127.21.0.9");
-    EXPECT_STREQ(info.szIPText, "127.21.0.9");
+    EXPECT_STREQ(info.szEthIP, "127.25.0.9");
+    EXPECT_STREQ(info.szIP, "127.25.0.9");
+    EXPECT_STREQ(info.szIPText, "127.25.0.9");
     EXPECT_STREQ(info.szMAC, "02:51:58:00:00:09");
     EXPECT_STREQ(info.szHostIP, "127.0.0.1");
     EXPECT_STREQ(info.szHostMAC, "aa:bb:cc:00:01:02");

@@ -7,67 +7,10 @@
 #include <vector>
 
 #include "FusionTestUtil.h"
+#include "MulDevFakes.h"
 #include "multidevice/QxLumoDetectMulDevLaserResult.h"
 
 namespace {
-
-// A block serving fixed points in layouts 0 and 3; counts every decode.
-class CFakeBlock : public IQxLumoResultBlock {
-public:
-    CFakeBlock(std::vector<double> ys, uint64_t frame, uint64_t ts, uint64_t enc, uint32_t oriCount = 0)
-        : m_frame(frame), m_ts(ts), m_enc(enc) {
-        int32_t row = 0;
-        for (double y : ys) {
-            m_pos.Add(1.0, y, 0.0, 500u + uint32_t(row), row);
-            m_rgba.Add(1.0, y, 0.0, 500u + uint32_t(row), row);
-            ++row;
-        }
-        m_ori = oriCount ? oriCount : uint32_t(ys.size());
-    }
-    int decodes = 0;
-    bool QuerySurface(IQxSurface**, IQxSurface**) override { return false; }
-    void QueryColorSurface(IQxSurface**) override {}
-    uint64_t GetFrameIndex() override { return m_frame; }
-    uint64_t GetTimeStamp() override { return m_ts; }
-    void ProcessData(const SQxLaserResultAfterProcParam&) override {}
-    uint32_t GetOriTimeStamp() override { return 0; }
-    uint32_t GetOriFrameIndex() override { return 0; }
-    uint64_t GetEncodeNo() override { return m_enc; }
-    float GetSwingAngle(bool& p) override { return p = false, 0.0f; }
-    void SetEndOnceScan(uint8_t) override {}
-    uint8_t IsEndOnceScan() override { return 0; }
-    uint8_t IsEndAngle() override { return 0; }
-    int32_t GetXOffset(double& x, double& f) override { return x = f = 0, 0; }
-    const void* Get3DResult(EQxResultDataType t, int32_t& n) override {
-        ++decodes;
-        n = int32_t(m_pos.p3.size());
-        if (t == 0) return m_pos.p3.data();
-        if (t == 3) return m_rgba.p3.data();
-        n = 0;
-        return nullptr;
-    }
-    const void* Get2DResult(EQxResultDataType t, int32_t& n) override {
-        n = int32_t(m_pos.p3.size());
-        if (t == 0) return m_pos.p2.data();
-        if (t == 3) return m_rgba.p2.data();
-        n = 0;
-        return nullptr;
-    }
-    int32_t GetResult(EQxResultDataType, void*, void*, int32_t& n) override { return n = 0, 0; }
-    uint8_t IsValidFrameIndex() override { return 1; }
-    uint32_t QuerySaveDataTotleSize() override { return 0; }
-    void SaveData(const char*, double, IQxDebugSaveProgress*) override {}
-    uint32_t GetOriPointCount() override { return m_ori; }
-    void GetVolume(SQxCoalBlockData*, float*) override {}
-    uint16_t GetBlockID() override { return 0; }
-    uint8_t IsLastLine() override { return 0; }
-
-private:
-    Line<SQxLv3DPosition> m_pos;
-    Line<SQxLvPointXYZRGBA> m_rgba;
-    uint64_t m_frame, m_ts, m_enc;
-    uint32_t m_ori;
-};
 
 struct Fixture : ::testing::Test {
     IQxRandomMemBlockPool* pool = nullptr;

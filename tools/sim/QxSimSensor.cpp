@@ -74,7 +74,7 @@ const RegisterDef kRegisterTable[] = {
     {0x300300, 16, kRegRW, 0, nullptr, "colour camera intrinsics"},
     {0x300310, 48, kRegRW, 0, nullptr, "colour camera RT"},
     {0x400000, 20, kRegRW, 0, nullptr, "detect ROI (old form)"},
-    {reg::FrameRate, 4, kRegRW, 1000, nullptr, "frame rate"},
+    {reg::FrameRate, 4, kRegRW, 1000, nullptr, "frame rate", 8},  // written with its capability word
     {0x40006c, 64, kRegRW, 0, nullptr, "detect and calibration ROIs"},
     {0x4000AC, 12, kRegRW, 0, nullptr, "colour tu tv tk"},
     {0x4000C4, 4, kRegRW, 0, nullptr, "colour parallax offset"},
@@ -102,6 +102,74 @@ const RegisterDef kRegisterTable[] = {
     {0x710030, 4, kRegRead, 1, nullptr, "scale X"},
     {0x710034, 4, kRegRead, 1, nullptr, "scale Y"},
     {0x730000, 14, kRegWrite, 0, nullptr, "set date and time"},
+    // acquisition
+    {0x400018, 4, kRegRW, 1000, nullptr, "exposure"},
+    {0x40001C, 4, kRegRW, 16, nullptr, "gain of sensor 1"},
+    {0x400020, 4, kRegRW, 16, nullptr, "gain of sensor 2"},
+    {0x710010, 4, kRegRead, 0, nullptr, "running frame rate"},
+    {0x710014, 4, kRegRW, 5000, nullptr, "frame-rate limit"},
+    {0x70000C, 8, kRegRead, 5000ull << 32 | 1, nullptr, "frame-rate range"},
+    {0x710028, 8, kRegRead, 8000ull << 32 | 1, nullptr, "frame-rate range (extended)"},
+    {0x520008, 8, kRegRead, 255ull << 32 | 0, nullptr, "parameter range 4"},
+    // switches and modes
+    {0x220040, 4, kRegRead, 0, nullptr, "only result"},
+    {0x1000A0, 4, kRegRW, 0, nullptr, "low-power mode"},
+    {0x1000A4, 8, kRegRW, 0, nullptr, "low-power duration"},
+    {0x100210, 4, kRegRW, 0, nullptr, "low-power level"},
+    {0x100054, 4, kRegRW, 0, nullptr, "gauss mode and denoise", 8},
+    {0x400128, 4, kRegRW, 0, nullptr, "swap left and right sensor"},
+    {0x400132, 4, kRegRW, 0, nullptr, "vertical flip"},
+    {0x100028, 4, kRegRW, 0, nullptr, "accelerator"},
+    {0x100020, 4, kRegRW, 0, nullptr, "dynamic ROI"},
+    {0x100100, 4, kRegRW, 0, nullptr, "post frame number"},
+    {0x100104, 4, kRegRW, 0, nullptr, "fine tune"},
+    {0x100114, 4, kRegRW, 0, nullptr, "colour search range"},
+    {0x100118, 4, kRegRW, 0, nullptr, "RGBD offset distance"},
+    {0x1000AC, 4, kRegRW, 0, nullptr, "output laser line"},
+    {0x1000B0, 4, kRegRW, 0, nullptr, "output coal data"},
+    {0x1000DC, 4, kRegRW, 0, nullptr, "grey-value source"},
+    {0x1000E0, 12, kRegRead, 0, nullptr, "encoder status"},
+    {0x3000D8, 4, kRegRW, 0, nullptr, "rotate map"},
+    // trigger
+    {0x400120, 4, kRegRW, 0, nullptr, "trigger delay"},
+    {0x400124, 4, kRegRW, 0, nullptr, "trigger delay kind 9"},
+    {0x100050, 4, kRegRW, 0, nullptr, "trigger polarity"},
+    {0x100064, 4, kRegRW, 1, nullptr, "trigger divider"},
+    {0x100068, 4, kRegRW, 0, nullptr, "ignore external signal"},
+    {0x10006C, 4, kRegRW, 0, nullptr, "hardware enable"},
+    {0x100070, 4, kRegRW, 0, nullptr, "soft enable"},
+    {0x100074, 4, kRegRW, 0, nullptr, "swap trigger signal"},
+    {0x1000D8, 4, kRegRW, 0, nullptr, "enable in-point signal"},
+    // laser-algorithm calibration block and further algorithm registers
+    {0x300100, 4, kRegRW, 0, nullptr, "use dynamic calibration parameters"},
+    {0x300104, 40, kRegRW, 0, nullptr, "reference-plane calibration parameters"},
+    {0x30012C, 4, kRegRW, 0, nullptr, "single-eye computation"},
+    {0x300130, 16, kRegRW, 0, nullptr, "single-eye parameters"},
+    {0x300404, 4, kRegRW, 0, nullptr, "use static calibration parameters"},
+    {0x600140, 4, kRegRW, 0, nullptr, "3D smoothing"},
+    {0x600144, 4, kRegRW, 0, nullptr, "dynamic calibration mode"},
+    {0x60014C, 4, kRegRW, 0, nullptr, "preset profile"},
+    {0x600150, 4, kRegRW, 0, nullptr, "static calibration mode"},
+    {0x600154, 4, kRegRW, 0, nullptr, "custom plane flag"},
+    {0x600158, 4, kRegRW, 0, nullptr, "automatic plane flag"},
+    {0x60015C, 48, kRegRW, 0, nullptr, "calibration parameter record"},
+    {0x600160, 4, kRegRW, 0, nullptr, "plane flag copy"},
+    {0x700064, 4, kRegRead, 0, nullptr, "sensor-listed register count"},
+    // debug registers
+    {0x700048, 4, kRegRW, 0, nullptr, "ethernet send length"},
+    {0x720000, 4, kRegRW, 0, nullptr, "swing log"},
+    {0x500040, 4, kRegRW, 0, nullptr, "swing angle resolution"},
+    {0x50002C, 12, kRegRead, 0, nullptr, "interrupt times"},
+    {0x500030, 0, kRegWrite, 0, nullptr, "clear interrupt times"},
+    {0x700068, 4, kRegRead, 1, nullptr, "RTC status"},
+};
+
+// The laser-algorithm table registers (one 32-bit register each).
+const uint32_t kAlgoRegisters[] = {
+    0x600004, 0x600008, 0x60000C, 0x600010, 0x600014, 0x600018, 0x60001C, 0x600020, 0x600024, 0x600028,
+    0x60002C, 0x600030, 0x600034, 0x600038, 0x60003C, 0x600040, 0x600044, 0x600048, 0x60004C, 0x600050,
+    0x600054, 0x600058, 0x60005C, 0x600064, 0x600068, 0x60006C, 0x600070, 0x600074, 0x600078, 0x60007C,
+    0x600080, 0x600084, 0x60012C, 0x600130, 0x600060, 0x600134, 0x600138, 0x60013C,
 };
 
 }  // namespace
@@ -189,6 +257,45 @@ void SimSensor::InstallRegisters() {
     m_regs.Set(0x700034, v);
     return 0;
   });
+  for (size_t i = 0; i < sizeof(kAlgoRegisters) / sizeof(kAlgoRegisters[0]); ++i)
+    m_regs.Define(RegisterDef{kAlgoRegisters[i], 4, kRegRW, i == 0 ? 0 : 10 + i, nullptr, "laser algorithm"});
+  m_regs.Set(0x1000E0, U32s({1, 2, 3}));
+  m_regs.Set(0x50002C, U32s({11, 22, 33}));
+  m_regs.OnRead(0x710010, [this](Bytes& v) { StoreU32(v.data(), m_regs.GetU32(reg::FrameRate)); });
+  // The detect-ROI writes of sensor mode show up in the ROI block: sensor
+  // windows first, then the same windows as calibration ROIs (no map here).
+  auto roiFromWords = [this](uint32_t w, uint32_t h, uint32_t lt, uint32_t ll, uint32_t rl, uint32_t rt) {
+    const Bytes r = U32s({ll, ll + w, lt, lt + h, rl, rl + w, rt, rt + h});
+    Bytes all = r;
+    all.insert(all.end(), r.begin(), r.end());
+    m_regs.Set(reg::ROIBlock, all);
+    return 0;
+  };
+  m_regs.OnWrite(reg::ROIExtended, [roiFromWords](const Bytes& v) {
+    return roiFromWords(LoadU32(&v[0]), LoadU32(&v[4]), LoadU32(&v[8]), LoadU32(&v[12]), LoadU32(&v[16]),
+                        LoadU32(&v[20]));
+  });
+  m_regs.OnWrite(reg::ROIBasic, [roiFromWords](const Bytes& v) {
+    return roiFromWords(LoadU32(&v[0]), LoadU32(&v[4]), LoadU32(&v[8]), LoadU32(&v[12]), LoadU32(&v[16]),
+                        LoadU32(&v[8]));
+  });
+  // Gauss mode is written as {second, first} (8 bytes) and read back as one
+  // word: first in bits 0 and 2, second in bits 1 and 3. Denoise writes the
+  // word itself (4 bytes).
+  m_regs.OnWrite(reg::GaussDenoise, [this](const Bytes& w) {
+    if (w.size() == 8) {
+      const uint32_t second = LoadU32(&w[0]), first = LoadU32(&w[4]);
+      m_regs.SetU32(reg::GaussDenoise, (first ? 0x5u : 0u) | (second ? 0xAu : 0u));
+    }
+    return 0;
+  });
+  m_regs.OnRead(reg::AutoRegCount, [this](Bytes& v) { StoreU32(v.data(), uint32_t(m_autoRegs.size())); });
+  m_autoRegs = {{"AutoGainK", 2, 0x3FC00000u /* 1.5f */}, {"AutoWinLen", 1, 7}, {"AutoMode", 1, 0}};
+  InstallAutoRegisters();
+  m_swingLog = {"swing start", "swing turn", "swing end"};
+  Bytes emmc(4000);
+  for (size_t i = 0; i < emmc.size(); ++i) emmc[i] = uint8_t('a' + i % 26);
+  m_emmcLogs[0] = emmc;
   m_regs.OnWrite(0x100004, [this](const Bytes& v) {
     std::memcpy(m_identity.serial, v.data(), 8);
     return 0;
@@ -212,6 +319,12 @@ void SimSensor::InstallCommands() {
   m_handlers[cmd::ReadData] = [this](const TcpFrame& f) { return OnTransfer(f); };
   m_handlers[cmd::DataStorage] = [this](const TcpFrame& f) { return OnTransfer(f); };
   m_handlers[cmd::CheckOnline] = [ok](const TcpFrame&) { return ok; };
+  m_handlers[cmd::Debug] = [this](const TcpFrame& f) { return OnDebug(f); };
+  m_handlers[cmd::PSChannel] = [this](const TcpFrame& f) { return OnPSChannel(f); };
+  m_handlers[cmd::SendToPetaLinux] = [ok](const TcpFrame&) { return ok; };
+  m_handlers[cmd::ActivePetaLinux] = [ok](const TcpFrame& f) {
+    return f.payload.size() == 4 ? ok : Reply{kSimBadRequest, {}};
+  };
   m_handlers[cmd::SoftTrigger] = [this, ok](const TcpFrame&) {
     ++m_manual;
     m_pushCv.notify_all();
@@ -461,11 +574,207 @@ void SimSensor::HandleRequest(const std::shared_ptr<Conn>& c, const TcpFrame& f)
 }
 
 Reply SimSensor::OnReadRegister(const TcpFrame& f) {
-  if (f.payload.size() < 4) return {kSimBadRequest, {}};
+  if (f.payload.size() == 8) return OnIndexedRead(LoadU32(f.payload.data()), LoadU32(f.payload.data() + 4));
+  if (f.payload.size() != 4) return {kSimBadRequest, {}};
   Reply r;
   r.result = m_regs.Read(LoadU32(f.payload.data()), r.data);
   if (r.result != 0) r.data.clear();
   return r;
+}
+
+// Register reads that carry an index argument: names and types of the
+// sensor-listed registers and the swing log lines. Texts end with a zero.
+Reply SimSensor::OnIndexedRead(uint32_t address, uint32_t index) {
+  auto text = [](const std::string& t) {
+    Bytes b(t.begin(), t.end());
+    b.push_back(0);
+    return Reply{0, b};
+  };
+  switch (address) {
+    case reg::AutoRegName:
+      if (index >= m_autoRegs.size()) return {kSimBadRequest, {}};
+      return text(m_autoRegs[index].name);
+    case reg::AutoRegType:
+      if (index >= m_autoRegs.size()) return {kSimBadRequest, {}};
+      return {0, U32s({m_autoRegs[index].type})};
+    case reg::SwingLog:
+      if (index >= m_swingLog.size()) return {kSimBadRequest, {}};
+      return text(m_swingLog[index]);
+    default:
+      return {kSimUnsupported, {}};
+  }
+}
+
+void SimSensor::InstallAutoRegisters() {
+  for (uint32_t a = reg::AutoRegValues; m_regs.Has(a); a += 4) m_regs.Remove(a);
+  for (size_t j = 0; j < m_autoRegs.size(); ++j) {
+    const uint32_t a = reg::AutoRegValues + 4 * uint32_t(j);
+    m_regs.Define(RegisterDef{a, 4, kRegRW, m_autoRegs[j].value, nullptr, "sensor-listed register"});
+  }
+}
+
+void SimSensor::SetAutoRegisters(const std::vector<AutoReg>& regs) {
+  std::lock_guard<std::mutex> lk(m_mu);
+  m_autoRegs = regs;
+  InstallAutoRegisters();
+}
+
+void SimSensor::SetEmmcLog(uint32_t kind, const Bytes& log) {
+  std::lock_guard<std::mutex> lk(m_mu);
+  m_emmcLogs[kind] = log;
+}
+
+void SimSensor::SetSwingLog(const std::vector<std::string>& lines) {
+  std::lock_guard<std::mutex> lk(m_mu);
+  m_swingLog = lines;
+}
+
+namespace {
+uint64_t DebugAddress(uint32_t sub, uint64_t offset) { return (uint64_t(0x200 + sub) << 32) + offset; }
+bool IsChunkedDebug(uint32_t sub) { return (sub >= 1 && sub <= 4) || sub == 12 || sub == 13; }
+}  // namespace
+
+Bytes SimSensor::ReadDebugArea(uint32_t sub, uint32_t offset, size_t n) const {
+  std::lock_guard<std::mutex> lk(m_mu);
+  Bytes b(n);
+  m_flash.Read(DebugAddress(sub, offset), b.data(), n);
+  return b;
+}
+
+void SimSensor::WriteDebugArea(uint32_t sub, uint32_t offset, const Bytes& data) {
+  std::lock_guard<std::mutex> lk(m_mu);
+  m_flash.Write(DebugAddress(sub, offset), data.data(), data.size());
+}
+
+std::optional<uint32_t> SimSensor::DebugValue(uint32_t sub) const {
+  std::lock_guard<std::mutex> lk(m_mu);
+  auto it = m_debugValues.find(sub);
+  if (it == m_debugValues.end()) return std::nullopt;
+  return it->second;
+}
+
+// Debug command 200: uint32 sub-command first. Chunked kinds move bytes of a
+// debug area per sub-command: reads {sub, 0x83000000, 1, length} to open,
+// {sub, A, 2, offset, n} per chunk (bytes at A + offset), {sub, A, 3} to close;
+// writes {sub, 1, length}, {sub, 2, offset, n, bytes}, {sub, 3}.
+Reply SimSensor::OnDebug(const TcpFrame& f) {
+  const Bytes& p = f.payload;
+  if (p.size() < 4) return {kSimBadRequest, {}};
+  const size_t words = p.size() / 4;
+  auto w = [&](size_t i) { return LoadU32(&p[4 * i]); };
+  const uint32_t sub = w(0);
+  if (IsChunkedDebug(sub)) {
+    if (words >= 4 && w(1) == 0x83000000u && w(2) == 1 && p.size() == 16) {  // read open
+      m_debugTransfers[sub] = w(3);
+      return {};
+    }
+    if (p.size() == 20 && w(2) == 2) {  // read chunk
+      const uint64_t offset = w(3), n = w(4);
+      if (!m_debugTransfers.count(sub) || n > 0x8000 || offset + n > m_debugTransfers[sub]) return {kSimBadRequest, {}};
+      Reply r;
+      r.data.resize(size_t(n));
+      m_flash.Read(DebugAddress(sub, uint64_t(w(1)) + offset), r.data.data(), size_t(n));
+      return r;
+    }
+    if (p.size() == 12 && w(2) == 3) {  // read close
+      m_debugTransfers.erase(sub);
+      return {};
+    }
+    if (p.size() == 12 && w(1) == 1) {  // write open
+      m_debugTransfers[sub] = w(2);
+      return {};
+    }
+    if (p.size() >= 16 && w(1) == 2) {  // write chunk
+      const uint64_t offset = w(2), n = w(3);
+      if (!m_debugTransfers.count(sub) || p.size() != 16 + n || offset + n > m_debugTransfers[sub])
+        return {kSimBadRequest, {}};
+      if (!m_flash.Write(DebugAddress(sub, offset), &p[16], size_t(n))) return {kSimNoSpace, {}};
+      return {};
+    }
+    if (p.size() == 8 && w(1) == 3) {  // write close
+      m_debugTransfers.erase(sub);
+      return {};
+    }
+    return {kSimBadRequest, {}};
+  }
+  switch (sub) {
+    case dbg::SetOutputLaserDataType:
+    case dbg::SetAlgoMask:
+    case dbg::SetDebugCap:
+    case dbg::SetTestPattern:
+    case dbg::EnablePrintLog:
+    case dbg::ShowCModeImage:
+    case dbg::OutputTestData:
+      if (p.size() != 8) return {kSimBadRequest, {}};
+      m_debugValues[sub] = w(1);
+      return {};
+    case dbg::ClearProgramInfo:
+    case dbg::ToggleLight:
+    case dbg::Reboot:
+      if (p.size() != 4) return {kSimBadRequest, {}};
+      m_debugValues[sub] = 1;
+      return {};
+    case dbg::ReadSwingRegVal: {
+      if (p.size() != 12 || w(2) > 1024) return {kSimBadRequest, {}};
+      Reply r;
+      for (uint32_t i = 0; i < w(2); ++i) AppendU32(r.data, w(1) + i);
+      return r;
+    }
+    case dbg::SwingCalibROI:
+      return {0, U32s({0, 1280, 0, 1024, 0, 1280, 0, 1024})};
+    case dbg::DebugAddr:
+      if (p.size() != 8) return {kSimBadRequest, {}};
+      return {0, U32s({0x10000000u + w(1)})};
+    case dbg::SwingLogCount:
+      return {0, U32s({uint32_t(m_swingLog.size())})};
+    case dbg::EmmcLogSize: {
+      if (p.size() != 8) return {kSimBadRequest, {}};
+      auto it = m_emmcLogs.find(w(1));
+      return {0, U32s({it == m_emmcLogs.end() ? 0u : uint32_t(it->second.size())})};
+    }
+    case dbg::EmmcLogChunk: {
+      if (p.size() != 16) return {kSimBadRequest, {}};
+      auto it = m_emmcLogs.find(w(1));
+      const uint64_t offset = w(2), n = w(3);
+      if (it == m_emmcLogs.end() || n > 1024 || offset + n > it->second.size()) return {kSimBadRequest, {}};
+      return {0, Bytes(it->second.begin() + long(offset), it->second.begin() + long(offset + n))};
+    }
+    case dbg::CurrentCalibParam:
+      return {0, U32s({m_debugValues.count(dbg::CurrentCalibParam) ? m_debugValues[dbg::CurrentCalibParam] : 0u})};
+    case dbg::TestSwingTime:
+      return {0, Doubles({1, 2, 3, 4, 5, 6, 7, 8, 9, 10})};
+    default:
+      return {kSimUnsupported, {}};
+  }
+}
+
+// Command 22: {2, flag} switches the channel; {1, 1, total}, {1, 2, offset,
+// n, bytes}, {1, 3} carry a custom transfer, chunks of at most 2 MiB in order.
+Reply SimSensor::OnPSChannel(const TcpFrame& f) {
+  const Bytes& p = f.payload;
+  if (p.size() < 8) return {kSimBadRequest, {}};
+  const uint32_t kind = LoadU32(&p[0]), step = LoadU32(&p[4]);
+  if (kind == 2) return p.size() == 8 ? Reply{} : Reply{kSimBadRequest, {}};
+  if (kind != 1) return {kSimUnsupported, {}};
+  if (step == 1 && p.size() == 12) {
+    m_psOpen = true;
+    m_psTransfer = LoadU32(&p[8]);
+    m_psReceived = 0;
+    return {};
+  }
+  if (step == 2 && p.size() >= 16) {
+    const uint64_t offset = LoadU32(&p[8]), n = LoadU32(&p[12]);
+    if (!m_psOpen || n > 0x200000 || p.size() != 16 + n || offset != m_psReceived || offset + n > m_psTransfer)
+      return {kSimBadRequest, {}};
+    m_psReceived += n;
+    return {};
+  }
+  if (step == 3 && p.size() == 8) {
+    const bool complete = m_psOpen && m_psReceived == m_psTransfer;
+    m_psOpen = false;
+    return complete ? Reply{} : Reply{kSimBadRequest, {}};
+  }
+  return {kSimBadRequest, {}};
 }
 
 Reply SimSensor::OnWriteRegister(const TcpFrame& f) {

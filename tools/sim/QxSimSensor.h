@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "sim/QxSimFrames.h"
+#include "sim/QxSimMulDevRecord.h"
 #include "sim/QxSimStore.h"
 #include "sim/QxSimWire.h"
 
@@ -49,7 +50,19 @@ namespace reg {
 constexpr uint32_t ImageDataMode = 0x10002c, Capability = 0x100034, FrameIdMode = 0x100078,
                    DeltaStream = 0x100120, StreamRunning = 0x200018, FrameRate = 0x400014,
                    BinMode = 0x400140, ProjectType = 0x700000, HeadSize = 0x700004, HeadTail = 0x700008,
-                   FeatureData = 0x120018, DeviceName = 0x1000B4, QMatrix = 0x300000;
+                   FeatureData = 0x120018, DeviceName = 0x1000B4, QMatrix = 0x300000,
+                   ROIBlock = 0x40006c, ROIExtended = 0x400214, ROIBasic = 0x400000,
+                   AutoRegCount = 0x700064, AutoRegName = 0x700060, AutoRegType = 0x700058,
+                   AutoRegValues = 0x800000, SwingLog = 0x50003C, GaussDenoise = 0x100054;
+}
+
+// Sub-commands of the debug command (200) the simulator answers.
+namespace dbg {
+constexpr uint32_t SetOutputLaserDataType = 7, ClearProgramInfo = 8, SetAlgoMask = 9, SetDebugCap = 10,
+                   ToggleLight = 14, SetTestPattern = 18, Reboot = 22, EnablePrintLog = 25,
+                   ShowCModeImage = 26, ReadSwingRegVal = 27, OutputTestData = 29, SwingCalibROI = 30,
+                   DebugAddr = 32, SwingLogCount = 34, EmmcLogSize = 36, EmmcLogChunk = 37,
+                   CurrentCalibParam = 38, TestSwingTime = 39;
 }
 
 struct SimConfig {
@@ -119,6 +132,15 @@ struct Reply {
   int32_t result = 0;
   Bytes data;
 };
+
+// A register the sensor lists by itself (the automatic registers): name read
+// at 0x700060 and type at 0x700058 with its index j as argument, value at
+// 0x800000 + 4 j, count at 0x700064. Type 1 integer, 2 float.
+struct AutoReg {
+  std::string name;
+  uint32_t type = 1;
+  uint32_t value = 0;  // raw 32 bits
+};
 using CommandHandler = std::function<Reply(const TcpFrame& request)>;
 
 class SimSensor {
@@ -144,6 +166,19 @@ class SimSensor {
   void CorruptStorage(uint64_t address, size_t n);
   // Application-parameter record of a key, in the primary and/or backup slot.
   void WriteAppParam(uint32_t key, const Bytes& data, bool primary = true, bool backup = true);
+  // Multi-device data in block 1023 of the custom data area (QxSimMulDevRecord.cpp).
+  void SetMulDevRecord(const MulDevRecord& rec);
+
+  // Sensor-listed registers (replaces the list; values go to 0x800000 + 4 j).
+  void SetAutoRegisters(const std::vector<AutoReg>& regs);
+  // Debug command 200: the eMMC log of a kind and the swing log lines.
+  void SetEmmcLog(uint32_t kind, const Bytes& log);
+  void SetSwingLog(const std::vector<std::string>& lines);
+  // Memory behind the chunked debug transfers (sub-commands 1-4, 12, 13).
+  Bytes ReadDebugArea(uint32_t sub, uint32_t offset, size_t n) const;
+  void WriteDebugArea(uint32_t sub, uint32_t offset, const Bytes& data);
+  // Last value sent with a simple debug sub-command (7, 9, 10, 18, 25, 26, 29).
+  std::optional<uint32_t> DebugValue(uint32_t sub) const;
 
   // Commands and faults.
   void SetCommandHandler(uint32_t command, CommandHandler handler);
@@ -218,6 +253,10 @@ class SimSensor {
   Reply OnNetConfig(const TcpFrame& f);
   Reply OnTransfer(const TcpFrame& f);
   Reply OnResend(const TcpFrame& f, std::vector<uint32_t>& resend);
+  Reply OnIndexedRead(uint32_t address, uint32_t index);
+  Reply OnDebug(const TcpFrame& f);
+  Reply OnPSChannel(const TcpFrame& f);
+  void InstallAutoRegisters();
 
   SimConfig m_cfg;
   DeviceIdentity m_identity;
@@ -239,6 +278,13 @@ class SimSensor {
   std::vector<uint32_t> m_historyOrder;
   size_t m_historyHead = 0;
   std::map<uint32_t, bool> m_lost;
+  std::vector<AutoReg> m_autoRegs;
+  std::map<uint32_t, Bytes> m_emmcLogs;
+  std::vector<std::string> m_swingLog;
+  std::map<uint32_t, uint32_t> m_debugValues;
+  std::map<uint32_t, uint64_t> m_debugTransfers;  // sub-command -> announced length
+  uint64_t m_psTransfer = 0, m_psReceived = 0;
+  bool m_psOpen = false;
 
   bool m_streaming = false;
   uint32_t m_frameCounter = 0;

@@ -44,7 +44,7 @@ void SparseMemory::Corrupt(uint64_t addr, size_t n, uint8_t xorMask) {
 }
 
 void RegisterFile::Define(const RegisterDef& def) {
-  Entry e{def, Bytes(def.width, 0)};
+  Entry e{def, Bytes(std::max(def.width, def.writeWidth), 0)};
   if (def.text) {
     std::memcpy(e.value.data(), def.text, std::min<size_t>(std::strlen(def.text), def.width));
   } else {
@@ -70,7 +70,7 @@ const RegisterDef* RegisterFile::Def(uint32_t address) const {
 int32_t RegisterFile::Read(uint32_t address, Bytes& out) const {
   auto it = m_regs.find(address);
   if (it == m_regs.end() || !(it->second.def.access & kRegRead)) return kSimUnsupported;
-  out = it->second.value;
+  out.assign(it->second.value.begin(), it->second.value.begin() + it->second.def.width);
   auto hook = m_readHooks.find(address);
   if (hook != m_readHooks.end()) hook->second(out);
   return 0;
@@ -79,14 +79,15 @@ int32_t RegisterFile::Read(uint32_t address, Bytes& out) const {
 int32_t RegisterFile::Write(uint32_t address, const uint8_t* data, size_t n) {
   auto it = m_regs.find(address);
   if (it == m_regs.end() || !(it->second.def.access & kRegWrite)) return kSimUnsupported;
-  const size_t width = it->second.def.width;
+  const size_t width = it->second.def.width, second = it->second.def.writeWidth;
   const bool shortOk = it->second.def.access & kRegShortWrite;
-  if (n > width || (n < width && !shortOk)) return kSimBadRequest;
+  const bool exact = n == width || (second != 0 && n == second);
+  if (!exact && (n > std::max(width, second) || !shortOk)) return kSimBadRequest;
   Bytes& v = it->second.value;
   std::fill(v.begin(), v.end(), 0);
   if (n) std::memcpy(v.data(), data, n);
   auto hook = m_writeHooks.find(address);
-  return hook == m_writeHooks.end() ? 0 : hook->second(v);
+  return hook == m_writeHooks.end() ? 0 : hook->second(Bytes(data, data + n));
 }
 
 bool RegisterFile::Set(uint32_t address, const Bytes& value) {

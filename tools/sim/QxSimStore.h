@@ -54,12 +54,13 @@ struct RegisterDef {
   uint64_t value;        // default for widths up to 8 (little-endian)
   const char* text;      // default text for wider registers (zero padded), or null
   const char* name;
+  uint16_t writeWidth = 0;  // a second accepted write length (0: only width)
 };
 
 class RegisterFile {
  public:
   using ReadHook = std::function<void(Bytes& value)>;           // may rewrite the answer
-  using WriteHook = std::function<int32_t(const Bytes& value)>; // runs after the store
+  using WriteHook = std::function<int32_t(const Bytes& written)>; // the bytes written; runs after the store
 
   void Define(const RegisterDef& def);
   void Define(uint32_t address, uint16_t width, uint8_t access, const Bytes& value, const char* name);

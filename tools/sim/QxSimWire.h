@@ -27,7 +27,7 @@ namespace cmd {
 constexpr uint32_t ReadRegister = 1, WriteRegister = 2, StartCapture = 5, StopCapture = 6,
                    GetOutputData = 9, NetConfig = 12, WriteData = 13, ReadData = 14,
                    LaserData = 15, SoftTrigger = 16, PushData = 17, SwingMotor = 18,
-                   FileSystem = 19, Debug = 200, Program = 202, CheckOnline = 203,
+                   FileSystem = 19, SendToPetaLinux = 20, ActivePetaLinux = 21, PSChannel = 22, Debug = 200, Program = 202, CheckOnline = 203,
                    GetMapData = 204, CommonFunction = 207, DataStorage = 208,
                    GetLaserDataByFrameId = 209;
 }

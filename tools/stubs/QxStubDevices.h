@@ -8,7 +8,12 @@
 
 class CQxStubEyeDevice : public CQxLumotrixDeviceDefaults {
 public:
-    CQxStubEyeDevice(uint32_t type, const SQxLvEyeDeviceInfoEx& info) : m_type(type), m_info(info) {}
+    // The factory that made the device is written into the model field.
+    CQxStubEyeDevice(uint32_t type, const SQxLvEyeDeviceInfoEx& info, const char* factory)
+        : m_type(type), m_info(info) {
+        memset(m_info.szModel, 0, sizeof m_info.szModel);
+        strncpy(m_info.szModel, factory, sizeof m_info.szModel - 1);
+    }
     uint32_t GetDeviceType() override { return m_type; }
     SQxLvEyeDeviceInfoEx* GetDeviceInfo() override { return &m_info; }
     int Open(void*) override { return m_open = true, 0; }

@@ -1,0 +1,136 @@
+// Pieces shared by the device-configuration and detection exports, on top of
+// the call frame: forwarding to an operation a device may not offer, the
+// dispatch on the device type, the bound tool's current result and the copy
+// rule of every array getter.
+#pragma once
+#include <algorithm>
+#include <cstring>
+#include <type_traits>
+
+#include "capi/QxLvCallFrame.h"
+#include "core/QxPluginInterfaces.h"
+
+namespace QxLvFrame {
+
+// An operation on an object that the object's interface may not declare
+// (yet): QX_OP(p->Name(args)) is invocable exactly when it does.
+#define QX_OP(expr) [&](auto* p) -> decltype(expr) { return expr; }
+
+// Calls op(obj) when the interface declares it, else answers def.
+template <class R, class Obj, class Op>
+R Forward(Obj* obj, R def, Op&& op) {
+    if constexpr (std::is_invocable_v<Op&, Obj*>) {
+        return static_cast<R>(op(obj));
+    } else {
+        (void)obj;
+        return def;
+    }
+}
+template <class Obj, class Op>
+int Forward(Obj* obj, Op&& op) {
+    return Forward(obj, int(keErrorCode_NotSupported), op);
+}
+
+// Reads a value through an operation of the form op(obj, T& out) -> code.
+template <class T, class Obj, class Op>
+T ReadOut(Obj* obj, int& code, T def, Op&& op) {
+    if constexpr (std::is_invocable_v<Op&, Obj*, T&>) {
+        T v = def;
+        code = op(obj, v);
+        return code == 0 ? v : def;
+    } else {
+        (void)obj;
+        code = keErrorCode_NotSupported;
+        return def;
+    }
+}
+#define QX_OUT(expr) [&](auto* p, auto& v) -> decltype(expr) { return expr; }
+
+// The dispatch on the device type: a control board (1) takes op(IQxNubraDevice*),
+// the sensors (2 to 5) op(IQxEyeDevice*); other types and missing operations
+// answer keErrorCode_NotSupported.
+template <class BoardOp, class EyeOp>
+int ByDeviceType(IQxDevice* d, BoardOp&& onBoard, EyeOp&& onEye) {
+    const uint32_t t = d->GetDeviceType();
+    if (t == keDeviceType_Nubra) {
+        if (auto* n = dynamic_cast<IQxNubraDevice*>(d)) return Forward(n, onBoard);
+    } else if (t >= keDeviceType_Lumo && t <= keDeviceType_LumotrixVariant) {
+        if (auto* e = dynamic_cast<IQxEyeDevice*>(d)) return Forward(e, onEye);
+    }
+    return keErrorCode_NotSupported;
+}
+template <class Op>
+int ByDeviceType(IQxDevice* d, Op&& op) {
+    return ByDeviceType(d, op, op);
+}
+
+// The current result of the tool in the handle's slot as I, with one
+// reference; false without application, handle, tool or result.
+template <class I>
+bool GetDetectResult(void* handle, uint32_t type, I** out) {
+    if (!out) return false;
+    IQxDetect* tool = nullptr;
+    if (!QxSDKAppHelper::QueryBindTool(handle, type, &tool) || !tool) return false;
+    IQxDetectResult* r = nullptr;
+    tool->GetDetectResult(&r);
+    tool->Release();
+    if (!r) return false;
+    *out = QxSafeAddRef(dynamic_cast<I*>(r));
+    r->Release();
+    return *out != nullptr;
+}
+
+// Copy rule of the array getters: *count holds the capacity on entry and the
+// number available on return; at most the capacity is copied.
+template <class T>
+int SafeCopyResult(const T* src, int available, T* dst, int* count) {
+    if (!count) return -1;
+    const int n = std::max(available, 0);
+    const int k = std::min(n, *count);
+    if (k > 0 && src && dst) std::memcpy(dst, src, size_t(k) * sizeof(T));
+    *count = n;
+    return 0;
+}
+
+// The current result of the tool in slot kType, as a target.
+template <class I, uint32_t kType>
+struct Current {
+    using Type = I;
+    static bool Get(void* handle, I** out) { return GetDetectResult<I>(handle, kType, out); }
+};
+
+// An export without guards of its own (result copies, counts): without
+// library, live handle or target it answers none; else fn(target).
+template <class Target, class R, class Fn, class... A>
+R Unguarded(const char* name, void* handle, R none, Fn&& fn, const A&... args) {
+    CQxTrace<void*, A...> trace(name, handle, args...);
+    R r = Protect(name, none, [&]() -> R {
+        if (!QxSDKAppHelper::GetApp() || !handle || !QxSDKAppHelper::IsValidHandle(handle)) return none;
+        SQxLease<typename Target::Type> lease;
+        if (!Target::Get(handle, &lease.p) || !lease.p) return none;
+        return fn(lease.p);
+    });
+    trace.Done(r);
+    return r;
+}
+
+// An export without a handle that returns a value and writes its code into
+// an optional trailing int*: fn(int& code) -> T; no library gives f.noApp.
+template <class T, class Fn, class... A>
+T AppGet(const SQxFrame& f, int* error, T def, Fn&& fn, const A&... args) {
+    CQxTrace<A...> trace(f.name, args...);
+    int code = 0;
+    T value = def;
+    code = Protect(f.name, ExceptionCode(), [&]() -> int {
+        if (!QxSDKAppHelper::GetApp()) return f.noApp;
+        int c = 0;
+        value = fn(c);
+        return c;
+    });
+    if (code != 0) value = def;
+    if (error) *error = code;
+    trace.Done(value);
+    return value;
+}
+
+}  // namespace QxLvFrame

@@ -1,0 +1,776 @@
+#include "multidevice/QxMultiEyeSourceData.h"
+
+#include <cstring>
+
+#include "detect/QxDetectLaserLineResult.h"
+#include "detect/QxLumoLaserGeometry.h"
+#include "kernel/QxClock.h"
+#include "kernel/QxLogUtils.h"
+#include "kernel/QxStringUtils.h"
+#include "kernel/QxSurfaceCollection.h"
+#include "kernel/QxTestFactory.h"
+#include "kernel/QxVerifyUtils.h"
+#include "multidevice/QxMulDevDataReader.h"
+
+namespace {
+constexpr double kNoYRange = 9999999999999.0;
+constexpr uint32_t kLaserStandardSize = 108;
+constexpr uint32_t kLaserStandardCheck = 104;  // XOR of bytes 0-103
+constexpr uint32_t kDropLogEvery = 256;
+
+// The laser-device role of a sensor; control boards live in their plug-in and
+// are not served by this source.
+IQxLumoDevice* Laser(IQxDevice* d) {
+    if (!d) return nullptr;
+    const uint32_t t = d->GetDeviceType();
+    return t == keDeviceType_Lumo || t == keDeviceType_Lumotrix ? dynamic_cast<IQxLumoDevice*>(d) : nullptr;
+}
+
+bool DebugTransPic() {
+    IQxDebugProfile* p = QxQueryDebugProfile();
+    return p && p->IsEnableTransPic();
+}
+
+// The pairs' references, released when the list goes.
+struct SQxPairList {
+    std::vector<SQxBlockResultPair> v;
+    ~SQxPairList() {
+        for (auto& p : v) {
+            QxSafeRelease(&p.pResultBlock);
+            QxSafeRelease(&p.pDevice);
+        }
+    }
+};
+
+// Inserts before the first pair of a greater order; equal orders keep their
+// insertion order.
+void _InsertResultPair(std::vector<SQxBlockResultPair>& pairs, const SQxBlockResultPair& pair) {
+    auto it = pairs.begin();
+    while (it != pairs.end() && it->nOrder <= pair.nOrder) ++it;
+    pairs.insert(it, pair);
+}
+
+SQxBlockResultPair MakePair(CQxMultiEyeDeviceDataCallBack* q, _SQxRecvFrameInfo& frame) {
+    SQxBlockResultPair pair;
+    pair.pResultBlock = QxSafeAddRef(frame.pResultBlock);
+    double yr[2] = {0, 0};
+    pair.bHasMatrix = q->QueryConvertMatrix(pair.dMatrix, yr) ? 1 : 0;
+    pair.dYRangeMin = yr[0];
+    pair.dYRangeMax = yr[1];
+    pair.nOrder = q->QueryOrder();
+    pair.pDevice = QxSafeAddRef(q->QueryDevice());
+    return pair;
+}
+}  // namespace
+
+// The sensor's index, transform and Y range (open when unreadable); -1, with
+// the reader detached, for a sensor without multi-device data.
+static int ReadPlace(CQxMulDevDataReader& reader, CQxMultiEyeSourceData::_SQxDeviceSourceInfo& info) {
+    const int idx = reader.GetMultiDeviceIdx(info.dMatrix);
+    if (idx == -1) {
+        QxLogUtils::PrintLog(1, "This Device is not multidevMode");
+        reader.DetachDevice();
+        return -1;
+    }
+    double yr[2] = {0, 0};
+    if (reader.ReadMultiDeviceYRange(yr) != 0) {
+        yr[0] = -kNoYRange;
+        yr[1] = kNoYRange;
+    }
+    info.dYRangeMin = yr[0];
+    info.dYRangeMax = yr[1];
+    return idx;
+}
+
+// ---- the queue of one sensor ----
+
+CQxMultiEyeDeviceDataCallBack::CQxMultiEyeDeviceDataCallBack(uint8_t hasMatrix, const double* matrix, double yMin,
+                                                             double yMax, int32_t order, IQxDevice* device,
+                                                             const SQxMulDevQueueLimits& limits)
+    : m_dYRangeMin(yMin), m_dYRangeMax(yMax), m_bHasMatrix(hasMatrix), m_nOrder(order),
+      m_pDevice(QxSafeAddRef(device)), m_sLimits(limits) {
+    std::memcpy(m_dMatrix, matrix, sizeof m_dMatrix);
+    if (m_sLimits.nMaxDepth == 0) m_sLimits.nMaxDepth = 1;
+}
+
+CQxMultiEyeDeviceDataCallBack::~CQxMultiEyeDeviceDataCallBack() {
+    for (auto& f : m_listFrame) ReleaseFrame(f);
+    m_listFrame.clear();
+    QxSafeRelease(&m_pDevice);
+}
+
+void CQxMultiEyeDeviceDataCallBack::ReleaseFrame(_SQxRecvFrameInfo& f) {
+    QxSafeRelease(&f.pLeftSurface);
+    QxSafeRelease(&f.pRightSurface);
+    QxSafeRelease(&f.pResultBlock);
+}
+
+void CQxMultiEyeDeviceDataCallBack::_Append(_SQxRecvFrameInfo&& frame) {
+    frame.nArrivalMs = QxClock::NowMs();
+    std::list<_SQxRecvFrameInfo> dropped;
+    uint64_t droppedIndex = 0;
+    {
+        std::lock_guard<std::mutex> lk(m_mutexFrame);
+        while (!m_listFrame.empty() &&
+               (m_nDepth >= m_sLimits.nMaxDepth ||
+                (m_sLimits.nMaxAgeMs && frame.nArrivalMs - m_listFrame.front().nArrivalMs > m_sLimits.nMaxAgeMs))) {
+            droppedIndex = m_listFrame.front().nFrameIndex;
+            dropped.splice(dropped.end(), m_listFrame, m_listFrame.begin());
+            --m_nDepth;
+        }
+        m_listFrame.push_back(frame);
+        ++m_nDepth;
+    }
+    // Released and logged outside the lock; one line per run of drops.
+    for (auto& f : dropped) {
+        const uint64_t n = m_nDropped.fetch_add(1) + 1;
+        if (n == 1 || n % kDropLogEvery == 0)
+            QxLogUtils::PrintLog(2, "Multi-device queue of device %p full: dropped frame %llu (%llu dropped)",
+                                 static_cast<void*>(m_pDevice), static_cast<unsigned long long>(droppedIndex),
+                                 static_cast<unsigned long long>(n));
+        ReleaseFrame(f);
+    }
+}
+
+void CQxMultiEyeDeviceDataCallBack::OnOutputResultBlock(IQxDataBlock* block) {
+    auto* b = dynamic_cast<IQxLumoResultBlock*>(block);
+    if (!b) return;
+    _SQxRecvFrameInfo f;
+    f.nFrameIndex = b->GetFrameIndex();
+    f.nTimeStamp = b->GetTimeStamp();
+    f.pResultBlock = QxSafeAddRef(b);
+    _Append(std::move(f));
+}
+
+void CQxMultiEyeDeviceDataCallBack::OnOutputSurface(IQxSurface* left, IQxSurface* right,
+                                                    const SQxOutputFrameProps& props) {
+    _SQxRecvFrameInfo f;
+    f.nFrameIndex = props.nFrameIndex;
+    f.nTimeStamp = props.nTimeStamp;
+    f.pLeftSurface = QxSafeAddRef(left);
+    f.pRightSurface = QxSafeAddRef(right);
+    _Append(std::move(f));
+}
+
+bool CQxMultiEyeDeviceDataCallBack::Next(_SQxRecvFrameInfo& frame) {
+    std::lock_guard<std::mutex> lk(m_mutexFrame);
+    if (m_listFrame.empty()) return false;
+    frame = m_listFrame.front();
+    QxSafeAddRef(frame.pLeftSurface);
+    QxSafeAddRef(frame.pRightSurface);
+    QxSafeAddRef(frame.pResultBlock);
+    return true;
+}
+
+bool CQxMultiEyeDeviceDataCallBack::Pop() {
+    _SQxRecvFrameInfo f;
+    {
+        std::lock_guard<std::mutex> lk(m_mutexFrame);
+        if (m_listFrame.empty()) return false;
+        f = m_listFrame.front();
+        m_listFrame.pop_front();
+        --m_nDepth;
+    }
+    ReleaseFrame(f);
+    return true;
+}
+
+bool CQxMultiEyeDeviceDataCallBack::QueryConvertMatrix(double* matrix, double* yRange) {
+    if (matrix) std::memcpy(matrix, m_dMatrix, sizeof m_dMatrix);
+    if (yRange) {
+        yRange[0] = m_dYRangeMin;
+        yRange[1] = m_dYRangeMax;
+    }
+    return m_bHasMatrix != 0;
+}
+
+size_t CQxMultiEyeDeviceDataCallBack::GetDepth() {
+    std::lock_guard<std::mutex> lk(m_mutexFrame);
+    return m_nDepth;
+}
+
+// ---- the source ----
+
+bool QxCreateMultiDetectLumoDataSource(IQxRandomMemBlockPool* memPool, IQxEyeAlgoFactory* algoFactory,
+                                       IQxSurfacePool* surfacePool, const std::vector<IQxDevice*>& devices,
+                                       IQxMultiDataSource** out) {
+    return CQxMultiEyeSourceData::CreateInstance(memPool, algoFactory, surfacePool, devices, out);
+}
+
+bool CQxMultiEyeSourceData::CreateInstance(IQxRandomMemBlockPool* memPool, IQxEyeAlgoFactory* algoFactory,
+                                           IQxSurfacePool* surfacePool, const std::vector<IQxDevice*>& devices,
+                                           IQxMultiDataSource** out) {
+    if (!out) return false;
+    *out = nullptr;
+    auto* s = new CQxMultiEyeSourceData();
+    if (!s->_Init(memPool, algoFactory, surfacePool, devices)) {
+        s->Release();
+        return false;
+    }
+    *out = s;
+    return true;
+}
+
+CQxMultiEyeSourceData::~CQxMultiEyeSourceData() {
+    if (m_pTaskThread) {
+        m_pTaskThread->Stop();
+        m_pTaskThread->Wait(2000);
+    }
+    QxSafeRelease(&m_pTaskThread);
+    QxSafeRelease(&m_pSurfacePool);
+    for (auto& d : m_vecDeviceInfo) QxSafeRelease(&d.pDevice);
+    QxSafeRelease(&m_pMasterDevice);
+    QxSafeDeleteObject(&m_pCaptureCallBack);
+    _FreeQueues();
+    QxSafeRelease(&m_pMemPool);
+    QxSafeRelease(&m_pNotify);
+    QxSafeRelease(&m_pScanSignal);
+}
+
+bool CQxMultiEyeSourceData::_ReadGroup(const std::vector<IQxDevice*>& devices) {
+    CQxMulDevDataReader reader;
+    for (IQxDevice* d : devices) {
+        if (!d) continue;
+        if (d->GetDeviceType() == keDeviceType_Tavix) {
+            QxLogUtils::PrintLog(1, "This Device is not laserDevice");
+            break;
+        }
+        if (reader.AttachDevice(d) != 0) {
+            reader.DetachDevice();
+            continue;
+        }
+        _SQxDeviceSourceInfo info;
+        const int idx = ReadPlace(reader, info);
+        if (idx == -1) break;
+        int order = -1;
+        if (reader.ReadMultiDeviceOrder(order) != 0) order = -1;
+        info.nOrder = order;
+        if (idx == 0) {
+            if (m_pMasterDevice) {
+                QxSafeRelease(&m_pMasterDevice);
+                reader.DetachDevice();
+                break;
+            }
+            m_pMasterDevice = QxSafeAddRef(d);
+            m_sMasterInfo = info;
+        }
+        reader.DetachDevice();
+        info.pDevice = QxSafeAddRef(d);
+        m_vecDeviceInfo.push_back(info);
+    }
+    return m_pMasterDevice != nullptr;
+}
+
+bool CQxMultiEyeSourceData::_Init(IQxRandomMemBlockPool* memPool, IQxEyeAlgoFactory* algoFactory,
+                                  IQxSurfacePool* surfacePool, const std::vector<IQxDevice*>& devices) {
+    if (devices.size() < 2) return false;
+    (void)algoFactory;  // the group's data is read by our own reader
+    m_pSurfacePool = QxSafeAddRef(surfacePool);
+    m_pMemPool = QxSafeAddRef(memPool);
+    if (!_ReadGroup(devices)) return false;
+    if (!QxKernel::QxCreateThread(&m_pTaskThread) || !m_pTaskThread) return false;
+    m_pTaskThread->Bind([this](IQxEvent* stop) { _OnTaskThread(stop); }, "MultiEye Source Task");
+    m_pTaskThread->SetLevel(2);
+    return m_pTaskThread->Start();
+}
+
+void CQxMultiEyeSourceData::_OnTaskThread(IQxEvent* stop) {
+    while (!stop->Wait(1)) {
+        IQxSignal* sig = nullptr;
+        {
+            std::lock_guard<std::mutex> lk(m_mutexScan);
+            sig = QxSafeAddRef(m_pScanSignal);
+        }
+        if (sig && sig->Wait(1) == keSignalWait_Signaled) {
+            bool current = false;
+            {
+                std::lock_guard<std::mutex> lk(m_mutexScan);
+                if (m_pScanSignal == sig) {
+                    QxSafeRelease(&m_pScanSignal);
+                    current = true;
+                }
+            }
+            if (current) OnWorkEnd();
+        }
+        QxSafeRelease(&sig);
+        QxClock::SleepMs(10);
+    }
+}
+
+void CQxMultiEyeSourceData::OnWorkEnd() {
+    bool ended = false;
+    {
+        std::lock_guard<std::mutex> lk(m_mutexScan);
+        if (!m_bScanning) return;
+        ++m_nScanIndex;
+        if (m_nScanIndex >= int32_t(m_vecDeviceInfo.size()) || _BeginDetectNext() != 0) {
+            m_bScanning = false;
+            ended = true;
+        }
+    }
+    if (ended) {
+        IQxMulDevNotify* n = nullptr;
+        {
+            std::lock_guard<std::mutex> lk(m_mutexScan);
+            n = QxSafeAddRef(m_pNotify);
+        }
+        if (n) n->OnChangeStatus(keMulDevWorkStatus_ScanEnded);
+        QxSafeRelease(&n);
+    }
+}
+
+void CQxMultiEyeSourceData::SetNotify(IQxMulDevNotify* notify) {
+    std::lock_guard<std::mutex> lk(m_mutexScan);
+    QxReplaceRef(m_pNotify, notify);
+}
+
+bool CQxMultiEyeSourceData::QueryMasterDevice(IQxDevice** out) {
+    if (!out) return false;
+    *out = QxSafeAddRef(m_pMasterDevice);
+    return *out != nullptr;
+}
+
+bool CQxMultiEyeSourceData::QueryDevice(int index, IQxDevice** out) {
+    if (!out || index < 0 || index >= int(m_vecDeviceInfo.size())) return false;
+    *out = QxSafeAddRef(m_vecDeviceInfo[size_t(index)].pDevice);
+    return *out != nullptr;
+}
+
+bool CQxMultiEyeSourceData::IsSupportHighFrequenceFallingEdge() {
+    for (auto& d : m_vecDeviceInfo) {
+        auto* l = dynamic_cast<IQxLumotrixDevice*>(d.pDevice);
+        if (!l || !l->IsSupportHighFrequenceFallingEdge()) return false;
+    }
+    return true;
+}
+
+std::vector<size_t> CQxMultiEyeSourceData::GetQueueDepths() {
+    std::lock_guard<std::mutex> lk(m_mutexCallBack);
+    std::vector<size_t> v;
+    for (auto* q : m_vecCallBack) v.push_back(q->GetDepth());
+    return v;
+}
+
+uint64_t CQxMultiEyeSourceData::GetDroppedFrames() {
+    std::lock_guard<std::mutex> lk(m_mutexCallBack);
+    uint64_t n = 0;
+    for (auto* q : m_vecCallBack) n += q->GetDropCount();
+    return n;
+}
+
+// ---- starting and stopping ----
+
+CQxMultiEyeDeviceDataCallBack* CQxMultiEyeSourceData::_NewQueue(const _SQxDeviceSourceInfo& info, uint8_t hasMatrix) {
+    return new CQxMultiEyeDeviceDataCallBack(hasMatrix, info.dMatrix, info.dYRangeMin, info.dYRangeMax, info.nOrder,
+                                             info.pDevice, m_sQueueLimits);
+}
+
+int CQxMultiEyeSourceData::_StartQueue(const _SQxDeviceSourceInfo& info, uint8_t hasMatrix, IQxSignal** signal) {
+    IQxLumoDevice* laser = Laser(info.pDevice);
+    if (!laser) return keErrorCode_NotSupported;
+    CQxMultiEyeDeviceDataCallBack* q = _NewQueue(info, hasMatrix);
+    // Appended before the sensor starts, so no frame can outrun the reader's view.
+    {
+        std::lock_guard<std::mutex> lk(m_mutexCallBack);
+        m_vecCallBack.push_back(q);
+    }
+    const int rc = laser->BeginGetAutoDetect(0, q, signal);
+    if (rc != 0) {
+        std::lock_guard<std::mutex> lk(m_mutexCallBack);
+        m_vecCallBack.pop_back();
+        delete q;
+    }
+    return rc;
+}
+
+void CQxMultiEyeSourceData::_FreeQueues() {
+    std::vector<CQxMultiEyeDeviceDataCallBack*> v;
+    {
+        std::lock_guard<std::mutex> lk(m_mutexCallBack);
+        v.swap(m_vecCallBack);
+    }
+    for (auto* q : v) delete q;
+}
+
+void CQxMultiEyeSourceData::_SaveMasterPicMode() {
+    IQxLumoDevice* m = Laser(m_pMasterDevice);
+    m_bSavedTransPicMode = m && m->IsEnableTransPicMode() != 0;
+    m_bStarted = true;
+    m_nNextFrameIndex = 0;
+}
+
+int CQxMultiEyeSourceData::_PreDetect(IQxDevice* device, uint32_t triggerMode) {
+    IQxLumoDevice* l = Laser(device);
+    if (!l) return keErrorCode_NotSupported;
+    if (l->IsAutoDetecting()) return keErrorCode_Busy;
+    l->EnableTransPicMode(m_bSavedTransPicMode || DebugTransPic() ? 1 : 0);
+    if (int rc = l->PreAutoDetect()) return rc;
+    return l->SetTriggerMode(triggerMode);
+}
+
+int CQxMultiEyeSourceData::_PrePairDetect() {
+    if (!m_pMasterDevice) return keErrorCode_NullParam;
+    if (int rc = _PreDetect(m_pMasterDevice, m_nExternTriggerMode)) return rc;
+    const uint32_t slave =
+        m_eMulDevType == keMultiDevType_Single ? 1u : (m_nExternTriggerMode == 10 ? 10u : 2u);
+    for (auto& d : m_vecDeviceInfo) {
+        if (d.pDevice == m_pMasterDevice) continue;
+        if (int rc = _PreDetect(d.pDevice, slave)) return rc;
+    }
+    return 0;
+}
+
+int CQxMultiEyeSourceData::_StopSensors() {
+    int result = 0;
+    auto stop = [&](IQxDevice* d) {
+        IQxLumoDevice* l = Laser(d);
+        if (!l) return;
+        const int rc = l->EndGetAutoDetect();
+        if (m_bStarted) l->EnableTransPicMode(m_bSavedTransPicMode ? 1 : 0);
+        if (rc != 0) result = rc;
+    };
+    stop(m_pMasterDevice);
+    for (auto& d : m_vecDeviceInfo)
+        if (d.pDevice != m_pMasterDevice) stop(d.pDevice);
+    m_bStarted = false;
+    return result;
+}
+
+int CQxMultiEyeSourceData::_BeginSameTimeDetect() {
+    _SaveMasterPicMode();
+    int rc = _PrePairDetect();
+    for (size_t i = 0; rc == 0 && i < m_vecDeviceInfo.size(); ++i) {
+        const auto& d = m_vecDeviceInfo[i];
+        if (d.pDevice == m_pMasterDevice || !Laser(d.pDevice)) continue;
+        rc = _StartQueue(d, 1, nullptr);
+    }
+    if (rc == 0) {
+        _SQxDeviceSourceInfo master = m_sMasterInfo;
+        master.pDevice = m_pMasterDevice;
+        rc = _StartQueue(master, 0, nullptr);
+    }
+    if (rc != 0) {
+        _StopSensors();
+        _FreeQueues();
+    }
+    return rc;
+}
+
+int CQxMultiEyeSourceData::_BeginDetectNext() {
+    // Under m_mutexScan.
+    const auto& d = m_vecDeviceInfo[size_t(m_nScanIndex)];
+    if (!Laser(d.pDevice)) return 0;
+    QxSafeRelease(&m_pScanSignal);
+    IQxSignal* sig = nullptr;
+    const int rc = _StartQueue(d, 1, &sig);
+    m_pScanSignal = sig;
+    // A failed step stops the sensors only: the queues may still be read and
+    // go with the caller's EndDetect.
+    if (rc != 0) _StopSensors();
+    return rc;
+}
+
+int CQxMultiEyeSourceData::_BeginOneByOneDetect() {
+    _SaveMasterPicMode();
+    if (int rc = _PrePairDetect()) return rc;
+    std::lock_guard<std::mutex> lk(m_mutexScan);
+    m_nScanIndex = 0;
+    m_bScanning = true;
+    const int rc = _BeginDetectNext();
+    if (rc != 0) m_bScanning = false;
+    return rc;
+}
+
+int CQxMultiEyeSourceData::BeginDetect(uint32_t) {
+    return _IsOneByOne() ? _BeginOneByOneDetect() : _BeginSameTimeDetect();
+}
+
+int CQxMultiEyeSourceData::EndDetect() {
+    int rc;
+    {
+        std::lock_guard<std::mutex> lk(m_mutexScan);
+        m_bScanning = false;
+        QxSafeRelease(&m_pScanSignal);
+        rc = m_pMasterDevice ? _StopSensors() : keErrorCode_NullParam;
+    }
+    if (rc == 0) _FreeQueues();
+    return rc;
+}
+
+// ---- results ----
+
+int CQxMultiEyeSourceData::GetDetectResult(IQxDetectResult** out, IQxEvent* event) {
+    if (!out) return keErrorCode_NullParam;
+    *out = nullptr;
+    return _IsHffeMode() ? _GetDetectResultForHffeMode(out, event) : _GetDetectResult(out, event);
+}
+
+int CQxMultiEyeSourceData::_GetDetectResult(IQxDetectResult** out, IQxEvent* event) {
+    // With no sensor started there is nothing to pair: no empty lines.
+    if (m_vecCallBack.empty()) return -1;
+    const uint64_t expected = m_nNextFrameIndex;
+    uint64_t last = 0;
+    int code = 0;
+    SQxPairList pairs;
+    pairs.v.reserve(m_vecCallBack.size());
+    const uint64_t startMs = QxClock::NowMs();
+    for (CQxMultiEyeDeviceDataCallBack* q : m_vecCallBack) {
+        if (event && event->Wait(0)) return -1;
+        for (;;) {
+            _SQxRecvFrameInfo frame;
+            while (!q->Next(frame)) {
+                if (event && event->Wait(0)) return -1;
+                // Without a stop event the wait is bounded by the queues' age bound.
+                if (!event && QxClock::NowMs() - startMs > std::max<uint32_t>(m_sQueueLimits.nMaxAgeMs, 1)) return -1;
+                QxClock::SleepMs(1);
+            }
+            if (frame.nFrameIndex > expected) {
+                last = frame.nFrameIndex;
+                CQxMultiEyeDeviceDataCallBack::ReleaseFrame(frame);
+                code = -1;
+                break;
+            }
+            if (frame.nFrameIndex < expected) {
+                CQxMultiEyeDeviceDataCallBack::ReleaseFrame(frame);
+                q->Pop();
+                continue;
+            }
+            q->Pop();
+            _InsertResultPair(pairs.v, MakePair(q, frame));
+            CQxMultiEyeDeviceDataCallBack::ReleaseFrame(frame);
+            last = frame.nFrameIndex;
+            break;
+        }
+        if (code != 0) break;
+    }
+    m_nNextFrameIndex = last + 1;
+    if (code == 0 &&
+        (!CQxLumoDetectMulDevLaserResult::CreateInstance(m_pMemPool, pairs.v, m_bEnableCalcMatrix, m_bUseAllPointData,
+                                                         m_eOverlayProcessType, out) ||
+         !*out))
+        code = -1;
+    return code;
+}
+
+int CQxMultiEyeSourceData::_GetDetectResultForHffeMode(IQxDetectResult** out, IQxEvent* event) {
+    std::lock_guard<std::mutex> lk(m_mutexCallBack);
+    // The oldest queue with a frame first: in one-by-one mode the frames of
+    // the previous sensor are delivered before the next sensor's.
+    for (CQxMultiEyeDeviceDataCallBack* q : m_vecCallBack) {
+        if (event && event->Wait(0)) return -1;
+        _SQxRecvFrameInfo frame;
+        if (!q->Next(frame)) continue;
+        q->Pop();
+        SQxPairList pairs;
+        pairs.v.push_back(MakePair(q, frame));
+        CQxMultiEyeDeviceDataCallBack::ReleaseFrame(frame);
+        return CQxLumoDetectMulDevLaserResult::CreateInstance(m_pMemPool, pairs.v, m_bEnableCalcMatrix, 1,
+                                                              m_eOverlayProcessType, out) &&
+                       *out
+                   ? 0
+                   : -1;
+    }
+    return -1;
+}
+
+int CQxMultiEyeSourceData::QueryDetectData(uint32_t detectType, IQxDetectResult** out, IQxEvent*) {
+    if (!out) return keErrorCode_NullParam;
+    if (detectType != 0) return keErrorCode_NotSupported;
+    *out = nullptr;
+    int code = 0;
+    SQxPairList pairs;
+    for (auto& d : m_vecDeviceInfo) {
+        IQxLumoResultBlock* block = nullptr;
+        int rc = 0;
+        if (IQxLumoDevice* l = Laser(d.pDevice)) rc = l->Detect(&block);
+        if (rc != 0 && code == 0) code = rc;
+        SQxBlockResultPair pair;
+        pair.pResultBlock = block;
+        pair.bHasMatrix = d.pDevice != m_pMasterDevice ? 1 : 0;
+        std::memcpy(pair.dMatrix, d.dMatrix, sizeof pair.dMatrix);
+        pair.dYRangeMin = d.dYRangeMin;
+        pair.dYRangeMax = d.dYRangeMax;
+        pair.nOrder = d.nOrder;
+        pair.pDevice = QxSafeAddRef(d.pDevice);
+        _InsertResultPair(pairs.v, pair);
+    }
+    if (code != 0) {
+        SQxPairList drop;
+        drop.v.swap(pairs.v);
+    }
+    if (!CQxLumoDetectMulDevLaserResult::CreateInstance(m_pMemPool, pairs.v, m_bEnableCalcMatrix, m_bUseAllPointData,
+                                                        m_eOverlayProcessType, out) ||
+        !*out)
+        return -1;
+    return code;
+}
+
+// ---- the master's images ----
+
+int CQxMultiEyeSourceData::QuerySurface(IQxSurfaceCollection** out, IQxEvent*) {
+    auto* eye = dynamic_cast<IQxEyeDevice*>(m_pMasterDevice);
+    if (!out || !m_pMasterDevice) return keErrorCode_NullParam;
+    if (!eye) return keErrorCode_NotSupported;
+    IQxSurface* l = nullptr;
+    IQxSurface* r = nullptr;
+    if (eye->GetImage(&l, &r, 5000) == 0 && QxCreateSurfaceCollection(out) && *out) {
+        IQxSurface* s[2] = {l, r};
+        (*out)->SetSurfaces(s, 2);
+    }
+    QxSafeRelease(&l);
+    QxSafeRelease(&r);
+    return out && *out ? 0 : keErrorCode_NoSurface;
+}
+
+int CQxMultiEyeSourceData::BeginCapture() {
+    IQxLumoDevice* m = Laser(m_pMasterDevice);
+    if (!m_pMasterDevice) return keErrorCode_NullParam;
+    if (!m) return keErrorCode_NotSupported;
+    if (m->IsAutoDetecting()) return keErrorCode_Busy;
+    m_bSavedTransPicMode = m->IsEnableTransPicMode() != 0;
+    m_bStarted = true;
+    m_pMasterDevice->LockDevice();
+    m->EnableTransPicMode(1);
+    QxSafeDeleteObject(&m_pCaptureCallBack);
+    m_pCaptureCallBack = _NewQueue(m_sMasterInfo, 0);
+    const int rc = m->BeginGetAutoDetect(0, m_pCaptureCallBack, nullptr);
+    m_pMasterDevice->UnLockDevice();
+    if (rc != 0) QxSafeDeleteObject(&m_pCaptureCallBack);
+    return rc;
+}
+
+int CQxMultiEyeSourceData::GetCaptureSurface(IQxSurfaceCollection** out, IQxEvent*) {
+    if (!out) return keErrorCode_NullParam;
+    _SQxRecvFrameInfo f;
+    if (!m_pCaptureCallBack || !m_pCaptureCallBack->Next(f)) return keErrorCode_NoSurface;
+    m_pCaptureCallBack->Pop();
+    if (QxCreateSurfaceCollection(out) && *out) {
+        IQxSurface* s[2] = {f.pLeftSurface, f.pRightSurface};
+        (*out)->SetSurfaces(s, 2);
+    }
+    CQxMultiEyeDeviceDataCallBack::ReleaseFrame(f);
+    return *out ? 0 : keErrorCode_NoSurface;
+}
+
+int CQxMultiEyeSourceData::EndCapture() {
+    IQxLumoDevice* m = Laser(m_pMasterDevice);
+    if (!m_pMasterDevice) return keErrorCode_NullParam;
+    if (!m) return keErrorCode_NotSupported;
+    const int rc = m->EndGetAutoDetect();
+    if (m_bStarted) {
+        m->EnableTransPicMode(m_bSavedTransPicMode ? 1 : 0);
+        m_bStarted = false;
+    }
+    if (rc == 0) QxSafeDeleteObject(&m_pCaptureCallBack);
+    return rc;
+}
+
+// ---- settings of the master ----
+
+int CQxMultiEyeSourceData::SetLaserThres(uint32_t thres) {
+    if (thres > 255) return keErrorCode_ThresholdOutOfRange;
+    IQxLumoDevice* m = Laser(m_pMasterDevice);
+    return m ? m->SetLaserParam(thres) : keErrorCode_NullParam;
+}
+
+int CQxMultiEyeSourceData::GetLaserThres() {
+    IQxLumoDevice* m = Laser(m_pMasterDevice);
+    uint32_t v = 0;
+    return m && m->GetLaserParam(v) == 0 ? int(v) : 0;
+}
+
+int CQxMultiEyeSourceData::GetResolution(SQxVideoResolution& res) {
+    if (m_pMasterDevice) m_pMasterDevice->GetResolution(res);
+    return 0;
+}
+
+bool CQxMultiEyeSourceData::IsAutoDetecting() {
+    IQxLumoDevice* m = Laser(m_pMasterDevice);
+    return m && m->IsAutoDetecting();
+}
+
+int CQxMultiEyeSourceData::GetRefrenceLine(SQxReferenceLaserLine& line) {
+    if (!m_pMasterDevice) return -1;
+    // Read as exactly the record's 108 bytes, whatever length the sensor reports.
+    uint8_t buf[kLaserStandardSize] = {};
+    uint32_t len = 0;
+    if (m_pMasterDevice->ReadData(keOpDataType_LaserStandard, buf, kLaserStandardSize, &len) != 0) return -1;
+    if (buf[kLaserStandardCheck] != QxVerifyUtils::XORDataCheck(buf, kLaserStandardCheck)) return -1;
+    std::memcpy(&line, buf, sizeof line);
+    return 0;
+}
+
+int CQxMultiEyeSourceData::SetLaserStandard(int value, const std::vector<SQxLvROIRect>& left,
+                                            const std::vector<SQxLvROIRect>& right) {
+    IQxLumoDevice* m = Laser(m_pMasterDevice);
+    if (!m) return keErrorCode_NullParam;
+    uint8_t buf[kLaserStandardSize];
+    std::memset(buf, 0x01, sizeof buf);
+    IQxLumoResultBlock* block = nullptr;
+    int rc = m->Detect(&block);
+    if (rc != 0) {
+        QxSafeRelease(&block);
+        return rc;
+    }
+    IQxDetectLaserResult* result = nullptr;
+    if (block) CQxDetectLaserLineResult::CreateInstance(true, block, &result);
+    SQxReferenceLaserLine line;
+    const bool ok = result && !left.empty() && !right.empty() &&
+                    QxLumoInnerUtils::GetRefenceLaserLine3DPoints(result, left.data(), int(left.size()), right.data(),
+                                                                  int(right.size()), double(value), line);
+    QxSafeRelease(&result);
+    QxSafeRelease(&block);
+    if (!ok) return keErrorCode_RefLineFailed;
+    std::memcpy(buf, &line, kLaserStandardCheck);
+    buf[kLaserStandardCheck] = QxVerifyUtils::XORDataCheck(buf, kLaserStandardCheck);
+    return m_pMasterDevice->WriteData(keOpDataType_LaserStandard, buf, kLaserStandardSize);
+}
+
+int CQxMultiEyeSourceData::ClearLaserStandard() {
+    if (!m_pMasterDevice) return keErrorCode_NullParam;
+    uint8_t buf[kLaserStandardSize];
+    std::memset(buf, 0x01, sizeof buf);
+    return m_pMasterDevice->WriteData(keOpDataType_LaserStandard, buf, kLaserStandardSize);
+}
+
+void CQxMultiEyeSourceData::SwitchExternTrigger(EQxMultiDevWorkMode mode) {
+    uint32_t slave = 2;
+    if (m_eMulDevType != keMultiDevType_Pair) {
+        m_nExternTriggerMode = 1;
+        slave = 1;
+    } else if (mode == keMultiDevWorkMode_Trigger1) {
+        m_nExternTriggerMode = 1;
+    } else if (mode == keMultiDevWorkMode_Trigger2) {
+        m_nExternTriggerMode = 2;
+    } else if (mode == keMultiDevWorkMode_FallingEdge) {
+        m_nExternTriggerMode = 10;
+        slave = 10;
+    }
+    if (IQxLumoDevice* m = Laser(m_pMasterDevice)) m->SetTriggerMode(m_nExternTriggerMode);
+    for (auto& d : m_vecDeviceInfo)
+        if (d.pDevice != m_pMasterDevice)
+            if (IQxLumoDevice* l = Laser(d.pDevice)) l->SetTriggerMode(slave);
+}
+
+void CQxMultiEyeSourceData::UpdateCalibration() {
+    QxSafeRelease(&m_pMasterDevice);
+    CQxMulDevDataReader reader;
+    for (auto& d : m_vecDeviceInfo) {
+        if (reader.AttachDevice(d.pDevice) != 0) {
+            reader.DetachDevice();
+            continue;
+        }
+        const int idx = ReadPlace(reader, d);
+        if (idx == -1) break;
+        if (idx == 0) {
+            if (m_pMasterDevice) {
+                QxSafeRelease(&m_pMasterDevice);
+                reader.DetachDevice();
+                break;
+            }
+            m_pMasterDevice = QxSafeAddRef(d.pDevice);
+            m_sMasterInfo = d;
+        }
+        reader.DetachDevice();
+    }
+}
