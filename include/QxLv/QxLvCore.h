@@ -137,19 +137,14 @@ QXLV_API int QxLv_GetVersion(QxLvDeviceHandle handle, SQxLvVersionInfo* info);
 /* info->nSize on entry: 492 (head), 736 (control board) or 1084 (sensor). */
 QXLV_API int QxLv_GetDeviceInfo(QxLvDeviceHandle handle, SQxLvNubraInfo* info);
 
-#if defined(__cplusplus)
-#define QXLV_CORE_ASSERT(c, m) static_assert(c, m)
-#else
-#define QXLV_CORE_ASSERT(c, m) QXLV_STATIC_ASSERT(c, m)
-#endif
-QXLV_CORE_ASSERT(sizeof(SQxVideoResolution) == 8, "SQxVideoResolution is 8 bytes");
-QXLV_CORE_ASSERT(sizeof(SQxOutputFrameProps) == 16, "SQxOutputFrameProps is 16 bytes");
-QXLV_CORE_ASSERT(sizeof(SQxLvImageData) == 40, "SQxLvImageData is 40 bytes");
-QXLV_CORE_ASSERT(sizeof(SQxLvOpenDeviceParam) == 12, "SQxLvOpenDeviceParam is 12 bytes");
-QXLV_CORE_ASSERT(sizeof(SQxLvNubraInfo) == 492, "SQxLvNubraInfo is 492 bytes");
-QXLV_CORE_ASSERT(sizeof(SQxLvNubraDeviceInfoEx) == 736, "SQxLvNubraDeviceInfoEx is 736 bytes");
-QXLV_CORE_ASSERT(sizeof(SQxLvDeviceIp) == 16, "SQxLvDeviceIp is 16 bytes");
-QXLV_CORE_ASSERT(sizeof(SQxLvVersionInfo) == 648, "SQxLvVersionInfo is 648 bytes");
+QXLV_STATIC_ASSERT(sizeof(SQxVideoResolution) == 8, "SQxVideoResolution is 8 bytes");
+QXLV_STATIC_ASSERT(sizeof(SQxOutputFrameProps) == 16, "SQxOutputFrameProps is 16 bytes");
+QXLV_STATIC_ASSERT(sizeof(SQxLvImageData) == 40, "SQxLvImageData is 40 bytes");
+QXLV_STATIC_ASSERT(sizeof(SQxLvOpenDeviceParam) == 12, "SQxLvOpenDeviceParam is 12 bytes");
+QXLV_STATIC_ASSERT(sizeof(SQxLvNubraInfo) == 492, "SQxLvNubraInfo is 492 bytes");
+QXLV_STATIC_ASSERT(sizeof(SQxLvNubraDeviceInfoEx) == 736, "SQxLvNubraDeviceInfoEx is 736 bytes");
+QXLV_STATIC_ASSERT(sizeof(SQxLvDeviceIp) == 16, "SQxLvDeviceIp is 16 bytes");
+QXLV_STATIC_ASSERT(sizeof(SQxLvVersionInfo) == 648, "SQxLvVersionInfo is 648 bytes");
 #undef QXLV_CORE_ASSERT
 
 #endif

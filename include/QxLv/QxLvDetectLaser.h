@@ -99,23 +99,18 @@ QXLV_API int QxLv_GetOutputLaserLinesEachTime(QxLvDeviceHandle handle, int* line
 QXLV_API void QxLv_CalcLaserZHeight(const SQxLv3DPosition* points, int count, double* mean, double* minimum,
                                     double* maximum);
 
-#if defined(__cplusplus)
-#define QXLV_LASER_ASSERT(c, m) static_assert(c, m)
-#else
-#define QXLV_LASER_ASSERT(c, m) QXLV_STATIC_ASSERT(c, m)
-#endif
 /* Callback integer widths and the records they carry are frozen. */
-QXLV_LASER_ASSERT(sizeof(EQxResultDataType) == 4, "EQxResultDataType is 32 bits");
-QXLV_LASER_ASSERT(sizeof(SQxLaserLineData) == 72, "SQxLaserLineData is 72 bytes");
-QXLV_LASER_ASSERT(offsetof(SQxLaserLineData, nPointCount) == 16, "nPointCount at 16");
-QXLV_LASER_ASSERT(offsetof(SQxLaserLineData, nFrameIndex) == 40, "nFrameIndex at 40");
-QXLV_LASER_ASSERT(offsetof(SQxLaserLineData, nTimeStamp) == 48, "nTimeStamp at 48");
-QXLV_LASER_ASSERT(offsetof(SQxLaserLineData, fSwingAngle) == 60, "fSwingAngle at 60");
-QXLV_LASER_ASSERT(offsetof(SQxLaserLineImageData, pLeft) == 72, "pLeft at 72");
-QXLV_LASER_ASSERT(offsetof(SQxLaserLineImageData, pResult) == 96, "pResult at 96");
-QXLV_LASER_ASSERT(offsetof(SQxLaserLineTearData, pLeftTearPoints) == 80, "pLeftTearPoints at 80");
-QXLV_LASER_ASSERT(offsetof(SQxLv2DPosition, left) == 4, "image x at 4");
-QXLV_LASER_ASSERT(offsetof(SQxLv3DPosition, x) == 8, "x at 8");
+QXLV_STATIC_ASSERT(sizeof(EQxResultDataType) == 4, "EQxResultDataType is 32 bits");
+QXLV_STATIC_ASSERT(sizeof(SQxLaserLineData) == 72, "SQxLaserLineData is 72 bytes");
+QXLV_STATIC_ASSERT(offsetof(SQxLaserLineData, nPointCount) == 16, "nPointCount at 16");
+QXLV_STATIC_ASSERT(offsetof(SQxLaserLineData, nFrameIndex) == 40, "nFrameIndex at 40");
+QXLV_STATIC_ASSERT(offsetof(SQxLaserLineData, nTimeStamp) == 48, "nTimeStamp at 48");
+QXLV_STATIC_ASSERT(offsetof(SQxLaserLineData, fSwingAngle) == 60, "fSwingAngle at 60");
+QXLV_STATIC_ASSERT(offsetof(SQxLaserLineImageData, pLeft) == 72, "pLeft at 72");
+QXLV_STATIC_ASSERT(offsetof(SQxLaserLineImageData, pResult) == 96, "pResult at 96");
+QXLV_STATIC_ASSERT(offsetof(SQxLaserLineTearData, pLeftTearPoints) == 80, "pLeftTearPoints at 80");
+QXLV_STATIC_ASSERT(offsetof(SQxLv2DPosition, left) == 4, "image x at 4");
+QXLV_STATIC_ASSERT(offsetof(SQxLv3DPosition, x) == 8, "x at 8");
 #undef QXLV_LASER_ASSERT
 
 #endif

@@ -169,29 +169,24 @@ typedef int (*QxLv_CircleResultCB)(SQxLv3DCircleObjectResult* circles3D, SQxLv2D
 typedef int (*QxLv_LogisticsResultCB)(EQxLogisticsResultStatus status, SQxLogisticsResultData* data, void* user);
 typedef void (*QxLv_DivRebarResultCB)(SQxLvDivRebarBlockData* block, void* user);
 
-#if defined(__cplusplus)
-#define QXLV_DET_ASSERT(c, m) static_assert(c, m)
-#else
-#define QXLV_DET_ASSERT(c, m) QXLV_STATIC_ASSERT(c, m)
-#endif
-QXLV_DET_ASSERT(sizeof(SQxLaserLineData) == 72, "SQxLaserLineData is 72 bytes");
-QXLV_DET_ASSERT(offsetof(SQxLaserLineData, dXOffset) == 24, "dXOffset at 24");
-QXLV_DET_ASSERT(offsetof(SQxLaserLineData, nEncoderNo) == 56, "nEncoderNo at 56");
-QXLV_DET_ASSERT(offsetof(SQxLaserLineData, bEndOnceScan) == 64, "bEndOnceScan at 64");
-QXLV_DET_ASSERT(sizeof(SQxLaserLineImageData) == 104, "SQxLaserLineImageData is 104 bytes");
-QXLV_DET_ASSERT(sizeof(SQxLaserLineTearData) == 104, "SQxLaserLineTearData is 104 bytes");
-QXLV_DET_ASSERT(sizeof(SQxLogisticsResultData) == 88, "SQxLogisticsResultData is 88 bytes");
-QXLV_DET_ASSERT(offsetof(SQxLogisticsResultData, pColorImage) == 72, "pColorImage at 72");
-QXLV_DET_ASSERT(sizeof(SQxLvDivRebarBlockData) == 24, "SQxLvDivRebarBlockData is 24 bytes");
-QXLV_DET_ASSERT(sizeof(SQxDetectGrainsLaserResult) == 16, "SQxDetectGrainsLaserResult is 16 bytes");
-QXLV_DET_ASSERT(sizeof(SQxDetectGrainResult) == 16, "SQxDetectGrainResult is 16 bytes");
-QXLV_DET_ASSERT(sizeof(SQxLv3DObjectLine) == 8, "SQxLv3DObjectLine is 8 bytes");
-QXLV_DET_ASSERT(sizeof(SQxLv3DObjectPanel) == 16, "SQxLv3DObjectPanel is 16 bytes");
-QXLV_DET_ASSERT(sizeof(SQxLv3DObjectDesc) == 72, "SQxLv3DObjectDesc is 72 bytes");
-QXLV_DET_ASSERT(offsetof(SQxLv3DObjectDesc, pPanels) == 56, "pPanels at 56");
-QXLV_DET_ASSERT(sizeof(SQxLv3DObject2DResult) == 80, "SQxLv3DObject2DResult is 80 bytes");
-QXLV_DET_ASSERT(offsetof(SQxLv3DObject2DResult, nLeftPointCount) == 40, "nLeftPointCount at 40");
-QXLV_DET_ASSERT(offsetof(SQxLv3DObject2DResult, nPanelCount) == 72, "nPanelCount at 72");
+QXLV_STATIC_ASSERT(sizeof(SQxLaserLineData) == 72, "SQxLaserLineData is 72 bytes");
+QXLV_STATIC_ASSERT(offsetof(SQxLaserLineData, dXOffset) == 24, "dXOffset at 24");
+QXLV_STATIC_ASSERT(offsetof(SQxLaserLineData, nEncoderNo) == 56, "nEncoderNo at 56");
+QXLV_STATIC_ASSERT(offsetof(SQxLaserLineData, bEndOnceScan) == 64, "bEndOnceScan at 64");
+QXLV_STATIC_ASSERT(sizeof(SQxLaserLineImageData) == 104, "SQxLaserLineImageData is 104 bytes");
+QXLV_STATIC_ASSERT(sizeof(SQxLaserLineTearData) == 104, "SQxLaserLineTearData is 104 bytes");
+QXLV_STATIC_ASSERT(sizeof(SQxLogisticsResultData) == 88, "SQxLogisticsResultData is 88 bytes");
+QXLV_STATIC_ASSERT(offsetof(SQxLogisticsResultData, pColorImage) == 72, "pColorImage at 72");
+QXLV_STATIC_ASSERT(sizeof(SQxLvDivRebarBlockData) == 24, "SQxLvDivRebarBlockData is 24 bytes");
+QXLV_STATIC_ASSERT(sizeof(SQxDetectGrainsLaserResult) == 16, "SQxDetectGrainsLaserResult is 16 bytes");
+QXLV_STATIC_ASSERT(sizeof(SQxDetectGrainResult) == 16, "SQxDetectGrainResult is 16 bytes");
+QXLV_STATIC_ASSERT(sizeof(SQxLv3DObjectLine) == 8, "SQxLv3DObjectLine is 8 bytes");
+QXLV_STATIC_ASSERT(sizeof(SQxLv3DObjectPanel) == 16, "SQxLv3DObjectPanel is 16 bytes");
+QXLV_STATIC_ASSERT(sizeof(SQxLv3DObjectDesc) == 72, "SQxLv3DObjectDesc is 72 bytes");
+QXLV_STATIC_ASSERT(offsetof(SQxLv3DObjectDesc, pPanels) == 56, "pPanels at 56");
+QXLV_STATIC_ASSERT(sizeof(SQxLv3DObject2DResult) == 80, "SQxLv3DObject2DResult is 80 bytes");
+QXLV_STATIC_ASSERT(offsetof(SQxLv3DObject2DResult, nLeftPointCount) == 40, "nLeftPointCount at 40");
+QXLV_STATIC_ASSERT(offsetof(SQxLv3DObject2DResult, nPanelCount) == 72, "nPanelCount at 72");
 #undef QXLV_DET_ASSERT
 
 #endif

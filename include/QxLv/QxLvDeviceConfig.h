@@ -166,18 +166,13 @@ QXLV_API uint32_t QxLv_GetCh3Ratio(QxLvDeviceHandle handle, int* error);
 QXLV_API int QxLv_SetAutoTurnOffStrobeLaserTime(QxLvDeviceHandle handle, int time);
 QXLV_API uint32_t QxLv_GetAutoTurnOffStrobeLaserTime(QxLvDeviceHandle handle, int* error);
 
-#if defined(__cplusplus)
-#define QXLV_CFG_ASSERT(c, m) static_assert(c, m)
-#else
-#define QXLV_CFG_ASSERT(c, m) QXLV_STATIC_ASSERT(c, m)
-#endif
-QXLV_CFG_ASSERT(sizeof(SQxTrackingScanPara) == 64, "SQxTrackingScanPara is 64 bytes");
-QXLV_CFG_ASSERT(offsetof(SQxTrackingScanPara, sLeftROI) == 20, "sLeftROI at 20");
-QXLV_CFG_ASSERT(offsetof(SQxTrackingScanPara, nOutputFrameRate) == 56, "nOutputFrameRate at 56");
-QXLV_CFG_ASSERT(offsetof(SQxTrackingScanPara, bIsAntiReflectGainEnable) == 63, "last flag at 63");
+QXLV_STATIC_ASSERT(sizeof(SQxTrackingScanPara) == 64, "SQxTrackingScanPara is 64 bytes");
+QXLV_STATIC_ASSERT(offsetof(SQxTrackingScanPara, sLeftROI) == 20, "sLeftROI at 20");
+QXLV_STATIC_ASSERT(offsetof(SQxTrackingScanPara, nOutputFrameRate) == 56, "nOutputFrameRate at 56");
+QXLV_STATIC_ASSERT(offsetof(SQxTrackingScanPara, bIsAntiReflectGainEnable) == 63, "last flag at 63");
 #ifndef QXLV_DEVICE_RECORDS_ELSEWHERE
-QXLV_CFG_ASSERT(sizeof(SQxEnvLevel) == 8, "SQxEnvLevel is 8 bytes");
-QXLV_CFG_ASSERT(sizeof(SQxLvRange) == 8, "SQxLvRange is 8 bytes");
+QXLV_STATIC_ASSERT(sizeof(SQxEnvLevel) == 8, "SQxEnvLevel is 8 bytes");
+QXLV_STATIC_ASSERT(sizeof(SQxLvRange) == 8, "SQxLvRange is 8 bytes");
 #endif
 #undef QXLV_CFG_ASSERT
 

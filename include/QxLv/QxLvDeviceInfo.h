@@ -64,18 +64,13 @@ typedef struct SQxLvEyeDeviceInfoEx {
     SQxNetCardInfo sNetCard;   /* the local card the sensor answered on */
 } SQxLvEyeDeviceInfoEx;
 
-#if defined(__cplusplus)
-#define QXLV_INFO_ASSERT(c, m) static_assert(c, m)
-#else
-#define QXLV_INFO_ASSERT(c, m) QXLV_STATIC_ASSERT(c, m)
-#endif
-QXLV_INFO_ASSERT(sizeof(SQxNetCardInfo) == 284, "SQxNetCardInfo is 284 bytes");
-QXLV_INFO_ASSERT(offsetof(SQxNetCardInfo, nCheckValue) == 280, "SQxNetCardInfo layout");
-QXLV_INFO_ASSERT(sizeof(SQxLvNubraInfo) == 492, "SQxLvNubraInfo is 492 bytes");
-QXLV_INFO_ASSERT(sizeof(SQxLvEyeDeviceInfoEx) == 1084, "SQxLvEyeDeviceInfoEx is 1084 bytes");
-QXLV_INFO_ASSERT(offsetof(SQxLvEyeDeviceInfoEx, nSensorCode) == 492, "information head is shared");
-QXLV_INFO_ASSERT(offsetof(SQxLvEyeDeviceInfoEx, szEthIP) == 656, "SQxLvEyeDeviceInfoEx layout");
-QXLV_INFO_ASSERT(offsetof(SQxLvEyeDeviceInfoEx, sNetCard) == 800, "SQxLvEyeDeviceInfoEx layout");
+QXLV_STATIC_ASSERT(sizeof(SQxNetCardInfo) == 284, "SQxNetCardInfo is 284 bytes");
+QXLV_STATIC_ASSERT(offsetof(SQxNetCardInfo, nCheckValue) == 280, "SQxNetCardInfo layout");
+QXLV_STATIC_ASSERT(sizeof(SQxLvNubraInfo) == 492, "SQxLvNubraInfo is 492 bytes");
+QXLV_STATIC_ASSERT(sizeof(SQxLvEyeDeviceInfoEx) == 1084, "SQxLvEyeDeviceInfoEx is 1084 bytes");
+QXLV_STATIC_ASSERT(offsetof(SQxLvEyeDeviceInfoEx, nSensorCode) == 492, "information head is shared");
+QXLV_STATIC_ASSERT(offsetof(SQxLvEyeDeviceInfoEx, szEthIP) == 656, "SQxLvEyeDeviceInfoEx layout");
+QXLV_STATIC_ASSERT(offsetof(SQxLvEyeDeviceInfoEx, sNetCard) == 800, "SQxLvEyeDeviceInfoEx layout");
 #undef QXLV_INFO_ASSERT
 
 #endif

@@ -113,26 +113,21 @@ typedef struct SQxLv3DPosition {
     double z;
 } SQxLv3DPosition;
 
-#if defined(__cplusplus)
-#define QXLV_POINTS_ASSERT(c, m) static_assert(c, m)
-#else
-#define QXLV_POINTS_ASSERT(c, m) QXLV_STATIC_ASSERT(c, m)
-#endif
-QXLV_POINTS_ASSERT(sizeof(SQxLv2DPoint) == 8, "SQxLv2DPoint is 8 bytes");
-QXLV_POINTS_ASSERT(sizeof(SQxLv2DPointF) == 8, "SQxLv2DPointF is 8 bytes");
-QXLV_POINTS_ASSERT(sizeof(SQxLv2DPointD) == 16, "SQxLv2DPointD is 16 bytes");
-QXLV_POINTS_ASSERT(sizeof(SQxLv2DPointShortU) == 4, "SQxLv2DPointShortU is 4 bytes");
-QXLV_POINTS_ASSERT(sizeof(SQxLv2DLRPoint) == 16, "SQxLv2DLRPoint is 16 bytes");
-QXLV_POINTS_ASSERT(sizeof(SQxLv2DPosition) == 20, "SQxLv2DPosition is 20 bytes");
-QXLV_POINTS_ASSERT(sizeof(SQxLv2DPositionF) == 20, "SQxLv2DPositionF is 20 bytes");
-QXLV_POINTS_ASSERT(sizeof(SQxLv3DPoint) == 24, "SQxLv3DPoint is 24 bytes");
-QXLV_POINTS_ASSERT(sizeof(SQxLv3DPointF) == 12, "SQxLv3DPointF is 12 bytes");
-QXLV_POINTS_ASSERT(sizeof(SQxLvPointXYZ) == 16, "SQxLvPointXYZ is 16 bytes");
-QXLV_POINTS_ASSERT(sizeof(SQxLvPointXYZRGBA) == 16, "SQxLvPointXYZRGBA is 16 bytes");
-QXLV_POINTS_ASSERT(sizeof(SQxLvPointXYZGray) == 16, "SQxLvPointXYZGray is 16 bytes");
-QXLV_POINTS_ASSERT(sizeof(SQxLvPointXYZI) == 32, "SQxLvPointXYZI is 32 bytes");
-QXLV_POINTS_ASSERT(sizeof(SQxLvPointRGBA_D) == 32, "SQxLvPointRGBA_D is 32 bytes");
-QXLV_POINTS_ASSERT(sizeof(SQxLv3DPosition) == 32, "SQxLv3DPosition is 32 bytes");
+QXLV_STATIC_ASSERT(sizeof(SQxLv2DPoint) == 8, "SQxLv2DPoint is 8 bytes");
+QXLV_STATIC_ASSERT(sizeof(SQxLv2DPointF) == 8, "SQxLv2DPointF is 8 bytes");
+QXLV_STATIC_ASSERT(sizeof(SQxLv2DPointD) == 16, "SQxLv2DPointD is 16 bytes");
+QXLV_STATIC_ASSERT(sizeof(SQxLv2DPointShortU) == 4, "SQxLv2DPointShortU is 4 bytes");
+QXLV_STATIC_ASSERT(sizeof(SQxLv2DLRPoint) == 16, "SQxLv2DLRPoint is 16 bytes");
+QXLV_STATIC_ASSERT(sizeof(SQxLv2DPosition) == 20, "SQxLv2DPosition is 20 bytes");
+QXLV_STATIC_ASSERT(sizeof(SQxLv2DPositionF) == 20, "SQxLv2DPositionF is 20 bytes");
+QXLV_STATIC_ASSERT(sizeof(SQxLv3DPoint) == 24, "SQxLv3DPoint is 24 bytes");
+QXLV_STATIC_ASSERT(sizeof(SQxLv3DPointF) == 12, "SQxLv3DPointF is 12 bytes");
+QXLV_STATIC_ASSERT(sizeof(SQxLvPointXYZ) == 16, "SQxLvPointXYZ is 16 bytes");
+QXLV_STATIC_ASSERT(sizeof(SQxLvPointXYZRGBA) == 16, "SQxLvPointXYZRGBA is 16 bytes");
+QXLV_STATIC_ASSERT(sizeof(SQxLvPointXYZGray) == 16, "SQxLvPointXYZGray is 16 bytes");
+QXLV_STATIC_ASSERT(sizeof(SQxLvPointXYZI) == 32, "SQxLvPointXYZI is 32 bytes");
+QXLV_STATIC_ASSERT(sizeof(SQxLvPointRGBA_D) == 32, "SQxLvPointRGBA_D is 32 bytes");
+QXLV_STATIC_ASSERT(sizeof(SQxLv3DPosition) == 32, "SQxLv3DPosition is 32 bytes");
 #undef QXLV_POINTS_ASSERT
 
 #endif

@@ -149,17 +149,97 @@ public:
     virtual int GetCompute3DSEParam(float* params) = 0;
 };
 
-class IQxHardwareStatusInfo : public IQxUnknown {};
+// Kinds of chip information; names and units of the three values are the
+// sensor's.
+enum EQxDevChipInfo : int32_t {
+    keDevChipInfo_Kind1 = 1,
+    keDevChipInfo_Kind2 = 2,
+    keDevChipInfo_Kind3 = 3,
+    keDevChipInfo_Kind4 = 4,
+};
 
-class IQxHardwareLaserLight : public IQxUnknown {};
+// Logic version text and chip information of the sensor.
+class IQxHardwareStatusInfo : public IQxUnknown {
+public:
+    // The logic version text (read once, then kept), or null when it cannot be read.
+    virtual const char* QueryPLVersion() = 0;
+    // Three measured values of a kind 1..4; another kind gives keErrorCode_NotSupported.
+    virtual int QueryChipInfo(EQxDevChipInfo kind, float& a, float& b, float& c) = 0;
+    virtual int EnableChipInfo(uint8_t on) = 0;
+};
 
+// The sensor's own laser line: level range, level and on/off switch. With
+// the convert flag, levels are the caller's scale (0 is the brightest).
+class IQxHardwareLaserLight : public IQxUnknown {
+public:
+    virtual int GetExtLaserLightRange(int32_t& min, int32_t& max) = 0;
+    virtual int SetLaserLightLevel(uint8_t convert, int32_t level) = 0;
+    virtual int GetLaserLightLevel(uint8_t convert, int32_t& level) = 0;
+    virtual int SetIsSupportTurnOffLaserLight(uint8_t on) = 0;
+    virtual int IsSupportTurnOffLaserLight(uint8_t& on) = 0;  // written only on success
+    virtual int SetIsSupportChangeLaserLightLevel(uint8_t on) = 0;
+    virtual int IsSupportChangeLaserLightLevel(uint8_t& on) = 0;  // written only on success
+    virtual int EnableLaserLight(uint8_t on) = 0;
+    // Low byte of the switch (0 when the read fails); err receives the code.
+    virtual uint8_t IsEnableLaserLight(int* err) = 0;
+};
+
+// Strobe laser, PWM output, external light and channel 3, and the automatic
+// switch-off of the strobe laser. Flag getters write their byte always (0
+// after a failed read) unless marked "only on success"; value getters write
+// only on success.
 class IQxHardwareStrobeLaser : public IQxUnknown {
 public:
+    virtual int IsSupportStrobeByPl(uint8_t& on) = 0;
+    virtual int SetInstallStrobeDevice(uint8_t on) = 0;
+    virtual int IsInstallStrobeDevice(uint8_t& on) = 0;
     virtual int IsSupportStrobe(uint8_t& on) = 0;
-    virtual int SetStrobeTime(uint32_t time) = 0;
-    virtual int GetStrobeTimeRatio(float& ratio) = 0;
-    virtual int TurnOnStrobeLaser(uint8_t on) = 0;
     virtual int EnableStrobe(uint8_t on) = 0;
+    virtual int IsEnableStrobe(uint8_t& on) = 0;
+    // A successful switch-on starts the switch-off timing, a switch-off stops it.
+    virtual int TurnOnStrobeLaser(uint8_t on) = 0;
+    virtual int IsTurnOnStrobeLaser(uint8_t& on) = 0;
+    virtual int SetStrobeTime(uint32_t time) = 0;
+    virtual int GetStrobeTime(uint32_t& time) = 0;
+    virtual int SetStrobeTimeOffset(int32_t offset) = 0;
+    virtual int GetStrobeTimeOffset(int32_t& offset) = 0;
+    // Strobe time ratio in percent, kept in the application parameters.
+    virtual int SetStrobeTimeRatio(float ratio) = 0;
+    // Computed from exposure and frame rate, stored and handed out (always written).
+    virtual int GetStrobeTimeRatio(float& ratio) = 0;
+    virtual int IsSupportPwmByPl(uint8_t& on) = 0;
+    virtual int SetInstallPwmDevice(uint8_t on) = 0;
+    virtual int IsInstallPwmDevice(uint8_t& on) = 0;
+    virtual int IsSupportPwmControl(uint8_t& on) = 0;
+    virtual int SetPwmFreq(uint32_t freq) = 0;
+    virtual int GetPwmFreq(uint32_t& freq) = 0;
+    virtual int SetPwmRatio(uint32_t ratio) = 0;
+    virtual int GetPwmRatio(uint32_t& ratio) = 0;
+    virtual int IsSupportExtLightByPl(uint8_t& on) = 0;
+    virtual int SetInstallExtLightDevice(uint8_t on) = 0;
+    virtual int IsInstallExtLightDevice(uint8_t& on) = 0;
+    virtual int IsSupportExtLight(uint8_t& on) = 0;
+    virtual int EnableExtLight(uint8_t on) = 0;
+    virtual int IsEnableExtLight(uint8_t& on) = 0;
+    virtual int EnableAutoControlExtLight(uint8_t on) = 0;
+    virtual int IsEnableAutoControlExtLight(uint8_t& on) = 0;  // only on success
+    virtual int SetAutoControlWaitTime(uint32_t time) = 0;
+    virtual int GetAutoControlWaitTime(uint32_t& time) = 0;
+    virtual int IsSupportCh3ByPl(uint8_t& on) = 0;
+    virtual int SetInstallCh3Device(uint8_t on) = 0;
+    virtual int IsInstallCh3Device(uint8_t& on) = 0;  // only on success
+    virtual int IsSupportCh3(uint8_t& on) = 0;
+    virtual int EnableCh3(uint8_t on) = 0;
+    virtual int IsEnableCh3(uint8_t& on) = 0;  // only on success
+    // 10..50000; others give keErrorCode_InvalidParam without a write.
+    virtual int SetCh3Freq(uint32_t freq) = 0;
+    virtual int GetCh3Freq(uint32_t& freq) = 0;
+    virtual int SetCh3Ratio(uint32_t ratio) = 0;
+    virtual int GetCh3Ratio(uint32_t& ratio) = 0;
+    // Switch-off delay in minutes (not 0), kept in the application parameters.
+    virtual int SetAutoTurnOffStrobeLaserTime(uint32_t minutes) = 0;
+    virtual int GetAutoTurnOffStrobeLaserTime(uint32_t& minutes) = 0;
+    // One pass of the automatic switch-off; called by the device's check task.
     virtual void CheckTask() = 0;
 };
 

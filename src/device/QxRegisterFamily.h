@@ -119,7 +119,8 @@ int WithReply(Ch& ch, uint32_t command, const void* request, uint32_t requestLen
     SQxLockMemory mem;
     if (!reply || !reply->LockMemory(mem)) {
         QxSafeRelease(&reply);
-        return take(static_cast<const uint8_t*>(nullptr), uint32_t(0));
+        static const uint8_t kNothing = 0;  // an empty reply, never read
+        return take(&kNothing, uint32_t(0));
     }
     rc = take(static_cast<const uint8_t*>(mem.data), mem.data ? mem.size : 0u);
     reply->UnLockMemory();
@@ -134,7 +135,7 @@ template <class Ch>
 int GetReply(Ch& ch, uint32_t command, const void* request, uint32_t requestLength, void* out, uint32_t need) {
     return WithReply(ch, command, request, requestLength, [&](const uint8_t* data, uint32_t size) {
         if (size < need) return int(keErrorCode_ResponseLengthMismatch);
-        if (need) std::memcpy(out, data, need);
+        if (need && out) std::memcpy(out, data, need);
         return 0;
     });
 }

@@ -1653,20 +1653,24 @@ int CQxXilinxLumoDevice::Detect(uint32_t type, IQxDataBlock** out) {
         QxLogUtils::PrintLog(1, "%s Capturing", "Detect");
         return keErrorCode_Busy;
     }
-    uint32_t mode = (m_nProjectType != 3 &&
-                     uint32_t(m_sDetectROI[0].nRight - m_sDetectROI[0].nLeft) > m_nMaxROIWidth) ? 2 : 1;
-    int rc = _SwitchDebugMode(mode);
+    int rc = _SwitchDebugMode(_SingleShotWorkMode());
     if (rc != 0) return rc;
+    _UpdateFrameParam();
+    return _GetOutputData(int32_t(type), out, true);
+}
+
+// One frame on request (command 9), decoded into a block.
+int CQxXilinxLumoDevice::_GetOutputData(int32_t type, IQxDataBlock** out, bool singleShot) {
+    *out = nullptr;
     IQxMemBlock* reply = nullptr;
-    rc = m_pCmdExecuter->GetCustomMsg(keXilinxCommand_GetOutputData, nullptr, 0, &reply);
+    int rc = m_pCmdExecuter->GetCustomMsg(keXilinxCommand_GetOutputData, nullptr, 0, &reply);
     if (rc != 0 || !reply) {
         QxSafeRelease(&reply);
         return rc;
     }
     _BeginConvert();
-    _UpdateFrameParam();
     if (type == keDetectType_InfraredMark1) rc = keErrorCode_NotSupported;  // mark blocks come with their issue
-    else rc = _CreateCustomResultBlock(false, reply, true, out);
+    else rc = _CreateCustomResultBlock(false, reply, singleShot, out);
     _EndConvert();
     reply->Release();
     return rc;

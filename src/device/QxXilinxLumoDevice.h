@@ -217,6 +217,10 @@ public:
     int SetLimitFPS(int fps) override;
     int GetLimitFPS(int* code) override;
     int QueryParamRange(EQxDeviceParamType type, uint32_t& minimum, uint32_t& maximum) override;
+    // Single shots of images: one stereo pair, one colour image
+    int GetImage(IQxSurface** left, IQxSurface** right, uint32_t timeoutMs) override;
+    int GetRGBImage(IQxSurface** image) override;
+    int QueryOriQMatrix(double* q) override;
     // Switches, modes and stereo parameters
     int EnableOriPoint(uint8_t on) override;
     uint8_t IsOnlyResult(int* code) override;
@@ -322,6 +326,7 @@ private:
     }
     bool _IsCalibMode() const { return m_pROIMapping && m_bEnableCalibROI; }
     bool _IsBinCalib() const { return m_bBinMode && (m_sCapability & 0x00010000u); }
+    int _SendLogisticsSpecialCommand(uint32_t id, const void* data, uint32_t length);
     int _SetDetectROI(const SQxLvROIRect& left, const SQxLvROIRect& right, bool format);
     int _Convert2CalibROI(const SQxLvROIRect& left, const SQxLvROIRect& right, int32_t rw, int32_t rh,
                           SQxLvROIRect out[2]);
@@ -355,6 +360,12 @@ private:
     void _BeginConvert();
     void _EndConvert();
     int _SwitchDebugMode(uint32_t mode);
+    // Work mode of a single shot: images alone (2) when the left window is
+    // wider than the sensor sends with laser lines, else lines with images (1).
+    uint32_t _SingleShotWorkMode() const {
+        return (m_nProjectType != 3 && uint32_t(m_sDetectROI[0].nRight - m_sDetectROI[0].nLeft) > m_nMaxROIWidth)
+                   ? 2 : 1;
+    }
     bool _IsEnableSwingMotor();
     bool _SwingScanModeOne();
     void _ReportStatus(uint32_t status);
@@ -378,6 +389,7 @@ private:
     void _OnProcessLoop(IQxEvent* stop);
     void _ProcessElement(const SQxXilinxPushDataEle& ele);
     int _CreateCustomResultBlock(bool prefix, IQxMemBlock* block, bool singleShot, IQxDataBlock** out);
+    int _GetOutputData(int32_t type, IQxDataBlock** out, bool singleShot);
     void _OnNormalModeOutputData(IQxLumoResultBlock* block);
     int _CreateSurfaceFromResult(const SQxLumoImageArea& area, IQxMemBlock* block, const uint8_t* frame,
                                  uint64_t length, bool left, IQxSurface** out);

@@ -1,10 +1,13 @@
 // Settings of an opened sensor, part one: storage areas and identity
 // registers, detect and calibration ROI, exposure, gain, frame rate and the
-// parameter ranges. Single registers are descriptors plus one register-family
-// flavour; the operations with logic of their own follow their descriptors.
+// parameter ranges, and the single image shots. Single registers are
+// descriptors plus one register-family flavour; the operations with logic of
+// their own follow their descriptors.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
+#include "device/QxBaseDataBlock.h"
 #include "device/QxRegisterFamily.h"
 #include "device/QxXilinxLumoDevice.h"
 #include "kernel/QxLogUtils.h"
@@ -468,4 +471,93 @@ int CQxXilinxLumoDevice::QueryParamRange(EQxDeviceParamType type, uint32_t& mini
         }
     fixed(1, hi);
     return rc;
+}
+
+// ---------------------------------------------------------------- single images
+
+namespace {
+constexpr uint32_t kRGBImageRegister = 0x100128;
+constexpr uint32_t kLogisticsShotKind = 4;  // logistics command: kind of the next single shot
+constexpr int kSensorAppCommand = 100;      // [u32 command id][data]
+}  // namespace
+
+int CQxXilinxLumoDevice::QueryOriQMatrix(double* q) {
+    if (!q) return keErrorCode_NullParam;
+    QX_REG(QxReg::GetBytes(*m_pCmdExecuter, QxDevReg::kQMatrix, q));
+}
+
+// Command 100: [u32 id][data].
+int CQxXilinxLumoDevice::_SendLogisticsSpecialCommand(uint32_t id, const void* data, uint32_t length) {
+    std::vector<unsigned char> msg(4 + size_t(length));
+    std::memcpy(msg.data(), &id, 4);
+    if (length) std::memcpy(msg.data() + 4, data, length);
+    return SendEyeCmd(kSensorAppCommand, msg.data(), int(msg.size()), nullptr, 0);
+}
+
+int CQxXilinxLumoDevice::GetImage(IQxSurface** left, IQxSurface** right, uint32_t) {
+    if (!left || !right) return keErrorCode_NullParam;
+    if (int rc = _IsValidDevice()) return rc;
+    std::lock_guard<std::recursive_mutex> g(m_DeviceLock);
+    if (m_bCapturing) {
+        QxLogUtils::PrintLog(1, "%s Capturing", "GetImage");
+        return keErrorCode_Busy;
+    }
+    if (int rc = _SwitchDebugMode(_SingleShotWorkMode())) return rc;
+    if (m_nProjectType == 3) {
+        const uint32_t imagesOnly = 0;
+        _SendLogisticsSpecialCommand(kLogisticsShotKind, &imagesOnly, 4);
+    }
+    // The sensor's own stereo parameters go with this shot; a failed read
+    // keeps the cached matrix.
+    double q[16];
+    std::memcpy(q, m_dQMatrix, sizeof(q));
+    QueryOriQMatrix(q);
+    m_FrameParam.UpdateQMatrix(q);
+    m_FrameParam.SetFixedDisparity(GetParallaxOffset(nullptr));
+    IQxDataBlock* block = nullptr;
+    int rc = _GetOutputData(-1, &block, true);
+    if (rc != 0 || !block) {
+        QxSafeRelease(&block);
+        return rc;
+    }
+    IQxSurface *l = nullptr, *r = nullptr;
+    auto* base = dynamic_cast<IQxBaseDataBlock*>(block);
+    if (!base || !base->QuerySurface(&l, &r) || !l || !r) {
+        // A frame without its image pair is no image: the caller gets a code,
+        // never a success with nothing handed out.
+        QxSafeRelease(&l);
+        QxSafeRelease(&r);
+        block->Release();
+        QxLogUtils::PrintLog(1, "GetImage: Frame Without Image Pair");
+        return keErrorCode_NoSurface;
+    }
+    if (m_eLeftImageType != keLvImageType_Mono8) {
+        // A colour left sensor: its image colours the laser points. Filling it
+        // to the sensor size and mapping it into the calibration ROI needs the
+        // calibration map, which this device does not hold; it is kept as sent.
+        std::lock_guard<std::mutex> sg(m_SurfaceLock);
+        QxSafeRelease(&m_pColorSurface);
+        m_pColorSurface = QxSafeAddRef(l);
+    }
+    *left = l;
+    *right = r;
+    block->Release();
+    return 0;
+}
+
+int CQxXilinxLumoDevice::GetRGBImage(IQxSurface** image) {
+    if (!image) return keErrorCode_InvalidParam;
+    *image = nullptr;
+    if (int rc = _SwitchDebugMode(2)) return rc;
+    IQxMemBlock* reply = nullptr;
+    const uint32_t address = kRGBImageRegister;
+    int rc = m_pCmdExecuter->GetCustomMsg(keXilinxCommand_ReadRegister, &address, 4, &reply);
+    if (rc != 0 || !reply) {
+        QxSafeRelease(&reply);
+        return rc ? rc : -1;
+    }
+    uint32_t frameIndex = 0;
+    _OnOutputCenterImage(reply, image, frameIndex);
+    reply->Release();
+    return *image ? 0 : -1;
 }

@@ -6,56 +6,22 @@
 #include "hardware/QxXilinxCalibDataOpera.h"
 #include "hardware/QxXilinxDeviceDataStore.h"
 #include "hardware/QxXilinxDeviceDebugInterface.h"
+#include "hardware/QxHardwareHandOut.h"
 #include "hardware/QxXilinxHardwareLaserAlgo.h"
+#include "hardware/QxXilinxHardwareLaserLight.h"
+#include "hardware/QxXilinxHardwareStatusInfo.h"
+#include "hardware/QxXilinxHardwareStrobeLaser.h"
 
 namespace {
-
-constexpr SQxRegDesc kSupportStrobe{0x521008, 4};
-constexpr SQxRegDesc kTurnOnStrobe{0x52100C, 4};
-constexpr SQxRegDesc kEnableStrobe{0x521010, 4};
-constexpr SQxRegDesc kStrobeTime{0x521014, 4};
 
 // Hands a new object out, or nothing when it has no channel.
 template <class I, class C>
 bool HandOut(C* obj, bool ok, I** out) {
-    if (!out) {
-        obj->Release();
-        return false;
-    }
-    *out = nullptr;
-    if (!ok) {
-        obj->Release();
-        return false;
-    }
-    *out = obj;
-    return true;
+    return QxHandOut(obj, out, [ok](C*) { return ok; });
 }
 
-class CQxXilinxHardwareStatusInfo : public IQxHardwareStatusInfo {};
 class CQxXilinxFileSystemOpera : public IQxInnerFileSystemOpera {};
 class CQxXilinxDeviceSensorInterface : public IQxDeviceSensorInterface {};
-class CQxXilinxHardwareLaserLight : public IQxHardwareLaserLight {};
-
-class CQxXilinxHardwareStrobeLaser : public IQxHardwareStrobeLaser {
-public:
-    explicit CQxXilinxHardwareStrobeLaser(IQxDeviceCmdChannel* ch) : m_pCh(ch) {}
-    int IsSupportStrobe(uint8_t& on) override {
-        uint32_t v = 0;
-        int rc = QxReg::GetInto(*m_pCh, kSupportStrobe, v);
-        on = uint8_t(v);  // stored always
-        return rc;
-    }
-    int SetStrobeTime(uint32_t time) override { return QxReg::SetValue(*m_pCh, kStrobeTime, time); }
-    // The ratio needs exposure and frame rate; built with the strobe object.
-    int GetStrobeTimeRatio(float&) override { return keErrorCode_NotSupported; }
-    int TurnOnStrobeLaser(uint8_t on) override { return QxReg::SetFlag(*m_pCh, kTurnOnStrobe, on); }
-    int EnableStrobe(uint8_t on) override { return QxReg::SetFlag(*m_pCh, kEnableStrobe, on); }
-    void CheckTask() override {}
-
-private:
-    IQxDeviceCmdChannel* m_pCh;
-};
-
 // Colour camera: creation only so far; it reports itself disabled.
 class CQxXilinxRGBCamera : public IQxRGBCamera {
 public:
@@ -164,13 +130,13 @@ bool CreateLaserAlgo(IQxDeviceCmdChannel* ch, IQxLumotrixDevice* device, uint32_
     return CQxXilinxHardwareLaserAlgo::CreateInstance(ch, device, capability, out);
 }
 bool CreateStatusInfo(IQxDeviceCmdChannel* ch, IQxLumotrixDevice* device, IQxHardwareStatusInfo** out) {
-    return HandOut(new CQxXilinxHardwareStatusInfo(), ch && device, out);
+    return CQxXilinxHardwareStatusInfo::CreateInstance(ch, device, out);
 }
-bool CreateLaserLight(IQxDeviceCmdChannel* ch, IQxLumotrixDevice* device, IQxHardwareLaserLight** out) {
-    return HandOut(new CQxXilinxHardwareLaserLight(), ch && device, out);
+bool CreateLaserLight(IQxDeviceCmdChannel* ch, IQxLumotrixDevice*, IQxHardwareLaserLight** out) {
+    return CQxXilinxHardwareLaserLight::CreateInstance(ch, out);
 }
-bool CreateStrobeLaser(IQxDeviceCmdChannel* ch, IQxDeviceAppDataStore*, IQxHardwareStrobeLaser** out) {
-    return HandOut(new CQxXilinxHardwareStrobeLaser(ch), ch != nullptr, out);
+bool CreateStrobeLaser(IQxDeviceCmdChannel* ch, IQxDeviceAppDataStore* store, IQxHardwareStrobeLaser** out) {
+    return CQxXilinxHardwareStrobeLaser::CreateInstance(ch, store, out);
 }
 bool CreateRGBCamera(IQxDeviceCmdChannel* ch, IQxDeviceAppDataStore*, IQxLumotrixDevice* device, IQxRGBCamera** out) {
     return HandOut(new CQxXilinxRGBCamera(), ch && device, out);

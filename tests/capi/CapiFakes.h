@@ -18,25 +18,24 @@ struct SQxCalls {
     void Hit() { ++n; }
 };
 
-// Every strobe operation; written without `override` so that the double
-// follows the interface as it grows (and stays abstract-free meanwhile).
+// Every strobe operation: flags read 1, values their own number, setters 0.
 class CFakeStrobe final : public IQxHardwareStrobeLaser {
 public:
     explicit CFakeStrobe(SQxCalls& c) : m_c(c) {}
 #define QX_FLAG(name) \
-    int name(uint8_t& v) { return m_c.Hit(), v = 1, 0; }
+    int name(uint8_t& v) override { return m_c.Hit(), v = 1, 0; }
 #define QX_SET8(name) \
-    int name(uint8_t) { return m_c.Hit(), 0; }
+    int name(uint8_t) override { return m_c.Hit(), 0; }
 #define QX_U32(get, set, value) \
-    int get(unsigned int& v) { return m_c.Hit(), v = value, 0; } \
-    int set(unsigned int) { return m_c.Hit(), 0; }
+    int get(unsigned int& v) override { return m_c.Hit(), v = value, 0; } \
+    int set(unsigned int) override { return m_c.Hit(), 0; }
     QX_FLAG(IsSupportStrobeByPl) QX_SET8(SetInstallStrobeDevice) QX_FLAG(IsInstallStrobeDevice)
     QX_FLAG(IsSupportStrobe) QX_SET8(EnableStrobe) QX_FLAG(IsEnableStrobe) QX_SET8(TurnOnStrobeLaser)
     QX_FLAG(IsTurnOnStrobeLaser) QX_U32(GetStrobeTime, SetStrobeTime, 11)
-    int GetStrobeTimeOffset(int& v) { return m_c.Hit(), v = -7, 0; }
-    int SetStrobeTimeOffset(int) { return m_c.Hit(), 0; }
-    int GetStrobeTimeRatio(float& v) { return m_c.Hit(), v = 0.5f, 0; }
-    int SetStrobeTimeRatio(float) { return m_c.Hit(), 0; }
+    int GetStrobeTimeOffset(int& v) override { return m_c.Hit(), v = -7, 0; }
+    int SetStrobeTimeOffset(int) override { return m_c.Hit(), 0; }
+    int GetStrobeTimeRatio(float& v) override { return m_c.Hit(), v = 0.5f, 0; }
+    int SetStrobeTimeRatio(float) override { return m_c.Hit(), 0; }
     QX_FLAG(IsSupportPwmByPl) QX_SET8(SetInstallPwmDevice) QX_FLAG(IsInstallPwmDevice) QX_FLAG(IsSupportPwmControl)
     QX_U32(GetPwmFreq, SetPwmFreq, 13) QX_U32(GetPwmRatio, SetPwmRatio, 17)
     QX_FLAG(IsSupportExtLightByPl) QX_SET8(SetInstallExtLightDevice) QX_FLAG(IsInstallExtLightDevice)
@@ -48,7 +47,7 @@ public:
 #undef QX_FLAG
 #undef QX_SET8
 #undef QX_U32
-    void CheckTask() {}
+    void CheckTask() override {}
 
 private:
     SQxCalls& m_c;

@@ -10,7 +10,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "CapiFakes.h"
@@ -49,16 +48,6 @@ SQxRow V(std::string n, std::function<int64_t(void*, int*)> f, int64_t def, int 
     return {n, [f](void* h) { int c = 12345; int64_t v = f(h, &c); return SQxOut{v, c}; }, def, true, null, wrong, bare,
             working};
 }
-
-// The strobe interface declares op: the export forwards; otherwise it
-// answers keErrorCode_NotSupported until the operation is built.
-#define BUILT(op)                                                                                        \
-    std::is_invocable_v<decltype([]([[maybe_unused]] auto* p, [[maybe_unused]] uint8_t& b,                \
-                                    [[maybe_unused]] unsigned& u, [[maybe_unused]] int& i,                \
-                                    [[maybe_unused]] float& f) -> decltype((void)(op)) {}),               \
-                        IQxHardwareStrobeLaser*, uint8_t&, unsigned&, int&, float&>
-int Built(bool built, int value) { return built ? value : kNS; }
-SQxOut Built(bool built, SQxOut v, int64_t def) { return built ? v : SQxOut{def, kNS}; }
 
 std::vector<SQxRow> ConfigRows() {
     SQxLvROIRect a{}, b{};
@@ -145,64 +134,56 @@ std::vector<SQxRow> ConfigRows() {
     };
     // The rest of the strobe family shares one shape: a board -79995, a
     // sensor without strobe -80000, a working one the strobe's answer.
-    auto set = [&](std::string n, std::function<int(void*)> f, bool built) {
-        rows.push_back(C(n, f, kNull, kNull, kNS, Built(built, 0)));
+    auto set = [&](std::string n, std::function<int(void*)> f) {
+        rows.push_back(C(n, f, kNull, kNull, kNS, 0));
     };
-    auto get = [&](std::string n, std::function<int64_t(void*, int*)> f, bool built, int64_t v) {
-        rows.push_back(V(n, f, 0, kNull, SQxOut{0, kNull}, zeroNS, Built(built, SQxOut{v, 0}, 0)));
+    auto get = [&](std::string n, std::function<int64_t(void*, int*)> f, int64_t v) {
+        rows.push_back(V(n, f, 0, kNull, SQxOut{0, kNull}, zeroNS, SQxOut{v, 0}));
     };
-    get("IsSupportStrobeByPl", QxLv_IsSupportStrobeByPl, BUILT(p->IsSupportStrobeByPl(b)), 1);
-    set("SetInstallStrobeDevice", [](void* h) { return QxLv_SetInstallStrobeDevice(h, 1); }, BUILT(p->SetInstallStrobeDevice(1)));
-    get("IsInstallStrobeDevice", QxLv_IsInstallStrobeDevice, BUILT(p->IsInstallStrobeDevice(b)), 1);
-    get("IsSupportStrobe", QxLv_IsSupportStrobe, BUILT(p->IsSupportStrobe(b)), 1);
-    set("EnableStrobe", [](void* h) { return QxLv_EnableStrobe(h, 1); }, BUILT(p->EnableStrobe(1)));
-    get("IsEnableStrobe", QxLv_IsEnableStrobe, BUILT(p->IsEnableStrobe(b)), 1);
-    set("TurnOnStrobeLaser", [](void* h) { return QxLv_TurnOnStrobeLaser(h, 1); }, BUILT(p->TurnOnStrobeLaser(1)));
-    get("IsTurnOnStrobeLaser", QxLv_IsTurnOnStrobeLaser, BUILT(p->IsTurnOnStrobeLaser(b)), 1);
-    set("SetStrobeTime", [](void* h) { return QxLv_SetStrobeTime(h, 5); }, BUILT(p->SetStrobeTime(5u)));
-    get("GetStrobeTime", [](void* h, int* e) { return int64_t(QxLv_GetStrobeTime(h, e)); }, BUILT(p->GetStrobeTime(u)), 11);
-    set("SetStrobeTimeOffset", [](void* h) { return QxLv_SetStrobeTimeOffset(h, 5); }, BUILT(p->SetStrobeTimeOffset(5)));
-    get("GetStrobeTimeOffset", [](void* h, int* e) { return int64_t(QxLv_GetStrobeTimeOffset(h, e)); },
-        BUILT(p->GetStrobeTimeOffset(i)), -7);
-    get("GetStrobeTimeRatio", [](void* h, int* e) { return int64_t(QxLv_GetStrobeTimeRatio(h, e) * 100); },
-        BUILT(p->GetStrobeTimeRatio(f)), 50);
-    get("IsSupportPwmByPl", QxLv_IsSupportPwmByPl, BUILT(p->IsSupportPwmByPl(b)), 1);
-    set("SetInstallPwmDevice", [](void* h) { return QxLv_SetInstallPwmDevice(h, 1); }, BUILT(p->SetInstallPwmDevice(1)));
-    get("IsInstallPwmDevice", QxLv_IsInstallPwmDevice, BUILT(p->IsInstallPwmDevice(b)), 1);
-    get("IsSupportPwmControl", QxLv_IsSupportPwmControl, BUILT(p->IsSupportPwmControl(b)), 1);
-    set("SetPwmFreq", [](void* h) { return QxLv_SetPwmFreq(h, 5); }, BUILT(p->SetPwmFreq(5u)));
-    get("GetPwmFreq", [](void* h, int* e) { return int64_t(QxLv_GetPwmFreq(h, e)); }, BUILT(p->GetPwmFreq(u)), 13);
-    set("SetPwmRatio", [](void* h) { return QxLv_SetPwmRatio(h, 5); }, BUILT(p->SetPwmRatio(5u)));
-    get("GetPwmRatio", [](void* h, int* e) { return int64_t(QxLv_GetPwmRatio(h, e)); }, BUILT(p->GetPwmRatio(u)), 17);
-    get("IsSupportExtLightByPl", QxLv_IsSupportExtLightByPl, BUILT(p->IsSupportExtLightByPl(b)), 1);
-    set("SetInstallExtLightDevice", [](void* h) { return QxLv_SetInstallExtLightDevice(h, 1); },
-        BUILT(p->SetInstallExtLightDevice(1)));
-    get("IsInstallExtLightDevice", QxLv_IsInstallExtLightDevice, BUILT(p->IsInstallExtLightDevice(b)), 1);
-    get("IsSupportExtLight", QxLv_IsSupportExtLight, BUILT(p->IsSupportExtLight(b)), 1);
-    set("TurnOnExtLight", [](void* h) { return QxLv_TurnOnExtLight(h, 1); }, BUILT(p->EnableExtLight(1)));
-    get("IsTurnOnExtLight", QxLv_IsTurnOnExtLight, BUILT(p->IsEnableExtLight(b)), 1);
-    set("EnableAutoControlExtLight", [](void* h) { return QxLv_EnableAutoControlExtLight(h, 1); },
-        BUILT(p->EnableAutoControlExtLight(1)));
-    get("IsEnableAutoControlExtLight", QxLv_IsEnableAutoControlExtLight, BUILT(p->IsEnableAutoControlExtLight(b)), 1);
-    set("SetAutoControlWaitTime", [](void* h) { return QxLv_SetAutoControlWaitTime(h, 5); },
-        BUILT(p->SetAutoControlWaitTime(5u)));
-    get("GetAutoControlWaitTime", [](void* h, int* e) { return int64_t(QxLv_GetAutoControlWaitTime(h, e)); },
-        BUILT(p->GetAutoControlWaitTime(u)), 19);
-    get("IsSupportCh3ByPl", QxLv_IsSupportCh3ByPl, BUILT(p->IsSupportCh3ByPl(b)), 1);
-    set("SetInstallCh3Device", [](void* h) { return QxLv_SetInstallCh3Device(h, 1); }, BUILT(p->SetInstallCh3Device(1)));
-    get("IsInstallCh3Device", QxLv_IsInstallCh3Device, BUILT(p->IsInstallCh3Device(b)), 1);
-    get("IsSupportCh3", QxLv_IsSupportCh3, BUILT(p->IsSupportCh3(b)), 1);
-    set("EnableCh3", [](void* h) { return QxLv_EnableCh3(h, 1); }, BUILT(p->EnableCh3(1)));
-    get("IsEnableCh3", QxLv_IsEnableCh3, BUILT(p->IsEnableCh3(b)), 1);
-    set("SetCh3Freq", [](void* h) { return QxLv_SetCh3Freq(h, 5); }, BUILT(p->SetCh3Freq(5u)));
-    get("GetCh3Freq", [](void* h, int* e) { return int64_t(QxLv_GetCh3Freq(h, e)); }, BUILT(p->GetCh3Freq(u)), 23);
-    set("SetCh3Ratio", [](void* h) { return QxLv_SetCh3Ratio(h, 5); }, BUILT(p->SetCh3Ratio(5u)));
-    get("GetCh3Ratio", [](void* h, int* e) { return int64_t(QxLv_GetCh3Ratio(h, e)); }, BUILT(p->GetCh3Ratio(u)), 29);
-    set("SetAutoTurnOffStrobeLaserTime", [](void* h) { return QxLv_SetAutoTurnOffStrobeLaserTime(h, 5); },
-        BUILT(p->SetAutoTurnOffStrobeLaserTime(5u)));
+    get("IsSupportStrobeByPl", QxLv_IsSupportStrobeByPl, 1);
+    set("SetInstallStrobeDevice", [](void* h) { return QxLv_SetInstallStrobeDevice(h, 1); });
+    get("IsInstallStrobeDevice", QxLv_IsInstallStrobeDevice, 1);
+    get("IsSupportStrobe", QxLv_IsSupportStrobe, 1);
+    set("EnableStrobe", [](void* h) { return QxLv_EnableStrobe(h, 1); });
+    get("IsEnableStrobe", QxLv_IsEnableStrobe, 1);
+    set("TurnOnStrobeLaser", [](void* h) { return QxLv_TurnOnStrobeLaser(h, 1); });
+    get("IsTurnOnStrobeLaser", QxLv_IsTurnOnStrobeLaser, 1);
+    set("SetStrobeTime", [](void* h) { return QxLv_SetStrobeTime(h, 5); });
+    get("GetStrobeTime", [](void* h, int* e) { return int64_t(QxLv_GetStrobeTime(h, e)); }, 11);
+    set("SetStrobeTimeOffset", [](void* h) { return QxLv_SetStrobeTimeOffset(h, 5); });
+    get("GetStrobeTimeOffset", [](void* h, int* e) { return int64_t(QxLv_GetStrobeTimeOffset(h, e)); }, -7);
+    get("GetStrobeTimeRatio", [](void* h, int* e) { return int64_t(QxLv_GetStrobeTimeRatio(h, e) * 100); }, 50);
+    get("IsSupportPwmByPl", QxLv_IsSupportPwmByPl, 1);
+    set("SetInstallPwmDevice", [](void* h) { return QxLv_SetInstallPwmDevice(h, 1); });
+    get("IsInstallPwmDevice", QxLv_IsInstallPwmDevice, 1);
+    get("IsSupportPwmControl", QxLv_IsSupportPwmControl, 1);
+    set("SetPwmFreq", [](void* h) { return QxLv_SetPwmFreq(h, 5); });
+    get("GetPwmFreq", [](void* h, int* e) { return int64_t(QxLv_GetPwmFreq(h, e)); }, 13);
+    set("SetPwmRatio", [](void* h) { return QxLv_SetPwmRatio(h, 5); });
+    get("GetPwmRatio", [](void* h, int* e) { return int64_t(QxLv_GetPwmRatio(h, e)); }, 17);
+    get("IsSupportExtLightByPl", QxLv_IsSupportExtLightByPl, 1);
+    set("SetInstallExtLightDevice", [](void* h) { return QxLv_SetInstallExtLightDevice(h, 1); });
+    get("IsInstallExtLightDevice", QxLv_IsInstallExtLightDevice, 1);
+    get("IsSupportExtLight", QxLv_IsSupportExtLight, 1);
+    set("TurnOnExtLight", [](void* h) { return QxLv_TurnOnExtLight(h, 1); });
+    get("IsTurnOnExtLight", QxLv_IsTurnOnExtLight, 1);
+    set("EnableAutoControlExtLight", [](void* h) { return QxLv_EnableAutoControlExtLight(h, 1); });
+    get("IsEnableAutoControlExtLight", QxLv_IsEnableAutoControlExtLight, 1);
+    set("SetAutoControlWaitTime", [](void* h) { return QxLv_SetAutoControlWaitTime(h, 5); });
+    get("GetAutoControlWaitTime", [](void* h, int* e) { return int64_t(QxLv_GetAutoControlWaitTime(h, e)); }, 19);
+    get("IsSupportCh3ByPl", QxLv_IsSupportCh3ByPl, 1);
+    set("SetInstallCh3Device", [](void* h) { return QxLv_SetInstallCh3Device(h, 1); });
+    get("IsInstallCh3Device", QxLv_IsInstallCh3Device, 1);
+    get("IsSupportCh3", QxLv_IsSupportCh3, 1);
+    set("EnableCh3", [](void* h) { return QxLv_EnableCh3(h, 1); });
+    get("IsEnableCh3", QxLv_IsEnableCh3, 1);
+    set("SetCh3Freq", [](void* h) { return QxLv_SetCh3Freq(h, 5); });
+    get("GetCh3Freq", [](void* h, int* e) { return int64_t(QxLv_GetCh3Freq(h, e)); }, 23);
+    set("SetCh3Ratio", [](void* h) { return QxLv_SetCh3Ratio(h, 5); });
+    get("GetCh3Ratio", [](void* h, int* e) { return int64_t(QxLv_GetCh3Ratio(h, e)); }, 29);
+    set("SetAutoTurnOffStrobeLaserTime", [](void* h) { return QxLv_SetAutoTurnOffStrobeLaserTime(h, 5); });
     get("GetAutoTurnOffStrobeLaserTime",
-        [](void* h, int* e) { return int64_t(QxLv_GetAutoTurnOffStrobeLaserTime(h, e)); },
-        BUILT(p->GetAutoTurnOffStrobeLaserTime(u)), 31);
+        [](void* h, int* e) { return int64_t(QxLv_GetAutoTurnOffStrobeLaserTime(h, e)); }, 31);
     return rows;
 }
 
@@ -477,6 +458,21 @@ TEST_F(Conformance, WorkRangeRoundTrip) {
     // Column alignment widens the window a little.
     EXPECT_NEAR(nearZ, 500, 40);
     EXPECT_NEAR(farZ, 1000, 120);
+    DropHandle(h);
+    sensor->Release();
+}
+
+// Strobe-family getters called without a code pointer still return the value.
+TEST_F(Conformance, StrobeGettersWithoutCodePointer) {
+    int init = 0;
+    ASSERT_EQ(QxLv_Init(&init), 0);
+    auto* sensor = new CFakeSensor();
+    void* h = MakeHandle(sensor);
+    EXPECT_EQ(QxLv_GetPwmFreq(h, nullptr), 13u);
+    EXPECT_EQ(QxLv_GetStrobeTimeOffset(h, nullptr), -7);
+    EXPECT_FLOAT_EQ(QxLv_GetStrobeTimeRatio(h, nullptr), 0.5f);
+    EXPECT_EQ(QxLv_IsEnableCh3(h, nullptr), 1);
+    EXPECT_EQ(QxLv_GetAutoTurnOffStrobeLaserTime(h, nullptr), 31u);
     DropHandle(h);
     sensor->Release();
 }

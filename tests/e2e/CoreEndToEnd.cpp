@@ -191,6 +191,21 @@ protected:
         found.resize(size_t(count));
         return found;
     }
+    // A started sensor on a free address of 127.23.16.0 - 127.23.255.255.
+    // The address comes from the process id and moves on while it is taken,
+    // so runs of this suite from other build trees at the same time never
+    // take each other's sensor address.
+    static std::unique_ptr<qxsim::SimSensor> StartOnFreeAddress(uint32_t salt) {
+        constexpr uint32_t kSpan = 240u * 256u;
+        const uint32_t base = uint32_t(getpid()) * 131u + salt * 977u;
+        for (uint32_t attempt = 0; attempt < 64; ++attempt) {
+            const uint32_t n = (base + attempt) % kSpan + 16u * 256u;
+            const std::string ip = "127.23." + std::to_string(n >> 8) + "." + std::to_string(n & 0xFF);
+            auto sim = std::make_unique<qxsim::SimSensor>(Sim(ip.c_str()));
+            if (sim->Start()) return sim;
+        }
+        return nullptr;
+    }
     std::unique_ptr<CWorkDir> m_dir;
 };
 }  // namespace
@@ -309,10 +324,10 @@ class CoreE2ECycles : public CoreE2E, public ::testing::WithParamInterface<int> 
 
 TEST_P(CoreE2ECycles, OpenCloseCyclesLeaveNothingBehind) {
     unsetenv("QXLV_ONLINE_CHECK");
-    std::string ip = "127.23.1." + std::to_string(10 + GetParam());
-    qxsim::SimSensor a(Sim(ip.c_str()));
-    ASSERT_TRUE(a.Start());
-    CWorkDir dir({ip});
+    std::unique_ptr<qxsim::SimSensor> sim = StartOnFreeAddress(uint32_t(GetParam()));
+    ASSERT_TRUE(sim) << "no free loopback address";
+    qxsim::SimSensor& a = *sim;
+    CWorkDir dir({a.Ip()});
     int init = 3;
     ASSERT_EQ(QxLv_Init(&init), 0);
     std::vector<SQxLvNubraInfo> found = Search(1);
@@ -332,9 +347,10 @@ TEST_P(CoreE2ECycles, OpenCloseCyclesLeaveNothingBehind) {
 INSTANTIATE_TEST_SUITE_P(Shards, CoreE2ECycles, ::testing::Range(0, 10));
 
 TEST_F(CoreE2E, InitDestroyCyclesLeaveNothingBehind) {
-    qxsim::SimSensor a(Sim("127.23.1.3"));
-    ASSERT_TRUE(a.Start());
-    CWorkDir dir({"127.23.1.3"});
+    std::unique_ptr<qxsim::SimSensor> sim = StartOnFreeAddress(100);
+    ASSERT_TRUE(sim) << "no free loopback address";
+    qxsim::SimSensor& a = *sim;
+    CWorkDir dir({a.Ip()});
     const size_t threads = Threads(), fds = Descriptors();
     for (int i = 0; i < 100; ++i) {
         int init = i;

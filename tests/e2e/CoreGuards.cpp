@@ -124,7 +124,9 @@ TEST(CoreGuards, NullAndStaleHandlesAndArguments) {
     EXPECT_EQ(QxLv_CloseDevice(h), 0);
     for (auto& c : Cases()) {
         EXPECT_EQ(c.call(nullptr), c.nullHandle) << c.name << " null";
-        if (std::string(c.name) != "GetVersion") EXPECT_EQ(c.call(h), c.nullHandle) << c.name << " stale";
+        if (std::string(c.name) != "GetVersion") {
+            EXPECT_EQ(c.call(h), c.nullHandle) << c.name << " stale";
+        }
     }
     QxLv_Destroy();
     QxLv_Destroy();  // safe twice

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <thread>
 
+#include "ForwardingHardwareFactory.h"
 #include "device/QxDeviceTestFakes.h"
 #include "device/QxXilinxLumoDevice.h"
 #include "hardware/QxXilinxHardwareObjects.h"
@@ -29,42 +30,12 @@ public:
     float GetEndAngleThres() override { return 0; }
 };
 
-class CSwingFactory : public IQxDeviceHardwareFactory {
+class CSwingFactory : public CForwardingHardwareFactory {
 public:
-    IQxDeviceHardwareFactory* real = QxGetXilinxHardwareFactory();
-    bool CreateDebugInterface(IQxLumotrixDevice* d, IQxDeviceCmdChannel* c, IQxDeviceDebugInterface** o) override {
-        return real->CreateDebugInterface(d, c, o);
-    }
-    bool CreateAppDataStore(IQxLumotrixDevice* d, IQxDeviceAppDataStore** o) override {
-        return real->CreateAppDataStore(d, o);
-    }
-    bool CreateRGBCamera(IQxDeviceCmdChannel* c, IQxDeviceAppDataStore* s, IQxLumotrixDevice* d,
-                         IQxRGBCamera** o) override {
-        return real->CreateRGBCamera(c, s, d, o);
-    }
-    bool CreateLaserAlgo(IQxDeviceCmdChannel* c, IQxLumotrixDevice* d, uint32_t cap, IQxHardwareLaserAlgo** o) override {
-        return real->CreateLaserAlgo(c, d, cap, o);
-    }
-    bool CreateStatusInfo(IQxDeviceCmdChannel* c, IQxLumotrixDevice* d, IQxHardwareStatusInfo** o) override {
-        return real->CreateStatusInfo(c, d, o);
-    }
     bool CreateSwingMotor(IQxDeviceCmdChannel*, IQxLumotrixDevice*, IQxDeviceAppDataStore*,
                           IQxSwingMotorDevice** o) override {
         *o = new CSwingScan();
         return true;
-    }
-    bool CreateLaserLight(IQxDeviceCmdChannel* c, IQxLumotrixDevice* d, IQxHardwareLaserLight** o) override {
-        return real->CreateLaserLight(c, d, o);
-    }
-    bool CreateStrobeLaser(IQxDeviceCmdChannel* c, IQxDeviceAppDataStore* s, IQxHardwareStrobeLaser** o) override {
-        return real->CreateStrobeLaser(c, s, o);
-    }
-    bool CreateCalibDataOpera(uint32_t p, uint32_t l, IQxDeviceCmdChannel* c, IQxDeviceAppDataStore* s,
-                              const SQxVideoResolution& r, uint32_t cap, IQxDeviceCalibDataOpera** o) override {
-        return real->CreateCalibDataOpera(p, l, c, s, r, cap, o);
-    }
-    bool CreateProductInterface(IQxDeviceCmdChannel* c, IQxLumotrixProductInterface** o) override {
-        return real->CreateProductInterface(c, o);
     }
 };
 
@@ -129,6 +100,8 @@ TEST_F(LumoDeviceSim, OpenReadsTheDocumentedSequence) {
         {R, 0x700004}, {R, 0x700008},                   // head lengths (after a good write)
         {R, 0x100078},                                  // frame-id mode
         {R, 0x400160},                                  // colour rotation
+        {R, 0x520008},                                  // laser light level range (laser light object)
+        {R, 0x52100C},                                  // strobe on? (strobe object times it)
         {R, 0x300084},                                  // reference 3D (debug query failed first)
         {W, 0x100220},                                  // reset encoder
         {R, 0x120014},                                  // capture mode

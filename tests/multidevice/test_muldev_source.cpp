@@ -68,7 +68,9 @@ TEST_F(Group, GroupIsReadFromTheSensorsStorage) {
         sensors.clear();
         SetUp();
         EXPECT_EQ(Make(c.recs), c.made) << c.name;
-        if (src) EXPECT_EQ(src->GetDeviceCount(), c.count) << c.name;
+        if (src) {
+            EXPECT_EQ(src->GetDeviceCount(), c.count) << c.name;
+        }
     }
 }
 

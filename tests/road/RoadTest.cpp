@@ -214,7 +214,35 @@ TEST_F(Road, ConcurrencyTenThousandFramesAtFullSpeedThenStopDuringTheStream) {
     EXPECT_EQ(sink->Count(), atStop) << "nothing is delivered after the stop";
     const std::vector<SLine> lines = sink->Lines();
     ASSERT_GE(lines.size(), size_t(kFrames));
-    for (size_t i = 0; i < lines.size(); ++i) ASSERT_EQ(lines[i].frame, i) << "in order, none lost";
+    for (size_t i = 0; i < kFrames; ++i) ASSERT_EQ(lines[i].frame, i) << "in order, none lost";
+    // Without pause the sensor may outrun decoding: a full queue drops the new
+    // frame and counts it; what is delivered stays in order.
+    uint64_t skipped = 0;
+    for (size_t i = kFrames; i < lines.size(); ++i) {
+        ASSERT_GT(lines[i].frame, lines[i - 1].frame) << "in order at line " << i;
+        skipped += lines[i].frame - lines[i - 1].frame - 1;
+    }
+    EXPECT_LE(skipped, dev->GetStreamCounters().nQueueFull.load()) << "every frame missing is a counted drop";
+}
+
+// Stops and restarts while the sensor pushes without pause: once a stop has
+// returned, no line reaches the sink until the next start.
+TEST_F(Road, ConcurrencyStopsDuringFullSpeedStreamsDeliverNothingAfterwards) {
+    qxsim::SimConfig cfg;
+    cfg.rate = -1;
+    cfg.points = 64;
+    Open("127.20.0.5", cfg, true);
+    CQxRef<CLineSink> sink(new CLineSink(false));
+    tool->RegisterResultSink(sink.get());
+    tool->SetRunSpeedValue(100.0);
+    for (int cycle = 0; cycle < 20; ++cycle) {
+        const size_t before = sink->Count();
+        ASSERT_EQ(tool->EnableAutoDetect(true), 0) << "cycle " << cycle;
+        ASSERT_TRUE(sink->WaitFor(before + 200, 5000)) << "cycle " << cycle;
+        ASSERT_EQ(tool->EnableAutoDetect(false), 0) << "cycle " << cycle;
+        const size_t atStop = sink->Count();
+        ASSERT_FALSE(sink->WaitFor(atStop + 1, 10)) << "a line delivered after the stop, cycle " << cycle;
+    }
 }
 
 }  // namespace

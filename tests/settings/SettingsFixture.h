@@ -38,9 +38,9 @@ inline Bytes Raw(const void* p, size_t n) {
 
 // Each fixture takes a fresh address so that no two tests share a sensor;
 // parallel test processes start at different places and skip taken ones.
-inline std::string AddressFor(uint32_t n) {
-    n = n % 65024 + 256;  // 127.21.1.0 .. 127.21.254.255
-    return "127.21." + std::to_string((n >> 8) & 0xFF) + "." + std::to_string(n & 0xFF);
+inline std::string AddressFor(uint32_t n, const char* net = "127.21.") {
+    n = n % 65024 + 256;  // <net>1.0 .. <net>254.255
+    return net + std::to_string((n >> 8) & 0xFF) + "." + std::to_string(n & 0xFF);
 }
 inline uint32_t NextAddressNumber() {
     static std::atomic<uint32_t> next{uint32_t(getpid()) * 97u};
@@ -57,10 +57,12 @@ public:
 
 class SimDevice {
 public:
-    explicit SimDevice(qxsim::SimConfig cfg = {}, uint32_t width = 1280, uint32_t height = 1024) {
+    // net: the /16 of the test's own addresses.
+    explicit SimDevice(qxsim::SimConfig cfg = {}, uint32_t width = 1280, uint32_t height = 1024,
+                       const char* net = "127.21.") {
         cfg.rate = 0;
         for (int attempt = 0; attempt < 64 && !started; ++attempt) {
-            cfg.ip = AddressFor(NextAddressNumber());
+            cfg.ip = AddressFor(NextAddressNumber(), net);
             sim = std::make_unique<qxsim::SimSensor>(cfg);
             started = sim->Start();
         }

@@ -111,6 +111,41 @@ const RegisterDef kRegisterTable[] = {
     {0x70000C, 8, kRegRead, 5000ull << 32 | 1, nullptr, "frame-rate range"},
     {0x710028, 8, kRegRead, 8000ull << 32 | 1, nullptr, "frame-rate range (extended)"},
     {0x520008, 8, kRegRead, 255ull << 32 | 0, nullptr, "parameter range 4"},
+    // laser line, status information, strobe and lights (no light board:
+    // every support register reads 0 until a test sets it)
+    {0x100098, 4, kRegRW, 0, nullptr, "chip information enable"},
+    {0x220000, 12, kRegRead, 0, nullptr, "chip information 1"},
+    {0x220010, 12, kRegRead, 0, nullptr, "chip information 2"},
+    {0x220020, 12, kRegRead, 0, nullptr, "chip information 3"},
+    {0x220030, 12, kRegRead, 0, nullptr, "chip information 4"},
+    {0x520004, 4, kRegRW, 0, nullptr, "laser light level"},
+    {0x52000C, 4, kRegRW, 0, nullptr, "laser light may be turned off"},
+    {0x520010, 4, kRegRW, 0, nullptr, "laser light level may change"},
+    {0x520014, 4, kRegRW, 1, nullptr, "laser light on"},
+    {0x521000, 4, kRegRead, 0, nullptr, "strobe supported by the logic"},
+    {0x521004, 4, kRegRW, 0, nullptr, "strobe device installed"},
+    {0x521008, 4, kRegRead, 0, nullptr, "strobe supported"},
+    {0x52100C, 4, kRegRW, 0, nullptr, "strobe laser on"},
+    {0x521010, 4, kRegRW, 0, nullptr, "strobe enabled"},
+    {0x521014, 4, kRegRW, 0, nullptr, "strobe time"},
+    {0x521018, 4, kRegRW, 0, nullptr, "strobe time offset"},
+    {0x52101C, 4, kRegRead, 0, nullptr, "PWM supported by the logic"},
+    {0x521020, 4, kRegRW, 0, nullptr, "PWM device installed"},
+    {0x521024, 4, kRegRead, 0, nullptr, "PWM control supported"},
+    {0x521028, 4, kRegRW, 0, nullptr, "PWM frequency"},
+    {0x52102C, 4, kRegRW, 0, nullptr, "PWM ratio"},
+    {0x521030, 4, kRegRead, 0, nullptr, "external light supported by the logic"},
+    {0x521034, 4, kRegRW, 0, nullptr, "external light device installed"},
+    {0x521038, 4, kRegRead, 0, nullptr, "external light supported"},
+    {0x52103C, 4, kRegRW, 0, nullptr, "external light on"},
+    {0x100240, 4, kRegRW, 0, nullptr, "external light automatic control"},
+    {0x100244, 4, kRegRW, 0, nullptr, "external light automatic wait time"},
+    {0x521050, 4, kRegRead, 0, nullptr, "channel 3 supported by the logic"},
+    {0x521054, 4, kRegRW, 0, nullptr, "channel 3 device installed"},
+    {0x521058, 4, kRegRead, 0, nullptr, "channel 3 supported"},
+    {0x52105C, 4, kRegRW, 0, nullptr, "channel 3 enabled"},
+    {0x521060, 4, kRegRW, 1000, nullptr, "channel 3 frequency"},
+    {0x521064, 4, kRegRW, 0, nullptr, "channel 3 ratio"},
     // switches and modes
     {0x220040, 4, kRegRead, 0, nullptr, "only result"},
     {0x1000A0, 4, kRegRW, 0, nullptr, "low-power mode"},
@@ -261,6 +296,11 @@ void SimSensor::InstallRegisters() {
     m_regs.Define(RegisterDef{kAlgoRegisters[i], 4, kRegRW, i == 0 ? 0 : 10 + i, nullptr, "laser algorithm"});
   m_regs.Set(0x1000E0, U32s({1, 2, 3}));
   m_regs.Set(0x50002C, U32s({11, 22, 33}));
+  // Chip information: kind k reads {k + 0.25, 10 k + 0.5, 100 k + 0.75}.
+  for (uint32_t k = 1; k <= 4; ++k) {
+    const float v[3] = {k + 0.25f, 10.0f * k + 0.5f, 100.0f * k + 0.75f};
+    m_regs.Set(0x220000 + 0x10 * (k - 1), Bytes(reinterpret_cast<const uint8_t*>(v), reinterpret_cast<const uint8_t*>(v) + 12));
+  }
   m_regs.OnRead(0x710010, [this](Bytes& v) { StoreU32(v.data(), m_regs.GetU32(reg::FrameRate)); });
   // The detect-ROI writes of sensor mode show up in the ROI block: sensor
   // windows first, then the same windows as calibration ROIs (no map here).

@@ -1,0 +1,48 @@
+#include "hardware/QxXilinxHardwareStatusInfo.h"
+
+#include <cstring>
+
+#include "device/QxRegisterFamily.h"
+#include "hardware/QxHardwareHandOut.h"
+
+namespace {
+constexpr SQxRegDesc kPLVersion{0x100094, CQxXilinxHardwareStatusInfo::kiPLVersionSize};
+constexpr SQxRegDesc kEnableChipInfo{0x100098, 4};
+constexpr uint32_t kChipInfoBase = 0x220000;  // kind k at base + 0x10 (k - 1)
+constexpr uint32_t kChipInfoWidth = 12;       // three floats
+}  // namespace
+
+bool CQxXilinxHardwareStatusInfo::CreateInstance(IQxDeviceCmdChannel* executer, IQxLumoDevice* device,
+                                                 IQxHardwareStatusInfo** out) {
+    return QxHandOut(new CQxXilinxHardwareStatusInfo(), out, [&](auto* obj) { return obj->_Init(executer, device); });
+}
+
+bool CQxXilinxHardwareStatusInfo::_Init(IQxDeviceCmdChannel* executer, IQxLumoDevice* device) {
+    if (!executer || !device) return false;
+    m_pCmdExecuter = executer;
+    m_pDevice = device;
+    std::memset(m_szPLVersion, 0, sizeof(m_szPLVersion));
+    return true;
+}
+
+const char* CQxXilinxHardwareStatusInfo::QueryPLVersion() {
+    if (m_szPLVersion[0] != 0) return m_szPLVersion;
+    char text[kiPLVersionSize] = {};
+    if (QxReg::GetBytes(*m_pCmdExecuter, kPLVersion, text) != 0) return nullptr;
+    std::memcpy(m_szPLVersion, text, kiPLVersionSize);
+    m_szPLVersion[kiPLVersionSize] = 0;
+    return m_szPLVersion;
+}
+
+int CQxXilinxHardwareStatusInfo::QueryChipInfo(EQxDevChipInfo kind, float& a, float& b, float& c) {
+    if (kind < keDevChipInfo_Kind1 || kind > keDevChipInfo_Kind4) return keErrorCode_NotSupported;
+    const SQxRegDesc r{kChipInfoBase + 0x10u * uint32_t(kind - 1), kChipInfoWidth};
+    float v[3] = {};
+    if (int rc = QxReg::GetInto(*m_pCmdExecuter, r, v)) return rc;
+    a = v[0], b = v[1], c = v[2];
+    return 0;
+}
+
+int CQxXilinxHardwareStatusInfo::EnableChipInfo(uint8_t on) {
+    return QxReg::SetFlag(*m_pCmdExecuter, kEnableChipInfo, on);
+}

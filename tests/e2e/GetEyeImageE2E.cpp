@@ -1,0 +1,119 @@
+// One still image pair through the public header: a simulated sensor on
+// loopback (127.28.200.0/24 belongs to this test) with images in its frames,
+// opened from a device list file; the pair carries the simulator's pixels,
+// the shot is refused while the laser stream runs, and a frame without
+// images is reported, never handed out as an empty success.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "QxLvDetect.h"
+#include "sim/QxSimSensor.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+class GetEyeImage : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/qxlv-eyeimage-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        m_dir = tmpl;
+        m_old = fs::current_path();
+        fs::current_path(m_dir);
+        qxsim::SimConfig cfg;
+        cfg.rate = 0;
+        cfg.images = true;
+        cfg.imageWidth = 48;
+        cfg.imageHeight = 20;
+        for (uint32_t n = uint32_t(getpid()) % 200; !m_sim; n = (n + 1) % 250) {
+            cfg.ip = "127.28.200." + std::to_string(n + 1);
+            m_sim = std::make_unique<qxsim::SimSensor>(cfg);
+            if (!m_sim->Start()) m_sim.reset();
+        }
+        FILE* f = fopen("DeviceList.ini", "w");
+        ASSERT_NE(f, nullptr);
+        fprintf(f, "[Global]\nDeviceCount=1\nDevice0=%s\n", cfg.ip.c_str());
+        fclose(f);
+        int init = 0;
+        ASSERT_EQ(QxLv_Init(&init), 0);
+        ASSERT_EQ(QxLv_ResearchDevice(QXLV_SEARCH_LUMOTRIX), 0);
+        SQxLvNubraInfo found[4]{};
+        int count = 4;
+        ASSERT_EQ(QxLv_GetNubraDeviceInfo(found, &count), 0);
+        ASSERT_EQ(count, 1);
+        int err = 0;
+        m_handle = QxLv_OpenDevice(&found[0], nullptr, &err);
+        ASSERT_NE(m_handle, nullptr) << err;
+    }
+    void TearDown() override {
+        if (m_handle) {
+            QxLv_EndDetectLaser(m_handle);
+            EXPECT_EQ(QxLv_CloseDevice(m_handle), 0);
+        }
+        QxLv_Destroy();
+        if (m_sim) m_sim->Stop();
+        fs::current_path(m_old);
+        std::error_code ec;
+        fs::remove_all(m_dir, ec);
+    }
+
+    std::unique_ptr<qxsim::SimSensor> m_sim;
+    void* m_handle = nullptr;
+    fs::path m_dir, m_old;
+};
+
+TEST_F(GetEyeImage, PairCarriesTheSensorsPixels) {
+    SQxLvImageData *l = nullptr, *r = nullptr;
+    ASSERT_EQ(QxLv_GetEyeImage(m_handle, &l, &r, 5000), 0);
+    ASSERT_TRUE(l && r);
+    // The export brings each 48 x 20 image to the sensor's output size by
+    // taking the nearest source pixel.
+    ASSERT_EQ(l->nWidth, r->nWidth);
+    ASSERT_EQ(l->nHeight, r->nHeight);
+    const uint32_t w = l->nWidth, h = l->nHeight;
+    ASSERT_GE(w, 48u);
+    ASSERT_GE(h, 20u);
+    for (SQxLvImageData* img : {l, r}) {
+        ASSERT_EQ(img->nSize, w * h);
+        const uint8_t seed = img == l ? 0 : 128;  // the simulator's left and right patterns
+        for (uint32_t y = 0; y < h; ++y)
+            for (uint32_t x = 0; x < w; ++x) {
+                const uint32_t sx = uint64_t(x) * 48 / w, sy = uint64_t(y) * 20 / h;
+                ASSERT_EQ(img->pData[uint64_t(y) * w + x], uint8_t(sy * 48 + sx + seed)) << x << "," << y;
+            }
+    }
+    EXPECT_EQ(QxLv_ReleaseImage(&l), 0);
+    EXPECT_EQ(QxLv_ReleaseImage(&r), 0);
+    EXPECT_EQ(m_sim->CountCommand(qxsim::cmd::GetOutputData), 1u);
+}
+
+TEST_F(GetEyeImage, BusyWhileTheLaserStreamRuns) {
+    ASSERT_EQ(QxLv_BeginDetectLaser(m_handle), 0);
+    int lines = 0;
+    auto onLine = [](EQxResultDataType, SQxLaserLineData*, void* user) { return ++*static_cast<int*>(user), 0; };
+    ASSERT_EQ(QxLv_StartAutoDetectEx(m_handle, keResultDataType_Position, 0, onLine, &lines), 0);
+    SQxLvImageData *l = nullptr, *r = nullptr;
+    EXPECT_EQ(QxLv_GetEyeImage(m_handle, &l, &r, 5000), keErrorCode_Busy);
+    EXPECT_EQ(l, nullptr);
+    EXPECT_EQ(r, nullptr);
+    EXPECT_EQ(m_sim->CountCommand(qxsim::cmd::GetOutputData), 0u);
+    ASSERT_EQ(QxLv_StopAutoDetect(m_handle), 0);
+    ASSERT_EQ(QxLv_GetEyeImage(m_handle, &l, &r, 5000), 0);  // stopped: the shot works again
+    QxLv_ReleaseImage(&l);
+    QxLv_ReleaseImage(&r);
+}
+
+TEST_F(GetEyeImage, FrameWithoutImagesIsNoSuccess) {
+    m_sim->SetImages(false);
+    SQxLvImageData *l = nullptr, *r = nullptr;
+    EXPECT_EQ(QxLv_GetEyeImage(m_handle, &l, &r, 5000), keErrorCode_NoSurface);
+    EXPECT_EQ(l, nullptr);
+    EXPECT_EQ(r, nullptr);
+}
+
+}  // namespace
