@@ -35,12 +35,6 @@ typedef struct SQxTrackingScanPara {
 } SQxTrackingScanPara;
 
 /* The library's own sources take these two records from its device layer. */
-#if defined(__cplusplus) && defined(__has_include)
-#if __has_include("device/QxDeviceTypes.h")
-#define QXLV_DEVICE_RECORDS_ELSEWHERE 1
-#endif
-#endif
-#ifndef QXLV_DEVICE_RECORDS_ELSEWHERE
 /* Detection environment: type and level. */
 typedef struct SQxEnvLevel {
     uint32_t eType;
@@ -50,10 +44,6 @@ typedef struct SQxLvRange {
     int32_t nMin;
     int32_t nMax;
 } SQxLvRange;
-#else
-struct SQxEnvLevel;
-struct SQxLvRange;
-#endif
 
 /* ---- ROI, exposure, gain, frame rate ---- */
 /* Aligns both rectangles in place to the sensor's rules. */
@@ -106,9 +96,9 @@ QXLV_API int QxLv_EnableTimeStamp(QxLvDeviceHandle handle, int flag);
 QXLV_API int QxLv_IsEnableTimeStamp(QxLvDeviceHandle handle, int* error);
 QXLV_API uint64_t QxLv_GetTimeStamp(QxLvDeviceHandle handle, int* error);
 QXLV_API int QxLv_ConfigDetectEnvLevel(QxLvDeviceHandle handle, int envType, int level);
-QXLV_API struct SQxEnvLevel QxLv_GetConfigDetectEnvLevel(QxLvDeviceHandle handle, int* error);
+QXLV_API SQxEnvLevel QxLv_GetConfigDetectEnvLevel(QxLvDeviceHandle handle, int* error);
 /* Zeros on failure. */
-QXLV_API struct SQxLvRange QxLv_GetDetectEnvLevelRange(QxLvDeviceHandle handle, int envType, int* error);
+QXLV_API SQxLvRange QxLv_GetDetectEnvLevelRange(QxLvDeviceHandle handle, int envType, int* error);
 QXLV_API int QxLv_EnableCompress(QxLvDeviceHandle handle, int flag);
 /* 1 on failure. */
 QXLV_API int QxLv_IsEnableCompress(QxLvDeviceHandle handle, int* error);

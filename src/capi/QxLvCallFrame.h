@@ -184,6 +184,18 @@ R Protect(const char* name, R onThrow, Fn&& fn) {
 // The code an exception maps to.
 inline int ExceptionCode() { return keErrorCode_NotSupported; }
 
+// The tail of a value export: body(T& value) -> code runs protected; any
+// failure gives def; the code goes to the optional error and the trace.
+template <class T, class Trace, class Body>
+T ProtectValue(const SQxFrame& f, Trace& trace, int* error, T def, Body&& body) {
+    T value = def;
+    int code = Protect(f.name, ExceptionCode(), [&]() -> int { return body(value); });
+    if (code != 0) value = def;
+    if (error) *error = code;
+    trace.Done(value);
+    return value;
+}
+
 // ---- the frames ----
 
 // An export that needs no application (and no handle): fn() -> R.
@@ -240,9 +252,7 @@ int Call(const SQxFrame& f, void* handle, SQxChecks checks, Fn&& fn, const A&...
 template <class Target, class T, class Fn, class... A>
 T Get(const SQxFrame& f, void* handle, int* error, T def, Fn&& fn, const A&... args) {
     CQxTrace<void*, A...> trace(f.name, handle, args...);
-    int code = 0;
-    T value = def;
-    code = Protect(f.name, ExceptionCode(), [&]() -> int {
+    return ProtectValue(f, trace, error, def, [&](T& value) -> int {
         if (f.handleFirst && !handle) return f.nullHandle;
         if (!QxSDKAppHelper::GetApp()) return f.noApp;
         if (!handle || !QxSDKAppHelper::IsValidHandle(handle)) return f.nullHandle;
@@ -252,10 +262,6 @@ T Get(const SQxFrame& f, void* handle, int* error, T def, Fn&& fn, const A&... a
         value = fn(lease.p, c);
         return c;
     });
-    if (code != 0) value = def;
-    if (error) *error = code;
-    trace.Done(value);
-    return value;
 }
 
 }  // namespace QxLvFrame

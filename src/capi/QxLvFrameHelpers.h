@@ -119,18 +119,12 @@ R Unguarded(const char* name, void* handle, R none, Fn&& fn, const A&... args) {
 template <class T, class Fn, class... A>
 T AppGet(const SQxFrame& f, int* error, T def, Fn&& fn, const A&... args) {
     CQxTrace<A...> trace(f.name, args...);
-    int code = 0;
-    T value = def;
-    code = Protect(f.name, ExceptionCode(), [&]() -> int {
+    return ProtectValue(f, trace, error, def, [&](T& value) -> int {
         if (!QxSDKAppHelper::GetApp()) return f.noApp;
         int c = 0;
         value = fn(c);
         return c;
     });
-    if (code != 0) value = def;
-    if (error) *error = code;
-    trace.Done(value);
-    return value;
 }
 
 }  // namespace QxLvFrame

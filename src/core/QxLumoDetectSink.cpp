@@ -126,6 +126,14 @@ void CQxLumoDeviceSink::_PrepareImage(IQxSurface* surface, const SQxVideoResolut
     QxImageConvertUtils::Surface2NlImage(surface, img.sData);
 }
 
+void CQxLumoDeviceSink::_TakePairImages(IQxDetectResult* r, SQxImage& a, SQxImage& b) {
+    IQxSurface* sa = nullptr;
+    IQxSurface* sb = nullptr;
+    r->GetSurface(&sa, &sb);
+    _PrepareImage(sa, m_sDeviceRes, true, a);
+    _PrepareImage(sb, m_sDeviceRes, true, b);
+}
+
 void CQxLumoDeviceSink::_TakeLineImages(IQxDetectLaserResult* r, const SQxVideoResolution& colorTarget,
                                         bool ownSizeAllowed, SQxImage images[3]) {
     IQxSurface* left = nullptr;
@@ -380,11 +388,7 @@ void CQxLumoDeviceSink::_OutputColorMark(IQxDetectResult* r) {
     auto* c = dynamic_cast<IQxDetectColorMarkResult*>(r);
     if (!m_pColorMarkCB || !c) return;
     SQxImage a, b;
-    IQxSurface* sa = nullptr;
-    IQxSurface* sb = nullptr;
-    c->GetSurface(&sa, &sb);
-    _PrepareImage(sa, m_sDeviceRes, true, a);
-    _PrepareImage(sb, m_sDeviceRes, true, b);
+    _TakePairImages(c, a, b);
     int count = 0;
     SQxLvColorMarkResult* marks = c->GetResult(count);
     m_pColorMarkCB(marks, count > 0 ? count : 0, a.Get(), b.Get(), m_pUser);
@@ -421,11 +425,7 @@ void CQxLumoDeviceSink::_OutputCircle(IQxDetectResult* r) {
     auto* c = dynamic_cast<IQxDetectCircleResult*>(r);
     if (!m_pCircleCB || !c) return;
     SQxImage a, b;
-    IQxSurface* sa = nullptr;
-    IQxSurface* sb = nullptr;
-    c->GetSurface(&sa, &sb);
-    _PrepareImage(sa, m_sDeviceRes, true, a);
-    _PrepareImage(sb, m_sDeviceRes, true, b);
+    _TakePairImages(c, a, b);
     int count = 0;
     SQxLv3DCircleObjectResult* c3 = c->GetCircle3DResult(count);
     SQxLv2DCircleObjectResult* c2 = c->GetCircle2DResult(count);

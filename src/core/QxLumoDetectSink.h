@@ -75,6 +75,8 @@ private:
     void _Init(void* user, const SQxVideoResolution& device, const SQxVideoResolution& native, IQxSurfacePool* pool);
     // Takes over the surface (one reference), converted to the target.
     void _PrepareImage(IQxSurface* surface, const SQxVideoResolution& target, bool ownSizeAllowed, SQxImage& img);
+    // The result's left and right images at the device resolution (or their own size).
+    void _TakePairImages(IQxDetectResult* r, SQxImage& a, SQxImage& b);
     // Left and right at the device resolution, colour at colorTarget.
     void _TakeLineImages(IQxDetectLaserResult* r, const SQxVideoResolution& colorTarget, bool ownSizeAllowed,
                          SQxImage images[3]);

@@ -3,11 +3,6 @@
 #include <algorithm>
 
 
-CQxDetectLaserProcResult::~CQxDetectLaserProcResult() {
-    QxSafeRelease(&m_pLeft);
-    QxSafeRelease(&m_pRight);
-}
-
 void CQxDetectLaserProcResult::BeginPushData(int count, uint64_t timeStamp, uint64_t frameIndex, double xOffset,
                                              double frameOffset, IQxSurface* left, IQxSurface* right) {
     const size_t n = size_t(std::max(count, 0));

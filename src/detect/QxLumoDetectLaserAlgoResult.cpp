@@ -20,11 +20,6 @@ const void* NextPoint(const void* pt) { return Field<const void*>(pt, 104); }
 
 }  // namespace
 
-CQxLumoDetectLaserAlgoResult::~CQxLumoDetectLaserAlgoResult() {
-    QxSafeRelease(&m_pLeft);
-    QxSafeRelease(&m_pRight);
-}
-
 int CQxLumoDetectLaserAlgoResult::SetResultData(const qx3D_Object* objects, IQxSurface* left, IQxSurface* right,
                                                 uint64_t timeStamp, const SQxLaserResultAfterProcParam* param) {
     m_nTimeStamp = timeStamp;

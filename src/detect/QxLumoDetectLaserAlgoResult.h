@@ -3,11 +3,11 @@
 #pragma once
 #include <vector>
 
-#include "detect/QxDetectInterfaces.h"
+#include "detect/QxHostLaserResult.h"
 
 struct qx3D_Object;  // produced and freed by the scan library
 
-class CQxLumoDetectLaserAlgoResult final : public IQxDetectLaserResult {
+class CQxLumoDetectLaserAlgoResult final : public CQxHostLaserResult {
 public:
     CQxLumoDetectLaserAlgoResult() = default;
 
@@ -17,40 +17,19 @@ public:
     bool GetSurface(IQxSurface** left, IQxSurface** right) override;
     uint64_t GetTimeStamp() override { return m_nTimeStamp; }
     uint64_t GetFrameIndex() override { return 0; }
-    void GetDesc(char*) override {}
     void ClearResource() override;
-    int ProcessResult(const SQxLaserResultAfterProcParam&) override { return 0; }
-    void QueryColorSurface(IQxSurface**) override {}
     const void* Get3DResult(EQxResultDataType, int& count) override;
     const void* Get2DResult(EQxResultDataType, int& count) override;
-    void GetOffsetValue(double& xOffset, double& frameOffset) override {
-        xOffset = m_dXOffset;
-        frameOffset = m_dFrameOffset;
-    }
-    uint64_t GetEncodeNo() override { return 0; }
-    float GetSwingAngle(bool& endAngle) override {
-        endAngle = false;
-        return 0.0f;
-    }
-    bool IsEndOnceScan() override { return false; }
-    void ClearSourceData() override {}
-    void Dump(const char*) override {}
     virtual void ValidResult(bool) {}
     virtual bool IsValidResult() { return true; }
     virtual uint64_t GetFrameIdx() { return 0; }
     virtual void GetEncoderSpeed(double& a, double& b) { a = b = 0.0; }
-    virtual void SetEndOnceScan(uint8_t) {}
-    virtual void GetVolume(SQxCoalBlockData*, float*) {}
 
 private:
-    ~CQxLumoDetectLaserAlgoResult() override;
+    ~CQxLumoDetectLaserAlgoResult() override = default;
 
     std::vector<SQxLv2DPosition> m_vec2D;
     std::vector<SQxLv3DPosition> m_vec3D;
     uint32_t m_nCount = 0;
     uint64_t m_nTimeStamp = 0;
-    IQxSurface* m_pLeft = nullptr;
-    IQxSurface* m_pRight = nullptr;
-    double m_dXOffset = 0.0;
-    double m_dFrameOffset = 0.0;
 };

@@ -150,6 +150,7 @@ public:
     virtual uint32_t GetProjectType() = 0;
     virtual int GetOriResolution(SQxVideoResolution& res) = 0;
     virtual int GetCalibResolution(SQxVideoResolution& res) = 0;
+    using IQxLumoDevice::Detect;  // the single laser frame form stays visible
     virtual int Detect(uint32_t type, IQxDataBlock** out) = 0;
     virtual int QueryParamRange(EQxDeviceParamType type, uint32_t& minimum, uint32_t& maximum) = 0;
     virtual int WriteUserData(uint32_t offset, const unsigned char* data, uint32_t length) = 0;

@@ -58,14 +58,6 @@ struct SQxAutoCoverControlParam {
     uint32_t nLimitMs;
     uint32_t nThresholdPercent;
 };
-struct SQxEnvLevel {
-    uint32_t eType;
-    uint32_t nLevel;
-};
-struct SQxLvRange {
-    int32_t nMin;
-    int32_t nMax;
-};
 // Camera feature data: flags and pupil distance.
 struct SQxFeatureData {
     uint16_t nFlags;

@@ -5,14 +5,11 @@
 #pragma once
 #include "device/QxDeviceInterfaces.h"
 
-class CQxLumotrixDeviceDefaults : public IQxLumotrixDevice,
-                                  public IQxDeviceCalibInterface,
-                                  public IQxTriggerInterface,
-                                  public IQxDeviceEthConfig,
-                                  public IQxDeviceUpdateInterface {
+// The same answers for the operations every device has, on any device
+// interface I (a line-scan sensor here, a control board in the plug-ins).
+template <class I>
+class CQxDeviceDefaults : public I {
 public:
-    // IQxDevice
-    uint32_t GetDeviceType() override { return keDeviceType_Lumotrix; }
     SQxLvEyeDeviceInfoEx* GetDeviceInfo() override { return nullptr; }
     int Open(void*) override { return keErrorCode_NotSupported; }
     void Close() override {}
@@ -29,6 +26,16 @@ public:
     int ReadCustomData(uint32_t, unsigned char*, uint32_t) override { return keErrorCode_NotSupported; }
     int WriteCustomData(uint32_t, const unsigned char*, uint32_t) override { return keErrorCode_NotSupported; }
     void QueryAlgoDataRange(uint32_t&, uint32_t&) override {}
+};
+
+class CQxLumotrixDeviceDefaults : public CQxDeviceDefaults<IQxLumotrixDevice>,
+                                  public IQxDeviceCalibInterface,
+                                  public IQxTriggerInterface,
+                                  public IQxDeviceEthConfig,
+                                  public IQxDeviceUpdateInterface {
+public:
+    // IQxDevice
+    uint32_t GetDeviceType() override { return keDeviceType_Lumotrix; }
     // IQxEyeDevice
     int GetVersion(SQxLvVersionInfo&) override { return keErrorCode_NotSupported; }
     int EnableDenoise(uint8_t) override { return keErrorCode_NotSupported; }

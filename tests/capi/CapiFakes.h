@@ -138,26 +138,14 @@ private:
 class CBareSensor final : public CQxLumotrixDeviceDefaults {};
 
 // A control board: a device of another kind.
-class CFakeBoard final : public IQxNubraDevice {
+class CFakeBoard final : public CQxDeviceDefaults<IQxNubraDevice> {
 public:
     SQxCalls calls;
     uint32_t GetDeviceType() override { return calls.Hit(), keDeviceType_Nubra; }
-    SQxLvEyeDeviceInfoEx* GetDeviceInfo() override { return nullptr; }
     int Open(void*) override { return 0; }
-    void Close() override {}
     bool IsOpen() override { return true; }
-    void Uninstall() override {}
     int SetNotify(IQxDeviceNotify*) override { return 0; }
-    void RegisterListener(IQxDeviceListener*) override {}
-    uint8_t GetDeviceCap() override { return 0; }
     int GetResolution(SQxVideoResolution& r) override { return r = {1280, 960}, 0; }
-    void LockDevice() override {}
-    void UnLockDevice() override {}
-    int ReadData(EQxOpDataType, unsigned char*, uint32_t, uint32_t*) override { return keErrorCode_NotSupported; }
-    int WriteData(EQxOpDataType, const unsigned char*, uint32_t) override { return keErrorCode_NotSupported; }
-    int ReadCustomData(uint32_t, unsigned char*, uint32_t) override { return keErrorCode_NotSupported; }
-    int WriteCustomData(uint32_t, const unsigned char*, uint32_t) override { return keErrorCode_NotSupported; }
-    void QueryAlgoDataRange(uint32_t&, uint32_t&) override {}
     int GetVersion(SQxLvVersionInfo&) override { return 0; }
     int GetImage(IQxSurface**, IQxSurface**, uint32_t) override { return keErrorCode_NotSupported; }
     int Reconnect() override { return 0; }

@@ -17,7 +17,7 @@ namespace {
 using qxtest::Bytes;
 
 // A result block that keeps what the device hands it: images and values.
-class CImageBlock : public IQxLumoResultBlock {
+class CImageBlock : public qxtest::CInertBlock {
 public:
     IQxSurface *pLeft = nullptr, *pRight = nullptr, *pColor = nullptr;
     uint32_t nRawFrameIndex = 0;
@@ -37,25 +37,7 @@ public:
     void QueryColorSurface(IQxSurface** c) override { *c = QxSafeAddRef(pColor); }
     uint64_t GetFrameIndex() override { return nFrameIndex; }
     uint64_t GetTimeStamp() override { return nTimeStamp; }
-    void ProcessData(const SQxLaserResultAfterProcParam&) override {}
-    uint32_t GetOriTimeStamp() override { return 0; }
     uint32_t GetOriFrameIndex() override { return nRawFrameIndex; }
-    uint64_t GetEncodeNo() override { return 0; }
-    float GetSwingAngle(bool& valid) override { return valid = false, 0.0f; }
-    void SetEndOnceScan(uint8_t) override {}
-    uint8_t IsEndOnceScan() override { return 0; }
-    uint8_t IsEndAngle() override { return 0; }
-    int32_t GetXOffset(double& x, double& f) override { return x = f = 0, 0; }
-    const void* Get3DResult(EQxResultDataType, int32_t& n) override { return n = 0, nullptr; }
-    const void* Get2DResult(EQxResultDataType, int32_t& n) override { return n = 0, nullptr; }
-    int32_t GetResult(EQxResultDataType, void*, void*, int32_t& n) override { return n = 0, 0; }
-    uint8_t IsValidFrameIndex() override { return 1; }
-    uint32_t QuerySaveDataTotleSize() override { return 0; }
-    void SaveData(const char*, double, IQxDebugSaveProgress*) override {}
-    uint32_t GetOriPointCount() override { return 0; }
-    void GetVolume(SQxCoalBlockData*, float*) override {}
-    uint16_t GetBlockID() override { return 0; }
-    uint8_t IsLastLine() override { return 0; }
 };
 
 int32_t MakeImageBlock(IQxMemBlock*, const SQxLumoLaserFrameInfo& info, const SQxLumoBlockSource& src,

@@ -157,8 +157,37 @@ inline bool FakeChannelFactory(IQxSurfacePool*, IQxRandomMemBlockPool*, const ch
     return true;
 }
 
+// A laser result block with nothing in it: no images, no points, values 0.
+// The test blocks derive from it and answer what they carry.
+class CInertBlock : public IQxLumoResultBlock {
+public:
+    bool QuerySurface(IQxSurface**, IQxSurface**) override { return false; }
+    void QueryColorSurface(IQxSurface** c) override { *c = nullptr; }
+    uint64_t GetFrameIndex() override { return 0; }
+    uint64_t GetTimeStamp() override { return 0; }
+    void ProcessData(const SQxLaserResultAfterProcParam&) override {}
+    uint32_t GetOriTimeStamp() override { return 0; }
+    uint32_t GetOriFrameIndex() override { return 0; }
+    uint64_t GetEncodeNo() override { return 0; }
+    float GetSwingAngle(bool& valid) override { return valid = false, 0.0f; }
+    void SetEndOnceScan(uint8_t) override {}
+    uint8_t IsEndOnceScan() override { return 0; }
+    uint8_t IsEndAngle() override { return 0; }
+    int32_t GetXOffset(double& x, double& f) override { return x = f = 0, 0; }
+    const void* Get3DResult(EQxResultDataType, int32_t& n) override { return n = 0, nullptr; }
+    const void* Get2DResult(EQxResultDataType, int32_t& n) override { return n = 0, nullptr; }
+    int32_t GetResult(EQxResultDataType, void*, void*, int32_t& n) override { return n = 0, 0; }
+    uint8_t IsValidFrameIndex() override { return 1; }
+    uint32_t QuerySaveDataTotleSize() override { return 0; }
+    void SaveData(const char*, double, IQxDebugSaveProgress*) override {}
+    uint32_t GetOriPointCount() override { return 0; }
+    void GetVolume(SQxCoalBlockData*, float*) override {}
+    uint16_t GetBlockID() override { return 0; }
+    uint8_t IsLastLine() override { return 0; }
+};
+
 // A laser result block that only carries the values the device gives it.
-class CTestBlock : public IQxLumoResultBlock {
+class CTestBlock : public CInertBlock {
 public:
     explicit CTestBlock(std::atomic<int>& live) : m_live(live) { ++m_live; }
     uint32_t nRawFrameIndex = 0;
@@ -168,14 +197,8 @@ public:
     bool bAngleValid = false;
     float fAngle = 0;
 
-    bool QuerySurface(IQxSurface**, IQxSurface**) override { return false; }
-    void QueryColorSurface(IQxSurface** c) override { *c = nullptr; }
     uint64_t GetFrameIndex() override { return nFrameIndex; }
-    uint64_t GetTimeStamp() override { return 0; }
-    void ProcessData(const SQxLaserResultAfterProcParam&) override {}
-    uint32_t GetOriTimeStamp() override { return 0; }
     uint32_t GetOriFrameIndex() override { return nRawFrameIndex; }
-    uint64_t GetEncodeNo() override { return 0; }
     float GetSwingAngle(bool& valid) override {
         valid = bAngleValid;
         return fAngle;
@@ -183,17 +206,7 @@ public:
     void SetEndOnceScan(uint8_t end) override { bEndOnceScan = end; }
     uint8_t IsEndOnceScan() override { return bEndOnceScan; }
     uint8_t IsEndAngle() override { return bEndAngle; }
-    int32_t GetXOffset(double& x, double& f) override { return x = f = 0, 0; }
-    const void* Get3DResult(EQxResultDataType, int32_t& n) override { return n = 0, nullptr; }
-    const void* Get2DResult(EQxResultDataType, int32_t& n) override { return n = 0, nullptr; }
-    int32_t GetResult(EQxResultDataType, void*, void*, int32_t& n) override { return n = 0, 0; }
-    uint8_t IsValidFrameIndex() override { return 1; }
-    uint32_t QuerySaveDataTotleSize() override { return 0; }
-    void SaveData(const char*, double, IQxDebugSaveProgress*) override {}
     uint32_t GetOriPointCount() override { return nPointCount; }
-    void GetVolume(SQxCoalBlockData*, float*) override {}
-    uint16_t GetBlockID() override { return 0; }
-    uint8_t IsLastLine() override { return 0; }
 
 private:
     ~CTestBlock() override { --m_live; }

@@ -6,12 +6,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
 
 #include "QxLvDetect.h"
+#include "E2EUtil.h"
 #include "sim/QxSimSensor.h"
 
 namespace {
@@ -35,20 +35,7 @@ protected:
             m_sim = std::make_unique<qxsim::SimSensor>(cfg);
             if (!m_sim->Start()) m_sim.reset();
         }
-        FILE* f = fopen("DeviceList.ini", "w");
-        ASSERT_NE(f, nullptr);
-        fprintf(f, "[Global]\nDeviceCount=1\nDevice0=%s\n", cfg.ip.c_str());
-        fclose(f);
-        int init = 0;
-        ASSERT_EQ(QxLv_Init(&init), 0);
-        ASSERT_EQ(QxLv_ResearchDevice(QXLV_SEARCH_LUMOTRIX), 0);
-        SQxLvNubraInfo found[4]{};
-        int count = 4;
-        ASSERT_EQ(QxLv_GetNubraDeviceInfo(found, &count), 0);
-        ASSERT_EQ(count, 1);
-        int err = 0;
-        m_handle = QxLv_OpenDevice(&found[0], nullptr, &err);
-        ASSERT_NE(m_handle, nullptr) << err;
+        qxe2e::OpenOnlyListedSensor(cfg.ip, m_handle);
     }
     void TearDown() override {
         if (m_handle) {

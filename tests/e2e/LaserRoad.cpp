@@ -8,7 +8,6 @@
 
 #include <atomic>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "QxLvDetect.h"
+#include "E2EUtil.h"
 #include "sim/QxSimSensor.h"
 
 namespace {
@@ -73,20 +73,7 @@ protected:
         cfg.points = points;
         m_sim = std::make_unique<qxsim::SimSensor>(cfg);
         ASSERT_TRUE(m_sim->Start()) << "cannot bind " << ip;
-        FILE* f = fopen("DeviceList.ini", "w");
-        ASSERT_NE(f, nullptr);
-        fprintf(f, "[Global]\nDeviceCount=1\nDevice0=%s\n", ip);
-        fclose(f);
-        int init = 0;
-        ASSERT_EQ(QxLv_Init(&init), 0);
-        ASSERT_EQ(QxLv_ResearchDevice(QXLV_SEARCH_LUMOTRIX), 0);
-        SQxLvNubraInfo found[4]{};
-        int count = 4;
-        ASSERT_EQ(QxLv_GetNubraDeviceInfo(found, &count), 0);
-        ASSERT_EQ(count, 1);
-        int err = 0;
-        m_handle = QxLv_OpenDevice(&found[0], nullptr, &err);
-        ASSERT_NE(m_handle, nullptr) << err;
+        qxe2e::OpenOnlyListedSensor(ip, m_handle);
     }
     void TearDown() override {
         if (m_handle) {

@@ -27,7 +27,7 @@ private:
     bool m_open = false;
 };
 
-class CQxStubNubraDevice : public IQxNubraDevice {
+class CQxStubNubraDevice : public CQxDeviceDefaults<IQxNubraDevice> {
 public:
     explicit CQxStubNubraDevice(const SQxLvNubraDeviceInfoEx& info) {
         memset(&m_info, 0, sizeof m_info);
@@ -38,18 +38,8 @@ public:
     int Open(void*) override { return m_open = true, 0; }
     void Close() override { m_open = false; }
     bool IsOpen() override { return m_open; }
-    void Uninstall() override {}
     int SetNotify(IQxDeviceNotify*) override { return 0; }
-    void RegisterListener(IQxDeviceListener*) override {}
-    uint8_t GetDeviceCap() override { return 0; }
     int GetResolution(SQxVideoResolution& r) override { return r = {1280, 960}, 0; }
-    void LockDevice() override {}
-    void UnLockDevice() override {}
-    int ReadData(EQxOpDataType, unsigned char*, uint32_t, uint32_t*) override { return keErrorCode_NotSupported; }
-    int WriteData(EQxOpDataType, const unsigned char*, uint32_t) override { return keErrorCode_NotSupported; }
-    int ReadCustomData(uint32_t, unsigned char*, uint32_t) override { return keErrorCode_NotSupported; }
-    int WriteCustomData(uint32_t, const unsigned char*, uint32_t) override { return keErrorCode_NotSupported; }
-    void QueryAlgoDataRange(uint32_t&, uint32_t&) override {}
     int GetVersion(SQxLvVersionInfo& v) override { return v.nValidMask |= 2, 0; }
     int GetImage(IQxSurface**, IQxSurface**, uint32_t) override { return keErrorCode_NotSupported; }
     int Reconnect() override { return 0; }

@@ -1,0 +1,31 @@
+// Shared steps of the end-to-end tests that drive the public header.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "QxLvDetect.h"
+
+namespace qxe2e {
+
+// Lists the one sensor at ip in "DeviceList.ini" of the working directory,
+// starts the library, finds that sensor and opens it into handle.
+inline void OpenOnlyListedSensor(const std::string& ip, void*& handle) {
+    FILE* f = fopen("DeviceList.ini", "w");
+    ASSERT_NE(f, nullptr);
+    fprintf(f, "[Global]\nDeviceCount=1\nDevice0=%s\n", ip.c_str());
+    fclose(f);
+    int init = 0;
+    ASSERT_EQ(QxLv_Init(&init), 0);
+    ASSERT_EQ(QxLv_ResearchDevice(QXLV_SEARCH_LUMOTRIX), 0);
+    SQxLvNubraInfo found[4]{};
+    int count = 4;
+    ASSERT_EQ(QxLv_GetNubraDeviceInfo(found, &count), 0);
+    ASSERT_EQ(count, 1);
+    int err = 0;
+    handle = QxLv_OpenDevice(&found[0], nullptr, &err);
+    ASSERT_NE(handle, nullptr) << err;
+}
+
+}  // namespace qxe2e
