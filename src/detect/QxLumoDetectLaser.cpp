@@ -54,18 +54,6 @@ double Signed(double v, EQxObjRunDirect dir) { return dir != 0 ? -std::fabs(v) :
 bool ValidProcMode(uint32_t m) { return m >= kePointCloudProcMode_Speed && m <= kePointCloudProcMode_FixedStep; }
 }  // namespace
 
-// ---------------------------------------------------------------- callback
-
-void CQxDetectLaserCaptureCB::OnCaptureResultData(IQxUnknown* source, IQxDetectResult* result) {
-    std::lock_guard<std::mutex> lk(m_lock);
-    if (m_pOwner) m_pOwner->OnCaptureResultData(source, result);
-}
-
-void CQxDetectLaserCaptureCB::Detach() {
-    std::lock_guard<std::mutex> lk(m_lock);
-    m_pOwner = nullptr;
-}
-
 // ---------------------------------------------------------------- creation
 
 bool QxCreateLumoDetectLaser(const SQxCreateDetectParam& param, IQxDevice* device, IQxDetect** out) {

@@ -9,25 +9,13 @@
 #include <vector>
 
 #include "detect/QxDetectInterfaces.h"
+#include "detect/QxToolCaptureCB.h"
 #include "device/QxDeviceInterfaces.h"
 #include "kernel/QxTestFactory.h"
 
 class CQxLumoDetectLaser;
 
-// The tool's capture callback. The owner is detached under the lock before
-// the tool goes away, so a delivery in flight finishes first.
-class CQxDetectLaserCaptureCB final : public IQxDataCaptureCallBack {
-public:
-    explicit CQxDetectLaserCaptureCB(CQxLumoDetectLaser* owner) : m_pOwner(owner) {}
-    void OnCaptureSurface(IQxUnknown*, IQxSurfaceCollection*, const SQxOutputFrameProps&) override {}
-    void OnCaptureResultData(IQxUnknown* source, IQxDetectResult* result) override;
-    void OnOutputUnknownData(IQxUnknown*, IQxDataBlock*) override {}
-    void Detach();
-
-private:
-    std::mutex m_lock;
-    CQxLumoDetectLaser* m_pOwner;  // no reference: the tool owns this object
-};
+using CQxDetectLaserCaptureCB = CQxToolCaptureCB<CQxLumoDetectLaser>;
 
 class CQxLumoDetectLaser final : public IQxDetectLaser {
 public:

@@ -32,10 +32,6 @@ struct SQxDeviceRef {
 };
 }  // namespace
 
-void CQxDetectMultiDeviceCaptureCB::OnCaptureResultData(IQxUnknown* source, IQxDetectResult* result) {
-    m_pOwner->OnCaptureResultData(source, result);
-}
-
 bool QxCreateLumoMultiDetectLaser(const SQxCreateDetectParam& param, const std::vector<IQxDevice*>& devices,
                                   IQxDetect** out) {
     return CQxLumoMultiDeviceDetectLaser::CreateInstance(param, devices, out);
@@ -57,10 +53,10 @@ bool CQxLumoMultiDeviceDetectLaser::CreateInstance(const SQxCreateDetectParam& p
 CQxLumoMultiDeviceDetectLaser::CQxLumoMultiDeviceDetectLaser() { m_sState.sAfterProcParam.Reset(); }
 
 CQxLumoMultiDeviceDetectLaser::~CQxLumoMultiDeviceDetectLaser() {
-    if (m_pCaptureEngine && m_pMultiDataSource) {
-        m_pCaptureEngine->StopDetect(m_pMultiDataSource);
-        m_pCaptureEngine->RemoveCacheSource(m_pMultiDataSource);
-    }
+    if (m_pCaptureEngine && m_pMultiDataSource) m_pCaptureEngine->StopDetect(m_pMultiDataSource);
+    // No delivery reaches the tool once its callback is detached.
+    if (m_pCaptureCB) m_pCaptureCB->Detach();
+    if (m_pCaptureEngine && m_pMultiDataSource) m_pCaptureEngine->RemoveCacheSource(m_pMultiDataSource);
     QxSafeRelease(&m_pCaptureEngine);
     QxSafeRelease(&m_pSink);
     QxSafeRelease(&m_pLastResult);

@@ -9,22 +9,14 @@
 #include <mutex>
 #include <vector>
 
+#include "detect/QxToolCaptureCB.h"
 #include "kernel/QxTestFactory.h"
 #include "multidevice/QxLumoDetectMulDevLaserResult.h"
 #include "multidevice/QxMulDevInterfaces.h"
 
 class CQxLumoMultiDeviceDetectLaser;
 
-class CQxDetectMultiDeviceCaptureCB final : public IQxDataCaptureCallBack {
-public:
-    explicit CQxDetectMultiDeviceCaptureCB(CQxLumoMultiDeviceDetectLaser* owner) : m_pOwner(owner) {}
-    void OnCaptureSurface(IQxUnknown*, IQxSurfaceCollection*, const SQxOutputFrameProps&) override {}
-    void OnCaptureResultData(IQxUnknown* source, IQxDetectResult* result) override;
-    void OnOutputUnknownData(IQxUnknown*, IQxDataBlock*) override {}
-
-private:
-    CQxLumoMultiDeviceDetectLaser* m_pOwner;  // no reference: the tool owns this object
-};
+using CQxDetectMultiDeviceCaptureCB = CQxToolCaptureCB<CQxLumoMultiDeviceDetectLaser>;
 
 class CQxLumoMultiDeviceDetectLaser final : public IQxDetectMultiDevLaser {
 public:

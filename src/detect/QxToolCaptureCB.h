@@ -1,0 +1,27 @@
+// The capture callback a detection tool hands to the capture engine. The tool
+// detaches it under the lock before it goes away, so a delivery in flight
+// finishes first and none reaches a freed tool.
+#pragma once
+#include <mutex>
+
+#include "detect/QxDetectInterfaces.h"
+
+template <class Owner>
+class CQxToolCaptureCB final : public IQxDataCaptureCallBack {
+public:
+    explicit CQxToolCaptureCB(Owner* owner) : m_pOwner(owner) {}
+    void OnCaptureSurface(IQxUnknown*, IQxSurfaceCollection*, const SQxOutputFrameProps&) override {}
+    void OnCaptureResultData(IQxUnknown* source, IQxDetectResult* result) override {
+        std::lock_guard<std::mutex> lk(m_lock);
+        if (m_pOwner) m_pOwner->OnCaptureResultData(source, result);
+    }
+    void OnOutputUnknownData(IQxUnknown*, IQxDataBlock*) override {}
+    void Detach() {
+        std::lock_guard<std::mutex> lk(m_lock);
+        m_pOwner = nullptr;
+    }
+
+private:
+    std::mutex m_lock;
+    Owner* m_pOwner;  // no reference: the tool owns this object
+};
