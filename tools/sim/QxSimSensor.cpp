@@ -234,6 +234,7 @@ struct SimSensor::FrameCache {
 };
 
 SimSensor::SimSensor(SimConfig cfg) : m_cfg(std::move(cfg)) {
+  m_flash.SetErased(m_cfg.erasedValue);
   uint8_t ip[4] = {127, 0, 0, 2};
   ParseIp(m_cfg.ip, ip);
   std::memcpy(m_identity.ip, ip, 4);

@@ -81,6 +81,7 @@ struct SimConfig {
   uint16_t encoderStep = 1;
   size_t historyFrames = 1024; // frames kept for resend requests
   bool udpBroadcast = false;   // also receive broadcasts on 0.0.0.0:6789 (network-namespace tests)
+  uint8_t erasedValue = 0xFF;  // what unwritten flash reads as (0xFF or 0x00)
 };
 
 // One received message, in arrival order.

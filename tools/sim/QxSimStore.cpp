@@ -11,7 +11,7 @@ void SparseMemory::Read(uint64_t addr, uint8_t* dst, size_t n) const {
     const size_t take = size_t(std::min<uint64_t>(n, kPage - off));
     auto it = m_pages.find(page);
     if (it == m_pages.end()) {
-      std::memset(dst, kErased, take);
+      std::memset(dst, m_erased, take);
     } else {
       std::memcpy(dst, it->second.get() + off, take);
     }
@@ -27,7 +27,7 @@ bool SparseMemory::Write(uint64_t addr, const uint8_t* src, size_t n) {
     if (it == m_pages.end()) {
       if (m_pages.size() >= kMaxPages) return false;
       auto mem = std::make_unique<uint8_t[]>(kPage);
-      std::memset(mem.get(), kErased, kPage);
+      std::memset(mem.get(), m_erased, kPage);
       it = m_pages.emplace(page, std::move(mem)).first;
     }
     std::memcpy(it->second.get() + off, src, take);

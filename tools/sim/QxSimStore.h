@@ -1,5 +1,6 @@
 // Storage of the simulated sensor: a sparse byte memory in 4 KiB pages (the
-// flash behind every data area; unwritten bytes read as erased flash, 0xFF)
+// flash behind every data area; unwritten bytes read as erased flash, 0xFF
+// or 0x00 as the sensor's flash chip has it)
 // and the register file with a read width per address.
 #pragma once
 
@@ -19,7 +20,11 @@ class SparseMemory {
  public:
   static constexpr uint64_t kPage = 4096;
   static constexpr size_t kMaxPages = 65536;  // 256 MiB of written flash at most
-  static constexpr uint8_t kErased = 0xFF;
+  static constexpr uint8_t kDefaultErased = 0xFF;
+
+  explicit SparseMemory(uint8_t erased = kDefaultErased) : m_erased(erased) {}
+  uint8_t Erased() const { return m_erased; }
+  void SetErased(uint8_t erased) { m_erased = erased; }  // before anything is written
 
   void Read(uint64_t addr, uint8_t* dst, size_t n) const;
   bool Write(uint64_t addr, const uint8_t* src, size_t n);  // false when the page cap is reached
@@ -29,6 +34,7 @@ class SparseMemory {
 
  private:
   std::unordered_map<uint64_t, std::unique_ptr<uint8_t[]>> m_pages;
+  uint8_t m_erased;
 };
 
 // Address spaces of the storage: transfers by address (commands 13 and 14)
