@@ -39,7 +39,7 @@ SQxFrame F(const char* name, int nullHandle = keErrorCode_InvalidMulDevHandle) {
 template <class Fn, class... A>
 int MulDev(const SQxFrame& f, void* handle, SQxChecks checks, Fn&& fn, const A&... args) {
     CQxTrace<void*, A...> trace(f.name, handle, args...);
-    const int r = Protect(f.name, ExceptionCode(), [&]() -> int {
+    const int r = ProtectCode(f.name, [&]() -> int {
         if (!QxSDKAppHelper::GetApp()) return f.noApp;
         if (!handle) return f.nullHandle;
         if (int c = FirstFailure(checks)) return c;

@@ -21,6 +21,7 @@
 #include <new>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 #include "QxLvDetect.h"
 #include "core/QxSDKAppHelper.h"
@@ -166,13 +167,15 @@ private:
     std::string m_args;
 };
 
-// Runs fn; an exception becomes onThrow and a log line naming the export.
+// Runs fn; an exception becomes onThrow (onNoMemory when memory ran out)
+// and a log line naming the export.
 template <class R, class Fn>
-R Protect(const char* name, R onThrow, Fn&& fn) {
+R Protect(const char* name, R onThrow, Fn&& fn, R onNoMemory) {
     try {
         return fn();
     } catch (const std::bad_alloc&) {
         QxLogUtils::PrintLog(1, "%s: out of memory", name);
+        return onNoMemory;
     } catch (const std::exception& e) {
         QxLogUtils::PrintLog(1, "%s: exception %s", name, e.what());
     } catch (...) {
@@ -180,16 +183,27 @@ R Protect(const char* name, R onThrow, Fn&& fn) {
     }
     return onThrow;
 }
+template <class R, class Fn>
+R Protect(const char* name, R onThrow, Fn&& fn) {
+    return Protect(name, onThrow, std::forward<Fn>(fn), onThrow);
+}
 
 // The code an exception maps to.
 inline int ExceptionCode() { return keErrorCode_NotSupported; }
+
+// Runs a body that answers a code: memory running out gives
+// keErrorCode_NoMemory, any other exception ExceptionCode().
+template <class Fn>
+int ProtectCode(const char* name, Fn&& fn) {
+    return Protect(name, ExceptionCode(), std::forward<Fn>(fn), int(keErrorCode_NoMemory));
+}
 
 // The tail of a value export: body(T& value) -> code runs protected; any
 // failure gives def; the code goes to the optional error and the trace.
 template <class T, class Trace, class Body>
 T ProtectValue(const SQxFrame& f, Trace& trace, int* error, T def, Body&& body) {
     T value = def;
-    int code = Protect(f.name, ExceptionCode(), [&]() -> int { return body(value); });
+    int code = ProtectCode(f.name, [&]() -> int { return body(value); });
     if (code != 0) value = def;
     if (error) *error = code;
     trace.Done(value);
@@ -222,7 +236,7 @@ void FreeVoid(const char* name, Fn&& fn, const A&... args) {
 template <class Fn, class... A>
 int App(const SQxFrame& f, SQxChecks checks, Fn&& fn, const A&... args) {
     CQxTrace<A...> trace(f.name, args...);
-    int r = Protect(f.name, ExceptionCode(), [&]() -> int {
+    int r = ProtectCode(f.name, [&]() -> int {
         if (!QxSDKAppHelper::GetApp()) return f.noApp;
         if (int c = FirstFailure(checks)) return c;
         return fn();
@@ -235,7 +249,7 @@ int App(const SQxFrame& f, SQxChecks checks, Fn&& fn, const A&... args) {
 template <class Target, class Fn, class... A>
 int Call(const SQxFrame& f, void* handle, SQxChecks checks, Fn&& fn, const A&... args) {
     CQxTrace<void*, A...> trace(f.name, handle, args...);
-    int r = Protect(f.name, ExceptionCode(), [&]() -> int {
+    int r = ProtectCode(f.name, [&]() -> int {
         if (!QxSDKAppHelper::GetApp()) return f.noApp;
         if (!handle || !QxSDKAppHelper::IsValidHandle(handle)) return f.nullHandle;
         if (int c = FirstFailure(checks)) return c;
