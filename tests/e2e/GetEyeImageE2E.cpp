@@ -12,19 +12,15 @@
 
 #include "QxLvDetect.h"
 #include "E2EUtil.h"
+#include "common/QxTestFiles.h"
 #include "sim/QxSimSensor.h"
 
 namespace {
-namespace fs = std::filesystem;
 
 class GetEyeImage : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/qxlv-eyeimage-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        m_dir = tmpl;
-        m_old = fs::current_path();
-        fs::current_path(m_dir);
+        ASSERT_FALSE(m_work.path.empty());
         qxsim::SimConfig cfg;
         cfg.rate = 0;
         cfg.images = true;
@@ -44,14 +40,11 @@ protected:
         }
         QxLv_Destroy();
         if (m_sim) m_sim->Stop();
-        fs::current_path(m_old);
-        std::error_code ec;
-        fs::remove_all(m_dir, ec);
     }
 
     std::unique_ptr<qxsim::SimSensor> m_sim;
     void* m_handle = nullptr;
-    fs::path m_dir, m_old;
+    qxtest::CQxWorkDir m_work{"qxlv-eyeimage"};
 };
 
 TEST_F(GetEyeImage, PairCarriesTheSensorsPixels) {

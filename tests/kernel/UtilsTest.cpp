@@ -1,5 +1,7 @@
 // Checks, text helpers, the memory file, files, the global setting, matrices.
 #include <gtest/gtest.h>
+
+#include "common/QxTestFiles.h"
 #include <unistd.h>
 
 #include <cstring>
@@ -147,19 +149,9 @@ TEST(MemFile, ShortReadCopiesNothingAndFails) {
 
 class FilesUtilsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/qxkernel-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        m_dir = tmpl;
-        m_old = std::filesystem::current_path();
-        std::filesystem::current_path(m_dir);
-    }
-    void TearDown() override {
-        std::filesystem::current_path(m_old);
-        std::filesystem::remove_all(m_dir);
-    }
-    std::string m_dir;
-    std::filesystem::path m_old;
+    void SetUp() override { ASSERT_FALSE(m_work.path.empty()); }
+    qxtest::CQxWorkDir m_work{"qxkernel"};
+    const std::string& m_dir = m_work.path;
 };
 
 TEST_F(FilesUtilsTest, ExistenceReadWriteAndDirectories) {

@@ -3,6 +3,7 @@
 // cannot produce (wrong sequence, pushes while a command waits).
 // Addresses: 127.25.<case>.1, one per test case.
 #pragma once
+#include "common/QxTestLog.h"
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -24,32 +25,7 @@
 #include "kernel/QxMemBlock.h"
 #include "sim/QxSimSensor.h"
 
-class CLinkLog {
-public:
-    CLinkLog() {
-        QxLogUtils::SetLogParam(4);
-        QxLogUtils::SetStderr(false);
-        QxLogUtils::SetCaptureHook([this](int level, const std::string& s) {
-            std::lock_guard<std::mutex> lk(m_mutex);
-            m_lines.push_back({level, s});
-        });
-    }
-    ~CLinkLog() {
-        QxLogUtils::SetCaptureHook(nullptr);
-        QxLogUtils::SetStderr(true);
-    }
-    int Count(const std::string& part) {
-        std::lock_guard<std::mutex> lk(m_mutex);
-        int n = 0;
-        for (auto& l : m_lines)
-            if (l.second.find(part) != std::string::npos) ++n;
-        return n;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::vector<std::pair<int, std::string>> m_lines;
-};
+using CLinkLog = qxtest::CQxLogCapture;
 
 inline CQxRef<IQxRandomMemBlockPool> MakePool() {
     CQxRef<IQxRandomMemBlockPool> pool;

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "LinkTestUtil.h"
+#include "common/QxTestWait.h"
 #include "kernel/QxClock.h"
 #include "link/QxXilinxEyeCmdExecuter.h"
 #include "link/QxXilinxEyeInnerUtils.h"
@@ -43,9 +44,7 @@ public:
         return m_heads.size();
     }
     bool WaitCount(size_t n, int ms = 2000) {
-        auto end = steady_clock::now() + milliseconds(ms);
-        while (Count() < n && steady_clock::now() < end) std::this_thread::sleep_for(milliseconds(2));
-        return Count() >= n;
+        return qxtest::WaitUntil([&] { return Count() >= n; }, ms, 2);
     }
     std::mutex m_mutex;
     std::vector<SQxEthernetProtocolData> m_heads;
@@ -64,8 +63,7 @@ protected:
         ASSERT_TRUE(CQxXilinxEyeCmdExecuter::CreateInstance(nullptr, pool.get(), ip.c_str(), &rec, exe.put()));
         ASSERT_TRUE(exe);
         // The sensor registers the connection on its own thread.
-        auto end = steady_clock::now() + seconds(3);
-        while (sim->Connections() < 1 && steady_clock::now() < end) std::this_thread::sleep_for(milliseconds(2));
+        qxtest::WaitUntil([&] { return sim->Connections() >= 1; }, 3000, 2);
         ASSERT_EQ(sim->Connections(), 1u);
     }
     CQxRef<IQxRandomMemBlockPool> pool = MakePool();
@@ -253,8 +251,7 @@ TEST_F(CommandChannel, ClosedSocketIsReportedOnceAndSendsFailFast) {
     CQxXilinxEyeCmdExecuter* channel = exe.get();
     rec.SetOnStatus([&sentFromCallback, channel] { sentFromCallback = channel->GetRegister(0x100034, nullptr, 0); });
     sim->DropConnections();
-    auto end = steady_clock::now() + seconds(3);
-    while (rec.m_nOffline == 0 && steady_clock::now() < end) std::this_thread::sleep_for(milliseconds(5));
+    qxtest::WaitUntil([&] { return rec.m_nOffline != 0; }, 3000, 5);
     std::this_thread::sleep_for(milliseconds(100));
     EXPECT_EQ(rec.m_nOffline.load(), 1);
     EXPECT_EQ(sentFromCallback.load(), keErrorCode_DeviceOffline);

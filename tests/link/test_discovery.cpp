@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "LinkTestUtil.h"
+#include "common/QxTestFiles.h"
 #include "kernel/QxGlobalSetting.h"
 #include "kernel/QxStringUtils.h"
 #include "link/QxXilinxDeviceEnumrator.h"
@@ -16,22 +17,7 @@ using namespace std::chrono;
 
 namespace {
 
-class CTempDir {
-public:
-    CTempDir() {
-        char tmpl[] = "/tmp/qxlink_XXXXXX";
-        m_path = mkdtemp(tmpl);
-    }
-    ~CTempDir() { std::filesystem::remove_all(m_path); }
-    std::string Write(const std::string& name, const std::string& text) {
-        std::string p = m_path + "/" + name;
-        std::ofstream(p) << text;
-        return p;
-    }
-
-private:
-    std::string m_path;
-};
+using CTempDir = qxtest::CQxTempDir;
 
 CQxRef<CQxXilinxEyeDeviceEnumrator> MakeEnum(IQxRandomMemBlockPool* pool) {
     CQxRef<CQxXilinxEyeDeviceEnumrator> e;

@@ -2,6 +2,7 @@
 #include <chrono>
 
 #include "LinkTestUtil.h"
+#include "common/QxTestWait.h"
 #include "kernel/QxClock.h"
 #include "link/QxTCPServer.h"
 
@@ -29,9 +30,7 @@ public:
         return m_blocks.size();
     }
     bool Wait(size_t n, int ms = 2000) {
-        auto end = steady_clock::now() + milliseconds(ms);
-        while (Count() < n && steady_clock::now() < end) std::this_thread::sleep_for(milliseconds(2));
-        return Count() >= n;
+        return qxtest::WaitUntil([&] { return Count() >= n; }, ms, 2);
     }
     std::mutex m_mutex;
     std::vector<std::vector<uint8_t>> m_blocks;
@@ -101,8 +100,7 @@ TEST_F(TcpServer, FramedMessageInPiecesIsDeliveredOnce) {
     EXPECT_EQ(server->SendData(notify.m_nLastSocket, msg.data(), 0), 0);
     EXPECT_EQ(server->SendData(12345, msg.data(), 4), 0);  // not a client of the server
     ::close(fd);
-    auto end = steady_clock::now() + seconds(2);
-    while (notify.m_nBroken == 0 && steady_clock::now() < end) std::this_thread::sleep_for(milliseconds(5));
+    qxtest::WaitUntil([&] { return notify.m_nBroken != 0; }, 2000, 5);
     EXPECT_EQ(notify.m_nBroken.load(), 1);
 }
 
@@ -156,8 +154,7 @@ TEST_F(TcpServer, SilentClientMidMessageIsDropped) {
     int fd = ConnectTo(port);
     auto msg = Frame(1, 2, 3, std::vector<uint8_t>(16, 0));
     SendPieces(fd, msg, {10});
-    auto end = steady_clock::now() + seconds(3);
-    while (notify.m_nBroken == 0 && steady_clock::now() < end) std::this_thread::sleep_for(milliseconds(5));
+    qxtest::WaitUntil([&] { return notify.m_nBroken != 0; }, 3000, 5);
     QxClock::SetSource(nullptr);
     QxClock::SetTimeScale(1);
     EXPECT_EQ(notify.m_nBroken.load(), 1);

@@ -2,6 +2,7 @@
 #include <chrono>
 
 #include "LinkTestUtil.h"
+#include "common/QxTestWait.h"
 #include "link/QxNetWorkUtils.h"
 #include "link/QxUDPTransfer.h"
 
@@ -67,8 +68,7 @@ TEST(UdpTransfer, DatagramsAreDeliveredCutTo1500Bytes) {
     ASSERT_EQ(::recvfrom(peer, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &fl), 5);
     std::vector<uint8_t> big(2000, 0x77);
     ASSERT_EQ(::sendto(peer, big.data(), big.size(), 0, reinterpret_cast<sockaddr*>(&from), fl), 2000);
-    auto end = steady_clock::now() + seconds(2);
-    while (n.m_nCalls == 0 && steady_clock::now() < end) std::this_thread::sleep_for(milliseconds(2));
+    qxtest::WaitUntil([&] { return n.m_nCalls != 0; }, 2000, 2);
     ASSERT_EQ(n.m_nCalls.load(), 1);
     EXPECT_EQ(n.m_nLength.load(), 1500);
     EXPECT_EQ(n.m_sender, "127.25.40.1");
@@ -76,8 +76,7 @@ TEST(UdpTransfer, DatagramsAreDeliveredCutTo1500Bytes) {
     EXPECT_EQ(n.m_nReplyWords, 0u);
     t->ResetNetCardInfo();  // parks and reopens
     ASSERT_EQ(::sendto(peer, big.data(), 10, 0, reinterpret_cast<sockaddr*>(&from), fl), 10);
-    end = steady_clock::now() + seconds(2);
-    while (n.m_nCalls < 2 && steady_clock::now() < end) std::this_thread::sleep_for(milliseconds(2));
+    qxtest::WaitUntil([&] { return n.m_nCalls >= 2; }, 2000, 2);
     EXPECT_EQ(n.m_nCalls.load(), 2);
     t->DisConnect();
     ::close(peer);

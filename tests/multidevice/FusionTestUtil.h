@@ -1,6 +1,7 @@
 // Helpers of the fusion tests: point lines with tags, a plain post-process
 // policy, a pipeline runner and a log capture.
 #pragma once
+#include "common/QxTestLog.h"
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -187,30 +188,4 @@ std::vector<int32_t> Tags2D(const FusionOut<T>& o) {
     return v;
 }
 
-class CLogLines {
-public:
-    CLogLines() {
-        QxLogUtils::SetLogParam(4);
-        QxLogUtils::SetStderr(false);
-        QxLogUtils::SetCaptureHook([this](int level, const std::string& s) {
-            std::lock_guard<std::mutex> lk(m_mutex);
-            m_lines.push_back({level, s});
-        });
-    }
-    ~CLogLines() {
-        QxLogUtils::SetCaptureHook(nullptr);
-        QxLogUtils::SetLogParam(3);
-        QxLogUtils::SetStderr(true);
-    }
-    int Count(const std::string& part, int level = -1) {
-        std::lock_guard<std::mutex> lk(m_mutex);
-        int n = 0;
-        for (auto& l : m_lines)
-            if (l.second.find(part) != std::string::npos && (level < 0 || l.first == level)) ++n;
-        return n;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::vector<std::pair<int, std::string>> m_lines;
-};
+using CLogLines = qxtest::CQxLogCapture;

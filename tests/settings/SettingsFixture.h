@@ -2,6 +2,7 @@
 // address (127.21.0.0/16 belongs to these tests), with the real hardware
 // objects, and helpers to read what went over the wire.
 #pragma once
+#include "common/QxTestFiles.h"
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -114,19 +115,7 @@ protected:
     }
 };
 
-// A temporary working directory for tests that write files.
-class TempDir {
-public:
-    TempDir() {
-        char tmpl[] = "/tmp/qxsettings-XXXXXX";
-        path = mkdtemp(tmpl) ? tmpl : "/tmp";
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    std::string File(const char* name) const { return path + "/" + name; }
-    std::string path;
-};
+// A temporary directory for tests that write files.
+using TempDir = qxtest::CQxTempDir;
 
 }  // namespace qxsettings

@@ -1,0 +1,20 @@
+// Waiting in tests for something another thread does.
+#pragma once
+#include <chrono>
+#include <thread>
+
+namespace qxtest {
+
+// Polls pred every stepMs until it holds or timeoutMs have passed; answers
+// whether it held.
+template <class Pred>
+bool WaitUntil(Pred&& pred, int timeoutMs = 5000, int stepMs = 2) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        if (pred()) return true;
+        if (std::chrono::steady_clock::now() >= end) return bool(pred());
+        std::this_thread::sleep_for(std::chrono::milliseconds(stepMs));
+    }
+}
+
+}  // namespace qxtest
