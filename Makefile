@@ -8,7 +8,7 @@ FUZZ_BUILD ?= build/fuzz
 CMAKE_FLAGS ?=
 CLANG := -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
 
-.PHONY: deps build test asan tsan bench fuzz demo clean
+.PHONY: deps build test install asan tsan bench fuzz demo clean
 
 deps:
 	@scripts/deps.sh
@@ -19,6 +19,11 @@ build: deps
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# Installs the library, headers, pkg-config file and CMake package under PREFIX.
+PREFIX ?= /usr/local
+install: build
+	@cmake --install $(BUILD) --prefix $(PREFIX)
 
 asan: deps
 	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQX_SANITIZE=address $(CLANG) $(CMAKE_FLAGS) >/dev/null

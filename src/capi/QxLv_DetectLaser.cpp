@@ -3,6 +3,7 @@
 // caller's line and point callbacks, and the tool's positioning and filter
 // settings.
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 
@@ -377,7 +378,11 @@ QXLV_API int QxLv_StartAutoDetect(QxLvDeviceHandle handle, int unused, QxLv_Lase
 
 QXLV_API int QxLv_StartAutoDetectEx(QxLvDeviceHandle handle, EQxResultDataType type, uint32_t flip,
                                     QxLv_LaserLineCB callback, void* user) {
-    return Call<Laser>(F(__func__), handle, {{!callback, keErrorCode_NullCallback}}, [&](IQxDetectLaser* t) {
+    // An output layout the decoders do not know would deliver empty lines.
+    const bool badType = int32_t(type) < keResultDataType_Position || int32_t(type) > keResultDataType_PositionF;
+    return Call<Laser>(F(__func__), handle,
+                       {{!callback, keErrorCode_NullCallback}, {badType, keErrorCode_InvalidParam}},
+                       [&](IQxDetectLaser* t) {
         return CQxLaserStart(handle, t).Run(true, type, flip, callback, user);
     }, type, flip, callback, user);
 }
@@ -513,7 +518,8 @@ QXLV_API int QxLv_GetLaserObjRunDirection(QxLvDeviceHandle handle, int* directio
 }
 
 QXLV_API int QxLv_SetLaserLineFixedStep(QxLvDeviceHandle handle, double step) {
-    return Set(__func__, handle, [&](IQxDetectLaser* t) { return t->SetFixedStep(step); }, step);
+    return Call<Laser>(F(__func__), handle, {{!std::isfinite(step), keErrorCode_InvalidParam}},
+                       [&](IQxDetectLaser* t) { return t->SetFixedStep(step); }, step);
 }
 
 QXLV_API int QxLv_GetLaserLineFixedStep(QxLvDeviceHandle handle, double* step) {

@@ -19,26 +19,6 @@
 #include "sim/QxSimSensor.h"
 
 namespace {
-namespace fs = std::filesystem;
-
-// Each test directory and working directory of its own.
-class CQxTempDir {
-public:
-    CQxTempDir() {
-        char tmpl[] = "/tmp/qxlv-laser-XXXXXX";
-        m_dir = mkdtemp(tmpl);
-        m_old = fs::current_path();
-        fs::current_path(m_dir);
-    }
-    ~CQxTempDir() {
-        fs::current_path(m_old);
-        std::error_code ec;
-        fs::remove_all(m_dir, ec);
-    }
-
-private:
-    fs::path m_dir, m_old;
-};
 
 struct SQxLine {
     uint64_t frame;
@@ -86,7 +66,7 @@ protected:
         if (m_sim) m_sim->Stop();
     }
 
-    CQxTempDir m_dir;
+    qxe2e::CQxWorkDir m_dir{"qxlv-laser"};
     std::unique_ptr<qxsim::SimSensor> m_sim;
     void* m_handle = nullptr;
 };

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix and builds the example scanner
+# against the installed files twice: with pkg-config and with find_package.
+#   install_test.sh <build dir> <source dir> <C compiler>
+set -euo pipefail
+BUILD=$1 SRC=$2 CC=$3
+WORK=$(mktemp -d /tmp/qxlv-install-XXXXXX)
+trap 'rm -rf "$WORK"' EXIT
+PREFIX=$WORK/prefix
+fail() { echo "install test: $*" >&2; exit 1; }
+
+cmake --install "$BUILD" --prefix "$PREFIX" >"$WORK/install.log" || { cat "$WORK/install.log"; fail "install failed"; }
+LIBDIR=$(dirname "$(find "$PREFIX" -name 'libQxLvDetect.so' | head -1)")
+[ -n "$LIBDIR" ] || fail "no libQxLvDetect.so link installed"
+for f in QxLvDetect.h QxLv/QxLvCore.h QxLv/QxLvTypes.h; do
+  [ -f "$PREFIX/include/$f" ] || fail "header $f not installed"
+done
+# A versioned library behind the link, named by its SONAME.
+[ "$(readlink "$LIBDIR/libQxLvDetect.so")" = libQxLvDetect.so.1 ] || fail "libQxLvDetect.so does not point at .so.1"
+REAL=$(readlink -f "$LIBDIR/libQxLvDetect.so.1")
+readelf -d "$REAL" | grep -q 'SONAME.*\[libQxLvDetect.so.1\]' || fail "SONAME is not libQxLvDetect.so.1"
+# Stripped, with the debug information apart and linked by name.
+if readelf -S "$REAL" | grep -q '\.debug_info'; then
+  [ -n "${QX_EXPECT_UNSTRIPPED:-}" ] || fail "installed library still carries debug information"
+else
+  DBG="$LIBDIR/.debug/$(basename "$REAL").debug"
+  [ -f "$DBG" ] || fail "no separate debug file $DBG"
+  readelf -S "$DBG" | grep -q '\.debug_info' || fail "$DBG holds no debug information"
+  readelf --string-dump=.gnu_debuglink "$REAL" | grep -q "$(basename "$DBG")" || fail "no debug link in $REAL"
+fi
+
+# 1: pkg-config.
+export PKG_CONFIG_PATH=$LIBDIR/pkgconfig
+FLAGS=$(pkg-config --cflags --libs QxLvDetect) || fail "pkg-config does not know QxLvDetect"
+"$CC" -std=c99 -Wall -Werror -o "$WORK/scanner-pc" "$SRC/examples/scanner.c" $FLAGS -lm -lpthread
+readelf -d "$WORK/scanner-pc" | grep -q 'NEEDED.*\[libQxLvDetect.so.1\]' || fail "pkg-config build does not need libQxLvDetect.so.1"
+
+# 2: find_package.
+mkdir -p "$WORK/cm"
+cat >"$WORK/cm/CMakeLists.txt" <<CM
+cmake_minimum_required(VERSION 3.25)
+project(uses_qxlv C)
+find_package(QxLvDetect 3 REQUIRED)
+add_executable(scanner "$SRC/examples/scanner.c")
+target_link_libraries(scanner PRIVATE QxLvDetect::QxLvDetect m pthread)
+CM
+cmake -S "$WORK/cm" -B "$WORK/cm/build" -DCMAKE_C_COMPILER="$CC" -DCMAKE_PREFIX_PATH="$PREFIX" >"$WORK/cm.log" 2>&1 \
+  || { cat "$WORK/cm.log"; fail "find_package(QxLvDetect) failed"; }
+cmake --build "$WORK/cm/build" >>"$WORK/cm.log" 2>&1 || { cat "$WORK/cm.log"; fail "find_package build failed"; }
+readelf -d "$WORK/cm/build/scanner" | grep -q 'NEEDED.*\[libQxLvDetect.so.1\]' || fail "find_package build does not need libQxLvDetect.so.1"
+# The program resolves the installed library.
+ldd "$WORK/cm/build/scanner" | grep -q "$LIBDIR/libQxLvDetect.so.1" || fail "scanner does not resolve the installed library"
+echo "install test: ok ($REAL)"
