@@ -96,15 +96,7 @@ void CQxApplication::SetPluginDirectory(const char* dir) {
 }
 
 bool CQxApplication::CreateInstance(uint32_t value, CQxApplication** out) {
-    if (!out) return false;
-    auto* app = new CQxApplication(value);
-    if (!app->_Init()) {
-        app->Release();
-        *out = nullptr;
-        return false;
-    }
-    *out = app;
-    return true;
+    return QxHandOut(new (std::nothrow) CQxApplication(value), out, [&](CQxApplication* t) { return t->_Init(); });
 }
 
 CQxApplication::~CQxApplication() {

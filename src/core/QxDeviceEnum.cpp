@@ -23,15 +23,14 @@ SQxLvNubraInfo HeadOf(const void* record) {
 }  // namespace
 
 bool CQxDeviceEnum::CreateInstance(IQxSurfacePool* sp, IQxRandomMemBlockPool* mp, CQxDeviceEnum** out) {
-    if (!out) return false;
-    auto* e = new CQxDeviceEnum();
-    if (CQxApplication* app = QxSDKAppHelper::GetApp()) {
-        app->QxCreateLumoDeviceEnumrator(&e->m_pLumoEnum);
-        app->QxCreateNubraEnumrator(&e->m_pNubraEnum);
-    }
-    QxCreateXilinxEnumrator(sp, mp, &e->m_pXilinxEnum);
-    *out = e;
-    return true;
+    return QxHandOut(new (std::nothrow) CQxDeviceEnum(), out, [&](CQxDeviceEnum* e) {
+        if (CQxApplication* app = QxSDKAppHelper::GetApp()) {
+            app->QxCreateLumoDeviceEnumrator(&e->m_pLumoEnum);
+            app->QxCreateNubraEnumrator(&e->m_pNubraEnum);
+        }
+        QxCreateXilinxEnumrator(sp, mp, &e->m_pXilinxEnum);
+        return true;
+    });
 }
 
 CQxDeviceEnum::~CQxDeviceEnum() {

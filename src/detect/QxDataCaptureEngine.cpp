@@ -8,9 +8,7 @@
 #include "device/QxDeviceInterfaces.h"
 
 bool CQxDataCaptureEngine::CreateInstance(IQxDataCaptureEngine** out) {
-    if (!out) return false;
-    *out = new CQxDataCaptureEngine();
-    return true;
+    return QxHandOut(new (std::nothrow) CQxDataCaptureEngine(), out);
 }
 
 bool QxCreateCaptureEngine(IQxDataCaptureEngine** out) { return CQxDataCaptureEngine::CreateInstance(out); }

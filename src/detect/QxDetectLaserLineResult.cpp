@@ -9,8 +9,7 @@ CQxDetectLaserLineResult::~CQxDetectLaserLineResult() { QxSafeRelease(&m_pBlock)
 
 bool CQxDetectLaserLineResult::CreateInstance(bool flag, IQxLumoResultBlock* block, IQxDetectLaserResult** out) {
     if (!block || !out) return false;
-    *out = new CQxDetectLaserLineResult(flag, block);
-    return true;
+    return QxHandOut(new (std::nothrow) CQxDetectLaserLineResult(flag, block), out);
 }
 
 bool CQxDetectLaserLineResult::GetSurface(IQxSurface** left, IQxSurface** right) {

@@ -10,15 +10,9 @@
 #include "kernel/QxTestFactory.h"
 
 bool CQxLumoDataCapture::CreateInstance(IQxDevice* device, IQxDataCapture** out) {
-    if (!device || !out) return false;
-    auto* c = new CQxLumoDataCapture();
-    if (!c->_Init(device)) {
-        c->Release();
-        *out = nullptr;
-        return false;
-    }
-    *out = c;
-    return true;
+    if (!device) return false;
+    return QxHandOut(new (std::nothrow) CQxLumoDataCapture(), out,
+                     [&](CQxLumoDataCapture* c) { return c->_Init(device); });
 }
 
 bool CQxLumoDataCapture::_Init(IQxDevice* device) {

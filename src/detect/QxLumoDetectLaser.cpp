@@ -61,15 +61,7 @@ bool QxCreateLumoDetectLaser(const SQxCreateDetectParam& param, IQxDevice* devic
 }
 
 bool CQxLumoDetectLaser::CreateInstance(const SQxCreateDetectParam& param, IQxDevice* device, IQxDetect** out) {
-    if (!out) return false;
-    auto* tool = new CQxLumoDetectLaser();
-    if (!tool->_Init(param, device)) {
-        tool->Release();
-        *out = nullptr;
-        return false;
-    }
-    *out = tool;
-    return true;
+    return QxHandOut(new (std::nothrow) CQxLumoDetectLaser(), out, [&](CQxLumoDetectLaser* t) { return t->_Init(param, device); });
 }
 
 bool CQxLumoDetectLaser::_Init(const SQxCreateDetectParam& param, IQxDevice* device) {

@@ -4,11 +4,11 @@
 
 bool CQxLumoDetectLaserPeakValleyResult::CreateInstance(IQxDetectLaserResult* line, double minSlotDeep,
                                                         IQxDetectLaserPeakValleyResult** out) {
-    if (!out) return false;
-    auto* r = new CQxLumoDetectLaserPeakValleyResult();
-    r->SetDetectLaserResult(line, minSlotDeep);
-    *out = r;
-    return true;
+    return QxHandOut(new (std::nothrow) CQxLumoDetectLaserPeakValleyResult(), out,
+                     [&](CQxLumoDetectLaserPeakValleyResult* r) {
+                         r->SetDetectLaserResult(line, minSlotDeep);
+                         return true;
+                     });
 }
 
 void CQxLumoDetectLaserPeakValleyResult::SetDetectLaserResult(IQxDetectLaserResult* line, double minSlotDeep) {

@@ -8,15 +8,7 @@ bool QxCreateSourceDataCapture(IQxDataSource* source, IQxDataCapture** out) {
 }
 
 bool CQxSourceDataCapture::CreateInstance(IQxDataSource* source, IQxDataCapture** out) {
-    if (!out) return false;
-    *out = nullptr;
-    auto* c = new CQxSourceDataCapture();
-    if (!c->_Init(source)) {
-        c->Release();
-        return false;
-    }
-    *out = c;
-    return true;
+    return QxHandOut(new (std::nothrow) CQxSourceDataCapture(), out, [&](CQxSourceDataCapture* t) { return t->_Init(source); });
 }
 
 bool CQxSourceDataCapture::_Init(IQxDataSource* source) {

@@ -110,15 +110,7 @@ bool QxCreateXilinxLumoDevice(const SQxLvEyeDeviceInfoEx* info, IQxSurfacePool* 
 
 bool CQxXilinxLumoDevice::CreateInstance(IQxSurfacePool* surfacePool, IQxRandomMemBlockPool* memPool,
                                          const SQxLvEyeDeviceInfoEx* info, CQxXilinxLumoDevice** out) {
-    if (!out) return false;
-    *out = nullptr;
-    auto* dev = new CQxXilinxLumoDevice();
-    if (!dev->_Init(surfacePool, memPool, info)) {
-        dev->Release();
-        return false;
-    }
-    *out = dev;
-    return true;
+    return QxHandOut(new (std::nothrow) CQxXilinxLumoDevice(), out, [&](CQxXilinxLumoDevice* t) { return t->_Init(surfacePool, memPool, info); });
 }
 
 CQxXilinxLumoDevice::CQxXilinxLumoDevice() { m_pDeviceInfo = new SQxLvEyeDeviceInfoEx(); }

@@ -9,9 +9,7 @@ CQxXilinxLumoMemBlock::~CQxXilinxLumoMemBlock() { ClearResource(); }
 
 bool CQxXilinxLumoMemBlock::CreateInstance(IQxMemBlock* parent, uint8_t* data, uint32_t size, bool lockParent,
                                            IQxMemBlock** out) {
-    if (!out) return false;
-    *out = new (std::nothrow) CQxXilinxLumoMemBlock(parent, data, size, lockParent);
-    return *out != nullptr;
+    return QxHandOut(new (std::nothrow) CQxXilinxLumoMemBlock(parent, data, size, lockParent), out);
 }
 
 uint32_t CQxXilinxLumoMemBlock::Release() { return IQxUnknown::Release(); }

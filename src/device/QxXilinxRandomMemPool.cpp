@@ -6,12 +6,10 @@
 #include "kernel/QxLogUtils.h"
 
 bool CQxXilinxRandomMemPool::CreateInstance(IQxRandomMemBlockPool* underlying, IQxRandomMemBlockPool** out) {
-    if (!out) return false;
-    auto* pool = new (std::nothrow) CQxXilinxRandomMemPool();
-    if (!pool) return false;
-    pool->_SetUnderlying(underlying);
-    *out = pool;
-    return true;
+    return QxHandOut(new (std::nothrow) CQxXilinxRandomMemPool(), out, [&](CQxXilinxRandomMemPool* pool) {
+        pool->_SetUnderlying(underlying);
+        return true;
+    });
 }
 
 CQxXilinxRandomMemPool::~CQxXilinxRandomMemPool() {

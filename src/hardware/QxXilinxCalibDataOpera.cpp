@@ -13,19 +13,18 @@ constexpr uint32_t kRecordWritten = 0x2;
 bool CQxXilinxCalibDataOpera::CreateInstance(uint32_t projectType, uint32_t linkSpeed, IQxDeviceCmdChannel* ch,
                                              IQxDeviceAppDataStore* store, const SQxVideoResolution& res,
                                              uint32_t capability, IQxDeviceCalibDataOpera** out) {
-    if (!out) return false;
-    *out = nullptr;
+    if (out) *out = nullptr;
     if (!ch) return false;
-    auto* p = new CQxXilinxCalibDataOpera();
-    p->m_nProjectType = projectType;
-    p->m_nLinkSpeed = linkSpeed;
-    p->m_pCh = ch;
-    p->m_pStore = store;
-    p->m_sResolution = res;
-    p->m_nCapability = capability;
-    (void)p->_ReadIndex();  // the index stays 0 when it cannot be read
-    *out = p;
-    return true;
+    return QxHandOut(new (std::nothrow) CQxXilinxCalibDataOpera(), out, [&](CQxXilinxCalibDataOpera* p) {
+        p->m_nProjectType = projectType;
+        p->m_nLinkSpeed = linkSpeed;
+        p->m_pCh = ch;
+        p->m_pStore = store;
+        p->m_sResolution = res;
+        p->m_nCapability = capability;
+        (void)p->_ReadIndex();  // the index stays 0 when it cannot be read
+        return true;
+    });
 }
 
 bool CQxXilinxCalibDataOpera::PackRecord(const uint8_t* data, uint32_t n, uint8_t* area, uint32_t areaSize) {

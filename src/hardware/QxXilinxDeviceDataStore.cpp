@@ -11,15 +11,7 @@ uint16_t RecordCRC(const uint8_t* record, uint32_t length) {
 }  // namespace
 
 bool CQxXilinxDeviceDataStore::CreateInstance(IQxLumotrixDevice* device, IQxDeviceAppDataStore** out) {
-    if (!out) return false;
-    *out = nullptr;
-    auto* p = new CQxXilinxDeviceDataStore();
-    if (!p->_Init(device)) {
-        p->Release();
-        return false;
-    }
-    *out = p;
-    return true;
+    return QxHandOut(new (std::nothrow) CQxXilinxDeviceDataStore(), out, [&](CQxXilinxDeviceDataStore* t) { return t->_Init(device); });
 }
 
 CQxXilinxDeviceDataStore::~CQxXilinxDeviceDataStore() { delete[] m_pCache; }

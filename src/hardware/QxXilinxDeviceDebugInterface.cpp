@@ -31,15 +31,7 @@ void KeepFirst(int& first, int rc) {
 
 bool CQxXilinxDeviceDebugInterface::CreateInstance(IQxLumotrixDevice* device, IQxDeviceCmdChannel* ch,
                                                    IQxDeviceDebugInterface** out) {
-    if (!out) return false;
-    *out = nullptr;
-    auto* obj = new CQxXilinxDeviceDebugInterface();
-    if (!obj->_Init(device, ch)) {
-        obj->Release();
-        return false;
-    }
-    *out = obj;
-    return true;
+    return QxHandOut(new (std::nothrow) CQxXilinxDeviceDebugInterface(), out, [&](CQxXilinxDeviceDebugInterface* t) { return t->_Init(device, ch); });
 }
 
 bool CQxXilinxDeviceDebugInterface::_Init(IQxLumotrixDevice* device, IQxDeviceCmdChannel* ch) {

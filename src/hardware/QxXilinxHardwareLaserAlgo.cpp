@@ -141,15 +141,7 @@ uint32_t CQxXilinxHardwareLaserAlgo::RowAddress(int32_t row) {
 
 bool CQxXilinxHardwareLaserAlgo::CreateInstance(IQxDeviceCmdChannel* ch, IQxLumotrixDevice* device,
                                                 uint32_t capability, IQxHardwareLaserAlgo** out) {
-    if (!out) return false;
-    *out = nullptr;
-    auto* obj = new CQxXilinxHardwareLaserAlgo();
-    if (!obj->_Init(device, ch, capability)) {
-        obj->Release();
-        return false;
-    }
-    *out = obj;
-    return true;
+    return QxHandOut(new (std::nothrow) CQxXilinxHardwareLaserAlgo(), out, [&](CQxXilinxHardwareLaserAlgo* t) { return t->_Init(device, ch, capability); });
 }
 
 bool CQxXilinxHardwareLaserAlgo::_Init(IQxLumotrixDevice* device, IQxDeviceCmdChannel* ch, uint32_t capability) {

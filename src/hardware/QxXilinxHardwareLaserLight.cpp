@@ -1,7 +1,7 @@
 #include "hardware/QxXilinxHardwareLaserLight.h"
 
 #include "device/QxRegisterFamily.h"
-#include "hardware/QxHardwareHandOut.h"
+#include "kernel/QxUnknown.h"
 
 namespace {
 constexpr SQxRegDesc kLevel{0x520004, 4};

@@ -6,7 +6,7 @@
 #include "hardware/QxXilinxCalibDataOpera.h"
 #include "hardware/QxXilinxDeviceDataStore.h"
 #include "hardware/QxXilinxDeviceDebugInterface.h"
-#include "hardware/QxHardwareHandOut.h"
+#include "kernel/QxUnknown.h"
 #include "hardware/QxXilinxHardwareLaserAlgo.h"
 #include "hardware/QxXilinxHardwareLaserLight.h"
 #include "hardware/QxXilinxHardwareStatusInfo.h"

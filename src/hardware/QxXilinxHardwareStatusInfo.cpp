@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "device/QxRegisterFamily.h"
-#include "hardware/QxHardwareHandOut.h"
+#include "kernel/QxUnknown.h"
 
 namespace {
 constexpr SQxRegDesc kPLVersion{0x100094, CQxXilinxHardwareStatusInfo::kiPLVersionSize};

@@ -1,7 +1,7 @@
 #include "hardware/QxXilinxHardwareStrobeLaser.h"
 
 #include "device/QxRegisterFamily.h"
-#include "hardware/QxHardwareHandOut.h"
+#include "kernel/QxUnknown.h"
 #include "kernel/QxClock.h"
 #include "kernel/QxLogUtils.h"
 

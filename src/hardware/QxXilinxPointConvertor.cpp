@@ -4,9 +4,7 @@
 #include <new>
 
 bool CQxXilinxPointConvertor::CreateInstance(CQxXilinxPointConvertor** out) {
-    if (!out) return false;
-    *out = new (std::nothrow) CQxXilinxPointConvertor();
-    return *out != nullptr;
+    return QxHandOut(new (std::nothrow) CQxXilinxPointConvertor(), out);
 }
 
 void CQxXilinxPointConvertor::SetRGBCalcParam(const float intrinsics[4], const float extrinsics[12]) {

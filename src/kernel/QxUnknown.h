@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <new>
 #include <queue>
 #include <utility>
 #include <vector>
@@ -113,3 +114,21 @@ public:
 private:
     T* m_p = nullptr;
 };
+
+// The one hand-out of every CreateInstance: obj is a new object holding one
+// reference (null when it could not be made); init(obj) completes it. On
+// success *out takes that reference; on any failure the object is released
+// and *out is null.
+template <class T, class Out, class Init>
+inline bool QxHandOut(T* obj, Out** out, Init&& init) {
+    CQxRef<T> ref(obj);
+    if (!out) return false;
+    *out = nullptr;
+    if (!ref || !init(ref.get())) return false;
+    *out = ref.detach();
+    return true;
+}
+template <class T, class Out>
+inline bool QxHandOut(T* obj, Out** out) {
+    return QxHandOut(obj, out, [](T*) { return true; });
+}

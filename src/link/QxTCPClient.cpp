@@ -35,11 +35,9 @@ CQxTCPClient::~CQxTCPClient() {
 }
 
 bool CQxTCPClient::CreateInstance(IQxRandomMemBlockPool* pool, IQxTCPClient** out) {
-    if (!out) return false;
-    *out = nullptr;
+    if (out) *out = nullptr;
     if (!pool) return false;
-    *out = new (std::nothrow) CQxTCPClient(pool);
-    return *out != nullptr;
+    return QxHandOut(new (std::nothrow) CQxTCPClient(pool), out);
 }
 
 void CQxTCPClient::SetRecvProtocol(const SQxProtocolInfo& info) {

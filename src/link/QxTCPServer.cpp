@@ -20,9 +20,7 @@
 bool QxCreateTCPServer(IQxRandomMemBlockPool* pool, IQxTCPServer** out) { return CQxTCPServer::CreateInstance(pool, out); }
 
 bool CQxTCPServer::CreateInstance(IQxRandomMemBlockPool* pool, IQxTCPServer** out) {
-    if (!out) return false;
-    *out = new (std::nothrow) CQxTCPServer(pool);
-    return *out != nullptr;
+    return QxHandOut(new (std::nothrow) CQxTCPServer(pool), out);
 }
 
 CQxTCPServer::~CQxTCPServer() {

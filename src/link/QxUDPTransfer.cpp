@@ -20,16 +20,7 @@ bool QxCreateUDPTransfer(uint32_t type, IQxUDPTransfer** out, bool flag) {
 }
 
 bool CQxUDPTransfer::CreateInstance(uint32_t type, bool flag, IQxUDPTransfer** out) {
-    if (!out) return false;
-    *out = nullptr;
-    auto* t = new (std::nothrow) CQxUDPTransfer(type, flag);
-    if (!t) return false;
-    if (!t->_Init()) {
-        t->Release();
-        return false;
-    }
-    *out = t;
-    return true;
+    return QxHandOut(new (std::nothrow) CQxUDPTransfer(type, flag), out, [&](CQxUDPTransfer* t) { return t->_Init(); });
 }
 
 bool CQxUDPTransfer::_Init() {

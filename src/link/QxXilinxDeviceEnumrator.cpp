@@ -53,9 +53,7 @@ CQxXilinxEyeDeviceEnumrator::~CQxXilinxEyeDeviceEnumrator() {
 
 bool CQxXilinxEyeDeviceEnumrator::CreateInstance(IQxSurfacePool* surfacePool, IQxRandomMemBlockPool* pool,
                                                  CQxXilinxEyeDeviceEnumrator** out) {
-    if (!out) return false;
-    *out = new (std::nothrow) CQxXilinxEyeDeviceEnumrator(surfacePool, pool);
-    return *out != nullptr;
+    return QxHandOut(new (std::nothrow) CQxXilinxEyeDeviceEnumrator(surfacePool, pool), out);
 }
 
 int CQxXilinxEyeDeviceEnumrator::EnumEyeDevice(uint32_t flags) {

@@ -33,17 +33,9 @@ CQxXilinxDeviceTCPTransfer::~CQxXilinxDeviceTCPTransfer() {
 
 bool CQxXilinxDeviceTCPTransfer::CreateInstance(IQxRandomMemBlockPool* pool, const char* ip, uint32_t port,
                                                 CQxXilinxDeviceTCPTransfer** out, const SQxTransferMemHelpers* helpers) {
-    if (!out) return false;
-    *out = nullptr;
+    if (out) *out = nullptr;
     if (!pool || !ip) return false;
-    auto* t = new (std::nothrow) CQxXilinxDeviceTCPTransfer(pool, helpers);
-    if (!t) return false;
-    if (t->_Init(ip, port) != 0) {
-        t->Release();
-        return false;
-    }
-    *out = t;
-    return true;
+    return QxHandOut(new (std::nothrow) CQxXilinxDeviceTCPTransfer(pool, helpers), out, [&](CQxXilinxDeviceTCPTransfer* t) { return t->_Init(ip, port) == 0; });
 }
 
 bool CQxXilinxDeviceTCPTransfer::_CreateClient(IQxRandomMemBlockPool* recvPool, IQxTCPClient** out) {

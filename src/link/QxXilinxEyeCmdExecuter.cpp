@@ -10,17 +10,13 @@ bool CQxXilinxEyeCmdExecuter::CreateInstance(IQxSurfacePool*, IQxRandomMemBlockP
                                              uint32_t port) {
     if (!out) return false;
     *out = nullptr;
-    CQxXilinxDeviceTCPTransfer* transfer = nullptr;
-    if (!CQxXilinxDeviceTCPTransfer::CreateInstance(pool, ip, port, &transfer, helpers)) return false;
-    auto* exe = new (std::nothrow) CQxXilinxEyeCmdExecuter();
-    if (!exe) {
-        transfer->Release();
-        return false;
-    }
-    exe->m_pTransfer = transfer;
-    transfer->Register(callback);
-    *out = exe;
-    return true;
+    CQxRef<CQxXilinxDeviceTCPTransfer> transfer;
+    if (!CQxXilinxDeviceTCPTransfer::CreateInstance(pool, ip, port, transfer.put(), helpers)) return false;
+    return QxHandOut(new (std::nothrow) CQxXilinxEyeCmdExecuter(), out, [&](CQxXilinxEyeCmdExecuter* exe) {
+        transfer->Register(callback);
+        exe->m_pTransfer = transfer.detach();
+        return true;
+    });
 }
 
 int CQxXilinxEyeCmdExecuter::SetCustomMsg(uint32_t command, const void* data, uint32_t length, IQxSignal** signal) {

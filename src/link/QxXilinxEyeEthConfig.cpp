@@ -26,17 +26,11 @@ bool QxCreateXilinxDeviceEthConfig(IQxRandomMemBlockPool* pool, IQxEthernetEyeCo
 }
 
 bool CQxXilinxDeviceEthConfig::CreateInstance(IQxRandomMemBlockPool* pool, CQxXilinxDeviceEthConfig** out) {
-    if (!out) return false;
-    *out = nullptr;
-    auto* c = new (std::nothrow) CQxXilinxDeviceEthConfig(pool);
-    if (!c) return false;
-    if (!QxKernel::QxCreateEvent(&c->m_pEvent, true, false)) {
-        c->Release();
-        return false;
-    }
-    c->m_nSequence.store(uint16_t(std::random_device{}()));
-    *out = c;
-    return true;
+    return QxHandOut(new (std::nothrow) CQxXilinxDeviceEthConfig(pool), out, [](CQxXilinxDeviceEthConfig* c) {
+        if (!QxKernel::QxCreateEvent(&c->m_pEvent, true, false)) return false;
+        c->m_nSequence.store(uint16_t(std::random_device{}()));
+        return true;
+    });
 }
 
 CQxXilinxDeviceEthConfig::~CQxXilinxDeviceEthConfig() {

@@ -40,15 +40,7 @@ bool CQxLumoDetectMulDevLaserResult::CreateInstance(IQxRandomMemBlockPool* pool,
                                                     const std::vector<SQxBlockResultPair>& pairs,
                                                     uint8_t enableCalcMatrix, uint8_t useAllPointData,
                                                     EQxMulDevOverlayProcessType overlayType, IQxDetectResult** out) {
-    if (!out) return false;
-    *out = nullptr;
-    auto* r = new CQxLumoDetectMulDevLaserResult();
-    if (!r->_Init(pool, pairs, enableCalcMatrix, useAllPointData, overlayType)) {
-        r->Release();
-        return false;
-    }
-    *out = r;
-    return true;
+    return QxHandOut(new (std::nothrow) CQxLumoDetectMulDevLaserResult(), out, [&](CQxLumoDetectMulDevLaserResult* t) { return t->_Init(pool, pairs, enableCalcMatrix, useAllPointData, overlayType); });
 }
 
 bool CQxLumoDetectMulDevLaserResult::_Init(IQxRandomMemBlockPool* pool, const std::vector<SQxBlockResultPair>& pairs,

@@ -39,15 +39,7 @@ bool QxCreateLumoMultiDetectLaser(const SQxCreateDetectParam& param, const std::
 
 bool CQxLumoMultiDeviceDetectLaser::CreateInstance(const SQxCreateDetectParam& param,
                                                    const std::vector<IQxDevice*>& devices, IQxDetect** out) {
-    if (!out) return false;
-    *out = nullptr;
-    auto* t = new CQxLumoMultiDeviceDetectLaser();
-    if (!t->_Init(param, devices)) {
-        t->Release();
-        return false;
-    }
-    *out = t;
-    return true;
+    return QxHandOut(new (std::nothrow) CQxLumoMultiDeviceDetectLaser(), out, [&](CQxLumoMultiDeviceDetectLaser* t) { return t->_Init(param, devices); });
 }
 
 CQxLumoMultiDeviceDetectLaser::CQxLumoMultiDeviceDetectLaser() { m_sState.sAfterProcParam.Reset(); }

@@ -200,15 +200,7 @@ bool QxCreateMultiDetectLumoDataSource(IQxRandomMemBlockPool* memPool, IQxEyeAlg
 bool CQxMultiEyeSourceData::CreateInstance(IQxRandomMemBlockPool* memPool, IQxEyeAlgoFactory* algoFactory,
                                            IQxSurfacePool* surfacePool, const std::vector<IQxDevice*>& devices,
                                            IQxMultiDataSource** out) {
-    if (!out) return false;
-    *out = nullptr;
-    auto* s = new CQxMultiEyeSourceData();
-    if (!s->_Init(memPool, algoFactory, surfacePool, devices)) {
-        s->Release();
-        return false;
-    }
-    *out = s;
-    return true;
+    return QxHandOut(new (std::nothrow) CQxMultiEyeSourceData(), out, [&](CQxMultiEyeSourceData* t) { return t->_Init(memPool, algoFactory, surfacePool, devices); });
 }
 
 CQxMultiEyeSourceData::~CQxMultiEyeSourceData() {
