@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "device/QxBlockView.h"
 #include "device/QxFeatureRecord.h"
 #include "device/QxLumoBytes.h"
 #include "device/QxRegisterFamily.h"
-#include "device/QxXilinxLumoMemBlock.h"
 #include "QxLv/QxLvCore.h"
 #include "kernel/QxClock.h"
 #include "kernel/QxGlobalSetting.h"
@@ -34,32 +34,6 @@ constexpr uint32_t kZCompensateSize = 4096;
 const float s_fStaticAngleResolution[4] = {0.1f, 0.05f, 0.025f, 0.0125f};
 
 using QxLumoBytes::U32;
-
-// Locked view of a memory block for the scope.
-class CQxBlockView {
-public:
-    explicit CQxBlockView(IQxMemBlock* b) : m_pBlock(b) {
-        if (m_pBlock && m_pBlock->LockMemory(m_Mem)) m_bLocked = true;
-    }
-    ~CQxBlockView() {
-        if (m_bLocked) m_pBlock->UnLockMemory();
-    }
-    bool Ok() const { return m_bLocked && m_Mem.data; }
-    const uint8_t* Data() const { return m_Mem.data; }
-    uint32_t Size() const { return m_bLocked ? m_Mem.size : 0; }
-
-private:
-    IQxMemBlock* m_pBlock;
-    SQxLockMemory m_Mem;
-    bool m_bLocked = false;
-};
-
-void ReleaseElements(CQxMultiThreadQueue<SQxXilinxPushDataEle>& q) {
-    SQxXilinxPushDataEle e;
-    while (q.Pop(e)) QxSafeRelease(&e.pBlock);
-}
-
-uint64_t RangeKey(const SQxXilinxGetLaserData& r) { return (uint64_t(r.nFirst) << 32) | r.nLast; }
 
 // Global setting flags read by the device.
 enum EQxDeviceGlobalFlag { keFlag_StopStream, keFlag_AppAlgo, keFlag_LoadMapAtOpen, keFlag_OpenWithoutSetup };
@@ -127,6 +101,7 @@ bool CQxXilinxLumoDevice::_Init(IQxSurfacePool* surfacePool, IQxRandomMemBlockPo
         !QxKernel::QxCreateEvent(&m_pStopFinishEvent, true, true) ||
         !QxKernel::QxCreateEvent(&m_pWakeEvent, false, false))
         return false;
+    m_PushQueue.SetWakeEvent(m_pWakeEvent);
     if (!QxKernel::QxCreateThread(&m_pProcessThread) ||
         !m_pProcessThread->Bind([this](IQxEvent* stop) { _OnProcessLoop(stop); },
                                 "CQxXilinxLumoDevice::_OnProcessLoop") ||
@@ -173,6 +148,7 @@ CQxXilinxLumoDevice::~CQxXilinxLumoDevice() {
     QxSafeRelease(&m_pCmdExecuter);
     QxSafeRelease(&m_pStopEvent);
     QxSafeRelease(&m_pStopFinishEvent);
+    m_PushQueue.SetWakeEvent(nullptr);
     QxSafeRelease(&m_pWakeEvent);
     QxSafeRelease(&m_pNotify);
     QxSafeRelease(&m_pMemPool);
@@ -256,6 +232,25 @@ int CQxXilinxLumoDevice::Open(void* pOpenParam) {
 
 int CQxXilinxLumoDevice::_OpenSetup(IQxDeviceHardwareFactory* hw) {
     IQxDeviceCmdChannel& ch = *m_pCmdExecuter;
+    int rc = 0;
+    _ReadPhases(ch, hw);
+    if ((rc = _ReadStreamFormat(ch)) != 0) return rc;
+    if ((rc = _ReadQMatrix(ch)) != 0) return rc;
+    _ReadCalibration(ch);
+    if ((rc = _ReadDetectROI(ch)) != 0) return rc;
+    _ReadAppData(ch, hw);
+    _ReadFrameLayout(ch);
+    _CreateHardwareObjects(ch, hw);
+    _ReadConversion();
+    _ReadCompensation(ch);
+    _ReadCaptureModes(ch);
+    if ((rc = _ReadFeature(ch)) != 0) return rc;
+    _ReadTimeSupport(ch);
+    return 0;
+}
+
+// Stream state, resolution and the camera phases; the debug interface.
+void CQxXilinxLumoDevice::_ReadPhases(IQxDeviceCmdChannel& ch, IQxDeviceHardwareFactory* hw) {
     uint32_t v = 0;
     if (QxReg::GetInto(ch, QxDevReg::kStreamRunning, v) == 0) m_bStreamDisabled = v == 0;
     m_sResolution = {m_pDeviceInfo->nWidth, m_pDeviceInfo->nHeight};
@@ -274,7 +269,11 @@ int CQxXilinxLumoDevice::_OpenSetup(IQxDeviceHardwareFactory* hw) {
         for (uint8_t b : phase[i])
             if (b == 0xFF) m_bPhaseValid[i] = 0;
     }
+}
 
+// Image data mode, frame rate, capability and the points a line may hold.
+int CQxXilinxLumoDevice::_ReadStreamFormat(IQxDeviceCmdChannel& ch) {
+    uint32_t v = 0;
     int rc = QxReg::GetInto(ch, QxDevReg::kImageDataMode, v);
     if (rc != 0) return rc;
     m_nImageDataMode = (v & 0x2) ? 1 : 0;
@@ -282,15 +281,24 @@ int CQxXilinxLumoDevice::_OpenSetup(IQxDeviceHardwareFactory* hw) {
     if (QxReg::GetInto(ch, QxDevReg::kCapability, m_sCapability) != 0) m_sCapability = 0;
     double factor = (m_sCapability & kCapSingleEye) ? 3.0 : 1.5;
     m_nMaxLinePoints = uint32_t(std::lround(m_sResolution.nHeight * factor));
+    return 0;
+}
 
+// Bin mode, the Q matrix and the fixed disparity of that mode.
+int CQxXilinxLumoDevice::_ReadQMatrix(IQxDeviceCmdChannel& ch) {
+    uint32_t v = 0;
     if (QxReg::GetInto(ch, QxDevReg::kBinMode, v) == 0) m_bBinMode = uint8_t(v);
     bool binQ = m_bBinMode && (m_sCapability & kCapBinQMatrix);
-    rc = QxReg::GetBytes(ch, binQ ? QxDevReg::kBinQMatrix : QxDevReg::kQMatrix, m_dQMatrix);
+    int rc = QxReg::GetBytes(ch, binQ ? QxDevReg::kBinQMatrix : QxDevReg::kQMatrix, m_dQMatrix);
     QxReg::GetInto(ch, binQ ? QxDevReg::kBinFixedDisparity : QxDevReg::kFixedDisparity,
                    m_pDeviceInfo->nFixedDisparity);
     m_FrameParam.SetFixedDisparity(int32_t(m_pDeviceInfo->nFixedDisparity));
-    if (rc != 0) return rc;
+    return rc;
+}
 
+// Project type, calibration switch and matrix, ROI limits and scales.
+void CQxXilinxLumoDevice::_ReadCalibration(IQxDeviceCmdChannel& ch) {
+    uint32_t v = 0;
     QxReg::GetInto(ch, QxDevReg::kProjectType, m_nProjectType);
     if (QxReg::GetInto(ch, QxDevReg::kEnableCalibROI, v) == 0) m_bEnableCalibROI = v != 0;
     // Points go back to the sensor's own coordinates through the inverse of
@@ -304,7 +312,11 @@ int CQxXilinxLumoDevice::_OpenSetup(IQxDeviceHardwareFactory* hw) {
     QxReg::GetInto(ch, QxDevReg::kMinROIWidth, m_nMinROIWidth);
     QxReg::GetInto(ch, QxDevReg::kScaleX, m_nScaleX);
     QxReg::GetInto(ch, QxDevReg::kScaleY, m_nScaleY);
+}
 
+// The detect and calibration ROI, from the ROI block or the older forms.
+int CQxXilinxLumoDevice::_ReadDetectROI(IQxDeviceCmdChannel& ch) {
+    int rc = 0;
     if (m_sCapability & kCapROIBlock) {
         SQxLvROIRect r[4];
         if (QxReg::GetBytes(ch, QxDevReg::kROIBlock, r) == 0) {
@@ -324,7 +336,12 @@ int CQxXilinxLumoDevice::_OpenSetup(IQxDeviceHardwareFactory* hw) {
         m_sDetectROI[0] = {int32_t(w[3]), int32_t(w[3] + w[0]), int32_t(w[2]), int32_t(w[2] + w[1])};
         m_sDetectROI[1] = {int32_t(w[4]), int32_t(w[4] + w[0]), int32_t(w[5]), int32_t(w[5] + w[1])};
     }
+    return 0;
+}
 
+// The application-parameter store, its parameters, exposure switches and the colour camera.
+void CQxXilinxLumoDevice::_ReadAppData(IQxDeviceCmdChannel& ch, IQxDeviceHardwareFactory* hw) {
+    uint32_t v = 0;
     if (hw && !m_pAppDataStore) hw->CreateAppDataStore(this, &m_pAppDataStore);
     _ReadAppParams();
 
@@ -333,7 +350,11 @@ int CQxXilinxLumoDevice::_OpenSetup(IQxDeviceHardwareFactory* hw) {
     if (QxReg::GetInto(ch, QxDevReg::kLowExp, v) == 0) m_bLowExp = v != 0;
     if (hw && (m_sCapability & kCapRGBCamera) && !m_pRGBCamera)
         hw->CreateRGBCamera(&ch, m_pAppDataStore, this, &m_pRGBCamera);
+}
 
+// Tick period, encoder time factor, frame head layout, frame-id mode and colour rotation.
+void CQxXilinxLumoDevice::_ReadFrameLayout(IQxDeviceCmdChannel& ch) {
+    uint32_t v = 0;
     m_dTickPeriod = 5e-9;
     if (m_sCapability & kCapTickPeriod) QxReg::GetInto(ch, QxDevReg::kTickPeriod, m_dTickPeriod);
     QxReg::GetInto(ch, QxDevReg::kEncoderTimeFactor, m_dEncoderTimeFactor);
@@ -353,7 +374,10 @@ int CQxXilinxLumoDevice::_OpenSetup(IQxDeviceHardwareFactory* hw) {
         m_eRGBRotateType = (m_sCapability & kCapRotate) ? 1 : 0;
     }
     _ReadAppSwitches();
+}
 
+// The hardware objects of the sensor.
+void CQxXilinxLumoDevice::_CreateHardwareObjects(IQxDeviceCmdChannel& ch, IQxDeviceHardwareFactory* hw) {
     if (hw) {
         if (!m_pLaserAlgo) hw->CreateLaserAlgo(&ch, this, m_sCapability, &m_pLaserAlgo);
         if (!m_pStatusInfo) hw->CreateStatusInfo(&ch, this, &m_pStatusInfo);
@@ -369,7 +393,10 @@ int CQxXilinxLumoDevice::_OpenSetup(IQxDeviceHardwareFactory* hw) {
         m_pAppDataStore->ReadAppParam(IQxDeviceAppDataStore::keDeviceAppDataParam_InstallServoMotor,
                                       &m_bInstallServoMotor, 1) == 0)
         m_bServoInstallRead = 1;
+}
 
+// Reference point, result transformation and the value checkers of the frames.
+void CQxXilinxLumoDevice::_ReadConversion() {
     // Reference point from the debug interface, else from the calibration.
     int32_t ref[3] = {0, 0, 0};
     if (!m_pDebugInterface || m_pDebugInterface->GetRefXYZ(&ref[0], &ref[1], &ref[2]) != 0) {
@@ -386,7 +413,10 @@ int CQxXilinxLumoDevice::_OpenSetup(IQxDeviceHardwareFactory* hw) {
     QxMatrixUtils::SetIdentity(resultRT);
     m_FrameParam.SetResultRT(resultRT);
     _CreateCheckers();
+}
 
+// Z compensation, the encoder reset and the colour exposure of the stereo images.
+void CQxXilinxLumoDevice::_ReadCompensation(IQxDeviceCmdChannel& ch) {
     std::vector<uint8_t> comp(kZCompensateSize);
     if (ch.ReadCustomData(kZCompensateAddr, comp.data(), kZCompensateSize, nullptr, 0, keXilinxCommand_ReadData) == 0) {
         m_ZCompensate.clear();
@@ -395,7 +425,10 @@ int CQxXilinxLumoDevice::_OpenSetup(IQxDeviceHardwareFactory* hw) {
     ResetEncoder();
     if (m_pAppDataStore)
         m_pAppDataStore->ReadAppParam(IQxDeviceAppDataStore::keDeviceAppDataParam_LRRGBExpose, &m_nLRRGBExpose, 4);
+}
 
+// Capture mode, colour processing switches and the multi-rate HDR.
+void CQxXilinxLumoDevice::_ReadCaptureModes(IQxDeviceCmdChannel& ch) {
     if (QxReg::GetInto(ch, QxDevReg::kCaptureMode, m_nCaptureMode) == 0) m_bSupportCaptureMode = 1;
     else if (m_pRGBCamera && m_pRGBCamera->IsEnable()) m_nCaptureMode = 2;
     if (m_pAppDataStore) {
@@ -409,9 +442,12 @@ int CQxXilinxLumoDevice::_OpenSetup(IQxDeviceHardwareFactory* hw) {
         m_bSupportMulRate = 1;
         if (m_pRGBCamera) m_pRGBCamera->SetIsSupportRGBHDR(0);
     }
+}
 
+// The feature record and what it switches on.
+int CQxXilinxLumoDevice::_ReadFeature(IQxDeviceCmdChannel& ch) {
     uint8_t feature[255] = {};
-    rc = QxReg::GetBytes(ch, QxDevReg::kFeatureData, feature);
+    const int rc = QxReg::GetBytes(ch, QxDevReg::kFeatureData, feature);
     QxLogUtils::PrintLog(3, "keXilinxReg_Camera_Feature_Data %d", rc);
     if (rc == 0) {
         m_bSupportFeatureData = 1;
@@ -430,10 +466,15 @@ int CQxXilinxLumoDevice::_OpenSetup(IQxDeviceHardwareFactory* hw) {
     } else if (rc == keErrorCode_FeatureDataNotSupported) {
         m_bSupportFeatureData = 1;
     }
+    return 0;
+}
+
+// Trigger delay and time stamp support.
+void CQxXilinxLumoDevice::_ReadTimeSupport(IQxDeviceCmdChannel& ch) {
+    uint32_t v = 0;
     if (QxReg::GetInto(ch, QxDevReg::kTrigDelay, v) == 0) m_bSupportTrigDelay = 1;
     if (QxReg::GetInto(ch, QxDevReg::kSupportTimeStamp, v) == 0) m_bSupportTimeStamp = uint8_t(v);
     if (QxReg::GetInto(ch, QxDevReg::kTimeStamp, v) == 0) m_bTimeStamp = uint8_t(v);
-    return 0;
 }
 
 void CQxXilinxLumoDevice::_ReadAppParams() {
@@ -521,12 +562,8 @@ void CQxXilinxLumoDevice::_EndConvert() {
 }
 
 void CQxXilinxLumoDevice::_ClearReceiveState() {
-    SQxXilinxGetLaserData r;
-    while (m_RequestQueue.Pop(r)) {
-    }
-    for (auto& e : m_LaserCache) QxSafeRelease(&e.pBlock);
-    m_LaserCache.clear();
-    ReleaseElements(m_PushQueue);
+    m_Order.Clear();
+    m_PushQueue.ReleaseAll();
 }
 
 void CQxXilinxLumoDevice::Close() {
@@ -726,9 +763,13 @@ int CQxXilinxLumoDevice::OnTransData(uint32_t operaType, uint32_t command, IQxMe
             bool kept = false;
             _PushLaserData(payload, kept);
             _PushCacheLaserData();
-        } else {
-            _QueueBlock(keXilinxPushDataType_LaserData, payload, "Lose Laser Block");
+            return 0;
         }
+        // Frames go on as they come; a gap in their ids is counted as lost.
+        uint32_t id = 0;
+        uint64_t bytes = 0;
+        if (_ParseFrameId(payload, id, &bytes)) m_Order.CountFrame(id);
+        _QueueBlock(keXilinxPushDataType_LaserData, payload, bytes, "Lose Laser Block");
         return 0;
     }
     if (command != keXilinxCommand_PushData || !payload) return 0;
@@ -748,22 +789,25 @@ int CQxXilinxLumoDevice::OnTransData(uint32_t operaType, uint32_t command, IQxMe
     return 0;
 }
 
-void CQxXilinxLumoDevice::_QueueBlock(int32_t kind, IQxMemBlock* block, const char* lossText) {
-    // The caller has added the reference the queue element holds.
-    if (!m_PushQueue.Push(SQxXilinxPushDataEle{kind, block})) {
-        QxLogUtils::PrintLog(3, "%s", lossText);
-        m_Counters.nQueueFull++;
+void CQxXilinxLumoDevice::_QueueBlock(int32_t kind, IQxMemBlock* block, uint64_t bytes, const char* lossText) {
+    // The caller has added the reference the queue element holds. Only a
+    // running stream drains the queue: without one the push is dropped.
+    if (!m_bCapturing || !m_pDataCallBack) {
+        m_Counters.nUnconsumed++;
         block->Release();
         return;
     }
-    m_pWakeEvent->Set();
+    if (!m_PushQueue.Push(SQxXilinxPushDataEle{kind, block}, bytes)) {
+        m_Order.DroppedAtBound(lossText);
+        block->Release();
+    }
 }
 
 void CQxXilinxLumoDevice::_HandlePush(int32_t kind, IQxMemBlock* block, const uint8_t* data, uint32_t length) {
     const char* ip = m_pDeviceInfo->szIP;
     auto queue = [&](const char* loss) {
         block->AddRef();
-        _QueueBlock(kind, block, loss);
+        _QueueBlock(kind, block, length, loss);
     };
     switch (kind) {
     case keXilinxPushDataType_LogisticsResult: return queue("Lose Logistic Block");
@@ -862,7 +906,7 @@ void CQxXilinxLumoDevice::_HandleSwingTimeOut(const uint8_t* data, uint32_t leng
     if (allowed && m_pSwingMotor->GetScanMode() == 1) {
         if (!repeat) QxLogUtils::PrintLog(3, "%s receive keXilinxPushDataType_SwingTimeOut", ip);
         _PushCacheLaserData();
-        allowed = m_LaserCache.empty() && m_RequestQueue.IsEmpty();
+        allowed = m_Order.IsCacheEmpty() && m_Order.IsRequestQueueEmpty();
     }
     uint32_t command = 0;
     if (length == 8) {
@@ -886,146 +930,46 @@ void CQxXilinxLumoDevice::_HandleSwingTimeOut(const uint8_t* data, uint32_t leng
     _ReportStatus(command == 1 ? keDeviceWorkStatus_SwingCommandTimeOut : keDeviceWorkStatus_SwingTimeOut);
 }
 
-bool CQxXilinxLumoDevice::_ParseFrameId(IQxMemBlock* block, uint32_t& id) {
+bool CQxXilinxLumoDevice::_ParseFrameId(IQxMemBlock* block, uint32_t& id, uint64_t* bytes) {
     CQxBlockView v(block);
     id = 0;
+    if (bytes) *bytes = v.Size();
     return v.Ok() && QxPeekLumoFrameId(v.Data(), v.Size(), _FrameFormat(false), id);
 }
 
-bool CQxXilinxLumoDevice::_IsLostLaserFrameId(uint32_t id) {
-    std::lock_guard<std::mutex> g(m_LostMapLock);
-    return m_LostFrameMap.count(id) != 0;
-}
+bool CQxXilinxLumoDevice::_IsLostLaserFrameId(uint32_t id) { return m_Order.IsLostLaserFrameId(id); }
 
-// Frame ids are compared modulo the id width, so a wrap is not a gap.
 bool CQxXilinxLumoDevice::_PushLaserData(IQxMemBlock* block, bool& kept) {
     kept = false;
-    uint32_t mask = m_nFrameIdMode ? 0xFFFF : 0xFFFFFFFF;
-    while (_IsLostLaserFrameId(uint32_t(m_nLastLaserFrameId + 1) & mask)) {
-        m_nLastLaserFrameId = (m_nLastLaserFrameId + 1) & mask;
-        m_Counters.nLostFrames++;
-    }
     uint32_t id = 0;
-    if (!_ParseFrameId(block, id)) {
+    uint64_t bytes = 0;
+    if (!_ParseFrameId(block, id, &bytes)) {
         m_Counters.nMalformed++;
         block->Release();
         return false;
     }
-    uint32_t expected = uint32_t(m_nLastLaserFrameId + 1) & mask;
-    uint32_t ahead = (id - expected) & mask;  // how far id lies beyond the expected one
-    uint32_t half = mask / 2;
-    if (ahead == 0) {
-        if (m_PushQueue.Push(SQxXilinxPushDataEle{keXilinxPushDataType_LaserData, block})) {
-            m_nLastLaserFrameId = id;
-            m_pWakeEvent->Set();
-            return true;
-        }
-    } else if (ahead > half) {
-        block->Release();  // old or repeated frame
-        return false;
-    }
-    if (m_LaserCache.size() >= kiLaserCacheMax) {
-        QxLogUtils::PrintLog(3, "Lose Laser Block");
-        m_Counters.nQueueFull++;
-        block->Release();
-        return false;
-    }
-    // The cache stays in frame-id order, so a late frame that fills a gap is
-    // found at the front; a frame already cached is dropped.
-    auto at = m_LaserCache.begin();
-    for (; at != m_LaserCache.end(); ++at) {
-        uint32_t cid = 0;
-        _ParseFrameId(at->pBlock, cid);
-        uint32_t cahead = (cid - expected) & mask;
-        if (cahead == ahead) {
-            block->Release();
-            return false;
-        }
-        if (cahead > ahead) break;
-    }
-    m_LaserCache.insert(at, {keXilinxPushDataType_LaserData, block});
-    kept = true;
-    if (ahead != 0) {
-        uint32_t front = 0;
-        _ParseFrameId(m_LaserCache.front().pBlock, front);
-        if (front != expected) m_RequestQueue.Push(SQxXilinxGetLaserData{expected, (front - 1) & mask});
-    }
-    return false;
+    return m_Order.PushLaserData(id, block, bytes, kept);
 }
 
-void CQxXilinxLumoDevice::_PushCacheLaserData() {
-    if (m_LaserCache.empty()) return;
-    std::deque<SQxXilinxPushDataEle> pending;
-    pending.swap(m_LaserCache);
-    while (!pending.empty()) {
-        SQxXilinxPushDataEle e = pending.front();
-        pending.pop_front();
-        bool kept = false;
-        if (_PushLaserData(e.pBlock, kept)) continue;
-        if (!kept) continue;  // released as old or malformed
-        // Not taken: it is cached again, with the rest behind it in order.
-        for (auto& r : pending) m_LaserCache.push_back(r);
-        return;
-    }
-}
+void CQxXilinxLumoDevice::_PushCacheLaserData() { m_Order.PushCacheLaserData(); }
 
 int CQxXilinxLumoDevice::_GetLaserDataFromFrameId(const SQxXilinxGetLaserData& range) {
     IQxDeviceCmdChannel* ch = m_pCmdExecuter;
     if (!ch) return keErrorCode_DeviceNotOpened;
     uint32_t payload[2] = {range.nFirst, range.nLast};
     IQxMemBlock* reply = nullptr;
-    m_Counters.nResendRequests++;
     int rc = ch->GetCustomMsg(keXilinxCommand_GetLaserDataByFrameId, payload, sizeof(payload), &reply);
     if (reply) {
         CQxBlockView v(reply);
-        if (v.Ok()) {
-            std::lock_guard<std::mutex> g(m_LostMapLock);
-            for (uint32_t i = 0; i + 4 <= v.Size(); i += 4) m_LostFrameMap[U32(v.Data() + i)] = 1;
-        }
+        if (v.Ok()) m_Order.OnResendReply(range, v.Data(), v.Size());
     }
     QxSafeRelease(&reply);
     return rc;
 }
 
 void CQxXilinxLumoDevice::_OnRequestLoop(IQxEvent* stop) {
-    SQxXilinxGetLaserData last{0, 0};
-    uint64_t lastSent = 0;
-    bool running = true;
-    while (!stop->Wait(10)) {
-        if (m_pStopEvent->Wait(0)) {
-            if (running) {
-                last = {0, 0};
-                m_GapRequests.clear();
-                running = false;
-            }
-            continue;
-        }
-        running = true;
-        if (!m_bCapturing) continue;
-        SQxXilinxGetLaserData r;
-        while (m_RequestQueue.Pop(r)) {
-            if (r == last) {
-                if (QxClock::NowMs() - lastSent <= 200) continue;
-                last = {0, 0};
-            }
-            // A gap asked for too often is given up as lost, so the frames
-            // behind it are not held forever.
-            uint32_t& tries = m_GapRequests[RangeKey(r)];
-            if (++tries > kiResendRetries) {
-                std::lock_guard<std::mutex> g(m_LostMapLock);
-                uint32_t mask = m_nFrameIdMode ? 0xFFFF : 0xFFFFFFFF;
-                for (uint32_t id = r.nFirst;; id = (id + 1) & mask) {
-                    m_LostFrameMap[id] = 1;
-                    if (id == r.nLast) break;
-                }
-                continue;
-            }
-            if (_GetLaserDataFromFrameId(r) == 0) {
-                last = r;
-                lastSent = QxClock::NowMs();
-            }
-        }
-    }
+    const auto send = [this](const SQxXilinxGetLaserData& r) { return _GetLaserDataFromFrameId(r); };
+    while (!stop->Wait(10)) m_Order.OnRequestTick(m_pStopEvent->Wait(0), m_bCapturing, QxClock::NowMs(), send);
 }
 
 // ---------------------------------------------------------------- processing
@@ -1185,245 +1129,6 @@ int CQxXilinxLumoDevice::_CreateCustomResultBlock(bool prefix, IQxMemBlock* bloc
     return rc;
 }
 
-// ---------------------------------------------------------------- images
-
-namespace {
-
-inline bool Inside(uint64_t off, uint64_t size, uint64_t len) { return off <= len && size <= len - off; }
-
-// A surface over [data, data + bytes) of the locked frame block: a window
-// that pins the frame whenever the surface is locked, no copy.
-bool WindowSurface(IQxMemBlock* frame, const uint8_t* data, uint64_t bytes, uint32_t width, uint32_t height,
-                   uint32_t type, IQxSurface** out) {
-    IQxMemBlock* window = nullptr;
-    if (!CQxXilinxLumoMemBlock::CreateInstance(frame, const_cast<uint8_t*>(data), uint32_t(bytes), true, &window) ||
-        !window)
-        return false;
-    const bool ok = QxCreateCustomSurface(window, nullptr, width, height, type, 0, out) && *out;
-    window->Release();
-    return ok;
-}
-
-// A new surface of width x height in a pool block, filled by fill(dst).
-template <class Fill>
-int PoolSurface(IQxRandomMemBlockPool* pool, uint32_t width, uint32_t height, uint32_t type, Fill&& fill,
-                IQxSurface** out) {
-    const uint64_t bytes = uint64_t(width) * height * QxImageBytesPerPixel(type);
-    IQxMemBlock* b = nullptr;
-    if (!pool || bytes == 0 || bytes > kQxMaxMemBlockSize || !pool->QueryBlock(uint32_t(bytes), &b) || !b)
-        return keErrorCode_AllocFailed;
-    SQxLockMemory m;
-    int rc = keErrorCode_AllocFailed;
-    if (b->LockMemory(m)) {
-        if (m.data && m.size >= bytes) {
-            fill(m.data);
-            rc = 0;
-        }
-        b->UnLockMemory();
-    }
-    if (rc == 0 && !(QxCreateCustomSurface(b, nullptr, width, height, type, 0, out) && *out))
-        rc = keErrorCode_AllocFailed;
-    b->Release();
-    return rc;
-}
-
-// Y U Y V (two bytes a pixel, the chroma pair shared by two pixels) into
-// B G R, BT.601 in 8.8 fixed point; an odd last pixel takes neutral chroma.
-void YUV422ToBGR24(const uint8_t* src, uint32_t width, uint32_t height, uint8_t* dst) {
-    auto clamp = [](int v) { return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v); };
-    for (uint64_t y = 0; y < height; ++y) {
-        const uint8_t* row = src + y * width * 2;
-        uint8_t* o = dst + y * width * 3;
-        for (uint32_t x = 0; x < width; ++x) {
-            const int luma = row[2 * x];
-            int u = 128, v = 128;
-            if (x % 2 == 0) {
-                u = row[2 * x + 1];
-                if (x + 1 < width) v = row[2 * x + 3];
-            } else {
-                u = row[2 * x - 1];
-                v = row[2 * x + 1];
-            }
-            u -= 128;
-            v -= 128;
-            o[3 * x + 0] = clamp(luma + ((454 * u) >> 8));
-            o[3 * x + 1] = clamp(luma - ((88 * u + 183 * v) >> 8));
-            o[3 * x + 2] = clamp(luma + ((359 * v) >> 8));
-        }
-    }
-}
-
-// The colour camera's pixel format; a camera that does not tell gives the
-// sensor's default Bayer layout.
-template <class C>
-uint32_t ColorFormat(C* camera) {
-    if constexpr (requires { camera->GetColorFormat(); }) return uint32_t(camera->GetColorFormat());
-    return keLvImageType_BayerRG;
-}
-
-// A header area of zeros for blocks that carry only an image.
-uint8_t s_ImageOnlyHead[40] = {};
-
-}  // namespace
-
-int CQxXilinxLumoDevice::_CreateSurfaceFromResult(const SQxLumoImageArea& a, IQxMemBlock* block,
-                                                  const uint8_t* frame, uint64_t length, bool left,
-                                                  IQxSurface** out) {
-    *out = nullptr;
-    if (a.nWidth == 0 || a.nHeight == 0) return 0;  // an empty image area: no image
-    const uint64_t pixels = uint64_t(a.nWidth) * a.nHeight;
-    const bool words = m_nImageBitDepth == 16;
-    if (!Inside(a.nOffset, pixels * (words ? 2 : 1), length)) return keErrorCode_NoData;
-    const uint8_t* src = frame + a.nOffset;
-    const uint32_t type = left ? m_eLeftImageType : m_eRightImageType;
-    int rc = 0;
-    const uint8_t* cached = src;
-    if (words) {
-        const uint32_t shift = m_nImageAlignPos % 32;
-        rc = PoolSurface(
-            m_pMemPool, a.nWidth, a.nHeight, type,
-            [&](uint8_t* dst) {
-                for (uint64_t i = 0; i < pixels; ++i) dst[i] = uint8_t(uint32_t(QxLumoBytes::U16(src + 2 * i)) >> shift);
-            },
-            out);
-        SQxLockMemory m;
-        if (rc == 0 && (*out)->LockSurface(m)) {
-            std::lock_guard<std::mutex> g(m_ImageCacheLock);
-            (left ? m_LeftImageCache : m_RightImageCache).assign(m.data, m.data + pixels);
-            (*out)->UnLockSurface();
-        }
-        cached = nullptr;
-    } else if (!WindowSurface(block, src, pixels, a.nWidth, a.nHeight, type, out)) {
-        rc = keErrorCode_AllocFailed;
-    }
-    if (rc != 0) {
-        QxSafeRelease(out);
-        QxLogUtils::PrintLog(1, "%s Image %ux%u Not Created %d", left ? "Left" : "Right", a.nWidth, a.nHeight, rc);
-        return rc;
-    }
-    if (cached) {
-        std::lock_guard<std::mutex> g(m_ImageCacheLock);
-        (left ? m_LeftImageCache : m_RightImageCache).assign(cached, cached + pixels);
-    }
-    (*out)->SetFrameIndex(a.nFrameIndex);
-    (*out)->SetTimeStamp(a.nTimeStamp);
-    // The image steps of colour sensors (white balance, colour correction,
-    // beautify) need the colour processing, which this device does not do:
-    // their images are handed on as the sensor sent them.
-    return 0;
-}
-
-void CQxXilinxLumoDevice::CopyLRImageCache(bool left, std::vector<uint8_t>& out) {
-    std::lock_guard<std::mutex> g(m_ImageCacheLock);
-    out = left ? m_LeftImageCache : m_RightImageCache;
-}
-
-// Colour image push, from behind the kind word: u32 pixel offset at 0; at
-// head size - head tail - 24: u32 frame index, u32 kind 8, u16 width, u16
-// height, u32 time stamp, u16 encoder, 2 reserved, u16 x, u16 y.
-int CQxXilinxLumoDevice::_CreateSurface(const uint8_t* data, uint64_t length, IQxMemBlock* block, IQxSurface** out,
-                                        uint32_t& frameIndex) {
-    *out = nullptr;
-    if (!m_pRGBCamera) return -1;
-    const int64_t at = int64_t(m_nFrameHeadSize) - int64_t(m_nFrameHeadTail) - 24;
-    if (length < 4 || at < 4 || !Inside(uint64_t(at), 24, length)) {
-        QxLogUtils::PrintLog(1, "_CreateSurface: %llu bytes, too short", (unsigned long long)length);
-        return keErrorCode_NoData;
-    }
-    const uint32_t offset = U32(data);
-    if (offset == 0) return keErrorCode_ImageSizeOutOfRange;
-    const uint8_t* h = data + at;
-    if (U32(h + 4) != 8) {
-        QxLogUtils::PrintLog(1, "_CreateSurface: kind %u", U32(h + 4));
-        return keErrorCode_BadBlockType;
-    }
-    const uint32_t index = U32(h), width = QxLumoBytes::U16(h + 8), height = QxLumoBytes::U16(h + 10);
-    const uint32_t stamp = U32(h + 12), encoder = QxLumoBytes::U16(h + 16);
-    SQxVideoResolution res{0, 0};
-    m_pRGBCamera->GetResolution(res);
-    if ((width > res.nHeight && height > res.nHeight) || width == 0 || height == 0) {
-        QxLogUtils::PrintLog(1, "_CreateSurface: image %ux%u beyond %u", width, height, res.nHeight);
-        return keErrorCode_ImageSizeOutOfRange;
-    }
-    frameIndex = index;
-    QxLogUtils::PrintLog(3, "_CreateSurface nCFrameIdx = %u", index);
-    const uint32_t format = ColorFormat(m_pRGBCamera);
-    const uint64_t bpp = QxImageBytesPerPixel(format), bytes = uint64_t(width) * height * bpp;
-    if (bpp == 0 || !Inside(offset, bytes, length)) {
-        QxLogUtils::PrintLog(1, "_CreateSurface: %llu pixel bytes outside the push", (unsigned long long)bytes);
-        return keErrorCode_NoData;
-    }
-    const uint8_t* pixels = data + offset;
-    int rc = 0;
-    if (format == keLvImageType_YUV422)
-        rc = PoolSurface(
-            m_pMemPool, width, height, keLvImageType_BGR24,
-            [&](uint8_t* dst) { YUV422ToBGR24(pixels, width, height, dst); }, out);
-    else if (!WindowSurface(block, pixels, bytes, width, height, format, out))
-        rc = keErrorCode_AllocFailed;
-    if (rc != 0) {
-        QxSafeRelease(out);
-        return rc;
-    }
-    auto conv = [this](IQxValueConvertSuite* c, uint32_t v) -> uint64_t {
-        return (m_bSaveOriData || !c) ? v : c->Convert(v);
-    };
-    (*out)->SetFrameIndex(conv(m_pRGBFrameCheck, index));
-    (*out)->SetEncoder(conv(m_pRGBEncoderCheck, encoder));
-    (*out)->SetTimeStamp((m_bSaveOriData || !m_pRGBTimeStampCheck) ? stamp : m_pRGBTimeStampCheck->Convert(stamp));
-    return 0;
-}
-
-int CQxXilinxLumoDevice::_OnOutputCenterImage(IQxMemBlock* block, IQxSurface** out, uint32_t& frameIndex) {
-    *out = nullptr;
-    CQxBlockView v(block);
-    if (!v.Ok() || v.Size() < 4) return keErrorCode_NoData;
-    const int32_t kind = int32_t(U32(v.Data()));
-    if (kind != keXilinxPushDataType_RGBImage && kind != keXilinxPushDataType_RGBColorData) return keErrorCode_BadBlockType;
-    // Conversion to the output type, rotation and the colour steps (white
-    // balance, colour correction, beautify, image correction) need the
-    // colour image processing, which this device does not do: the image
-    // goes on as the camera sent it.
-    return _CreateSurface(v.Data() + 4, v.Size() - 4, block, out, frameIndex);
-}
-
-// The colour image alone in a result block: no points, the image's values.
-void CQxXilinxLumoDevice::_OutputColorImageBlock(IQxSurface* color) {
-    QxLumoLaserBlockFactory create = QxDeviceServices::GetLaserBlockFactory();
-    IQxMemBlock* head = nullptr;
-    if (!create || !CQxXilinxLumoMemBlock::CreateInstance(nullptr, s_ImageOnlyHead, sizeof(s_ImageOnlyHead), false,
-                                                          &head) || !head)
-        return;
-    SQxLumoLaserFrameInfo info;
-    info.nHeaderSize = sizeof(s_ImageOnlyHead);
-    info.nRawFrameIndex = uint32_t(color->GetFrameIndex());
-    info.nRawTimeStamp = uint32_t(color->GetTimeStamp());
-    info.nRawEncoder = uint32_t(color->GetEncoder());
-    SQxLumoBlockSource src;
-    src.pColor = color;
-    src.bGrayAttr = !(m_pRGBCamera && m_pRGBCamera->IsEnable());
-    src.nFrameIndex = color->GetFrameIndex();
-    src.nTimeStamp = color->GetTimeStamp();
-    src.nEncoder = color->GetEncoder();
-    src.pPool = m_pMemPool;
-    src.nCapacity = m_nMaxLinePoints;
-    src.pFrameParam = &m_FrameParam;
-    IQxDataBlock* block = nullptr;
-    if (create(head, info, src, &block) == 0 && block) {
-        if (auto* lumo = dynamic_cast<IQxLumoResultBlock*>(block)) _OnNormalModeOutputData(lumo);
-        block->Release();
-    }
-    head->Release();
-}
-
-void CQxXilinxLumoDevice::_ReleaseColorImages(bool all) {
-    IQxSurface* s = nullptr;
-    while (m_RGBSurfaceQueue.Pop(s)) QxSafeRelease(&s);
-    std::lock_guard<std::mutex> g(m_SurfaceLock);
-    QxSafeRelease(&m_pLastRGBSurface);
-    if (all) QxSafeRelease(&m_pColorSurface);
-}
-
 void CQxXilinxLumoDevice::_OnNormalModeOutputData(IQxLumoResultBlock* block) {
     IQxEyeDeviceDataCallBack* cb = m_pDataCallBack;
     if (!cb) return;
@@ -1552,13 +1257,9 @@ int CQxXilinxLumoDevice::BeginGetAutoDetect(uint32_t type, IQxEyeDeviceDataCallB
         m_fLastSwingAngle = 0;
         m_bSwingForward = 1;
     }
-    m_nLastLaserFrameId = -1;
     _ClearReceiveState();
-    {
-        std::lock_guard<std::mutex> lg(m_LostMapLock);
-        m_LostFrameMap.clear();
-    }
-    m_PushQueue.SetMaxCount(kiPushQueueMax);
+    m_Order.Reset(m_nFrameIdMode);
+    m_StreamStart = m_Counters.Read();
     _ReleaseColorImages(true);
     m_RGBSurfaceQueue.SetMaxCount(kiRGBQueueMax);
     // The processing thread owns its status once the event is reset; setting
@@ -1627,7 +1328,22 @@ int CQxXilinxLumoDevice::EndGetAutoDetect() {
         if (m_pListener) m_pListener->OnStopSignal(this);
     }
     _EndConvert();
+    _LogStreamCounters();
     return rc;
+}
+
+// The stream's counters, since its start: a warning when frames were lost
+// or dropped.
+void CQxXilinxLumoDevice::_LogStreamCounters() {
+    const SQxStreamCounts c = m_Counters.Read() - m_StreamStart;
+    const bool losses = c.nLostFrames || c.nQueueFull || c.nUnconsumed || c.nMalformed;
+    QxLogUtils::PrintLog(losses ? 2 : 3,
+                         "%s Stream Counters: Received %llu Delivered %llu Lost %llu Dropped At Bound %llu "
+                         "No Consumer %llu Malformed %llu Resend Requests %llu",
+                         m_pDeviceInfo->szIP, (unsigned long long)c.nReceived, (unsigned long long)c.nDelivered,
+                         (unsigned long long)c.nLostFrames, (unsigned long long)c.nQueueFull,
+                         (unsigned long long)c.nUnconsumed, (unsigned long long)c.nMalformed,
+                         (unsigned long long)c.nResendRequests);
 }
 
 int CQxXilinxLumoDevice::PostEndAutoDetect() {

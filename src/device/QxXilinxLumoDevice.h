@@ -14,46 +14,8 @@
 #include "device/QxLumoLaserFrame.h"
 #include "device/QxXilinxDeviceFrameParamData.h"
 #include "device/QxLumotrixDeviceDefaults.h"
+#include "device/QxStreamOrder.h"
 #include "kernel/QxMultiThreadQueue.h"
-
-// Push kinds: the first word of every command-17 payload.
-enum EQxXilinxPushDataType : int32_t {
-    keXilinxPushDataType_LaserData = -1,
-    keXilinxPushDataType_PLStatistics = 1,
-    keXilinxPushDataType_LogisticsResult = 2,
-    keXilinxPushDataType_LogisticsObjInfo = 3,
-    keXilinxPushDataType_LogisticsData = 4,
-    keXilinxPushDataType_CircleMark = 5,
-    keXilinxPushDataType_DivRebar = 6,
-    keXilinxPushDataType_TestData = 7,
-    keXilinxPushDataType_RGBImage = 10,
-    keXilinxPushDataType_RGBColorData = 11,
-    keXilinxPushDataType_CustomData = 100,
-    keXilinxPushDataType_TransData = 101,
-    keXilinxPushDataType_ChipInfo = 10001,
-    keXilinxPushDataType_SwingTimeOut = 10002,
-    keXilinxPushDataType_CheckErrorInfo = 10003,
-    keXilinxPushDataType_Push10004 = 10004,
-    keXilinxPushDataType_TraceResult = 10005,
-    keXilinxPushDataType_NotifyData = 10006,
-    keXilinxPushDataType_LogisticsTime = 10007,
-    keXilinxPushDataType_Push10008 = 10008,
-    keXilinxPushDataType_Push10009 = 10009,
-    keXilinxPushDataType_ReopenSensor = 10010,
-    keXilinxPushDataType_NewClient = 10011,
-};
-
-struct SQxXilinxPushDataEle {
-    int32_t nType = 0;
-    IQxMemBlock* pBlock = nullptr;  // one reference
-};
-
-// Inclusive frame-id range; also the payload of message 209.
-struct SQxXilinxGetLaserData {
-    uint32_t nFirst = 0;
-    uint32_t nLast = 0;
-    bool operator==(const SQxXilinxGetLaserData&) const = default;
-};
 
 enum EQxXilinxDevStatus : int32_t { keXilinxDevStatus_Idle = 1, keXilinxDevStatus_Consuming = 2 };
 
@@ -61,10 +23,10 @@ class CQxXilinxLumoDevice : public CQxLumotrixDeviceDefaults, public IQxDeviceRe
 public:
     static constexpr uint32_t kiHeartbeatMs = 3000;
     static constexpr uint32_t kiHeartbeatFailLimit = 3;
-    static constexpr uint32_t kiPushQueueMax = 1000;
+    static constexpr uint32_t kiPushQueueMax = CQxPushQueue::kiMaxCount;
     static constexpr uint32_t kiRGBQueueMax = 20;
-    static constexpr uint32_t kiLaserCacheMax = 1000;  // frames held ahead of a gap
-    static constexpr uint32_t kiResendRetries = 5;     // requests for one gap before it is given up
+    static constexpr uint32_t kiLaserCacheMax = CQxStreamOrder::kiLaserCacheMax;
+    static constexpr uint32_t kiResendRetries = CQxStreamOrder::kiResendRetries;
     static constexpr uint32_t kiTransDataMax = 64u * 1024 * 1024;
 
     static bool CreateInstance(IQxSurfacePool* surfacePool, IQxRandomMemBlockPool* memPool,
@@ -180,11 +142,11 @@ public:
     void OnNotifyDeviceWorkStatus(uint32_t status) override;
 
     // Counters for diagnosis: frames dropped by kind of cause.
-    struct SQxStreamCounters {
-        std::atomic<uint64_t> nReceived{0}, nDelivered{0}, nQueueFull{0}, nMalformed{0}, nResendRequests{0},
-            nLostFrames{0};
-    };
+    using SQxStreamCounters = ::SQxStreamCounters;
     const SQxStreamCounters& GetStreamCounters() const { return m_Counters; }
+    // The receive side's queue and order, for diagnosis.
+    CQxPushQueue& GetPushQueue() { return m_PushQueue; }
+    CQxStreamOrder& GetStreamOrder() { return m_Order; }
 
     // ---- Settings (QxXilinxLumoDeviceSettings*.cpp) ----
     // Detect ROI, calibration ROI and resolutions
@@ -353,6 +315,20 @@ private:
     bool _Init(IQxSurfacePool* surfacePool, IQxRandomMemBlockPool* memPool, const SQxLvEyeDeviceInfoEx* info);
     int _IsValidDevice() const { return m_pCmdExecuter ? 0 : keErrorCode_DeviceNotOpened; }
     int _OpenSetup(IQxDeviceHardwareFactory* hw);
+    // the steps of _OpenSetup, in their order
+    void _ReadPhases(IQxDeviceCmdChannel& ch, IQxDeviceHardwareFactory* hw);
+    int _ReadStreamFormat(IQxDeviceCmdChannel& ch);
+    int _ReadQMatrix(IQxDeviceCmdChannel& ch);
+    void _ReadCalibration(IQxDeviceCmdChannel& ch);
+    int _ReadDetectROI(IQxDeviceCmdChannel& ch);
+    void _ReadAppData(IQxDeviceCmdChannel& ch, IQxDeviceHardwareFactory* hw);
+    void _ReadFrameLayout(IQxDeviceCmdChannel& ch);
+    void _CreateHardwareObjects(IQxDeviceCmdChannel& ch, IQxDeviceHardwareFactory* hw);
+    void _ReadConversion();
+    void _ReadCompensation(IQxDeviceCmdChannel& ch);
+    void _ReadCaptureModes(IQxDeviceCmdChannel& ch);
+    int _ReadFeature(IQxDeviceCmdChannel& ch);
+    void _ReadTimeSupport(IQxDeviceCmdChannel& ch);
     void _ReleaseHardware();
     void _ReadAppParams();
     void _ReadAppSwitches();
@@ -370,6 +346,7 @@ private:
     bool _SwingScanModeOne();
     void _ReportStatus(uint32_t status);
     void _ClearReceiveState();
+    void _LogStreamCounters();
     int _ChunkedRead(uint32_t address, unsigned char* data, uint32_t length);
     int _ChunkedWrite(uint32_t address, const unsigned char* data, uint32_t length);
 
@@ -377,8 +354,8 @@ private:
     void _HandlePush(int32_t kind, IQxMemBlock* block, const uint8_t* data, uint32_t length);
     void _HandleTransData(const uint8_t* data, uint32_t length);
     void _HandleSwingTimeOut(const uint8_t* data, uint32_t length);
-    void _QueueBlock(int32_t kind, IQxMemBlock* block, const char* lossText);
-    bool _ParseFrameId(IQxMemBlock* block, uint32_t& id);
+    void _QueueBlock(int32_t kind, IQxMemBlock* block, uint64_t bytes, const char* lossText);
+    bool _ParseFrameId(IQxMemBlock* block, uint32_t& id, uint64_t* bytes = nullptr);
     bool _IsLostLaserFrameId(uint32_t id);
     bool _PushLaserData(IQxMemBlock* block, bool& kept);
     void _PushCacheLaserData();
@@ -458,13 +435,12 @@ private:
     IQxEvent* m_pStopFinishEvent = nullptr;
     IQxEvent* m_pWakeEvent = nullptr;  // set by every push, so the processing thread wakes at once
     std::atomic<int32_t> m_eProcessStatus{keXilinxDevStatus_Idle};
-    CQxMultiThreadQueue<SQxXilinxPushDataEle> m_PushQueue;
-    CQxMultiThreadQueue<SQxXilinxGetLaserData> m_RequestQueue;
-    std::deque<SQxXilinxPushDataEle> m_LaserCache;  // receive thread only
-    std::mutex m_LostMapLock;
-    std::map<uint32_t, int32_t> m_LostFrameMap;
-    int64_t m_nLastLaserFrameId = -1;
-    std::map<uint64_t, uint32_t> m_GapRequests;  // range key -> requests sent; resend thread only
+    // The stream's counters, push queue, frame order, resend requests and
+    // lost-frame table.
+    SQxStreamCounters m_Counters;
+    CQxPushQueue m_PushQueue;
+    CQxStreamOrder m_Order{m_PushQueue, m_Counters};
+    SQxStreamCounts m_StreamStart;  // the counters when the stream started
 
     // status
     std::atomic<bool> m_bInstalled{true};
@@ -530,7 +506,6 @@ private:
     std::mutex m_ImageCacheLock;
     std::vector<uint8_t> m_LeftImageCache, m_RightImageCache;
 
-    SQxStreamCounters m_Counters;
     // Conversion data handed to every result block (read only there).
     CQxXilinxDeviceFrameParamData m_FrameParam;
 };
