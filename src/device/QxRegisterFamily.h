@@ -9,12 +9,8 @@
 #include <utility>
 
 #include "QxLvDetect.h"
+#include "device/QxRegisterMap.h"
 #include "kernel/QxMemBlock.h"
-
-struct SQxRegDesc {
-    uint32_t nAddress;
-    uint32_t nWidth;  // bytes on the wire
-};
 
 namespace QxReg {
 
@@ -159,60 +155,3 @@ int ReadIndexed(Ch& ch, uint32_t address, uint32_t index, F&& take) {
 }
 
 }  // namespace QxReg
-
-// Registers that the device core touches.
-namespace QxDevReg {
-inline constexpr SQxRegDesc kSerialNum{0x100004, 8};
-inline constexpr SQxRegDesc kImageDataMode{0x10002C, 4};
-inline constexpr SQxRegDesc kDeviceID{0x100030, 16};
-inline constexpr SQxRegDesc kCapability{0x100034, 4};
-inline constexpr SQxRegDesc kTickPeriod{0x10005C, 8};
-inline constexpr SQxRegDesc kFrameIdMode{0x100078, 4};
-inline constexpr SQxRegDesc kFrameHeadReport{0x10008C, 4};
-inline constexpr SQxRegDesc kEnableCalibROI{0x100090, 4};
-inline constexpr SQxRegDesc kPLVersion{0x100094, 32};
-inline constexpr SQxRegDesc kDeviceName{0x1000B4, 0};  // text length + 1
-inline constexpr SQxRegDesc kDeltaStream{0x100120, 4};
-inline constexpr SQxRegDesc kEncoderTimeFactor{0x100214, 8};
-inline constexpr SQxRegDesc kResetEncoder{0x100220, 0};
-inline constexpr SQxRegDesc kCaptureMode{0x120014, 4};
-inline constexpr SQxRegDesc kFeatureData{0x120018, 255};
-inline constexpr SQxRegDesc kTrigDelay{0x12001C, 4};
-inline constexpr SQxRegDesc kSupportTimeStamp{0x120020, 4};
-inline constexpr SQxRegDesc kTimeStamp{0x120024, 4};
-inline constexpr SQxRegDesc kStreamRunning{0x200018, 4};
-inline constexpr SQxRegDesc kPhaseLeft{0x210000, 16};
-inline constexpr SQxRegDesc kPhaseRight{0x210010, 16};
-inline constexpr SQxRegDesc kPhaseColor{0x210020, 16};
-inline constexpr SQxRegDesc kQMatrix{0x300000, 128};
-inline constexpr SQxRegDesc kFixedDisparity{0x300080, 4};
-inline constexpr SQxRegDesc kBinQMatrix{0x300200, 128};
-inline constexpr SQxRegDesc kBinFixedDisparity{0x300280, 4};
-inline constexpr SQxRegDesc kROIBasic{0x400000, 20};
-inline constexpr SQxRegDesc kFrameRate{0x400014, 4};
-inline constexpr SQxRegDesc kROIBlock{0x40006C, 64};
-inline constexpr SQxRegDesc kBinMode{0x400140, 4};
-inline constexpr SQxRegDesc kRGBRotateType{0x400160, 4};
-inline constexpr SQxRegDesc kROIExtended{0x400214, 24};
-inline constexpr SQxRegDesc kSideCaptureExpose{0x40030C, 4};
-inline constexpr SQxRegDesc kSupportLowExp{0x400314, 4};
-inline constexpr SQxRegDesc kLowExp{0x400318, 4};
-inline constexpr SQxRegDesc kMulRateHDR{0x40031C, 4};
-inline constexpr SQxRegDesc kSwingStopStatus{0x500034, 4};
-inline constexpr SQxRegDesc kSwingDebugMode{0x500030, 0};
-inline constexpr SQxRegDesc kOriPoint{0x600108, 4};
-inline constexpr SQxRegDesc kCalibMatrix{0x600088, 128};
-inline constexpr SQxRegDesc kProjectType{0x700000, 4};
-inline constexpr SQxRegDesc kFrameHeadSize{0x700004, 4};
-inline constexpr SQxRegDesc kFrameHeadTail{0x700008, 4};
-inline constexpr SQxRegDesc kRuntime{0x700024, 8};
-inline constexpr SQxRegDesc kSensorChipType{0x70002C, 4};
-inline constexpr SQxRegDesc kPetaLinuxVer{0x700030, 16};
-inline constexpr SQxRegDesc kGetDateTime{0x700034, 14};
-inline constexpr SQxRegDesc kCapabilityStore{0x710000, 4};
-inline constexpr SQxRegDesc kMaxROIWidth{0x710004, 4};
-inline constexpr SQxRegDesc kMinROIWidth{0x71002C, 4};
-inline constexpr SQxRegDesc kScaleX{0x710030, 4};
-inline constexpr SQxRegDesc kScaleY{0x710034, 4};
-inline constexpr SQxRegDesc kSetDateTime{0x730000, 14};
-}  // namespace QxDevReg

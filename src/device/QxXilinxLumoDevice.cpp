@@ -611,18 +611,18 @@ int CQxXilinxLumoDevice::GetOriResolution(SQxVideoResolution& res) {
 
 // Register operations: each is one descriptor and one flavour, behind the
 // open check.
-#define QX_REG(expr) \
-    do { \
-        if (int rc_ = _IsValidDevice()) return rc_; \
-        return (expr); \
-    } while (0)
 
 int CQxXilinxLumoDevice::GetTimeStamp(uint64_t& t) {
     if (!m_bTimeStamp) {
         t = 0;
         return 0;
     }
-    QX_REG(QxReg::GetInto(*m_pCmdExecuter, SQxRegDesc{QxDevReg::kTimeStamp.nAddress, 8}, t));
+    // The counter runs at 100 ticks per microsecond.
+    uint64_t counter = 0;
+    if (int rc = _Checked([&] { return QxReg::GetInto(*m_pCmdExecuter, QxDevReg::kTimeStampCounter, counter); }))
+        return rc;
+    t = counter / 100;
+    return 0;
 }
 
 int CQxXilinxLumoDevice::GetScaleXY(int& x, int& y) {
@@ -1273,7 +1273,7 @@ int CQxXilinxLumoDevice::BeginGetAutoDetect(uint32_t type, IQxEyeDeviceDataCallB
             delta = ((m_sCapability & kCapCalcRGB2D) && m_pRGBCamera && m_pRGBCamera->IsEnable()) ? 1 : 0;
         QxReg::SetValue(ch, QxDevReg::kDeltaStream, delta);
     }
-    if (m_bSwingDebugMode && _IsEnableSwingMotor()) QxReg::SetNoData(ch, QxDevReg::kSwingDebugMode);
+    if (m_bSwingDebugMode && _IsEnableSwingMotor()) QxReg::SetNoData(ch, QxDevReg::kClearInterruptTime);
     if (m_bTimeStamp) {
         if ((rc = GetTimeStamp(m_nStartTimeStamp)) != 0) {
             QxLogUtils::PrintLog(1, "Get TimeStamp Failed");

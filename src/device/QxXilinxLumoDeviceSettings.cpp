@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "device/QxBaseDataBlock.h"
-#include "device/QxRegisterFamily.h"
 #include "device/QxXilinxLumoDevice.h"
+#include "device/QxXilinxLumoDeviceRegOps.h"
 #include "kernel/QxLogUtils.h"
 
 namespace {
@@ -26,17 +26,7 @@ constexpr uint32_t kUserDataSize = 0x20000;
 // Stored sizes of the operation-data areas, reported for a null buffer.
 constexpr uint32_t kOpDataStoredSize[4] = {0, 108, 1024, 0x40000};
 
-namespace R {
-constexpr SQxRegDesc kExpose{0x400018, 4};
-constexpr SQxRegDesc kGain1{0x40001C, 4};
-constexpr SQxRegDesc kGain2{0x400020, 4};
-constexpr SQxRegDesc kFrameRateSet{0x400014, 8};
-constexpr SQxRegDesc kRunningFPS{0x710010, 4};
-constexpr SQxRegDesc kLimitFPS{0x710014, 4};
-constexpr SQxRegDesc kFPSRange{0x70000C, 8};
-constexpr SQxRegDesc kFPSRangeEx{0x710028, 8};
-constexpr SQxRegDesc kParamRange4{0x520008, 8};
-}  // namespace R
+namespace R = QxDevReg;
 
 constexpr uint32_t kCapFrameRateEx = 0x00400000;
 
@@ -54,8 +44,6 @@ int32_t AlignDown32(int32_t v) { return v - v % 32; }  // C remainder, as the se
 
 }  // namespace
 
-// Register operations behind the open check.
-#define QX_REG(expr) return _Checked([&] { return int(expr); })
 
 // ---------------------------------------------------------------- storage areas
 
@@ -406,7 +394,7 @@ int CQxXilinxLumoDevice::SetFrameRate(uint16_t rate) {
     std::lock_guard<std::recursive_mutex> g(m_DeviceLock);
     if (int rc = _IsValidDevice()) return rc;
     const uint32_t rec[2] = {rate, (m_sCapability & kCapFrameRateEx) ? 1u : 0u};
-    int rc = QxReg::SetBytes(*m_pCmdExecuter, R::kFrameRateSet, rec);
+    int rc = QxReg::SetBytes(*m_pCmdExecuter, QxDevReg::Wide(QxDevReg::kFrameRate), rec);
     if (rc == 0) m_nFrameRate = rate;
     return rc;
 }
@@ -453,7 +441,7 @@ int CQxXilinxLumoDevice::QueryParamRange(EQxDeviceParamType type, uint32_t& mini
     if (int rc = _IsValidDevice()) return rc;
     uint32_t range[2];
     if (type == 4) {
-        int rc = QxReg::GetBytes(*m_pCmdExecuter, R::kParamRange4, range);
+        int rc = QxReg::GetBytes(*m_pCmdExecuter, QxDevReg::kLaserRange, range);
         if (rc == 0) fixed(range[0], range[1]);
         return rc;
     }
@@ -476,7 +464,6 @@ int CQxXilinxLumoDevice::QueryParamRange(EQxDeviceParamType type, uint32_t& mini
 // ---------------------------------------------------------------- single images
 
 namespace {
-constexpr uint32_t kRGBImageRegister = 0x100128;
 constexpr uint32_t kLogisticsShotKind = 4;  // logistics command: kind of the next single shot
 constexpr int kSensorAppCommand = 100;      // [u32 command id][data]
 }  // namespace
@@ -550,7 +537,7 @@ int CQxXilinxLumoDevice::GetRGBImage(IQxSurface** image) {
     *image = nullptr;
     if (int rc = _SwitchDebugMode(2)) return rc;
     IQxMemBlock* reply = nullptr;
-    const uint32_t address = kRGBImageRegister;
+    const uint32_t address = QxDevReg::kRGBImage.nAddress;
     int rc = m_pCmdExecuter->GetCustomMsg(keXilinxCommand_ReadRegister, &address, 4, &reply);
     if (rc != 0 || !reply) {
         QxSafeRelease(&reply);

@@ -4,48 +4,14 @@
 #include <cstring>
 #include <vector>
 
-#include "device/QxRegisterFamily.h"
 #include "device/QxXilinxLumoDevice.h"
+#include "device/QxXilinxLumoDeviceRegOps.h"
 #include "kernel/QxLogUtils.h"
 #include "link/QxNetWorkUtils.h"
 
 namespace {
 
-constexpr SQxRegDesc R4(uint32_t a) { return SQxRegDesc{a, 4}; }
-
-// Switches and modes.
-constexpr SQxRegDesc kOnlyResult = R4(0x220040);
-constexpr SQxRegDesc kLowPowerMode = R4(0x1000A0);
-constexpr SQxRegDesc kLowPowerDuration{0x1000A4, 8};
-constexpr SQxRegDesc kLowPowerLevel = R4(0x100210);
-constexpr SQxRegDesc kGaussModeEx{0x100054, 8};
-constexpr SQxRegDesc kGaussDenoise = R4(0x100054);
-constexpr SQxRegDesc kSwapLR = R4(0x400128);
-constexpr SQxRegDesc kVerticalFlip = R4(0x400132);
-constexpr SQxRegDesc kAccelerator = R4(0x100028);
-constexpr SQxRegDesc kDynamicROI = R4(0x100020);
-constexpr SQxRegDesc kPostFrameNum = R4(0x100100);
-constexpr SQxRegDesc kFineTune = R4(0x100104);
-constexpr SQxRegDesc kSpeedMode = R4(0x100108);
-constexpr SQxRegDesc kSpeedCoe = R4(0x10010C);
-constexpr SQxRegDesc kRGBMaxSearchRng = R4(0x100114);
-constexpr SQxRegDesc kRGBDOffsetDistance = R4(0x100118);
-constexpr SQxRegDesc kOutputLaserLine = R4(0x1000AC);
-constexpr SQxRegDesc kOutputCoalData = R4(0x1000B0);
-constexpr SQxRegDesc kGraySource = R4(0x1000DC);
-constexpr SQxRegDesc kEncoderStatus{0x1000E0, 12};
-constexpr SQxRegDesc kRotateMap = R4(0x3000D8);
-// Trigger.
-constexpr SQxRegDesc kTriggerMode = R4(0x10001C);
-constexpr SQxRegDesc kTriggerDelay = R4(0x400120);
-constexpr SQxRegDesc kTriggerDelay9 = R4(0x400124);
-constexpr SQxRegDesc kTriggerPolar = R4(0x100050);
-constexpr SQxRegDesc kTriggerDivCoe = R4(0x100064);
-constexpr SQxRegDesc kIgnoreExtSignal = R4(0x100068);
-constexpr SQxRegDesc kHwExtEn = R4(0x10006C);
-constexpr SQxRegDesc kSoftExtEn = R4(0x100070);
-constexpr SQxRegDesc kSwapTrigger = R4(0x100074);
-constexpr SQxRegDesc kEnInPointSignal = R4(0x1000D8);
+using namespace QxDevReg;
 
 // Capability bits tested here.
 constexpr uint32_t kCapLowPower = 0x00004000;
@@ -67,17 +33,6 @@ bool HandOutRef(T* member, T** out) {
 
 }  // namespace
 
-// Register operations behind the open check.
-#define QX_REG(expr) return _Checked([&] { return int(expr); })
-// Getters with a trailing code: the channel's absence is reported as a code.
-#define QX_REG_CODE(code, expr) \
-    do { \
-        if (int rc_ = _IsValidDevice()) { \
-            if (code) *(code) = rc_; \
-            return 0; \
-        } \
-        return (expr); \
-    } while (0)
 
 // ---------------------------------------------------------------- switches and modes
 
@@ -93,7 +48,7 @@ int CQxXilinxLumoDevice::GetLowPowerLevel(int& level) { QX_REG(QxReg::GetInto(*m
 
 int CQxXilinxLumoDevice::EnableGaussModeEx(uint8_t a, uint8_t b) {
     const uint32_t rec[2] = {b, a};  // the second flag travels first
-    QX_REG(QxReg::SetBytes(*m_pCmdExecuter, kGaussModeEx, rec));
+    QX_REG(QxReg::SetBytes(*m_pCmdExecuter, Wide(kGaussDenoise), rec));
 }
 int CQxXilinxLumoDevice::IsEnableGaussModeEx(uint8_t* a, uint8_t* b) {
     if (int rc = _IsValidDevice()) return rc;

@@ -6,7 +6,7 @@
 #include "device/QxRegisterFamily.h"
 
 namespace {
-constexpr SQxRegDesc kRef3D{0x300084, 24};
+using QxDevReg::kRef3D;
 constexpr uint32_t kRecordWritten = 0x2;
 }  // namespace
 

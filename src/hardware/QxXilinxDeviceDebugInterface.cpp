@@ -10,13 +10,7 @@
 namespace {
 
 using Sub = IQxDeviceDebugInterface;
-constexpr SQxRegDesc kEthSendDataLength{0x700048, 4};
-constexpr SQxRegDesc kSwingLogSwitch{0x720000, 4};
-constexpr uint32_t kSwingLogEntry = 0x50003C;
-constexpr SQxRegDesc kSwingAngleResolution{0x500040, 4};
-constexpr SQxRegDesc kInterruptTimes{0x50002C, 12};
-constexpr SQxRegDesc kClearInterruptTime{0x500030, 0};
-constexpr SQxRegDesc kRTCStatus{0x700068, 4};
+using namespace QxDevReg;
 constexpr uint32_t kReadOpenWord = 0x83000000;
 constexpr uint32_t kSwingLogText = 255;  // 254 characters and the terminating zero
 constexpr uint32_t kEMMCChunk = 1024;
@@ -159,7 +153,7 @@ int32_t CQxXilinxDeviceDebugInterface::GetSwingLogCount() {
 
 int CQxXilinxDeviceDebugInterface::GetSwingLog(int32_t index, char* text) {
     if (!text) return keErrorCode_NullParam;
-    return QxReg::ReadIndexed(*m_pCmdExecuter, kSwingLogEntry, uint32_t(index), [&](const uint8_t* d, uint32_t n) {
+    return QxReg::ReadIndexed(*m_pCmdExecuter, kSwingLogEntry.nAddress, uint32_t(index), [&](const uint8_t* d, uint32_t n) {
         if (n == 0) return int(keErrorCode_ResponseLengthMismatch);
         QxReg::CopyText(text, kSwingLogText, d, n);
         return 0;

@@ -12,76 +12,14 @@
 
 namespace {
 
-struct SQxAlgoRow {
-    uint32_t nAddress;
-    const char* szName;
-};
+using namespace QxDevReg;
 
-// The 38 table rows; the file key of a row is "keXilinxReg_Algo_" + name.
-constexpr SQxAlgoRow s_AlgoRows[CQxXilinxHardwareLaserAlgo::kiTableRows] = {
-    {0x600004, "SupportSS"},
-    {0x600008, "LineDispatchWinSize"},
-    {0x60000C, "LineDispatchWinMinThres"},
-    {0x600010, "LinePDMinGap"},
-    {0x600014, "LinePDRecordEdgePkgFlagIn"},
-    {0x600018, "PkInfoPnsrMinCheckLen"},
-    {0x60001C, "PkInfoPixelBoundary"},
-    {0x600020, "PkInfoMaxLineWidth"},
-    {0x600024, "PkInfoPkWpkSameRng"},
-    {0x600028, "PkInfoMax3DWidth"},
-    {0x60002C, "PkInfoStaureateValTh"},
-    {0x600030, "PkInfoGaussLineWidth"},
-    {0x600034, "PkInfoGaussMaxDeviation"},
-    {0x600038, "RgnMacroRemoveWeakEnd"},
-    {0x60003C, "RgnMacroWeakEndChkLen"},
-    {0x600040, "RgnMacroMinEnergyK"},
-    {0x600044, "RgnMacroValidRgnMinLen"},
-    {0x600048, "CalibPtSnrTh"},
-    {0x60004C, "CalibBetterPtValTh"},
-    {0x600050, "CalibBetterPtRunLenTh"},
-    {0x600054, "CalibBetterRgnPtNumTh"},
-    {0x600058, "CalibBetterRgnPtNumRatio"},
-    {0x60005C, "CalibBetterIterateWinTh"},
-    {0x600064, "LrPtGenDistVrTh"},
-    {0x600068, "LrPtGenWeakEnhangceFlag"},
-    {0x60006C, "LrPtGenStrongSSFlag"},
-    {0x600070, "LrPtGenValidSSLenTh"},
-    {0x600074, "LrPtGenSupportMultiMatch"},
-    {0x600078, "LrPtGenNoisyLenTh"},
-    {0x60007C, "LrPtGenSsMaxParallaxDeviTh"},
-    {0x600080, "LrPtGenLargeDepthOfField"},
-    {0x600084, "LrPtGenMultiChkRunLenTh"},
-    {0x60012C, "SmoothingWinSize"},
-    {0x600130, "SmoothingDigiGain"},
-    {0x600060, "CalibParallaxOffset"},
-    {0x600134, "DegenerationTh"},
-    {0x600138, "DeGenerationNoiseTh"},
-    {0x60013C, "PlaneFlag"},
-};
+// The table rows; the file key of a row is "keXilinxReg_Algo_" + name.
+constexpr const SQxRegDesc* s_AlgoRows = kLaserAlgoRows;
+static_assert(std::size(kLaserAlgoRows) == CQxXilinxHardwareLaserAlgo::kiTableRows);
 constexpr const char* kFileKeyPrefix = "keXilinxReg_Algo_";
 constexpr int32_t kRowPlaneFlag = 37;
-
-constexpr SQxRegDesc R4(uint32_t a) { return SQxRegDesc{a, 4}; }
-constexpr SQxRegDesc kSupportBits = R4(0x600004);
-constexpr SQxRegDesc kSmoothingWinSize = R4(0x60012C);
-constexpr SQxRegDesc kSmoothingDigiGain = R4(0x600130);
-constexpr SQxRegDesc kPresetProfile = R4(0x60014C);
-constexpr SQxRegDesc kCustomPlaneFlag = R4(0x600154);
-constexpr SQxRegDesc kAutoPlaneFlag = R4(0x600158);
-constexpr SQxRegDesc kStaticCalibMode = R4(0x600150);
-constexpr SQxRegDesc kDynamicCalibMode = R4(0x600144);
-constexpr SQxRegDesc kUseStaticCalib = R4(0x300404);
-constexpr SQxRegDesc kUseDynamicCalib = R4(0x300100);
-constexpr SQxRegDesc kSingleEye = R4(0x30012C);
-constexpr SQxRegDesc kRefPlaneParam{0x300104, 40};
-constexpr SQxRegDesc kSingleEyeParam{0x300130, 16};
-constexpr SQxRegDesc kProjection{0x4000AC, 12};
-constexpr SQxRegDesc kCalibRecord{0x60015C, 48};
-constexpr SQxRegDesc kPlaneFlagCopy = R4(0x600160);
-constexpr SQxRegDesc kSensorRegCount = R4(0x700064);
-constexpr uint32_t kSensorRegName = 0x700060;
-constexpr uint32_t kSensorRegType = 0x700058;
-constexpr uint64_t kSensorRegValues = 0x800000;
+static_assert(kLaserAlgoRows[kRowPlaneFlag].nAddress == kPlaneFlag.nAddress);
 
 std::string FileKey(int32_t row) { return std::string(kFileKeyPrefix) + s_AlgoRows[row].szName; }
 
@@ -156,65 +94,65 @@ bool CQxXilinxHardwareLaserAlgo::_Init(IQxLumotrixDevice* device, IQxDeviceCmdCh
 
 int CQxXilinxHardwareLaserAlgo::_SetBit(uint32_t bit, uint8_t on) {
     uint32_t v = 0;
-    if (int rc = QxReg::GetInto(*m_pCmdExecuter, kSupportBits, v)) return rc;
+    if (int rc = QxReg::GetInto(*m_pCmdExecuter, kSupportSS, v)) return rc;
     v = on ? (v | bit) : (v & ~bit);
-    return QxReg::SetValue(*m_pCmdExecuter, kSupportBits, v);
+    return QxReg::SetValue(*m_pCmdExecuter, kSupportSS, v);
 }
 int CQxXilinxHardwareLaserAlgo::EnableSupportSS(uint8_t on) { return _SetBit(0x1, on); }
 int CQxXilinxHardwareLaserAlgo::EnableSupportSingleReflect(uint8_t on) { return _SetBit(0x2, on); }
 uint32_t CQxXilinxHardwareLaserAlgo::IsEnableSupportSS(int* err) {
-    return QxReg::GetValue<uint32_t>(*m_pCmdExecuter, kSupportBits, err) & 0x1;
+    return QxReg::GetValue<uint32_t>(*m_pCmdExecuter, kSupportSS, err) & 0x1;
 }
 uint32_t CQxXilinxHardwareLaserAlgo::IsEnableSupportSingleReflect(int* err) {
-    return (QxReg::GetValue<uint32_t>(*m_pCmdExecuter, kSupportBits, err) >> 1) & 0x1;
+    return (QxReg::GetValue<uint32_t>(*m_pCmdExecuter, kSupportSS, err) >> 1) & 0x1;
 }
 
-#define QX_ALGO_REG(name, address) \
+#define QX_ALGO_REG(name, reg) \
     int CQxXilinxHardwareLaserAlgo::Set##name(uint32_t value) { \
-        return QxReg::SetValue(*m_pCmdExecuter, R4(address), value); \
+        return QxReg::SetValue(*m_pCmdExecuter, k##reg, value); \
     } \
     uint32_t CQxXilinxHardwareLaserAlgo::Get##name(int* err) { \
-        return QxReg::GetValue<uint32_t>(*m_pCmdExecuter, R4(address), err); \
+        return QxReg::GetValue<uint32_t>(*m_pCmdExecuter, k##reg, err); \
     }
-QX_ALGO_REG(LineDispatchWinSize, 0x600008)
-QX_ALGO_REG(LineDispatchWinMinThres, 0x60000C)
-QX_ALGO_REG(LinePDMinGap, 0x600010)
-QX_ALGO_REG(LinePDRecordEdgePkgFlagIn, 0x600014)
-QX_ALGO_REG(PkInfoPnsrMinCheckLen, 0x600018)
-QX_ALGO_REG(PkInfoPixelBoundary, 0x60001C)
-QX_ALGO_REG(MaxLineWidth, 0x600020)
-QX_ALGO_REG(PkInfoPkWpkSameRng, 0x600024)
-QX_ALGO_REG(PkInfoMax3DWidth, 0x600028)
-QX_ALGO_REG(PkInfoStaureateValTh, 0x60002C)
-QX_ALGO_REG(PkInfoGaussLineWidth, 0x600030)
-QX_ALGO_REG(PkInfoGaussMaxDeviation, 0x600034)
-QX_ALGO_REG(RgnMacroRemoveWeakEnd, 0x600038)
-QX_ALGO_REG(RgnMacroWeakEndChkLen, 0x60003C)
-QX_ALGO_REG(RgnMacroMinEnergyK, 0x600040)
-QX_ALGO_REG(RgnMacroValidRgnMinLen, 0x600044)
-QX_ALGO_REG(CalibPtSnrTh, 0x600048)
-QX_ALGO_REG(CalibBetterPtValTh, 0x60004C)
-QX_ALGO_REG(CalibBetterPtRunLenTh, 0x600050)
-QX_ALGO_REG(CalibBetterRgnPtNumTh, 0x600054)
-QX_ALGO_REG(CalibBetterRgnPtNumRatio, 0x600058)
-QX_ALGO_REG(CalibBetterIterateWinTh, 0x60005C)
-QX_ALGO_REG(CalibParallaxOffset, 0x600060)
-QX_ALGO_REG(DistVarth, 0x600064)
-QX_ALGO_REG(LrPtGenWeakEnhangceFlag, 0x600068)
-QX_ALGO_REG(LrPtGenStrongSSFlag, 0x60006C)
-QX_ALGO_REG(LrPtGenValidSSLenTh, 0x600070)
-QX_ALGO_REG(LrPtGenSupportMultiMatch, 0x600074)
-QX_ALGO_REG(LrPtGenNoisyLenTh, 0x600078)
-QX_ALGO_REG(LrPtGenSsMaxParallaxDeviTh, 0x60007C)
-QX_ALGO_REG(LrPtGenLargeDepthOfField, 0x600080)
-QX_ALGO_REG(LrPtGenMultiChkRunLenTh, 0x600084)
-QX_ALGO_REG(SmoothingWinSize, 0x60012C)
-QX_ALGO_REG(DegenerationTh, 0x600134)
-QX_ALGO_REG(DeGenerationNoiseTh, 0x600138)
-QX_ALGO_REG(PlaneFlag, 0x60013C)
-QX_ALGO_REG(Compute3DSmoothing, 0x600140)
-QX_ALGO_REG(DynamicCalibParamMode, 0x600144)
-QX_ALGO_REG(StaticCalibParamMode, 0x600150)
+QX_ALGO_REG(LineDispatchWinSize, LineDispatchWinSize)
+QX_ALGO_REG(LineDispatchWinMinThres, LineDispatchWinMinThres)
+QX_ALGO_REG(LinePDMinGap, LinePDMinGap)
+QX_ALGO_REG(LinePDRecordEdgePkgFlagIn, LinePDRecordEdgePkgFlagIn)
+QX_ALGO_REG(PkInfoPnsrMinCheckLen, PkInfoPnsrMinCheckLen)
+QX_ALGO_REG(PkInfoPixelBoundary, PkInfoPixelBoundary)
+QX_ALGO_REG(MaxLineWidth, PkInfoMaxLineWidth)
+QX_ALGO_REG(PkInfoPkWpkSameRng, PkInfoPkWpkSameRng)
+QX_ALGO_REG(PkInfoMax3DWidth, PkInfoMax3DWidth)
+QX_ALGO_REG(PkInfoStaureateValTh, PkInfoStaureateValTh)
+QX_ALGO_REG(PkInfoGaussLineWidth, PkInfoGaussLineWidth)
+QX_ALGO_REG(PkInfoGaussMaxDeviation, PkInfoGaussMaxDeviation)
+QX_ALGO_REG(RgnMacroRemoveWeakEnd, RgnMacroRemoveWeakEnd)
+QX_ALGO_REG(RgnMacroWeakEndChkLen, RgnMacroWeakEndChkLen)
+QX_ALGO_REG(RgnMacroMinEnergyK, RgnMacroMinEnergyK)
+QX_ALGO_REG(RgnMacroValidRgnMinLen, RgnMacroValidRgnMinLen)
+QX_ALGO_REG(CalibPtSnrTh, CalibPtSnrTh)
+QX_ALGO_REG(CalibBetterPtValTh, CalibBetterPtValTh)
+QX_ALGO_REG(CalibBetterPtRunLenTh, CalibBetterPtRunLenTh)
+QX_ALGO_REG(CalibBetterRgnPtNumTh, CalibBetterRgnPtNumTh)
+QX_ALGO_REG(CalibBetterRgnPtNumRatio, CalibBetterRgnPtNumRatio)
+QX_ALGO_REG(CalibBetterIterateWinTh, CalibBetterIterateWinTh)
+QX_ALGO_REG(CalibParallaxOffset, CalibParallaxOffset)
+QX_ALGO_REG(DistVarth, LrPtGenDistVrTh)
+QX_ALGO_REG(LrPtGenWeakEnhangceFlag, LrPtGenWeakEnhangceFlag)
+QX_ALGO_REG(LrPtGenStrongSSFlag, LrPtGenStrongSSFlag)
+QX_ALGO_REG(LrPtGenValidSSLenTh, LrPtGenValidSSLenTh)
+QX_ALGO_REG(LrPtGenSupportMultiMatch, LrPtGenSupportMultiMatch)
+QX_ALGO_REG(LrPtGenNoisyLenTh, LrPtGenNoisyLenTh)
+QX_ALGO_REG(LrPtGenSsMaxParallaxDeviTh, LrPtGenSsMaxParallaxDeviTh)
+QX_ALGO_REG(LrPtGenLargeDepthOfField, LrPtGenLargeDepthOfField)
+QX_ALGO_REG(LrPtGenMultiChkRunLenTh, LrPtGenMultiChkRunLenTh)
+QX_ALGO_REG(SmoothingWinSize, SmoothingWinSize)
+QX_ALGO_REG(DegenerationTh, DegenerationTh)
+QX_ALGO_REG(DeGenerationNoiseTh, DeGenerationNoiseTh)
+QX_ALGO_REG(PlaneFlag, PlaneFlag)
+QX_ALGO_REG(Compute3DSmoothing, Compute3DSmoothing)
+QX_ALGO_REG(DynamicCalibParamMode, DynamicCalibMode)
+QX_ALGO_REG(StaticCalibParamMode, StaticCalibMode)
 #undef QX_ALGO_REG
 
 int CQxXilinxHardwareLaserAlgo::SetSmoothingDigiGain(uint32_t value) {
@@ -303,7 +241,7 @@ bool CQxXilinxHardwareLaserAlgo::_IndexAddress(int32_t index, uint32_t& address)
         address = s_AlgoRows[index].nAddress;
         return true;
     }
-    uint64_t a = kSensorRegValues + 4 * uint64_t(index - kiTableRows);
+    uint64_t a = kSensorRegValues.nAddress + 4 * uint64_t(index - kiTableRows);
     if (a > 0xFFFFFFFCull) return false;
     address = uint32_t(a);
     return true;
@@ -324,7 +262,7 @@ int CQxXilinxHardwareLaserAlgo::GetAutoRegName(int32_t index, char* name) {
                         uint32_t(std::strlen(s_AlgoRows[index].szName)));
         return 0;
     }
-    return QxReg::ReadIndexed(*m_pCmdExecuter, kSensorRegName, uint32_t(index - kiTableRows),
+    return QxReg::ReadIndexed(*m_pCmdExecuter, kSensorRegName.nAddress, uint32_t(index - kiTableRows),
                               [&](const uint8_t* d, uint32_t n) {
                                   if (n == 0) return int(keErrorCode_ResponseLengthMismatch);
                                   QxReg::CopyText(name, kiNameSize, d, n);
@@ -342,7 +280,7 @@ uint32_t CQxXilinxHardwareLaserAlgo::GetAutoRegType(int32_t index, int* err) {
         return 1;
     }
     uint32_t type = 0;
-    int rc = QxReg::ReadIndexed(*m_pCmdExecuter, kSensorRegType, uint32_t(index - kiTableRows),
+    int rc = QxReg::ReadIndexed(*m_pCmdExecuter, kSensorRegType.nAddress, uint32_t(index - kiTableRows),
                                 [&](const uint8_t* d, uint32_t n) {
                                     if (n < 4) return int(keErrorCode_ResponseLengthMismatch);
                                     std::memcpy(&type, d, 4);
@@ -439,7 +377,7 @@ void CQxXilinxHardwareLaserAlgo::SaveAlgoParam(const char* path) {
     }
     for (int32_t row = 0; row < kiTableRows; ++row) {
         int32_t v = 0;
-        if (QxReg::GetInto(*m_pCmdExecuter, R4(s_AlgoRows[row].nAddress), v) == 0)
+        if (QxReg::GetInto(*m_pCmdExecuter, s_AlgoRows[row], v) == 0)
             std::fprintf(f, "%s : %d\n", FileKey(row).c_str(), v);
     }
     float t[3];
@@ -501,7 +439,7 @@ void CQxXilinxHardwareLaserAlgo::LoadAlgoParam(const char* path) {
         const std::string* text = find(FileKey(row));
         int32_t v = 0;
         if (!text || !ParseInt(*text, v)) continue;
-        QxReg::SetValue(*m_pCmdExecuter, R4(s_AlgoRows[row].nAddress), v);
+        QxReg::SetValue(*m_pCmdExecuter, s_AlgoRows[row], v);
         if (row == kRowPlaneFlag) QxReg::SetValue(*m_pCmdExecuter, kPlaneFlagCopy, v);
     }
     float t[3] = {};

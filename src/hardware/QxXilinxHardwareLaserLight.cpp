@@ -4,11 +4,11 @@
 #include "kernel/QxUnknown.h"
 
 namespace {
-constexpr SQxRegDesc kLevel{0x520004, 4};
-constexpr SQxRegDesc kRange{0x520008, 8};  // int32 min, int32 max
-constexpr SQxRegDesc kSupportTurnOff{0x52000C, 4};
-constexpr SQxRegDesc kSupportChangeLevel{0x520010, 4};
-constexpr SQxRegDesc kEnable{0x520014, 4};
+constexpr SQxRegDesc kLevel = QxDevReg::kLaserLevel;
+constexpr SQxRegDesc kRange = QxDevReg::kLaserRange;  // int32 min, int32 max
+constexpr SQxRegDesc kSupportTurnOff = QxDevReg::kLaserSupportTurnOff;
+constexpr SQxRegDesc kSupportChangeLevel = QxDevReg::kLaserSupportChangeLevel;
+constexpr SQxRegDesc kEnable = QxDevReg::kLaserEnable;
 
 // The register counts levels 0 and 2 the other way round.
 int32_t Swap02(int32_t v) { return v == 0 ? 2 : v == 2 ? 0 : v; }

@@ -57,10 +57,10 @@ public:
     float GetEndAngleThres() override { return 0; }
 };
 
-constexpr SQxRegDesc kProductName{0x70006C, 6};
-constexpr SQxRegDesc kEMMCSerial{0x700070, 4};
-constexpr SQxRegDesc kQSpiSerial{0x700080, 8};
-constexpr SQxRegDesc kFSBLCapability{0x700074, 4};
+using QxDevReg::kEMMCSerial;
+using QxDevReg::kFSBLCapability;
+using QxDevReg::kProductName;
+using QxDevReg::kQSpiSerial;
 
 class CQxLumotrixProductInterface : public IQxLumotrixProductInterface {
 public:

@@ -6,10 +6,10 @@
 #include "kernel/QxUnknown.h"
 
 namespace {
-constexpr SQxRegDesc kPLVersion{0x100094, CQxXilinxHardwareStatusInfo::kiPLVersionSize};
-constexpr SQxRegDesc kEnableChipInfo{0x100098, 4};
-constexpr uint32_t kChipInfoBase = 0x220000;  // kind k at base + 0x10 (k - 1)
-constexpr uint32_t kChipInfoWidth = 12;       // three floats
+using QxDevReg::kEnableChipInfo;
+using QxDevReg::kPLVersion;
+static_assert(kPLVersion.nWidth == CQxXilinxHardwareStatusInfo::kiPLVersionSize);
+static_assert(QxDevReg::kChipInfo1.nWidth == 12);  // three floats
 }  // namespace
 
 bool CQxXilinxHardwareStatusInfo::CreateInstance(IQxDeviceCmdChannel* executer, IQxLumoDevice* device,
@@ -36,7 +36,7 @@ const char* CQxXilinxHardwareStatusInfo::QueryPLVersion() {
 
 int CQxXilinxHardwareStatusInfo::QueryChipInfo(EQxDevChipInfo kind, float& a, float& b, float& c) {
     if (kind < keDevChipInfo_Kind1 || kind > keDevChipInfo_Kind4) return keErrorCode_NotSupported;
-    const SQxRegDesc r{kChipInfoBase + 0x10u * uint32_t(kind - 1), kChipInfoWidth};
+    const SQxRegDesc r = QxDevReg::kChipInfo[kind - keDevChipInfo_Kind1];
     float v[3] = {};
     if (int rc = QxReg::GetInto(*m_pCmdExecuter, r, v)) return rc;
     a = v[0], b = v[1], c = v[2];

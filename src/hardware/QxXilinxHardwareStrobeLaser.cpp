@@ -8,34 +8,7 @@
 namespace {
 using K = IQxDeviceAppDataStore;
 
-constexpr SQxRegDesc R4(uint32_t a) { return SQxRegDesc{a, 4}; }
-constexpr SQxRegDesc kSupportStrobeByPl = R4(0x521000);
-constexpr SQxRegDesc kInstallStrobe = R4(0x521004);
-constexpr SQxRegDesc kSupportStrobe = R4(0x521008);
-constexpr SQxRegDesc kTurnOnStrobe = R4(0x52100C);
-constexpr SQxRegDesc kEnableStrobe = R4(0x521010);
-constexpr SQxRegDesc kStrobeTime = R4(0x521014);
-constexpr SQxRegDesc kStrobeTimeOffset = R4(0x521018);
-constexpr SQxRegDesc kSupportPwmByPl = R4(0x52101C);
-constexpr SQxRegDesc kInstallPwm = R4(0x521020);
-constexpr SQxRegDesc kSupportPwmControl = R4(0x521024);
-constexpr SQxRegDesc kPwmFreq = R4(0x521028);
-constexpr SQxRegDesc kPwmRatio = R4(0x52102C);
-constexpr SQxRegDesc kSupportExtLightByPl = R4(0x521030);
-constexpr SQxRegDesc kInstallExtLight = R4(0x521034);
-constexpr SQxRegDesc kSupportExtLight = R4(0x521038);
-constexpr SQxRegDesc kEnableExtLight = R4(0x52103C);
-constexpr SQxRegDesc kAutoControlExtLight = R4(0x100240);
-constexpr SQxRegDesc kAutoControlWaitTime = R4(0x100244);
-constexpr SQxRegDesc kSupportCh3ByPl = R4(0x521050);
-constexpr SQxRegDesc kInstallCh3 = R4(0x521054);
-constexpr SQxRegDesc kSupportCh3 = R4(0x521058);
-constexpr SQxRegDesc kEnableCh3 = R4(0x52105C);
-constexpr SQxRegDesc kCh3Freq = R4(0x521060);
-constexpr SQxRegDesc kCh3Ratio = R4(0x521064);
-// Device registers the ratio is computed from.
-constexpr SQxRegDesc kExposure = R4(0x400018);
-constexpr SQxRegDesc kFrameRate = R4(0x400014);
+using namespace QxDevReg;
 
 constexpr uint64_t kUsPerMinute = 60ull * 1000 * 1000;
 
@@ -123,7 +96,7 @@ int CQxXilinxHardwareStrobeLaser::GetStrobeTimeRatio(float& ratio) {
     int rc = 0;
     if (m_pAppDataStore) {
         uint32_t exposure = 0, frameRate = 0;
-        QxReg::GetInto(*m_pCmdExecuter, kExposure, exposure);  // a failed read counts as 0
+        QxReg::GetInto(*m_pCmdExecuter, kExpose, exposure);  // a failed read counts as 0
         QxReg::GetInto(*m_pCmdExecuter, kFrameRate, frameRate);
         value = StrobeTimeRatio(exposure, frameRate);
         rc = m_pAppDataStore->WriteAppParam(K::keDeviceAppDataParam_StrobeTimeRatio, &value, sizeof(value));

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "QxLvDetect.h"
+#include "device/QxRegisterMap.h"
 #include "kernel/QxMemBlock.h"
 #include "kernel/QxSurface.h"
 #include "link/QxUDPTransfer.h"
@@ -34,7 +35,7 @@ class CQxXilinxEyeDeviceEnumrator final : public IQxEyeDeviceEnumrator, public I
 public:
     static constexpr uint32_t kSearchFlag = 0x10;
     static constexpr uint32_t kReplyWindowMs = 800;
-    static constexpr uint32_t kDeviceNameRegister = 0x1000B4;
+    static constexpr uint32_t kDeviceNameRegister = QxDevReg::kDeviceName.nAddress;
 
     // Where a search finds the device list path and the address list.
     struct SQxSearchSettings {

@@ -208,3 +208,16 @@ TEST_F(LumoDeviceSim, SilentHeartbeatGoesOfflineAndReconnects) {
 }
 
 }  // namespace
+
+// The sensor time comes from its 8-byte counter (100 ticks per microsecond)
+// behind the time-stamp switch.
+TEST_F(LumoDeviceSim, TimeStampReadsTheCounterInMicroseconds) {
+    Start("127.0.61.40");
+    sim->DefineRegister({0x120020, 4, qxsim::kRegRead, 1, nullptr, "time stamp supported"});
+    sim->DefineRegister({0x120024, 4, qxsim::kRegRW, 1, nullptr, "time stamp on"});
+    sim->DefineRegister({0x120028, 8, qxsim::kRegRead, 123456789, nullptr, "time stamp counter"});
+    ASSERT_EQ(dev->Open(nullptr), 0);
+    uint64_t t = 7;
+    EXPECT_EQ(dev->GetTimeStamp(t), 0);
+    EXPECT_EQ(t, 1234567u);
+}

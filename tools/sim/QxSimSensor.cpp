@@ -1275,6 +1275,11 @@ std::optional<Bytes> SimSensor::GetRegister(uint32_t address) const {
   std::lock_guard<std::mutex> lk(m_mu);
   return m_regs.Get(address);
 }
+std::optional<RegisterDef> SimSensor::RegisterDefinition(uint32_t address) const {
+  std::lock_guard<std::mutex> lk(m_mu);
+  const RegisterDef* d = m_regs.Def(address);
+  return d ? std::optional<RegisterDef>(*d) : std::nullopt;
+}
 void SimSensor::WriteStorage(uint64_t address, const Bytes& data) {
   std::lock_guard<std::mutex> lk(m_mu);
   m_flash.Write(address, data.data(), data.size());

@@ -162,6 +162,7 @@ class SimSensor {
   bool SetRegister(uint32_t address, const Bytes& value);
   bool SetRegisterU32(uint32_t address, uint32_t value);
   std::optional<Bytes> GetRegister(uint32_t address) const;
+  std::optional<RegisterDef> RegisterDefinition(uint32_t address) const;  // none when not defined
   void WriteStorage(uint64_t address, const Bytes& data);
   Bytes ReadStorage(uint64_t address, size_t n) const;
   void CorruptStorage(uint64_t address, size_t n);
