@@ -110,6 +110,8 @@ public:
         m_p = nullptr;
         return p;
     }
+    // Releases the reference now (a thread object joins here).
+    void reset() { QxSafeRelease(&m_p); }
 
 private:
     T* m_p = nullptr;

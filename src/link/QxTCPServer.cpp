@@ -27,7 +27,7 @@ CQxTCPServer::~CQxTCPServer() {
     if (m_pThread) {
         m_pThread->Stop();
         m_pThread->Wait(2000);
-        QxSafeRelease(&m_pThread);  // joins
+        m_pThread.reset();  // joins
     }
     std::map<int, _SQxClientInfo> clients;
     {
@@ -42,8 +42,6 @@ CQxTCPServer::~CQxTCPServer() {
     }
     int fd = m_nListen.exchange(-1);
     if (fd >= 0) ::close(fd);
-    QxSafeRelease(&m_pRunEvent);
-    QxSafeRelease(&m_pPool);
 }
 
 void CQxTCPServer::SetRecvProtocol(const SQxProtocolInfo& info) {
@@ -75,19 +73,19 @@ int CQxTCPServer::StartServer(uint32_t port, IQxTCPServerNotify* notify) {
         return -1;
     }
     if (!m_pThread) {
-        IQxThread* thread = nullptr;
-        if (!QxKernel::QxCreateEvent(&m_pRunEvent, true, false) || !QxKernel::QxCreateThread(&thread) || !thread) {
+        CQxRef<IQxThread> thread;
+        if (!QxKernel::QxCreateEvent(m_pRunEvent.put(), true, false) || !QxKernel::QxCreateThread(thread.put()) ||
+            !thread) {
             ::close(fd);
-            QxSafeRelease(&m_pRunEvent);
+            m_pRunEvent.reset();
             return -1;
         }
         thread->Bind([this](IQxEvent* stop) { _OnWorkLoop(stop); }, "CQxTCPServer::_OnWorkLoop");
         if (!thread->Start()) {
-            thread->Release();
             ::close(fd);
             return -1;
         }
-        m_pThread = thread;
+        m_pThread = std::move(thread);
     }
     m_pNotify.store(notify);
     m_nListen.store(fd);
@@ -183,7 +181,7 @@ void CQxTCPServer::_OnClientRecvLoop(int fd, IQxEvent* stop) {
     if (framed) {
         std::lock_guard<std::mutex> lk(m_mutex);
         cutter.SetProtocol(m_protocol);
-        cutter.SetPool(m_pPool);
+        cutter.SetPool(m_pPool.get());
     }
     auto broken = [&](const char* text, int value) {
         QxLogUtils::PrintLog(1, text, value);
@@ -204,33 +202,25 @@ void CQxTCPServer::_OnClientRecvLoop(int fd, IQxEvent* stop) {
         int waiting = 0;
         if (ioctl(fd, FIONREAD, &waiting) < 0 || waiting <= 0) return broken("Broken Read Cnt %d", 0);
         if (!framed) {
-            IQxMemBlock* block = nullptr;
+            CQxRef<IQxMemBlock> block;
             SQxLockMemory mem;
-            if (!QxCreateCustomMemBlock(uint32_t(waiting), &block) || !block || !block->LockMemory(mem)) {
-                QxSafeRelease(&block);
+            if (!QxCreateCustomMemBlock(uint32_t(waiting), block.put()) || !block || !block->LockMemory(mem))
                 return broken("Broken RecvLength %d", -1);
-            }
             ssize_t n = ::recv(fd, mem.data, size_t(waiting), 0);
             block->UnLockMemory();
-            if (n <= 0) {
-                block->Release();
-                return broken("Broken RecvLength %d", int(n));
-            }
-            IQxMemBlock* chunk = block;
+            if (n <= 0) return broken("Broken RecvLength %d", int(n));
             if (n < waiting) {  // deliver exactly the bytes read
-                IQxMemBlock* part = nullptr;
-                if (QxCreateCustomMemBlock(uint32_t(n), &part) && part) {
+                CQxRef<IQxMemBlock> part;
+                if (QxCreateCustomMemBlock(uint32_t(n), part.put()) && part) {
                     SQxLockMemory pm;
                     if (part->LockMemory(pm)) {
                         std::memcpy(pm.data, mem.data, size_t(n));
                         part->UnLockMemory();
                     }
-                    chunk = part;
-                    block->Release();
+                    block = std::move(part);
                 }
             }
-            if (notify) notify->OnReceiveData(fd, chunk);
-            chunk->Release();
+            if (notify) notify->OnReceiveData(fd, block.get());
             continue;
         }
         uint32_t room = 0;
@@ -238,11 +228,9 @@ void CQxTCPServer::_OnClientRecvLoop(int fd, IQxEvent* stop) {
         ssize_t n = ::recv(fd, dst, room < uint32_t(waiting) ? room : uint32_t(waiting), 0);
         if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
         if (n <= 0) return broken("Broken RecvLength %d", int(n));
-        IQxMemBlock* frame = nullptr;
-        if (cutter.Commit(uint32_t(n), &frame) == CQxFrameCutter::keCutResult_Frame) {
-            if (notify) notify->OnReceiveData(fd, frame);
-            frame->Release();
-        }
+        CQxRef<IQxMemBlock> frame;
+        if (cutter.Commit(uint32_t(n), frame.put()) == CQxFrameCutter::keCutResult_Frame && notify)
+            notify->OnReceiveData(fd, frame.get());
     }
 }
 

@@ -62,7 +62,7 @@ private:
         IQxThread* pThread;
     };
 
-    explicit CQxTCPServer(IQxRandomMemBlockPool* pool) : m_pPool(QxSafeAddRef(pool)) {}
+    explicit CQxTCPServer(IQxRandomMemBlockPool* pool) : m_pPool(CQxRef<IQxRandomMemBlockPool>::Share(pool)) {}
     ~CQxTCPServer() override;
     void _OnWorkLoop(IQxEvent* stop);
     void _OnClientRecvLoop(int socket, IQxEvent* stop);
@@ -73,9 +73,9 @@ private:
     std::set<int> m_broken;  // clients whose connection failed: their socket is the user's to close
     std::atomic<int> m_nListen{-1};
     std::atomic<IQxTCPServerNotify*> m_pNotify{nullptr};
-    IQxThread* m_pThread = nullptr;
-    IQxEvent* m_pRunEvent = nullptr;
-    IQxRandomMemBlockPool* m_pPool;
+    CQxRef<IQxThread> m_pThread;
+    CQxRef<IQxEvent> m_pRunEvent;
+    CQxRef<IQxRandomMemBlockPool> m_pPool;
     SQxProtocolInfo m_protocol{};
     std::atomic<bool> m_bFramed{false};
 };
