@@ -22,9 +22,11 @@ SQxFrame F(const char* name, int convertFail, bool handleFirst = false) {
 constexpr int kNoSensor = keErrorCode_NullHandle;
 constexpr int kNoSensorTool = keErrorCode_ToolNotBound;
 
-template <class T>
-auto Flag(T op) {
-    return [op](IQxLumotrixDevice* s, int& c) { return int(ReadOut(s, c, uint8_t(0), op)); };
+// A flag getter of the form op(uint8_t&) -> code: the flag, 0 on failure.
+auto Flag(int (IQxLumotrixDevice::*op)(uint8_t&)) {
+    return [op](IQxLumotrixDevice* s, int& c) {
+        return int(ReadOut(c, uint8_t(0), [&](uint8_t& v) { return (s->*op)(v); }));
+    };
 }
 
 int DetailDesc(const SQxLvNubraInfo* info, SQxLvEyeDeviceInfoEx* out) {
@@ -47,7 +49,7 @@ QXLV_API int QxLv_SetCaptureMode(QxLvDeviceHandle handle, int mode) {
 
 QXLV_API int QxLv_GetCaptureMode(QxLvDeviceHandle handle, int* error) {
     return Get<Sensor>(F(__func__, kNoSensorTool), handle, error, 0, [](IQxLumotrixDevice* s, int& c) {
-        return int(ReadOut(s, c, EQxCaptureMode{}, QX_OUT(p->GetCaptureMode(v))));
+        return int(ReadOut(c, EQxCaptureMode{}, [&](auto& v) { return s->GetCaptureMode(v); }));
     });
 }
 
@@ -63,7 +65,7 @@ QXLV_API int QxLv_EnableSideCapture(QxLvDeviceHandle handle, int flag) {
 
 QXLV_API int QxLv_IsEnableSideCapture(QxLvDeviceHandle handle, int* error) {
     return Get<Sensor>(F(__func__, kNoSensor, kHandleFirst), handle, error, 0,
-                       Flag(QX_OUT(p->IsEnableSideCapture(v))));
+                       Flag(&IQxLumotrixDevice::IsEnableSideCapture));
 }
 
 QXLV_API int QxLv_SetTrackingScanPara(QxLvDeviceHandle handle, SQxTrackingScanPara* para, int outputRate) {
@@ -88,7 +90,7 @@ QXLV_API int QxLv_RestoreToNonTrackingScanMode(QxLvDeviceHandle handle, SQxTrack
 }
 
 QXLV_API int QxLv_IsSupportLowExp(QxLvDeviceHandle handle, int* error) {
-    return Get<Sensor>(F(__func__, kNoSensor), handle, error, 0, Flag(QX_OUT(p->IsSupportLowExp(v))));
+    return Get<Sensor>(F(__func__, kNoSensor), handle, error, 0, Flag(&IQxLumotrixDevice::IsSupportLowExp));
 }
 
 QXLV_API int QxLv_EnableLowExp(QxLvDeviceHandle handle, int flag) {
@@ -97,7 +99,7 @@ QXLV_API int QxLv_EnableLowExp(QxLvDeviceHandle handle, int flag) {
 }
 
 QXLV_API int QxLv_IsEnableLowExp(QxLvDeviceHandle handle, int* error) {
-    return Get<Sensor>(F(__func__, kNoSensor, kHandleFirst), handle, error, 0, Flag(QX_OUT(p->IsEnableLowExp(v))));
+    return Get<Sensor>(F(__func__, kNoSensor, kHandleFirst), handle, error, 0, Flag(&IQxLumotrixDevice::IsEnableLowExp));
 }
 
 QXLV_API int QxLv_EnableISPAWB(QxLvDeviceHandle handle, int flag) {
@@ -106,7 +108,7 @@ QXLV_API int QxLv_EnableISPAWB(QxLvDeviceHandle handle, int flag) {
 }
 
 QXLV_API int QxLv_IsEnableISPAWB(QxLvDeviceHandle handle, int* error) {
-    return Get<Sensor>(F(__func__, kNoSensor, kHandleFirst), handle, error, 0, Flag(QX_OUT(p->IsEnableISPAWB(v))));
+    return Get<Sensor>(F(__func__, kNoSensor, kHandleFirst), handle, error, 0, Flag(&IQxLumotrixDevice::IsEnableISPAWB));
 }
 
 QXLV_API int QxLv_EnableISPCCM(QxLvDeviceHandle handle, int flag) {
@@ -115,7 +117,7 @@ QXLV_API int QxLv_EnableISPCCM(QxLvDeviceHandle handle, int flag) {
 }
 
 QXLV_API int QxLv_IsEnableISPCCM(QxLvDeviceHandle handle, int* error) {
-    return Get<Sensor>(F(__func__, kNoSensor, kHandleFirst), handle, error, 0, Flag(QX_OUT(p->IsEnableISPCCM(v))));
+    return Get<Sensor>(F(__func__, kNoSensor, kHandleFirst), handle, error, 0, Flag(&IQxLumotrixDevice::IsEnableISPCCM));
 }
 
 QXLV_API int QxLv_EnableISPBeautify(QxLvDeviceHandle handle, int flag) {
@@ -125,12 +127,12 @@ QXLV_API int QxLv_EnableISPBeautify(QxLvDeviceHandle handle, int flag) {
 
 QXLV_API int QxLv_IsEnableISPBeautify(QxLvDeviceHandle handle, int* error) {
     return Get<Sensor>(F(__func__, kNoSensor, kHandleFirst), handle, error, 0,
-                       Flag(QX_OUT(p->IsEnableISPBeautify(v))));
+                       Flag(&IQxLumotrixDevice::IsEnableISPBeautify));
 }
 
 QXLV_API int QxLv_IsSupportTimeStamp(QxLvDeviceHandle handle, int* error) {
     return Get<Sensor>(F(__func__, kNoSensor, kHandleFirst), handle, error, 0,
-                       Flag(QX_OUT(p->IsSupportTimeStamp(v))));
+                       Flag(&IQxLumotrixDevice::IsSupportTimeStamp));
 }
 
 QXLV_API int QxLv_EnableTimeStamp(QxLvDeviceHandle handle, int flag) {
@@ -140,12 +142,12 @@ QXLV_API int QxLv_EnableTimeStamp(QxLvDeviceHandle handle, int flag) {
 
 QXLV_API int QxLv_IsEnableTimeStamp(QxLvDeviceHandle handle, int* error) {
     return Get<Sensor>(F(__func__, kNoSensor, kHandleFirst), handle, error, 0,
-                       Flag(QX_OUT(p->IsEnableTimeStamp(v))));
+                       Flag(&IQxLumotrixDevice::IsEnableTimeStamp));
 }
 
 QXLV_API uint64_t QxLv_GetTimeStamp(QxLvDeviceHandle handle, int* error) {
     return Get<Sensor>(F(__func__, kNoSensor, kHandleFirst), handle, error, uint64_t(0),
-                       [](IQxLumotrixDevice* s, int& c) { return ReadOut(s, c, uint64_t(0), QX_OUT(p->GetTimeStamp(v))); });
+                       [](IQxLumotrixDevice* s, int& c) { return ReadOut(c, uint64_t(0), [&](auto& v) { return s->GetTimeStamp(v); }); });
 }
 
 QXLV_API int QxLv_ConfigDetectEnvLevel(QxLvDeviceHandle handle, int envType, int level) {
@@ -156,13 +158,13 @@ QXLV_API int QxLv_ConfigDetectEnvLevel(QxLvDeviceHandle handle, int envType, int
 
 QXLV_API SQxEnvLevel QxLv_GetConfigDetectEnvLevel(QxLvDeviceHandle handle, int* error) {
     return Get<Sensor>(F(__func__, kNoSensorTool), handle, error, SQxEnvLevel{}, [](IQxLumotrixDevice* s, int& c) {
-        return ReadOut(s, c, SQxEnvLevel{}, QX_OUT(p->GetConfigDetectEnvLevel(v)));
+        return ReadOut(c, SQxEnvLevel{}, [&](auto& v) { return s->GetConfigDetectEnvLevel(v); });
     });
 }
 
 QXLV_API SQxLvRange QxLv_GetDetectEnvLevelRange(QxLvDeviceHandle handle, int envType, int* error) {
     return Get<Sensor>(F(__func__, kNoSensorTool), handle, error, SQxLvRange{}, [&](IQxLumotrixDevice* s, int& c) {
-        return ReadOut(s, c, SQxLvRange{}, QX_OUT(p->GetDetectEnvLevelRange(EQxEnvType(envType), v)));
+        return ReadOut(c, SQxLvRange{}, [&](auto& v) { return s->GetDetectEnvLevelRange(EQxEnvType(envType), v); });
     }, envType);
 }
 
@@ -173,7 +175,7 @@ QXLV_API int QxLv_EnableCompress(QxLvDeviceHandle handle, int flag) {
 
 QXLV_API int QxLv_IsEnableCompress(QxLvDeviceHandle handle, int* error) {
     return Get<Sensor>(F(__func__, kNoSensorTool), handle, error, 1, [](IQxLumotrixDevice* s, int& c) {
-        return int(ReadOut(s, c, uint8_t(1), QX_OUT(p->IsEnableCompress(v))));
+        return int(ReadOut(c, uint8_t(1), [&](auto& v) { return s->IsEnableCompress(v); }));
     });
 }
 

@@ -34,7 +34,7 @@ int FormatROI(IQxDevice* d, SQxLvROIRect& left, SQxLvROIRect& right, int flag) {
 
 // Sets the pair; a sensor that adjusted the request gets it once more.
 int SetROI(IQxDevice* d, const SQxLvROIRect& left, const SQxLvROIRect& right, bool readBack) {
-    return ByDeviceType(d, QX_OP(p->SetDetectROI(left, right)), [&](IQxEyeDevice* e) {
+    return ByDeviceType(d, [&](auto* p) { return p->SetDetectROI(left, right); }, [&](IQxEyeDevice* e) {
         int r = e->SetDetectROI(left, right);
         if (r != 0 || !readBack) return r;
         SQxLvROIRect l{}, rr{};
@@ -50,7 +50,7 @@ int32_t FixedDisparity(IQxDevice* d) {
         return info ? int32_t(info->nFixedDisparity) : 0;
     }
     if (t == keDeviceType_Nubra)
-        if (auto* n = dynamic_cast<IQxNubraDevice*>(d)) return Forward(n, int32_t(0), QX_OP(p->GetFixDisparity()));
+        if (auto* n = dynamic_cast<IQxNubraDevice*>(d)) return n->GetFixDisparity();
     return 0;
 }
 
@@ -125,7 +125,7 @@ private:
 
     int _ByAngle(double distance, double range) {
         int code = 0;
-        const float angle = Forward(m_swing, 0.0f, QX_OP(float(p->GetCurPos(&code)) / 10.0f));
+        const float angle = float(m_swing->GetCurPos(&code)) / 10.0f;
         if (code != 0) return code;
         auto* s = dynamic_cast<IQxLumotrixDevice*>(m_eye);
         if (m_eye->GetDeviceType() != keDeviceType_Lumotrix || !s) return 0;
@@ -222,7 +222,7 @@ QXLV_API int QxLv_ConfigDetectROI(QxLvDeviceHandle handle, const SQxLvROIRect* l
 
 QXLV_API int QxLv_GetConfigDetectROI(QxLvDeviceHandle handle, SQxLvROIRect* left, SQxLvROIRect* right) {
     return Call<Device<IQxDevice>>(F(__func__), handle, {{!left || !right, keErrorCode_InvalidParam}},
-                                   [&](IQxDevice* d) { return ByDeviceType(d, QX_OP(p->GetDetectROI(*left, *right))); },
+                                   [&](IQxDevice* d) { return ByDeviceType(d, [&](auto* p) { return p->GetDetectROI(*left, *right); }); },
                                    left, right);
 }
 
@@ -248,7 +248,7 @@ QXLV_API int QxLv_CalcWorkRangeFromROI(QxLvDeviceHandle handle, double* first, d
 
 QXLV_API int QxLv_ConfigEyeExpose(QxLvDeviceHandle handle, int mode, uint32_t value) {
     return Call<Device<IQxDevice>>(F(__func__), handle, {}, [&](IQxDevice* d) {
-        return ByDeviceType(d, QX_OP(p->SetExpose(EQxLvExposeMode(mode), value)));
+        return ByDeviceType(d, [&](auto* p) { return p->SetExpose(EQxLvExposeMode(mode), value); });
     }, mode, value);
 }
 
@@ -256,7 +256,7 @@ QXLV_API int QxLv_GetConfigEyeExpose(QxLvDeviceHandle handle, int* mode, uint32_
     return Call<Device<IQxDevice>>(F(__func__), handle, {{!mode || !value, keErrorCode_InvalidParam}},
                                    [&](IQxDevice* d) {
                                        EQxLvExposeMode m{};
-                                       int r = ByDeviceType(d, QX_OP(p->GetExpose(m, *value)));
+                                       int r = ByDeviceType(d, [&](auto* p) { return p->GetExpose(m, *value); });
                                        if (r == 0) *mode = int(m);
                                        return r;
                                    }, mode, value);
@@ -282,13 +282,13 @@ QXLV_API int QxLv_GetSideCaptureExpose(QxLvDeviceHandle handle, int* mode, uint3
 QXLV_API int QxLv_IsSupportSideCapture(QxLvDeviceHandle handle, int* error) {
     return Get<Device<IQxLumotrixDevice>>(F(__func__, keErrorCode_NullHandle), handle, error, 0,
                                           [](IQxLumotrixDevice* s, int& c) {
-                                              return int(ReadOut(s, c, uint8_t(0), QX_OUT(p->IsSupportSideCapture(v))));
+                                              return int(ReadOut(c, uint8_t(0), [&](auto& v) { return s->IsSupportSideCapture(v); }));
                                           });
 }
 
 QXLV_API int QxLv_SetCameraGain(QxLvDeviceHandle handle, uint32_t camera, int gain) {
     return Call<Device<IQxDevice>>(F(__func__), handle, {}, [&](IQxDevice* d) {
-        return ByDeviceType(d, QX_OP(p->SetCameraGain(camera, uint16_t(gain))), [&](IQxEyeDevice* e) {
+        return ByDeviceType(d, [&](auto* p) { return p->SetCameraGain(camera, uint16_t(gain)); }, [&](IQxEyeDevice* e) {
             auto* lumo = dynamic_cast<IQxLumoDevice*>(e);
             return lumo ? lumo->SetCameraGain(camera, uint16_t(gain)) : int(keErrorCode_NotSupported);
         });
@@ -302,7 +302,7 @@ QXLV_API int QxLv_GetCameraGain(QxLvDeviceHandle handle, uint32_t camera, uint16
 
 QXLV_API int QxLv_SetFrameRate(QxLvDeviceHandle handle, int rate) {
     return Call<Device<IQxDevice>>(F(__func__), handle, {}, [&](IQxDevice* d) {
-        return ByDeviceType(d, QX_OP(p->SetFrameRate(uint16_t(rate))));
+        return ByDeviceType(d, [&](auto* p) { return p->SetFrameRate(uint16_t(rate)); });
     }, rate);
 }
 

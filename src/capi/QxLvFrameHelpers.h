@@ -1,61 +1,34 @@
 // Pieces shared by the device-configuration and detection exports, on top of
-// the call frame: forwarding to an operation a device may not offer, the
-// dispatch on the device type, the bound tool's current result and the copy
+// the call frame: the dispatch on the device type, the bound tool's current result and the copy
 // rule of every array getter.
 #pragma once
 #include <algorithm>
 #include <cstring>
-#include <type_traits>
 
 #include "capi/QxLvCallFrame.h"
 #include "core/QxPluginInterfaces.h"
 
 namespace QxLvFrame {
 
-// An operation on an object that the object's interface may not declare
-// (yet): QX_OP(p->Name(args)) is invocable exactly when it does.
-#define QX_OP(expr) [&](auto* p) -> decltype(expr) { return expr; }
-
-// Calls op(obj) when the interface declares it, else answers def.
-template <class R, class Obj, class Op>
-R Forward(Obj* obj, R def, Op&& op) {
-    if constexpr (std::is_invocable_v<Op&, Obj*>) {
-        return static_cast<R>(op(obj));
-    } else {
-        (void)obj;
-        return def;
-    }
+// Reads a value through an operation of the form op(T& out) -> code: the
+// value on success, def otherwise.
+template <class T, class Op>
+T ReadOut(int& code, T def, Op&& op) {
+    T v = def;
+    code = op(v);
+    return code == 0 ? v : def;
 }
-template <class Obj, class Op>
-int Forward(Obj* obj, Op&& op) {
-    return Forward(obj, int(keErrorCode_NotSupported), op);
-}
-
-// Reads a value through an operation of the form op(obj, T& out) -> code.
-template <class T, class Obj, class Op>
-T ReadOut(Obj* obj, int& code, T def, Op&& op) {
-    if constexpr (std::is_invocable_v<Op&, Obj*, T&>) {
-        T v = def;
-        code = op(obj, v);
-        return code == 0 ? v : def;
-    } else {
-        (void)obj;
-        code = keErrorCode_NotSupported;
-        return def;
-    }
-}
-#define QX_OUT(expr) [&](auto* p, auto& v) -> decltype(expr) { return expr; }
 
 // The dispatch on the device type: a control board (1) takes op(IQxNubraDevice*),
-// the sensors (2 to 5) op(IQxEyeDevice*); other types and missing operations
-// answer keErrorCode_NotSupported.
+// the sensors (2 to 5) op(IQxEyeDevice*); other types answer
+// keErrorCode_NotSupported.
 template <class BoardOp, class EyeOp>
 int ByDeviceType(IQxDevice* d, BoardOp&& onBoard, EyeOp&& onEye) {
     const uint32_t t = d->GetDeviceType();
     if (t == keDeviceType_Nubra) {
-        if (auto* n = dynamic_cast<IQxNubraDevice*>(d)) return Forward(n, onBoard);
+        if (auto* n = dynamic_cast<IQxNubraDevice*>(d)) return onBoard(n);
     } else if (t >= keDeviceType_Lumo && t <= keDeviceType_LumotrixVariant) {
-        if (auto* e = dynamic_cast<IQxEyeDevice*>(d)) return Forward(e, onEye);
+        if (auto* e = dynamic_cast<IQxEyeDevice*>(d)) return onEye(e);
     }
     return keErrorCode_NotSupported;
 }

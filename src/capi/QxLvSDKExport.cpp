@@ -21,14 +21,6 @@ constexpr uint32_t kiHeadSize = sizeof(SQxLvNubraInfo);  // 492
 
 CQxApplication* App() { return QxSDKAppHelper::GetApp(); }
 
-// Debug sub-command 22 restarts a sensor.
-template <class D>
-int Reboot(D* debug) {
-    if constexpr (requires { debug->WriteDebugData(22, nullptr, 0); })
-        return debug->WriteDebugData(22, nullptr, 0);
-    return keErrorCode_NotSupported;
-}
-
 int InstallNotify(IQxDevice* device, IQxDeviceNotify* notify) {
     device->SetNotify(notify);
     QxSafeRelease(&notify);
@@ -166,7 +158,8 @@ QXLV_API int QxLv_RebootDevice(QxLvDeviceHandle handle) {
     return Call<Device<IQxDevice>>({__func__}, handle, {}, [&](IQxDevice*) {
         IQxDeviceDebugInterface* debug = nullptr;
         if (!QxSDKAppHelper::QueryDebugInterface(handle, &debug) || !debug) return int(keErrorCode_NotSupported);
-        int r = Reboot(debug);
+        // Debug sub-command 22 restarts the sensor.
+        int r = debug->WriteDebugData(IQxDeviceDebugInterface::keDebugCommand_Reboot, nullptr, 0);
         debug->Release();
         return r;
     });

@@ -9,6 +9,7 @@
 
 #include "capi/QxLvFrameHelpers.h"
 #include "core/QxApplication.h"
+#include "core/QxDeviceDataCaptureCB.h"
 #include "core/QxImageConvertUtils.h"
 #include "core/QxLumoDetectSink.h"
 #include "kernel/QxClock.h"
@@ -175,7 +176,7 @@ private:
         QxSDKAppHelper::QueryOriResolution(m_handle, m_native);
         int64_t height = m_res.nHeight;
         SQxLvROIRect l{}, r{};
-        if (ByDeviceType(m_device, QX_OP(p->GetDetectROI(l, r))) == 0) height = int64_t(l.nBottom) - l.nTop;
+        if (ByDeviceType(m_device, [&](auto* p) { return p->GetDetectROI(l, r); }) == 0) height = int64_t(l.nBottom) - l.nTop;
         return uint32_t(std::clamp<int64_t>(height, 1, INT32_MAX));
     }
 
@@ -227,30 +228,11 @@ private:
         return 0;
     }
 
-    // With automatic cover control the cover opens and the colour camera's
-    // exposure is given time to settle: until two readings differ by less
-    // than the threshold (in percent) or the time limit is reached.
     void _CoverSettle() {
-        if (!m_sensor || !m_sensor->IsEnableAutoCoverControl()) return;
-        m_sensor->CoverCamera(0);
+        if (!m_sensor) return;
         IQxRGBCamera* camera = nullptr;
-        if (m_sensor->QueryRGBCamera(&camera) && camera && camera->IsEnable()) {
-            Forward(camera, QX_OP(p->EnableAutoExpose(1)));
-            Forward(camera, QX_OP(p->EnableAWB(1)));
-            SQxAutoCoverControlParam param{};
-            m_sensor->GetAutoCoverControlParam(param);
-            const uint32_t step = std::max<uint32_t>(param.nStepMs, 1);
-            uint64_t previous = 0, elapsed = 0;
-            while (elapsed < param.nLimitMs) {
-                QxClock::SleepMs(step);
-                elapsed += step;
-                Forward(camera, QX_OP(p->RefreshRGBExpose()));
-                const uint64_t current = uint32_t(Forward(camera, 0, QX_OP(p->GetRGBExpose(nullptr))));
-                const uint64_t diff = current > previous ? current - previous : previous - current;
-                if (previous > 0 && diff * 100 < uint64_t(param.nThresholdPercent) * previous) break;
-                previous = current;
-            }
-        }
+        m_sensor->QueryRGBCamera(&camera);
+        QxDeviceDataCapture::OpenCover(m_sensor, camera);
         QxSafeRelease(&camera);
     }
 

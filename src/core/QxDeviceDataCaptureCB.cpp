@@ -1,5 +1,6 @@
 #include "core/QxDeviceDataCaptureCB.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "core/QxApplication.h"
@@ -16,25 +17,6 @@ CQxDeviceDataCaptureCB::CQxDeviceDataCaptureCB(const SQxVideoResolution& stereo,
 CQxDeviceDataCaptureCB::~CQxDeviceDataCaptureCB() { QxSafeRelease(&m_pPool); }
 
 namespace {
-// Colour-camera steps of the capture start; a camera without the operation
-// skips it.
-template <class C>
-void CamAutoExpose(C* c, uint8_t on) {
-    if constexpr (requires { c->EnableAutoExpose(on); }) c->EnableAutoExpose(on);
-}
-template <class C>
-void CamAWB(C* c, uint8_t on) {
-    if constexpr (requires { c->EnableAWB(on); }) c->EnableAWB(on);
-}
-template <class C>
-uint32_t CamRefreshExpose(C* c) {
-    if constexpr (requires { c->RefreshRGBExpose(); c->GetRGBExpose(); }) {
-        c->RefreshRGBExpose();
-        return static_cast<uint32_t>(c->GetRGBExpose());
-    }
-    return 0;
-}
-
 // Converts the surface (held, one reference) in place when it must change.
 void Prepare(IQxSurfacePool* pool, IQxSurface*& s, SQxVideoResolution target, bool ownSize) {
     if (!s) return;
@@ -79,6 +61,28 @@ void CQxDeviceDataCaptureCB::OnCaptureSurface(IQxUnknown*, IQxSurfaceCollection*
 }
 
 namespace QxDeviceDataCapture {
+void OpenCover(IQxLumotrixDevice* sensor, IQxRGBCamera* camera) {
+    if (!sensor || !sensor->IsEnableAutoCoverControl()) return;
+    sensor->CoverCamera(0);
+    if (!camera || !camera->IsEnable()) return;
+    camera->EnableAutoExpose(1);
+    camera->EnableAWB(1);
+    SQxAutoCoverControlParam param{};
+    sensor->GetAutoCoverControlParam(param);
+    // Bounded by the time limit; a step of 0 counts as 1 ms.
+    const uint64_t step = std::max<uint32_t>(param.nStepMs, 1);
+    uint64_t waited = 0, previous = 0;
+    while (waited < param.nLimitMs) {
+        QxClock::SleepMs(uint32_t(step));
+        waited += step;
+        camera->RefreshRGBExpose();
+        const uint64_t current = camera->GetRGBExpose(nullptr);
+        const uint64_t diff = current > previous ? current - previous : previous - current;
+        if (previous > 0 && diff * 100 < uint64_t(param.nThresholdPercent) * previous) break;
+        previous = current;
+    }
+}
+
 int Start(void* handle, IQxDevice* device, QxLv_CaptureFrameCB cb, void* user) {
     CQxApplication* app = QxSDKAppHelper::GetApp();
     IQxDataCaptureEngine* engine = nullptr;
@@ -98,25 +102,7 @@ int Start(void* handle, IQxDevice* device, QxLv_CaptureFrameCB cb, void* user) {
             else if (!camera->IsEnable())
                 result = keErrorCode_RGBNotEnabled;
         }
-        if (result == 0 && s->IsEnableAutoCoverControl()) {
-            s->CoverCamera(0);
-            if (camera && camera->IsEnable()) {
-                CamAutoExpose(camera, 1);
-                CamAWB(camera, 1);
-                SQxAutoCoverControlParam p{};
-                s->GetAutoCoverControlParam(p);
-                uint32_t waited = 0, previous = 0;
-                // Bounded by the sensor's own settle-time limit.
-                while (p.nStepMs > 0 && waited < p.nLimitMs) {
-                    QxClock::SleepMs(p.nStepMs);
-                    waited += p.nStepMs;
-                    uint32_t current = CamRefreshExpose(camera);
-                    uint32_t diff = current > previous ? current - previous : previous - current;
-                    if (previous > 0 && uint64_t(diff) * 100 < uint64_t(p.nThresholdPercent) * previous) break;
-                    previous = current;
-                }
-            }
-        }
+        if (result == 0) OpenCover(s, camera);
     }
     if (result == 0) {
         IQxSurfacePool* pool = nullptr;
@@ -142,8 +128,8 @@ int Stop(IQxDevice* device) {
     if (auto* s = dynamic_cast<IQxLumotrixDevice*>(device); s && s->IsEnableAutoCoverControl()) {
         IQxRGBCamera* camera = nullptr;
         if (s->QueryRGBCamera(&camera) && camera && camera->IsEnable()) {
-            CamAutoExpose(camera, 0);
-            CamAWB(camera, 0);
+            camera->EnableAutoExpose(0);
+            camera->EnableAWB(0);
         }
         QxSafeRelease(&camera);
         s->CoverCamera(1);

@@ -26,6 +26,11 @@ private:
 };
 
 namespace QxDeviceDataCapture {
+// With automatic cover control: opens the cover and, with an enabled colour
+// camera, switches its automatic exposure and white balance on and waits
+// until two exposure readings one step apart differ by less than the
+// threshold (percent) or the time limit passes. Without it: nothing.
+void OpenCover(IQxLumotrixDevice* sensor, IQxRGBCamera* camera);
 int Start(void* handle, IQxDevice* device, QxLv_CaptureFrameCB cb, void* user);
 int Stop(IQxDevice* device);
 }  // namespace QxDeviceDataCapture

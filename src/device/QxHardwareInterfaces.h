@@ -1,6 +1,7 @@
 // The per-feature objects a sensor hands out. Declared here because the
 // device creates and drives them; implemented in the hardware layer. Each
-// interface lists the operations built so far.
+// interface declares every operation of the object; what is not built yet
+// is on the list of src/device/QxPendingOperations.h.
 #pragma once
 #include <cstdint>
 
@@ -40,24 +41,151 @@ public:
     virtual int ReadAppParam(EQxDeviceAppDataParam key, void* data, uint32_t length) = 0;
 };
 
+// Kind of swing scan: 1 one pass from the start to the end angle, 2 back and forth.
+enum EQxSwingMotorScanMode : uint32_t { keSwingMotorScanMode_Single = 1, keSwingMotorScanMode_BackAndForth = 2 };
+// Direction the swing motor turns in (as the sensor numbers it).
+enum EQxSwingRotateDirect : uint32_t {};
+// The swing motor's limits and current settings; angles in degrees.
+struct SQxSwingMotorDevInfo {
+    int32_t nSensorMaxAngle;
+    int32_t nMotorMaxAngle;  // the usable maximum angle
+    int32_t nMinAngleSpeed;
+    int32_t nMaxAngleSpeed;
+    int32_t nStartAngle;
+    int32_t nEndAngle;
+    int32_t nAngleSpeed;  // last set on the controller, 0 unknown
+    int32_t nStopAngle;
+    float fEndAngleThres;
+};
+struct SQxCalibResult;
+
+// The swing motor of a sensor: angles in degrees (tenths on the wire),
+// speeds in the controller's units, times in ms. Getters with an int* put
+// the code there.
 class IQxSwingMotorDevice : public IQxUnknown {
 public:
+    virtual int Enable(uint8_t on, uint8_t flag) = 0;
     virtual uint8_t IsEnable() = 0;
-    virtual uint32_t GetScanMode() = 0;  // 1 single scan, 2 back and forth
-    virtual uint32_t QueryWarningInfo(int* err) = 0;
+    virtual int EnableLaserLight(uint8_t on) = 0;
+    virtual uint8_t IsEnableLaserLight(int* code) = 0;
+    virtual int SetLaserLight(uint32_t level) = 0;
+    virtual uint32_t GetLaserLight(int* code) = 0;
+    virtual int SetAngleSpeed(int32_t speed) = 0;
+    virtual int GetAngleSpeed(int32_t& speed) = 0;
+    virtual int SetSwingBackAngleSpeed(int32_t speed) = 0;
+    virtual int GetSwingBackAngleSpeed(int32_t& speed) = 0;
     virtual int ResetAngleSpeed() = 0;
-    virtual int RotateToStartPos(uint8_t wait) = 0;
-    virtual int RotateStopPos(uint8_t wait) = 0;
-    virtual int StopSwing() = 0;
+    virtual int GetSwingAngleSpeedRange(int32_t& minimum, int32_t& maximum) = 0;
+    virtual int EnableCheckSwingAngleSpeed(uint8_t on) = 0;
+    virtual uint8_t IsEnableCheckSwingAngleSpeed() = 0;
+    virtual int QueryMotorMaxAngle(int32_t& angle) = 0;
+    virtual int SetMotorAngle(float start, float end) = 0;
     virtual int GetMotorAngle(float& start, float& end) = 0;
+    virtual int SetCurPosToMotorStartPos() = 0;
+    virtual int SetCurPosToMotorEndPos() = 0;
+    virtual int Rotate(float angle, uint8_t wait) = 0;
+    virtual int RotateStopPos(uint8_t wait) = 0;
+    virtual int RotateToStartPos(uint8_t wait) = 0;
+    virtual int SetScanMode(uint32_t mode) = 0;  // EQxSwingMotorScanMode
+    virtual uint32_t GetScanMode() = 0;          // EQxSwingMotorScanMode
+    virtual int SetStopTime(uint32_t ms) = 0;
+    virtual int32_t GetCurPos(int* code) = 0;  // tenths of a degree
+    virtual float GetCurAngle(int* code) = 0;  // degrees
+    virtual int GetSwingMotorInfo(SQxSwingMotorDevInfo& info) = 0;
+    virtual int SetZeroPos() = 0;
+    virtual int SetLeftLimitPos() = 0;
+    virtual int SetRightLimitPos() = 0;
+    virtual int MoveLeft() = 0;
+    virtual int MoveRight() = 0;
+    virtual bool IsIdleStatus(int* code) = 0;
+    virtual int WaitIdleStatus() = 0;
+    virtual uint32_t QuerySwingStatus(int* code) = 0;
+    virtual uint32_t QueryWarningInfo(int* code) = 0;
+    virtual uint32_t QueryMotorZero(int* code) = 0;
+    virtual int SetEndAngleThres(float threshold) = 0;
     virtual float GetEndAngleThres() = 0;
+    virtual int SetStopAngle(int32_t angle) = 0;
+    virtual int32_t GetStopAngle() = 0;
+    virtual int32_t GetSwingVersionCode() = 0;
+    virtual int StopSwing() = 0;
+    virtual void SetSwingRotateDirect(EQxSwingRotateDirect direction) = 0;
+    virtual EQxSwingRotateDirect GetSwingRotateDirect() = 0;
+    virtual int SetWorkDistanceRange(double nearDistance, double farDistance) = 0;
+    virtual int GetWorkDistanceRange(double& nearDistance, double& farDistance) = 0;
+    virtual int UpdateDistanceRange() = 0;
+    virtual int ConfigCalibrateParam(const SQxCalibResult& result) = 0;
+    virtual int ConfigOffsetParam(int32_t a, int32_t b, float x, float y) = 0;
+    virtual int QueryOffsetParam(int32_t& a, int32_t& b, float& x, float& y) = 0;
+    virtual int EnableFlash(uint8_t on) = 0;
+    virtual int SetRoateAngleThres(float threshold) = 0;
+    virtual float GetRoateAngleThres() = 0;
 };
 
+// Image mode of the colour camera's HDR output, 0..3.
+enum EQxRGBHDROutImageMode : int32_t {};
+
+// The colour camera of a sensor. Getters with an int* return the value and
+// put the code there.
 class IQxRGBCamera : public IQxUnknown {
 public:
+    virtual int Enable(uint8_t on) = 0;
     virtual uint8_t IsEnable() = 0;
-    virtual int SetIsSupportRGBHDR(uint8_t on) = 0;
+    virtual int SetRGBROI(const SQxLvROIRect& roi) = 0;
+    virtual int GetRGBROI(SQxLvROIRect& roi) = 0;
+    virtual int EnableAWB(uint8_t on) = 0;
+    virtual uint8_t IsEnableAWB(int* code) = 0;
+    virtual int SetRVal(float value) = 0;
+    virtual float GetRVal(int* code) = 0;
+    virtual int SetGVal(float value) = 0;
+    virtual float GetGVal(int* code) = 0;
+    virtual int SetBVal(float value) = 0;
+    virtual float GetBVal(int* code) = 0;
+    virtual int SetRGBFrameRate(uint32_t rate) = 0;
+    virtual uint32_t GetRGBFrameRate(int* code) = 0;
+    virtual int SetRGBExpose(uint32_t expose) = 0;
+    virtual uint32_t GetRGBExpose(int* code) = 0;
+    virtual int RefreshRGBExpose() = 0;
+    virtual int SetRGBGain(uint32_t gain) = 0;
+    virtual uint32_t GetRGBGain(int* code) = 0;
+    virtual int SetRGBTriggerMode(uint32_t mode) = 0;
+    virtual uint32_t GetRGBTriggerMode(int* code) = 0;
+    virtual int SetRGBTriggerCount(uint32_t count) = 0;
+    virtual uint32_t GetRGBTriggerCount(int* code) = 0;
+    virtual int GenRGBSoftSignal() = 0;
+    virtual int SetRGBDelaySnapShot(const uint32_t* values) = 0;  // two values
+    virtual int GetRGBDelaySnapShot(uint32_t* values) = 0;        // two values
+    virtual int EnableAutoExpose(uint8_t on) = 0;
+    virtual uint8_t IsEnableAutoExpose(int* code) = 0;
+    virtual int SetAutoExposeThres(float threshold) = 0;
+    virtual float GetAutoExposeThres(int* code) = 0;
+    virtual int SetAutoExposeAdjustTimeOut(uint32_t timeout) = 0;
+    virtual uint32_t GetAutoExposeAdjustTimeOut(int* code) = 0;
+    virtual int SetColorCortectMatrix(const double m[3][3]) = 0;
+    virtual int GetColorCortectMatrix(double m[3][3]) = 0;
+    virtual int SwitchAWBAlgo(uint8_t on) = 0;
+    virtual int EnableColorSync(uint8_t on) = 0;
+    virtual uint8_t IsEnableColorSync(int* code) = 0;
+    virtual int SetRGBASyncParamData(float a, const float* p, const float* q, uint32_t n) = 0;  // p, q: two values
+    virtual int GetRGBASyncParamData(float& a, float* p, float* q, uint32_t& n) = 0;
+    virtual float CalcMaxDx(const SQxLv3DPointF& point, uint32_t direction, float value) = 0;
+    // The sensor's answer for n points, valid until the next call; null on failure.
+    virtual const void* CalcRGBUV(const SQxLv3DPointF* points, int n) = 0;
     virtual int GetResolution(SQxVideoResolution& res) = 0;
+    virtual uint32_t GetColorFormat() = 0;  // EQxLvImageType of the colour images
+    virtual int SetGrayMode(uint8_t on) = 0;
+    virtual int IsGrayMode(uint8_t& on) = 0;
+    virtual int SetIsSupportRGBHDR(uint8_t on) = 0;
+    virtual int IsSupportRGBHDR(uint8_t& on) = 0;
+    virtual int EnableHDR(uint8_t on) = 0;
+    virtual int IsEnableHDR(uint8_t& on) = 0;
+    virtual int SetHDRHighExpose(uint32_t expose) = 0;
+    virtual uint32_t GetHDRHighExpose(int* code) = 0;
+    virtual int SetHDRLowExpose(uint32_t expose) = 0;
+    virtual uint32_t GetHDRLowExpose(int* code) = 0;
+    virtual int ConfigMoltenPoolROI(const SQxLvROIRect* roi) = 0;
+    virtual int GetConfigMoltenPoolROI(SQxLvROIRect* roi) = 0;
+    virtual int SetRGBHDRImageMode(EQxRGBHDROutImageMode mode) = 0;
+    virtual EQxRGBHDROutImageMode GetRGBHDRImageMode(int* code) = 0;
 };
 
 // The single-register Set/Get pairs of the laser-algorithm registers.

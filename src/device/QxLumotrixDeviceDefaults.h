@@ -1,7 +1,9 @@
 // Answers of a device for every operation it does not implement: codes
-// keErrorCode_NotSupported, flags false, values 0, pointers null. The
-// built-in sensor and the test doubles derive from it and override what they
-// offer.
+// keErrorCode_NotSupported, flags false, values 0, pointers null. Only for
+// the device kinds that really lack operations (the plug-in devices: control
+// boards, laser eyes, smart cameras) and the test doubles standing for them.
+// The built-in sensor does not derive from it: it overrides every operation,
+// and the ones not built yet are on the list of QxPendingOperations.h.
 #pragma once
 #include "device/QxDeviceInterfaces.h"
 
@@ -28,14 +30,11 @@ public:
     void QueryAlgoDataRange(uint32_t&, uint32_t&) override {}
 };
 
-class CQxLumotrixDeviceDefaults : public CQxDeviceDefaults<IQxLumotrixDevice>,
-                                  public IQxDeviceCalibInterface,
-                                  public IQxTriggerInterface,
-                                  public IQxDeviceEthConfig,
-                                  public IQxDeviceUpdateInterface {
+// The same for the operations of every eye device (sensors, laser eyes,
+// control boards).
+template <class I>
+class CQxEyeDeviceDefaults : public CQxDeviceDefaults<I> {
 public:
-    // IQxDevice
-    uint32_t GetDeviceType() override { return keDeviceType_Lumotrix; }
     // IQxEyeDevice
     int GetVersion(SQxLvVersionInfo&) override { return keErrorCode_NotSupported; }
     int EnableDenoise(uint8_t) override { return keErrorCode_NotSupported; }
@@ -58,6 +57,16 @@ public:
     int WriteMACAddress(const unsigned char*) override { return keErrorCode_NotSupported; }
     bool CheckOnline() override { return false; }
     int Reconnect() override { return keErrorCode_NotSupported; }
+};
+
+class CQxLumotrixDeviceDefaults : public CQxEyeDeviceDefaults<IQxLumotrixDevice>,
+                                  public IQxDeviceCalibInterface,
+                                  public IQxTriggerInterface,
+                                  public IQxDeviceEthConfig,
+                                  public IQxDeviceUpdateInterface {
+public:
+    // IQxDevice
+    uint32_t GetDeviceType() override { return keDeviceType_Lumotrix; }
     // IQxEyeDetectDevice
     // IQxLumoDevice
     uint32_t GetHardWareVersion() override { return 0; }

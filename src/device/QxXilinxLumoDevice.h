@@ -13,13 +13,19 @@
 #include "device/QxDeviceServices.h"
 #include "device/QxLumoLaserFrame.h"
 #include "device/QxXilinxDeviceFrameParamData.h"
-#include "device/QxLumotrixDeviceDefaults.h"
+#include "device/QxDeviceInterfaces.h"
+#include "device/QxPendingOperations.h"
 #include "device/QxStreamOrder.h"
 #include "kernel/QxMultiThreadQueue.h"
 
 enum EQxXilinxDevStatus : int32_t { keXilinxDevStatus_Idle = 1, keXilinxDevStatus_Consuming = 2 };
 
-class CQxXilinxLumoDevice : public CQxLumotrixDeviceDefaults, public IQxDeviceReceiver {
+class CQxXilinxLumoDevice : public IQxLumotrixDevice,
+                            public IQxDeviceReceiver,
+                            public IQxDeviceCalibInterface,
+                            public IQxTriggerInterface,
+                            public IQxDeviceEthConfig,
+                            public IQxDeviceUpdateInterface {
 public:
     static constexpr uint32_t kiHeartbeatMs = 3000;
     static constexpr uint32_t kiHeartbeatFailLimit = 3;
@@ -33,6 +39,7 @@ public:
                                const SQxLvEyeDeviceInfoEx* info, CQxXilinxLumoDevice** out);
 
     // IQxDevice
+    uint32_t GetDeviceType() override { return keDeviceType_Lumotrix; }
     SQxLvEyeDeviceInfoEx* GetDeviceInfo() override;
     int Open(void* pOpenParam) override;
     void Close() override;
@@ -86,6 +93,20 @@ public:
     bool IsEnableAutoRoateAngle() override { return m_bAutoRotateAngle != 0; }
     void OnNotify(EQxDeviceWorkStatus status) override { OnNotifyDeviceWorkStatus(uint32_t(status)); }
     uint8_t IsStopStream() override { return m_bStreamDisabled; }
+    // Operations this sensor family has no function for: they answer
+    // keErrorCode_NotSupported and send nothing.
+    int SetDetectInterval(int) override { return keErrorCode_NotSupported; }
+    int GetDetectInterval() override { return keErrorCode_NotSupported; }
+    int ConfigImgBitMode(uint32_t) override { return keErrorCode_NotSupported; }
+    int SetGap(uint16_t) override { return keErrorCode_NotSupported; }
+    int SetTriggerN(uint32_t, uint32_t) override { return keErrorCode_NotSupported; }
+    int SetCustomCommand(uint16_t, uint16_t, uint32_t) override { return keErrorCode_NotSupported; }
+    int ReadCustomCommand(uint16_t, uint16_t, uint32_t&) override { return keErrorCode_NotSupported; }
+    int EnableHeartBeat(uint8_t, uint8_t, uint32_t, uint32_t) override { return keErrorCode_NotSupported; }
+    int WriteSPICustomData(const unsigned char*, int) override { return keErrorCode_NotSupported; }
+    int UpdateInfo() override { return keErrorCode_NotSupported; }
+    int EnableCheckTrigger(uint8_t) override { return keErrorCode_NotSupported; }
+    int EnableStreamListener(uint8_t, uint32_t) override { return keErrorCode_NotSupported; }
 
     // IQxLumotrixDevice
     uint32_t GetProjectType() override { return m_nProjectType; }
@@ -278,6 +299,9 @@ public:
     int ActivePSChannel(uint8_t flag) override;
     int SendCustomTransData(const unsigned char* data, uint32_t length) override;
     static constexpr uint32_t kiPSChunk = 0x200000;
+
+    // The operations not built yet (the one list of QxPendingOperations.h).
+    QX_PENDING_SENSOR(QX_PENDING_OVERRIDE)
 
 private:
     // Runs a register operation when the command channel is there.

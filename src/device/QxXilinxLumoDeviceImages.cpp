@@ -78,14 +78,6 @@ void YUV422ToBGR24(const uint8_t* src, uint32_t width, uint32_t height, uint8_t*
     }
 }
 
-// The colour camera's pixel format; a camera that does not tell gives the
-// sensor's default Bayer layout.
-template <class C>
-uint32_t ColorFormat(C* camera) {
-    if constexpr (requires { camera->GetColorFormat(); }) return uint32_t(camera->GetColorFormat());
-    return keLvImageType_BayerRG;
-}
-
 // A header area of zeros for blocks that carry only an image.
 uint8_t s_ImageOnlyHead[40] = {};
 
@@ -172,7 +164,7 @@ int CQxXilinxLumoDevice::_CreateSurface(const uint8_t* data, uint64_t length, IQ
     }
     frameIndex = index;
     QxLogUtils::PrintLog(3, "_CreateSurface nCFrameIdx = %u", index);
-    const uint32_t format = ColorFormat(m_pRGBCamera);
+    const uint32_t format = m_pRGBCamera->GetColorFormat();
     const uint64_t bpp = QxImageBytesPerPixel(format), bytes = uint64_t(width) * height * bpp;
     if (bpp == 0 || !Inside(offset, bytes, length)) {
         QxLogUtils::PrintLog(1, "_CreateSurface: %llu pixel bytes outside the push", (unsigned long long)bytes);

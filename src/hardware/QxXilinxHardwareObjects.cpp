@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "device/QxPendingOperations.h"
 #include "device/QxRegisterFamily.h"
 #include "hardware/QxXilinxCalibDataOpera.h"
 #include "hardware/QxXilinxDeviceDataStore.h"
@@ -34,6 +35,10 @@ public:
         res = SQxVideoResolution{0, 0};
         return 0;
     }
+    // Until the sensor's colour image type is read: the sensor's default
+    // Bayer layout.
+    uint32_t GetColorFormat() override { return keLvImageType_BayerRG; }
+    QX_PENDING_RGB_CAMERA(QX_PENDING_OVERRIDE)
 
 private:
     uint8_t m_bSupportHDR = 1;
@@ -44,17 +49,8 @@ private:
 class CQxXilinxDevSwingMotorDevice : public IQxSwingMotorDevice {
 public:
     uint8_t IsEnable() override { return 0; }
-    uint32_t GetScanMode() override { return 2; }
-    uint32_t QueryWarningInfo(int* err) override {
-        if (err) *err = keErrorCode_NotSupported;
-        return 0;
-    }
-    int ResetAngleSpeed() override { return keErrorCode_NotSupported; }
-    int RotateToStartPos(uint8_t) override { return keErrorCode_NotSupported; }
-    int RotateStopPos(uint8_t) override { return keErrorCode_NotSupported; }
-    int StopSwing() override { return keErrorCode_NotSupported; }
-    int GetMotorAngle(float&, float&) override { return keErrorCode_NotSupported; }
-    float GetEndAngleThres() override { return 0; }
+    uint32_t GetScanMode() override { return keSwingMotorScanMode_BackAndForth; }
+    QX_PENDING_SWING_MOTOR(QX_PENDING_OVERRIDE)
 };
 
 using QxDevReg::kEMMCSerial;

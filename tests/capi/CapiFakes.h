@@ -138,7 +138,7 @@ private:
 class CBareSensor final : public CQxLumotrixDeviceDefaults {};
 
 // A control board: a device of another kind.
-class CFakeBoard final : public CQxDeviceDefaults<IQxNubraDevice> {
+class CFakeBoard final : public CQxNubraDeviceDefaults {
 public:
     SQxCalls calls;
     uint32_t GetDeviceType() override { return calls.Hit(), keDeviceType_Nubra; }

@@ -317,7 +317,7 @@ TEST_F(FrameImages, MalformedImageHeadersAreRefused) {
 namespace {
 
 // A colour camera of 640 x 480 that is switched on; nothing else is fitted.
-class CColorCamera : public IQxRGBCamera {
+class CColorCamera : public qxtest::CFakeRGBCameraBase {
 public:
     uint8_t IsEnable() override { return 1; }
     int SetIsSupportRGBHDR(uint8_t) override { return 0; }

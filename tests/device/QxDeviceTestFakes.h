@@ -313,4 +313,22 @@ inline IQxMemBlock* MakeBlock(const Bytes& b) {
     return blk;
 }
 
+// Bases of fake hardware objects: every operation the real object has not
+// built yet answers as it does there (the same list); a fake overrides what
+// its test needs.
+class CFakeRGBCameraBase : public IQxRGBCamera {
+public:
+    uint8_t IsEnable() override { return 0; }
+    int SetIsSupportRGBHDR(uint8_t) override { return 0; }
+    int GetResolution(SQxVideoResolution& res) override { return res = {0, 0}, 0; }
+    uint32_t GetColorFormat() override { return keLvImageType_BayerRG; }
+    QX_PENDING_RGB_CAMERA(QX_PENDING_OVERRIDE)
+};
+class CFakeSwingMotorBase : public IQxSwingMotorDevice {
+public:
+    uint8_t IsEnable() override { return 0; }
+    uint32_t GetScanMode() override { return keSwingMotorScanMode_BackAndForth; }
+    QX_PENDING_SWING_MOTOR(QX_PENDING_OVERRIDE)
+};
+
 }  // namespace qxtest

@@ -17,7 +17,7 @@ namespace {
 using qxtest::CRecordingCallback;
 
 // A swing motor in single-scan mode, so the device orders frames by id.
-class CSwingScan : public IQxSwingMotorDevice {
+class CSwingScan : public qxtest::CFakeSwingMotorBase {
 public:
     uint8_t IsEnable() override { return 1; }
     uint32_t GetScanMode() override { return 1; }

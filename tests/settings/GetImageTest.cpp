@@ -6,6 +6,7 @@
 #include <cctype>
 #include <mutex>
 
+#include "device/QxDeviceTestFakes.h"
 #include "hardware/ForwardingHardwareFactory.h"
 #include "kernel/QxLogUtils.h"
 #include "settings/SettingsFixture.h"
@@ -239,7 +240,7 @@ TEST_F(GetImage, LogisticsSensorIsToldTheShotKind) {
 // ---------------------------------------------------------------- colour image
 
 // A colour camera of 32 x 16 that is switched on.
-class CQxFakeColorCamera : public IQxRGBCamera {
+class CQxFakeColorCamera : public qxtest::CFakeRGBCameraBase {
 public:
     uint8_t IsEnable() override { return 1; }
     int SetIsSupportRGBHDR(uint8_t) override { return 0; }

@@ -27,7 +27,7 @@ private:
     bool m_open = false;
 };
 
-class CQxStubNubraDevice : public CQxDeviceDefaults<IQxNubraDevice> {
+class CQxStubNubraDevice : public CQxNubraDeviceDefaults {
 public:
     explicit CQxStubNubraDevice(const SQxLvNubraDeviceInfoEx& info) {
         memset(&m_info, 0, sizeof m_info);
