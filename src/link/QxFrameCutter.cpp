@@ -125,9 +125,9 @@ CQxFrameCutter::EQxCutResult CQxFrameCutter::_OnHeader(IQxMemBlock** frame) {
             _Resync(1);
             continue;
         }
-        IQxMemBlock* block = nullptr;
+        CQxRef<IQxMemBlock> block;
         SQxLockMemory mem;
-        if (!m_pPool || !m_pPool->QueryBlock(uint32_t(frameLen), &block) || !block) {
+        if (!m_pPool || !m_pPool->QueryBlock(uint32_t(frameLen), block.put()) || !block) {
             QxLogUtils::PrintLog(1, "No Memory For Frame Of %llu Bytes, Skipped", (unsigned long long)frameLen);
             m_nSkip = frameLen - headerLen;
             m_nHeld = 0;
@@ -135,14 +135,13 @@ CQxFrameCutter::EQxCutResult CQxFrameCutter::_OnHeader(IQxMemBlock** frame) {
         }
         if (!block->LockMemory(mem) || !mem.data || mem.size != frameLen) {
             if (mem.data) block->UnLockMemory();
-            block->Release();
             QxLogUtils::PrintLog(1, "No Memory For Frame Of %llu Bytes, Skipped", (unsigned long long)frameLen);
             m_nSkip = frameLen - headerLen;
             m_nHeld = 0;
             return keCutResult_NeedMore;
         }
         std::memcpy(mem.data, m_header, headerLen);
-        m_pBlock = block;
+        m_pBlock = block.detach();
         m_pBody = mem.data;
         m_nFrameLen = frameLen;
         m_nFilled = headerLen;

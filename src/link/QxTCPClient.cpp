@@ -22,16 +22,15 @@ using QxNetWorkUtils::WaitSocket;
 
 bool QxCreateTCPClient(IQxRandomMemBlockPool* pool, IQxTCPClient** out) { return CQxTCPClient::CreateInstance(pool, out); }
 
-CQxTCPClient::CQxTCPClient(IQxRandomMemBlockPool* pool) : m_pPool(QxSafeAddRef(pool)) {
+CQxTCPClient::CQxTCPClient(IQxRandomMemBlockPool* pool) : m_pPool(CQxRef<IQxRandomMemBlockPool>::Share(pool)) {
     SQxProtocolInfo info;
     QxMakeProtocolInfo(info, "cmds", "cmde", 16, 4, false, false);
     m_cutter.SetProtocol(info);
-    m_cutter.SetPool(m_pPool);
+    m_cutter.SetPool(m_pPool.get());
 }
 
 CQxTCPClient::~CQxTCPClient() {
     DisConnect();
-    QxSafeRelease(&m_pPool);
 }
 
 bool CQxTCPClient::CreateInstance(IQxRandomMemBlockPool* pool, IQxTCPClient** out) {
@@ -87,8 +86,8 @@ bool CQxTCPClient::Connect(const char* ip, uint32_t port, IQxTCPClientNotify* no
         QxLogUtils::PrintLog(1, "_connet error\n");
         return false;
     }
-    IQxThread* thread = nullptr;
-    if (!QxKernel::QxCreateThread(&thread) || !thread) {
+    CQxRef<IQxThread> thread;
+    if (!QxKernel::QxCreateThread(thread.put()) || !thread) {
         ::close(fd);
         return false;
     }
@@ -99,12 +98,11 @@ bool CQxTCPClient::Connect(const char* ip, uint32_t port, IQxTCPClientNotify* no
     thread->Bind([this](IQxEvent* stop) { _OnRecvProcLoop(stop); }, "CQxTCPClient::_OnRecvProcLoop");
     thread->SetLevel(4);
     if (!thread->Start()) {
-        thread->Release();
         m_nSocket.store(-1);
         ::close(fd);
         return false;
     }
-    m_pThread = thread;
+    m_pThread = std::move(thread);
     return true;
 }
 
@@ -167,11 +165,9 @@ void CQxTCPClient::_OnRecvProcLoop(IQxEvent* stop) {
         }
         moreWaiting = n < waiting;
         known = moreWaiting ? uint32_t(waiting - n) : 0;
-        IQxMemBlock* frame = nullptr;
-        if (m_cutter.Commit(uint32_t(n), &frame) == CQxFrameCutter::keCutResult_Frame) {
-            if (m_pNotify) m_pNotify->OnReceiveData(frame);
-            frame->Release();
-        }
+        CQxRef<IQxMemBlock> frame;
+        if (m_cutter.Commit(uint32_t(n), frame.put()) == CQxFrameCutter::keCutResult_Frame && m_pNotify)
+            m_pNotify->OnReceiveData(frame.get());
     }
     m_cutter.Reset();
     QxLogUtils::PrintLog(3, "Exit TCP Recv");
@@ -204,7 +200,7 @@ void CQxTCPClient::DisConnect() {
     if (m_pThread) {
         m_pThread->Stop();
         m_pThread->Wait(2000);
-        QxSafeRelease(&m_pThread);  // release always joins
+        m_pThread.reset();  // release always joins
     }
     m_nSocket.store(-1);
     ::close(fd);

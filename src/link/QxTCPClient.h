@@ -70,9 +70,9 @@ private:
 
     std::recursive_mutex m_mutex;
     std::atomic<int> m_nSocket{-1};
-    IQxThread* m_pThread = nullptr;
+    CQxRef<IQxThread> m_pThread;
     IQxTCPClientNotify* m_pNotify = nullptr;
-    IQxRandomMemBlockPool* m_pPool;
+    CQxRef<IQxRandomMemBlockPool> m_pPool;
     CQxFrameCutter m_cutter;  // used by the receive thread only while it runs
     std::atomic<bool> m_bLoseData{false};
     std::atomic<bool> m_bBrokenReported{false};

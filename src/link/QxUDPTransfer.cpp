@@ -24,13 +24,11 @@ bool CQxUDPTransfer::CreateInstance(uint32_t type, bool flag, IQxUDPTransfer** o
 }
 
 bool CQxUDPTransfer::_Init() {
-    return QxKernel::QxCreateEvent(&m_pGate, true, false) && QxKernel::QxCreateEvent(&m_pParked, true, true);
+    return QxKernel::QxCreateEvent(m_pGate.put(), true, false) && QxKernel::QxCreateEvent(m_pParked.put(), true, true);
 }
 
 CQxUDPTransfer::~CQxUDPTransfer() {
     DisConnect();
-    QxSafeRelease(&m_pGate);
-    QxSafeRelease(&m_pParked);
 }
 
 bool CQxUDPTransfer::SetOption(const SQxNetCardInfo& card, uint32_t remotePort, uint32_t recvSwitch) {
@@ -67,13 +65,10 @@ bool CQxUDPTransfer::Connect(IQxUDPTransferNotify* notify) {
     m_nSocket.store(fd);
     m_pNotify.store(notify);
     if (receive) {
-        IQxThread* thread = nullptr;
-        if (QxKernel::QxCreateThread(&thread) && thread) {
+        CQxRef<IQxThread> thread;
+        if (QxKernel::QxCreateThread(thread.put()) && thread) {
             thread->Bind([this](IQxEvent* stop) { _OnRecvLoop(stop); }, "CQxUDPTransfer::_OnRecvLoop");
-            if (thread->Start())
-                m_pThread = thread;
-            else
-                thread->Release();
+            if (thread->Start()) m_pThread = std::move(thread);
         }
         m_pGate->Set();
     }
@@ -152,16 +147,15 @@ bool CQxUDPTransfer::SendData(const char* ip, const uint8_t* data, uint32_t leng
 
 bool CQxUDPTransfer::DisConnect() {
     m_pGate->Reset();
-    IQxThread* thread = nullptr;
+    CQxRef<IQxThread> thread;
     {
         std::lock_guard<std::mutex> lk(m_mutex);
-        thread = m_pThread;
-        m_pThread = nullptr;
+        thread = std::move(m_pThread);
     }
     if (thread) {
         thread->Stop();
         thread->Wait(2000);
-        thread->Release();  // joins
+        thread.reset();  // joins
     }
     std::lock_guard<std::mutex> lk(m_mutex);
     int fd = m_nSocket.exchange(-1);

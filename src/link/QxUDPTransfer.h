@@ -72,9 +72,9 @@ private:
     uint32_t m_nRemotePort = 0;
     uint32_t m_nRecvSwitch = kSendOnly;
     std::atomic<int> m_nSocket{-1};
-    IQxThread* m_pThread = nullptr;
-    IQxEvent* m_pGate = nullptr;    // open while the loop may run
-    IQxEvent* m_pParked = nullptr;  // set while the loop is between passes
+    CQxRef<IQxThread> m_pThread;
+    CQxRef<IQxEvent> m_pGate;    // open while the loop may run
+    CQxRef<IQxEvent> m_pParked;  // set while the loop is between passes
     SQxNetCardInfo m_card{};
     std::atomic<bool> m_bBound{false};
 };

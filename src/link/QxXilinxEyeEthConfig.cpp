@@ -90,30 +90,26 @@ int CQxXilinxDeviceEthConfig::ConfigEthernetEyeMAC(const SQxLvEyeDeviceInfoEx& i
     if (!mac) return keErrorCode_NullParam;
     char ip[16] = {};
     std::memcpy(ip, info.szEthIP, strnlen(info.szEthIP, sizeof(ip) - 1));
-    CQxXilinxEyeCmdExecuter* exe = nullptr;
-    if (!CQxXilinxEyeCmdExecuter::CreateInstance(nullptr, m_pPool, ip, this, &exe, nullptr, m_nTcpPort) || !exe)
+    CQxRef<CQxXilinxEyeCmdExecuter> exe;
+    if (!CQxXilinxEyeCmdExecuter::CreateInstance(nullptr, m_pPool, ip, this, exe.put(), nullptr, m_nTcpPort) || !exe)
         return keErrorCode_NotSupported;
     uint8_t payload[8] = {keXilinxNetOpera_SetMAC, 0};
     std::memcpy(payload + 2, mac, 6);
-    int ret = exe->SetCustomMsg(keXilinxCommand_NetConfig, payload, sizeof(payload));
-    exe->Release();
-    return ret;
+    return exe->SetCustomMsg(keXilinxCommand_NetConfig, payload, sizeof(payload));
 }
 
 int CQxXilinxDeviceEthConfig::_SendData(const SQxLvEyeDeviceInfoEx& info, const uint8_t* payload, uint16_t length,
                                         bool query) {
     std::lock_guard<std::mutex> exchange(m_exchangeMutex);
-    IQxUDPTransfer* t = nullptr;
-    if (!QxCreateUDPTransfer(IQxUDPTransfer::keUDPType_Broadcast, &t) || !t) return keErrorCode_NotSupported;
+    CQxRef<IQxUDPTransfer> t;
+    if (!QxCreateUDPTransfer(IQxUDPTransfer::keUDPType_Broadcast, t.put()) || !t) return keErrorCode_NotSupported;
     {
         std::lock_guard<std::mutex> lk(m_mutex);
         m_info = info;
         m_info.szEthIP[sizeof(m_info.szEthIP) - 1] = 0;
     }
-    if (!t->SetOption(info.sNetCard, QxXilinxEyeInnerUtils::kUdpPort, 0) || !t->Connect(this)) {
-        t->Release();
+    if (!t->SetOption(info.sNetCard, QxXilinxEyeInnerUtils::kUdpPort, 0) || !t->Connect(this))
         return keErrorCode_NotSupported;
-    }
     SQxXilinxUDPCommandData cmd{};
     std::memcpy(cmd.byDeviceID, info.bySerial, 8);
     cmd.nCommand = 1;
@@ -147,7 +143,7 @@ int CQxXilinxDeviceEthConfig::_SendData(const SQxLvEyeDeviceInfoEx& info, const 
     else
         ret = m_pEvent->Wait(kReplyWaitMs) ? 0 : keErrorCode_NetTimeout;
     t->DisConnect();
-    t->Release();
+    t.reset();
     std::lock_guard<std::mutex> lk(m_mutex);
     m_bPending = false;
     return ret;
