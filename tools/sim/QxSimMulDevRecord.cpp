@@ -22,7 +22,7 @@ void AppendDoubles(Bytes& b, const double* v, size_t n) {
 }
 }  // namespace
 
-Bytes BuildMulDevBlock(const MulDevRecord& rec) {
+Bytes BuildMulDevBlock(const MulDevRecord& rec, uint8_t erased) {
   Bytes dev;
   AppendBytes(dev, kDevDataMarker, sizeof(kDevDataMarker));
   dev.push_back(rec.version);
@@ -32,7 +32,7 @@ Bytes BuildMulDevBlock(const MulDevRecord& rec) {
   if (rec.version >= 3) AppendDoubles(dev, rec.yRange, 2);
   AppendBytes(dev, kDevDataMarker, sizeof(kDevDataMarker));
 
-  Bytes block(kMulDevBlockSize, 0xFF);
+  Bytes block(kMulDevBlockSize, erased);
   std::memcpy(block.data(), dev.data(), std::min(dev.size(), kLabelHalf));
   if (rec.order || !rec.labels.empty()) {
     Bytes lab;
@@ -55,6 +55,8 @@ Bytes BuildMulDevBlock(const MulDevRecord& rec) {
   return block;
 }
 
-void SimSensor::SetMulDevRecord(const MulDevRecord& rec) { WriteStorage(kMulDevBlockAddress, BuildMulDevBlock(rec)); }
+void SimSensor::SetMulDevRecord(const MulDevRecord& rec) {
+  WriteStorage(kMulDevBlockAddress, BuildMulDevBlock(rec, ErasedValue()));
+}
 
 }  // namespace qxsim

@@ -27,7 +27,9 @@ struct MulDevRecord {
   std::vector<std::pair<uint32_t, Bytes>> labels;    // further labels, stored after label 1
 };
 
-// The whole 4096-byte block; unwritten bytes are erased flash (0xFF).
-Bytes BuildMulDevBlock(const MulDevRecord& rec);
+// The whole 4096-byte block. Bytes that neither record covers (the rest of
+// each half, the whole label half when there is no label record) are
+// unwritten flash and read as `erased`.
+Bytes BuildMulDevBlock(const MulDevRecord& rec, uint8_t erased = 0xFF);
 
 }  // namespace qxsim

@@ -67,6 +67,13 @@ const RegisterDef* RegisterFile::Def(uint32_t address) const {
   return it == m_regs.end() ? nullptr : &it->second.def;
 }
 
+std::vector<RegisterDef> RegisterFile::Defs() const {
+  std::vector<RegisterDef> out;
+  out.reserve(m_regs.size());
+  for (const auto& [address, e] : m_regs) out.push_back(e.def);
+  return out;
+}
+
 int32_t RegisterFile::Read(uint32_t address, Bytes& out) const {
   auto it = m_regs.find(address);
   if (it == m_regs.end() || !(it->second.def.access & kRegRead)) return kSimUnsupported;
@@ -88,6 +95,18 @@ int32_t RegisterFile::Write(uint32_t address, const uint8_t* data, size_t n) {
   if (n) std::memcpy(v.data(), data, n);
   auto hook = m_writeHooks.find(address);
   return hook == m_writeHooks.end() ? 0 : hook->second(Bytes(data, data + n));
+}
+
+void RegisterFile::ChainOnWrite(uint32_t address, WriteHook hook) {
+  auto it = m_writeHooks.find(address);
+  if (it == m_writeHooks.end()) {
+    m_writeHooks[address] = std::move(hook);
+    return;
+  }
+  it->second = [first = std::move(it->second), then = std::move(hook)](const Bytes& w) {
+    const int32_t r = first(w);
+    return r != 0 ? r : then(w);
+  };
 }
 
 bool RegisterFile::Set(uint32_t address, const Bytes& value) {

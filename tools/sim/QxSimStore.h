@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "sim/QxSimWire.h"
 
@@ -73,6 +74,7 @@ class RegisterFile {
   void Remove(uint32_t address);
   bool Has(uint32_t address) const;
   const RegisterDef* Def(uint32_t address) const;
+  std::vector<RegisterDef> Defs() const;  // every register, by address
 
   // Sensor side: 0 on success, else a non-zero result for the reply.
   int32_t Read(uint32_t address, Bytes& out) const;
@@ -86,6 +88,8 @@ class RegisterFile {
 
   void OnRead(uint32_t address, ReadHook hook) { m_readHooks[address] = std::move(hook); }
   void OnWrite(uint32_t address, WriteHook hook) { m_writeHooks[address] = std::move(hook); }
+  // Runs `hook` after the register's present write hook, when that accepted the write.
+  void ChainOnWrite(uint32_t address, WriteHook hook);
 
  private:
   struct Entry {

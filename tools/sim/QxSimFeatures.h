@@ -1,0 +1,23 @@
+// The features of the simulated device. Each one adds its registers,
+// commands and state to the model in its own file; the model's constructor
+// calls the installers below in this order. A new feature is one file, its
+// declaration here and its line in kFeatures.
+#pragma once
+
+namespace qxsim {
+
+class SimModel;
+using FeatureInstaller = void (*)(SimModel&);
+
+void InstallRegisterFeature(SimModel& model);      // QxSimRegisters.cpp: register table, commands 1 and 2
+void InstallAutoRegisterFeature(SimModel& model);  // QxSimRegisters.cpp: sensor-listed registers
+void InstallStorageFeature(SimModel& model);       // QxSimStorage.cpp: commands 13, 14, 208 and 22
+void InstallDebugFeature(SimModel& model);         // QxSimDebug.cpp: command 200, swing and eMMC logs
+void InstallNetworkFeature(SimModel& model);       // QxSimNetwork.cpp: command 12, heartbeat, PetaLinux
+
+inline constexpr FeatureInstaller kFeatures[] = {
+    InstallRegisterFeature, InstallAutoRegisterFeature, InstallStorageFeature,
+    InstallDebugFeature,    InstallNetworkFeature,
+};
+
+}  // namespace qxsim
