@@ -31,16 +31,6 @@ SQxStreamCounts SQxStreamCounters::Read() const {
             nUnconsumed.load(), nMalformed.load(), nResendRequests.load()};
 }
 
-bool CQxLogRateLimit::Allow(uint64_t nowMs, uint64_t& held) {
-    uint64_t next = m_nNextMs.load(std::memory_order_relaxed);
-    if (nowMs < next || !m_nNextMs.compare_exchange_strong(next, nowMs + m_nPeriodMs)) {
-        m_nHeld.fetch_add(1, std::memory_order_relaxed);
-        return false;
-    }
-    held = m_nHeld.exchange(0, std::memory_order_relaxed);
-    return true;
-}
-
 // ---------------------------------------------------------------- push queue
 
 void CQxPushQueue::SetLimits(uint32_t maxCount, uint64_t maxBytes) {
@@ -276,7 +266,7 @@ void CQxStreamOrder::OnResendReply(const SQxXilinxGetLaserData& range, const uin
 
 // ---------------------------------------------------------------- resend thread
 
-void CQxStreamOrder::OnRequestTick(bool idle, bool capturing, uint64_t nowMs,
+void CQxStreamOrder::OnRequestTick(bool idle, bool capturing, const std::function<uint64_t()>& nowMs,
                                    const std::function<int(const SQxXilinxGetLaserData&)>& send) {
     if (idle) {
         if (m_bRunning) {
@@ -290,8 +280,9 @@ void CQxStreamOrder::OnRequestTick(bool idle, bool capturing, uint64_t nowMs,
     if (!capturing) return;
     SQxXilinxGetLaserData r;
     while (m_Requests.Pop(r)) {
+        const uint64_t now = nowMs();
         if (r == m_LastSent) {
-            if (nowMs - m_nLastSentMs <= kiResendRepeatMs) continue;
+            if (now - m_nLastSentMs <= kiResendRepeatMs) continue;
             m_LastSent = {0, 0};
         }
         // A gap asked for too often is given up as lost, so the frames
@@ -305,7 +296,7 @@ void CQxStreamOrder::OnRequestTick(bool idle, bool capturing, uint64_t nowMs,
         m_Counters.nResendRequests++;
         if (send(r) == 0) {
             m_LastSent = r;
-            m_nLastSentMs = nowMs;
+            m_nLastSentMs = now;
         }
     }
 }

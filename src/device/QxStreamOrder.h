@@ -14,6 +14,7 @@
 #include <map>
 #include <mutex>
 
+#include "kernel/QxLogUtils.h"
 #include "kernel/QxMemBlock.h"
 #include "kernel/QxMultiThreadQueue.h"
 #include "kernel/QxThread.h"
@@ -74,20 +75,6 @@ struct SQxStreamCounters {
     std::atomic<uint64_t> nMalformed{0};       // frames and pushes refused as malformed
     std::atomic<uint64_t> nResendRequests{0};  // resend requests sent to the sensor
     SQxStreamCounts Read() const;
-};
-
-// Lets one line through per period and counts the lines held back meanwhile.
-class CQxLogRateLimit {
-public:
-    explicit CQxLogRateLimit(uint64_t periodMs = 1000) : m_nPeriodMs(periodMs) {}
-    // True when a line may be written at nowMs; held is then the number of
-    // lines held back since the last one written.
-    bool Allow(uint64_t nowMs, uint64_t& held);
-
-private:
-    uint64_t m_nPeriodMs;
-    std::atomic<uint64_t> m_nNextMs{0};
-    std::atomic<uint64_t> m_nHeld{0};
 };
 
 // The queue of pushed blocks for the processing thread, bounded from
@@ -155,8 +142,9 @@ public:
     size_t LostRanges();
 
     // Resend thread, every 10 ms: idle when no stream runs. Sends the queued
-    // ranges through send (result 0: sent).
-    void OnRequestTick(bool idle, bool capturing, uint64_t nowMs,
+    // ranges through send (result 0: sent); nowMs is asked only when a range
+    // is there.
+    void OnRequestTick(bool idle, bool capturing, const std::function<uint64_t()>& nowMs,
                        const std::function<int(const SQxXilinxGetLaserData&)>& send);
     // The reply to a resend request: uint32 ids the sensor can no longer
     // send. Only ids inside the requested range are taken.

@@ -2,12 +2,14 @@
 
 #include <cstdlib>
 
+#include "kernel/QxClock.h"
 #include "kernel/QxLogUtils.h"
 
 void CQxTimeStampConvertSuite::BeginConvert() {
     m_nLastTimeStamp = kNone;
     m_nValue = 0;
     m_nLastDelta = kNone;
+    m_WarnLimit.Reset();
 }
 
 void CQxTimeStampConvertSuite::SetStartTimeStamp(uint64_t start) {
@@ -29,9 +31,12 @@ uint64_t CQxTimeStampConvertSuite::Convert(uint32_t raw) {
         if (m_bAutoCheck) {
             if (m_nLastDelta != kNone) {
                 int64_t diff = std::llabs(int64_t(int32_t(delta - m_nLastDelta)));
-                if (diff > int64_t(m_nLastDelta / 2))
-                    QxLogUtils::PrintLog(2, "%s TimeStamp Delta %u %u [%u,%u]", m_strName.c_str(), delta,
-                                         m_nLastDelta, raw, m_nLastTimeStamp);
+                uint64_t held = 0;
+                if (diff > int64_t(m_nLastDelta / 2) && QxLogUtils::IsLevelOn(2) &&
+                    m_WarnLimit.Allow(QxClock::NowMs(), held))
+                    QxLogUtils::PrintLog(2, "%s TimeStamp Delta %u %u [%u,%u] (%llu more held back)",
+                                         m_strName.c_str(), delta, m_nLastDelta, raw, m_nLastTimeStamp,
+                                         (unsigned long long)held);
             }
             m_nLastDelta = delta;
         }

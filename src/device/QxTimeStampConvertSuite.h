@@ -3,6 +3,7 @@
 #include <string>
 
 #include "device/QxConvertSuites.h"
+#include "kernel/QxLogUtils.h"
 
 class CQxTimeStampConvertSuite final : public IQxTimeStampConvertSuite {
 public:
@@ -28,4 +29,5 @@ private:
     bool m_bAutoCheck = false;
     uint32_t m_nLastDelta = kNone;
     std::string m_strName;
+    CQxLogRateLimit m_WarnLimit;  // an irregular stream warns once a second, not once a frame
 };

@@ -968,8 +968,11 @@ int CQxXilinxLumoDevice::_GetLaserDataFromFrameId(const SQxXilinxGetLaserData& r
 }
 
 void CQxXilinxLumoDevice::_OnRequestLoop(IQxEvent* stop) {
-    const auto send = [this](const SQxXilinxGetLaserData& r) { return _GetLaserDataFromFrameId(r); };
-    while (!stop->Wait(10)) m_Order.OnRequestTick(m_pStopEvent->Wait(0), m_bCapturing, QxClock::NowMs(), send);
+    const std::function<uint64_t()> now = [] { return QxClock::NowMs(); };
+    const std::function<int(const SQxXilinxGetLaserData&)> send = [this](const SQxXilinxGetLaserData& r) {
+        return _GetLaserDataFromFrameId(r);
+    };
+    while (!stop->Wait(10)) m_Order.OnRequestTick(m_pStopEvent->Wait(0), m_bCapturing, now, send);
 }
 
 // ---------------------------------------------------------------- processing

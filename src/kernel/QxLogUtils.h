@@ -4,6 +4,7 @@
 #pragma once
 #include <atomic>
 #include <cstdarg>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <type_traits>
@@ -42,3 +43,32 @@ inline void PrintLog(int level, const char* fmt) {
     if (IsLevelOn(level)) Write(level, "%s", fmt);
 }
 }  // namespace QxLogUtils
+
+// Lets one line through per period and counts the lines held back meanwhile,
+// for warnings that a stream could raise once a frame. Any thread may ask.
+class CQxLogRateLimit {
+public:
+    explicit CQxLogRateLimit(uint64_t periodMs = 1000) : m_nPeriodMs(periodMs) {}
+    // True when a line may be written at nowMs; held is then the number of
+    // lines held back since the last one written.
+    bool Allow(uint64_t nowMs, uint64_t& held) {
+        uint64_t next = m_nNextMs.load(std::memory_order_relaxed);
+        if (nowMs < next || !m_nNextMs.compare_exchange_strong(next, nowMs + m_nPeriodMs)) {
+            m_nHeld.fetch_add(1, std::memory_order_relaxed);
+            return false;
+        }
+        held = m_nHeld.exchange(0, std::memory_order_relaxed);
+        return true;
+    }
+
+    // The next line passes at once.
+    void Reset() {
+        m_nNextMs = 0;
+        m_nHeld = 0;
+    }
+
+private:
+    uint64_t m_nPeriodMs;
+    std::atomic<uint64_t> m_nNextMs{0};
+    std::atomic<uint64_t> m_nHeld{0};
+};

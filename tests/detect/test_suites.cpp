@@ -4,6 +4,7 @@
 #include "detect/QxDetectSuites.h"
 #include "device/QxTimeStampConvertSuite.h"
 #include "device/QxValueConvertSuite.h"
+#include "kernel/QxClock.h"
 
 namespace {
 
@@ -83,6 +84,33 @@ TEST(TimeStampConvertSuite, UnwrapAndAutoCheck) {
         s->Convert(100 + c.delta);
         EXPECT_EQ(c.logged, log.Count("TimeStamp Delta")) << c.delta;
     }
+}
+
+// An irregular stream warns once a second with the count held back, not
+// once a frame; a new stream warns again at once.
+TEST(TimeStampConvertSuite, IrregularStreamWarnsOnceASecond) {
+    struct CStepClock : IQxClockSource {
+        uint64_t us = 5000000;
+        uint64_t NowUs() override { return us; }
+        void SleepUs(uint64_t) override {}
+    } clock;
+    QxClock::SetSource(&clock);
+    CLogCapture log;
+    CQxRef<CQxTimeStampConvertSuite> s(new CQxTimeStampConvertSuite("Laser TS"));
+    s->SetMaxTimeStamp(0xFFFFFFFF);
+    s->EnableAutoCheck(1);
+    s->BeginConvert();
+    uint32_t stamp = 0;
+    for (int i = 0; i < 1000; ++i) {
+        s->Convert(stamp += (i % 2 ? 10 : 100));  // every delta differs from the last by far
+        clock.us += 1500;                           // 1.5 ms a frame: 1.5 s in all
+    }
+    EXPECT_EQ(2, log.Count("TimeStamp Delta", 2));
+    EXPECT_EQ(1, log.Count("more held back", 2) - log.Count("(0 more held back)", 2));
+    s->BeginConvert();
+    s->Convert(0), s->Convert(100), s->Convert(300);
+    EXPECT_EQ(3, log.Count("TimeStamp Delta", 2));
+    QxClock::SetSource(nullptr);
 }
 
 TEST(TimeStampConvertSuite, FactorAndStart) {

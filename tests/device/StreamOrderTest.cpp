@@ -64,7 +64,7 @@ protected:
     }
     std::vector<Range> Requests() {
         std::vector<Range> out;
-        order.OnRequestTick(false, true, 0, [&](const Range& r) {
+        order.OnRequestTick(false, true, [] { return uint64_t(0); }, [&](const Range& r) {
             out.push_back(r);
             return 0;
         });
@@ -131,7 +131,7 @@ TEST_F(StreamOrder, SequencesOfFrameIds) {
         EXPECT_EQ(counters.nLostFrames - lost0, c.lost);
         EXPECT_EQ(order.CacheSize(), c.cached);
         EXPECT_EQ(counters.nQueueFull - bound0, c.droppedAtBound);
-        order.OnRequestTick(true, false, 0, nullptr);  // the stream ends
+        order.OnRequestTick(true, false, nullptr, nullptr);  // the stream ends
     }
 }
 
@@ -183,14 +183,17 @@ TEST_F(StreamOrder, ResendPacingAndGivingUp) {
         return 0;
     };
     uint64_t now = 1000;
+    const auto clock = [&] { return now; };
     for (int tick = 0; tick < 3; ++tick) {
         Frame(3 + tick);  // every new frame behind the gap asks again
-        order.OnRequestTick(false, true, now += 10, send);
+        now += 10;
+        order.OnRequestTick(false, true, clock, send);
     }
     EXPECT_EQ(sent.size(), 1u);
     for (uint32_t i = 0; i < CQxStreamOrder::kiResendRetries; ++i) {
         Frame(10 + i);
-        order.OnRequestTick(false, true, now += 250, send);
+        now += 250;
+        order.OnRequestTick(false, true, clock, send);
     }
     EXPECT_EQ(sent.size(), size_t(CQxStreamOrder::kiResendRetries));
     EXPECT_EQ(counters.nResendRequests.load(), uint64_t(CQxStreamOrder::kiResendRetries));
@@ -201,7 +204,8 @@ TEST_F(StreamOrder, ResendPacingAndGivingUp) {
     EXPECT_EQ(counters.nLostFrames.load(), 1u);
     // No stream: nothing is sent, queued ranges wait.
     Frame(200);
-    order.OnRequestTick(false, false, now += 1000, send);
+    now += 1000;
+    order.OnRequestTick(false, false, clock, send);
     EXPECT_EQ(sent.size(), size_t(CQxStreamOrder::kiResendRetries));
 }
 
@@ -223,7 +227,8 @@ TEST_F(StreamOrder, LostTableIsCapped) {
     Frame(0x7FFFFFF0);
     for (uint32_t i = 0; i <= CQxStreamOrder::kiResendRetries; ++i) {
         Frame(0x7FFFFFF1 + i);
-        order.OnRequestTick(false, true, 1000 + 300 * i, [](const Range&) { return 0; });
+        order.OnRequestTick(
+            false, true, [i] { return uint64_t(1000 + 300 * i); }, [](const Range&) { return 0; });
     }
     EXPECT_EQ(order.LostRanges(), 1u);
     Frame(0x7FFFFFFF);

@@ -2,10 +2,14 @@
 // over real sockets on loopback.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <thread>
 
 #include "ForwardingHardwareFactory.h"
+#include "common/QxTestLog.h"
+#include "common/QxTestWait.h"
 #include "device/QxDeviceTestFakes.h"
 #include "device/QxXilinxLumoDevice.h"
 #include "hardware/QxXilinxHardwareObjects.h"
@@ -63,6 +67,17 @@ protected:
         QxDeviceServices::SetHardwareFactory(nullptr);
         qxtest::CTestBlockFactory::Uninstall();
     }
+    // A manual stream of small frames; with swing, a swing motor in
+    // single-scan mode orders the frames by id.
+    void StartManual(const char* ip, bool swing) {
+        qxsim::SimConfig cfg;
+        cfg.rate = 0;
+        cfg.points = 16;
+        if (swing) cfg.capabilityExtra = 0x200;  // swing motor fitted
+        Start(ip, cfg);
+        if (swing) QxDeviceServices::SetHardwareFactory(&swingFactory);
+        ASSERT_EQ(dev->Open(nullptr), 0);
+    }
     std::vector<std::pair<uint32_t, uint32_t>> RegisterLog() {
         std::vector<std::pair<uint32_t, uint32_t>> out;
         for (auto& e : sim->Log())
@@ -75,6 +90,7 @@ protected:
     IQxRandomMemBlockPool* pool = nullptr;
     qxtest::CTestBlockFactory blocks;
     CQxXilinxLumoDevice* dev = nullptr;
+    CSwingFactory swingFactory;
 };
 
 // The register reads and writes of Open, in the documented order.
@@ -167,14 +183,7 @@ TEST_F(LumoDeviceSim, OtherDetectTypesStartWithTheirType) {
 }
 
 TEST_F(LumoDeviceSim, DroppedSwingFramesAreAskedForAgainAndDeliveredInOrder) {
-    qxsim::SimConfig cfg;
-    cfg.rate = 0;
-    cfg.points = 16;
-    cfg.capabilityExtra = 0x200;  // swing motor fitted
-    Start("127.0.61.5", cfg);
-    CSwingFactory swing;
-    QxDeviceServices::SetHardwareFactory(&swing);
-    ASSERT_EQ(dev->Open(nullptr), 0);
+    StartManual("127.0.61.5", true);
     for (uint32_t id : {3u, 7u, 8u}) sim->AddFrameFault({id, qxsim::FrameFault::Drop, 0});
     CRecordingCallback cb;
     ASSERT_EQ(dev->BeginGetAutoDetect(0, &cb, nullptr), 0);
@@ -205,6 +214,143 @@ TEST_F(LumoDeviceSim, SilentHeartbeatGoesOfflineAndReconnects) {
     EXPECT_TRUE(dev->IsOnline());
     QxClock::SetSource(nullptr);
     QxClock::SetTimeScale(1.0);
+}
+
+// ---- the stream's receive side: memory held, losses and their report
+
+// A receiver that holds the processing thread in its first block until let go.
+class CHeldCallback : public CRecordingCallback {
+public:
+    void OnOutputResultBlock(IQxDataBlock* block) override {
+        CRecordingCallback::OnOutputResultBlock(block);
+        std::unique_lock<std::mutex> g(m_Hold);
+        m_Cv.wait(g, [this] { return m_bGo; });
+    }
+    void Go() {
+        std::lock_guard<std::mutex> g(m_Hold);
+        m_bGo = true;
+        m_Cv.notify_all();
+    }
+
+private:
+    std::mutex m_Hold;
+    std::condition_variable m_Cv;
+    bool m_bGo = false;
+};
+
+// Pushes that no stream takes are dropped and counted at once, from the
+// device's creation on: nothing is held for them.
+TEST_F(LumoDeviceSim, PushesWithoutAStreamAreNotHeld) {
+    Start("127.0.62.1");
+    ASSERT_EQ(dev->Open(nullptr), 0);
+    const qxsim::Bytes body(64 * 1024, 0x5A);
+    const uint32_t n = 1500;  // more than the queue's element bound
+    for (uint32_t i = 0; i < n; ++i) ASSERT_TRUE(sim->PushKind(keXilinxPushDataType_ChipInfo, body));
+    EXPECT_TRUE(qxtest::WaitUntil([&] { return dev->GetStreamCounters().nUnconsumed.load() == n; }));
+    EXPECT_EQ(dev->GetPushQueue().GetCount(), 0u);
+    EXPECT_EQ(dev->GetPushQueue().GetBytes(), 0u);
+}
+
+// A busy consumer: the queue holds at most its bytes bound; the drops are
+// counted, warned about once a second, and reported when the stream stops.
+TEST_F(LumoDeviceSim, BusyConsumerHoldsAtMostTheQueueBytes) {
+    StartManual("127.0.62.2", false);
+    qxtest::CQxLogCapture log;
+    CHeldCallback cb;
+    ASSERT_EQ(dev->BeginGetAutoDetect(0, &cb, nullptr), 0);
+    sim->SendFrames(1);
+    ASSERT_TRUE(cb.WaitFor(1));  // the processing thread now waits in the callback
+    const qxsim::Bytes body(1024 * 1024, 0x33);
+    const uint64_t n = 300;  // 300 MB against a bound of 256 MB
+    for (uint64_t i = 0; i < n; ++i) ASSERT_TRUE(sim->PushKind(keXilinxPushDataType_CircleMark, body));
+    const auto& c = dev->GetStreamCounters();
+    EXPECT_TRUE(qxtest::WaitUntil([&] { return dev->GetPushQueue().GetCount() + c.nQueueFull.load() == n; }, 20000));
+    EXPECT_LE(dev->GetPushQueue().GetBytes(), CQxPushQueue::kiMaxBytes);
+    EXPECT_GE(c.nQueueFull.load(), n - CQxPushQueue::kiMaxBytes / body.size());
+    const int warned = log.Count("Circle Mark Block", 2);
+    EXPECT_GE(warned, 1);
+    EXPECT_LE(uint64_t(warned), 1 + 20000 / 1000);  // once a second at most, not once a drop
+    cb.Go();
+    EXPECT_EQ(dev->EndGetAutoDetect(), 0);
+    EXPECT_EQ(log.Count("Stream Counters: Received 1 ", 2), 1);
+    EXPECT_EQ(log.Count("Dropped At Bound " + std::to_string(c.nQueueFull.load()) + " ", 2), 1);
+}
+
+// Frames that never came count as lost on the unordered road too, one lost
+// before and one just after a reconnect; the stop reports them.
+TEST_F(LumoDeviceSim, GapsAcrossAReconnectCountAsLost) {
+    StartManual("127.0.62.3", false);
+    qxtest::CQxLogCapture log;
+    sim->AddFrameFault({3, qxsim::FrameFault::Lose, 0});
+    sim->AddFrameFault({10, qxsim::FrameFault::Drop, 0});
+    CRecordingCallback cb;
+    ASSERT_EQ(dev->BeginGetAutoDetect(0, &cb, nullptr), 0);
+    sim->SendFrames(10);
+    ASSERT_TRUE(cb.WaitFor(9));
+    sim->DropConnections();
+    ASSERT_EQ(dev->Reconnect(), 0);
+    EXPECT_TRUE(sim->WaitForCommand(qxsim::cmd::StartCapture, 2, 2000));
+    sim->SendFrames(10);
+    ASSERT_TRUE(cb.WaitFor(18));
+    std::vector<uint32_t> ids = cb.Frames();
+    EXPECT_EQ(ids.size(), 18u);
+    EXPECT_EQ(dev->GetStreamCounters().nLostFrames.load(), 2u);
+    EXPECT_EQ(dev->EndGetAutoDetect(), 0);
+    EXPECT_EQ(log.Count("Stream Counters: Received 18 Delivered 18 Lost 2 ", 2), 1);
+}
+
+// A frame the sensor reports gone: the frames behind it go on at the next
+// frame, the lost one is counted and leaves the lost-frame table.
+TEST_F(LumoDeviceSim, ReportedLossLetsTheFramesBehindGoOn) {
+    StartManual("127.0.62.4", true);
+    sim->AddFrameFault({3, qxsim::FrameFault::Lose, 0});
+    CRecordingCallback cb;
+    ASSERT_EQ(dev->BeginGetAutoDetect(0, &cb, nullptr), 0);
+    sim->SendFrames(20);
+    ASSERT_TRUE(cb.WaitFor(3));
+    ASSERT_TRUE(sim->WaitForCommand(qxsim::cmd::GetLaserDataByFrameId, 1, 2000));
+    EXPECT_TRUE(qxtest::WaitUntil([&] { return dev->GetStreamOrder().LostRanges() == 1; }));
+    sim->SendFrames(1);  // the next frame moves past the lost one
+    ASSERT_TRUE(cb.WaitFor(20));
+    std::vector<uint32_t> ids = cb.Frames();
+    std::vector<uint32_t> expect;
+    for (uint32_t id = 0; id <= 20; ++id)
+        if (id != 3) expect.push_back(id);
+    EXPECT_EQ(ids, expect);
+    EXPECT_EQ(dev->GetStreamCounters().nLostFrames.load(), 1u);
+    EXPECT_EQ(dev->GetStreamOrder().LostRanges(), 0u);
+    EXPECT_EQ(dev->EndGetAutoDetect(), 0);
+}
+
+// The receive, resend and processing threads at once on a swing stream with
+// dropped, lost and held frames, the counters read meanwhile.
+TEST_F(LumoDeviceSim, ConcurrencySwingStreamWithGapsLossesAndResends) {
+    StartManual("127.0.62.5", true);
+    for (uint32_t id : {5u, 40u, 41u}) sim->AddFrameFault({id, qxsim::FrameFault::Drop, 0});
+    for (uint32_t id : {9u, 77u}) sim->AddFrameFault({id, qxsim::FrameFault::Lose, 0});
+    sim->AddFrameFault({12, qxsim::FrameFault::Hold, 3});
+    CRecordingCallback cb;
+    ASSERT_EQ(dev->BeginGetAutoDetect(0, &cb, nullptr), 0);
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        while (!done) (void)dev->GetStreamCounters().Read(), (void)dev->GetStreamOrder().LostRanges();
+    });
+    for (int i = 0; i < 10; ++i) sim->SendFrames(20);
+    // A frame reported gone is passed at the next frame: keep them coming.
+    EXPECT_TRUE(qxtest::WaitUntil([&] {
+        sim->SendFrames(1);
+        return cb.Count() >= 199;
+    }, 8000, 20));
+    done = true;
+    reader.join();
+    EXPECT_EQ(dev->EndGetAutoDetect(), 0);
+    std::vector<uint32_t> ids = cb.Frames();
+    ASSERT_GE(ids.size(), 199u);
+    std::vector<uint32_t> expect;
+    for (uint32_t id = 0; expect.size() < ids.size(); ++id)
+        if (id != 9 && id != 77) expect.push_back(id);
+    EXPECT_EQ(ids, expect);
+    EXPECT_EQ(dev->GetStreamCounters().nLostFrames.load(), 2u);
 }
 
 }  // namespace
