@@ -46,347 +46,365 @@ struct SQxOperation {
     }
 
 // CQxXilinxLumoDevice: the built-in sensor.
-#define QX_PENDING_SENSOR(X) \
-    X(int, UpdateCalibParam, (), nullptr, "calibration interface and registers") \
-    X(void, EnableSaveOriData, (uint8_t), nullptr, "calibration interface and registers") \
-    X(uint8_t, IsEnableSaveOriData, (), nullptr, "calibration interface and registers") \
-    X(int, EnableCalcRGB2DPoint, (uint8_t), nullptr, "calibration interface and registers") \
-    X(int, SetLROffset, (uint32_t), nullptr, "calibration interface and registers") \
-    X(int, GetLROffset, (uint32_t&), nullptr, "calibration interface and registers") \
-    X(int, SetTBOffset, (uint32_t), nullptr, "calibration interface and registers") \
-    X(int, GetTBOffset, (uint32_t&), nullptr, "calibration interface and registers") \
-    X(int, EnableLROffset, (uint8_t), nullptr, "calibration interface and registers") \
-    X(uint32_t, IsEnableLROffset, (int* code), code, "calibration interface and registers") \
-    X(int, EnableTBOffset, (uint8_t), nullptr, "calibration interface and registers") \
-    X(uint32_t, IsEnableTBOffset, (int* code), code, "calibration interface and registers") \
-    X(int, EnableCalibROI, (uint8_t), nullptr, "calibration interface and registers") \
-    X(int, ReloadMapData, (), nullptr, "calibration interface and registers") \
-    X(void, ReleaseMapData, (), nullptr, "calibration interface and registers") \
-    X(bool, IsSupportCModeCalib, (), nullptr, "calibration interface and registers") \
-    X(int, SetCModeQMatrix, (const double*), nullptr, "calibration interface and registers") \
-    X(int, GetCModeQMatrix, (double*), nullptr, "calibration interface and registers") \
-    X(int, SetCModeParallaxOffset, (uint32_t), nullptr, "calibration interface and registers") \
-    X(int, GetCModeParallaxOffset, (int* code), code, "calibration interface and registers") \
-    X(int, EnableReverseChannel, (uint8_t), nullptr, "calibration interface and registers") \
-    X(int, IsEnableReverseChannel, (uint8_t&), nullptr, "calibration interface and registers") \
-    X(int, IsSingleEyeCamera, (uint8_t&), nullptr, "calibration interface and registers") \
-    X(int, SwitchSingleEyeSensor, (uint8_t), nullptr, "calibration interface and registers") \
-    X(int, IsSwitchSingleEyeSensor, (uint8_t&), nullptr, "calibration interface and registers") \
-    X(int, SetStrobeTriggerMode, (EQxStrobeTriggerOutMode), nullptr, "calibration interface and registers") \
-    X(int, GetStrobeTriggerMode, (EQxStrobeTriggerOutMode&), nullptr, "calibration interface and registers") \
-    X(int, EnableStrobeTriggerOn, (uint8_t), nullptr, "calibration interface and registers") \
-    X(int, IsEnableStrobeTriggerOn, (uint8_t&), nullptr, "calibration interface and registers") \
-    X(bool, QueryMapData, (IQxMapData**), nullptr, "stereo calibration map") \
-    X(int, IsSupportEmulationMode, (), nullptr, "emulation mode") \
-    X(int, EnableEmulationMode, (uint8_t), nullptr, "emulation mode") \
-    X(int, IsEnableEmulationMode, (uint8_t&), nullptr, "emulation mode") \
-    X(int, ConfigEmulationResolution, (uint32_t*), nullptr, "emulation mode") \
-    X(int, GetEmulationResolution, (uint32_t*), nullptr, "emulation mode") \
-    X(int, ConfigEmulationParam, (const char*, const char*, const char*, OtherParam&), nullptr, "emulation mode") \
-    X(int, PushDetectImageData, (const char*, uint32_t), nullptr, "emulation mode") \
-    X(int, SetTrackingScanPara, (SQxTrackingScanPara*, uint32_t), nullptr, "tracking scan") \
-    X(int, GetTrackingScanPara, (SQxTrackingScanPara*), nullptr, "tracking scan") \
-    X(int, SetToTrackingScanMode, (SQxTrackingScanPara*), nullptr, "tracking scan") \
-    X(int, RestoreToNonTrackingScanMode, (SQxTrackingScanPara*), nullptr, "tracking scan") \
-    X(int, EnableTrackingScan, (uint8_t), nullptr, "tracking scan") \
-    X(int, WriteUserNumber, (const char*), nullptr, "firmware update and programs") \
-    X(int, ReadUserNumber, (char*), nullptr, "firmware update and programs") \
-    X(int, UpdateFile, (EQxXilinxUpdateType, const char*, const char*, const char*, IQxProgressNotify*), nullptr, "firmware update and programs") \
-    X(int, UpdateFile, (EQxXilinxUpdateType, const char*, const char*, IQxFile*, IQxProgressNotify*), nullptr, "firmware update and programs") \
-    X(int, EraseEMMC, (uint32_t, uint32_t), nullptr, "firmware update and programs") \
-    X(int, SetNewPgmFlag, (uint8_t), nullptr, "firmware update and programs") \
-    X(int, SetCurPgm, (int), nullptr, "firmware update and programs") \
-    X(int, GetCurPgm, (), nullptr, "firmware update and programs") \
-    X(int, DeleteSysPgm, (int), nullptr, "firmware update and programs") \
-    X(SQxSystemProjectInfo*, QueryPgmList, (int&), nullptr, "firmware update and programs") \
-    X(uint32_t, QueryFSBLVersion, (), nullptr, "firmware update and programs") \
-    X(int, CoverCamera, (uint8_t), nullptr, "camera cover, servo and linear actuator") \
-    X(int, IsCameraCovered, (bool&), nullptr, "camera cover, servo and linear actuator") \
-    X(int, EnableAutoCoverControl, (uint8_t), nullptr, "camera cover, servo and linear actuator") \
-    X(uint8_t, IsEnableAutoCoverControl, (), nullptr, "camera cover, servo and linear actuator") \
-    X(int, SetAutoCoverControlParam, (SQxAutoCoverControlParam), nullptr, "camera cover, servo and linear actuator") \
-    X(int, GetAutoCoverControlParam, (SQxAutoCoverControlParam&), nullptr, "camera cover, servo and linear actuator") \
-    X(bool, IsSupportIOControl, (), nullptr, "camera cover, servo and linear actuator") \
-    X(int, EnableIOControl, (uint8_t), nullptr, "camera cover, servo and linear actuator") \
-    X(int, IsEnableIOControl, (uint8_t&), nullptr, "camera cover, servo and linear actuator") \
-    X(int, SetIODbdTh, (uint32_t), nullptr, "camera cover, servo and linear actuator") \
-    X(int, GetIODbdTh, (uint32_t&), nullptr, "camera cover, servo and linear actuator") \
-    X(int, SetCameraServoPola, (uint32_t), nullptr, "camera cover, servo and linear actuator") \
-    X(int, GetCameraServoPola, (uint32_t&), nullptr, "camera cover, servo and linear actuator") \
-    X(int, SetCameraServoStatusPlusWidth, (EQxServoStatusType, uint32_t), nullptr, "camera cover, servo and linear actuator") \
-    X(int, GetCameraServoStatusPlusWidth, (EQxServoStatusType, uint32_t&), nullptr, "camera cover, servo and linear actuator") \
-    X(int, SetCameraServoSpeedCycle, (uint32_t), nullptr, "camera cover, servo and linear actuator") \
-    X(int, GetCameraServoSpeedCycle, (uint32_t&), nullptr, "camera cover, servo and linear actuator") \
-    X(int, SetCameraServoWaitTime, (uint32_t), nullptr, "camera cover, servo and linear actuator") \
-    X(int, GetCameraServoWaitTime, (uint32_t&), nullptr, "camera cover, servo and linear actuator") \
-    X(int, SetCameraServoMoveCount, (uint32_t), nullptr, "camera cover, servo and linear actuator") \
-    X(int, GetCameraServoMoveCount, (uint32_t&), nullptr, "camera cover, servo and linear actuator") \
-    X(int, SetServoPlusWidth, (int), nullptr, "camera cover, servo and linear actuator") \
-    X(bool, IsSupportCameraServo, (), nullptr, "camera cover, servo and linear actuator") \
-    X(bool, IsSupportLinearActuator, (), nullptr, "camera cover, servo and linear actuator") \
-    X(int, SetSupportLinearActuatorDevice, (uint8_t), nullptr, "camera cover, servo and linear actuator") \
-    X(int, LinearActuatorFindZero, (), nullptr, "camera cover, servo and linear actuator") \
-    X(int, LinearActuatorMFindZero, (), nullptr, "camera cover, servo and linear actuator") \
-    X(int, EnableLinearActuatorCover, (uint8_t), nullptr, "camera cover, servo and linear actuator") \
-    X(int, IsEnableLinearActuatorCover, (uint8_t&), nullptr, "camera cover, servo and linear actuator") \
-    X(int, LinearActuatorSaveClosePos, (), nullptr, "camera cover, servo and linear actuator") \
-    X(int, SetServoDefaultPlusWidth, (uint32_t), nullptr, "camera cover, servo and linear actuator") \
-    X(int, GetServoDefaultPlusWidth, (uint32_t&), nullptr, "camera cover, servo and linear actuator") \
-    X(int, SetOpenCoverRound, (int), nullptr, "camera cover, servo and linear actuator") \
-    X(int, GetOpenCoverRound, (int&), nullptr, "camera cover, servo and linear actuator") \
-    X(int, SetDustOpenAngle, (int), nullptr, "camera cover, servo and linear actuator") \
-    X(int, GetDustOpenAngle, (int&), nullptr, "camera cover, servo and linear actuator") \
-    X(int, SetCloseCoverOffset, (int), nullptr, "camera cover, servo and linear actuator") \
-    X(int, GetCloseCoverOffset, (int&), nullptr, "camera cover, servo and linear actuator") \
-    X(int, SaveDustCoverConfigType, (EQxDustCoverConfigType), nullptr, "camera cover, servo and linear actuator") \
-    X(int, LoadDustCoverConfigType, (EQxDustCoverConfigType), nullptr, "camera cover, servo and linear actuator") \
-    X(int, QueryDustCoverConfigType, (EQxDustCoverConfigType&), nullptr, "camera cover, servo and linear actuator") \
-    X(int, InstallServoMotor, (uint8_t), nullptr, "camera cover, servo and linear actuator") \
-    X(uint8_t, IsInstallServoMotor, (), nullptr, "camera cover, servo and linear actuator") \
-    X(int, EnableTrans3DRGBImage, (uint8_t), nullptr, "colour and stereo image settings") \
-    X(uint8_t, IsEnableTrans3DRGBImage, (int* code), code, "colour and stereo image settings") \
-    X(bool, GetLaserResultSurface, (IQxSurface**), nullptr, "colour and stereo image settings") \
-    X(int, IsRgbImageRotate180, (uint8_t&), nullptr, "colour and stereo image settings") \
-    X(int, SetRgbImageRotate180, (uint8_t), nullptr, "colour and stereo image settings") \
-    X(int, EnableRotateRGBImage, (uint8_t), nullptr, "colour and stereo image settings") \
-    X(int, IsEnableRotateRGBImage, (uint8_t&), nullptr, "colour and stereo image settings") \
-    X(int, SetRGBImageRotateType, (EQxImageRotateType), nullptr, "colour and stereo image settings") \
-    X(int, GetRGBImageRotateType, (EQxImageRotateType&), nullptr, "colour and stereo image settings") \
-    X(int, SetLRSensorImageType, (EQxLvImageType, EQxLvImageType), nullptr, "colour and stereo image settings") \
-    X(int, CalcColor2DFrom3D, (const SQxLv3DPoint&, SQxLv2DPoint&), nullptr, "colour and stereo image settings") \
-    X(int, SetSensorColorMapData, (const unsigned char*), nullptr, "colour and stereo image settings") \
-    X(int, GetSensorColorMapData, (unsigned char*), nullptr, "colour and stereo image settings") \
-    X(int, SetRGBOutputChannel, (EQxRGBOutputChannelType), nullptr, "colour and stereo image settings") \
-    X(int, GetRGBOutputChannel, (EQxRGBOutputChannelType&), nullptr, "colour and stereo image settings") \
-    X(int, SetLRSensorType, (EQxLRSensorType), nullptr, "colour and stereo image settings") \
-    X(int, GetLRSensorType, (EQxLRSensorType&), nullptr, "colour and stereo image settings") \
-    X(int, SetLRRGBExpose, (uint32_t), nullptr, "colour and stereo image settings") \
-    X(int, GetLRRGBExpose, (uint32_t&), nullptr, "colour and stereo image settings") \
-    X(int, SaveLRImageCacheData, (const char*, const char*), nullptr, "colour and stereo image settings") \
-    X(int, EnableISPBeautify, (uint8_t), nullptr, "colour and stereo image settings") \
-    X(int, IsEnableISPBeautify, (uint8_t&), nullptr, "colour and stereo image settings") \
-    X(int, EnableISPAWB, (uint8_t), nullptr, "colour and stereo image settings") \
-    X(int, IsEnableISPAWB, (uint8_t&), nullptr, "colour and stereo image settings") \
-    X(int, EnableISPCCM, (uint8_t), nullptr, "colour and stereo image settings") \
-    X(int, IsEnableISPCCM, (uint8_t&), nullptr, "colour and stereo image settings") \
-    X(int, IsSupportCamFeatureData, (uint8_t&), nullptr, "colour and stereo image settings") \
-    X(int, SetCamFeatureData, (SQxFeatureData), nullptr, "colour and stereo image settings") \
-    X(int, GetCamFeatureData, (SQxFeatureData*), nullptr, "colour and stereo image settings") \
-    X(int, GetRGBCalibParam, (float*, float*, SQxVideoResolution*, SQxLv2DPointShortU**), nullptr, "colour and stereo image settings") \
-    X(void, ReleaseRGBMapData, (SQxLv2DPointShortU**), nullptr, "colour and stereo image settings") \
-    X(int, ConfigDetectEnvLevel, (EQxEnvType, uint32_t), nullptr, "exposure modes, time stamp and laser light") \
-    X(int, GetConfigDetectEnvLevel, (SQxEnvLevel&), nullptr, "exposure modes, time stamp and laser light") \
-    X(int, GetDetectEnvLevelRange, (EQxEnvType, SQxLvRange&), nullptr, "exposure modes, time stamp and laser light") \
-    X(int, SetAntiReflectGainType, (EQxAntiReflectGainType), nullptr, "exposure modes, time stamp and laser light") \
-    X(int, GetAntiReflectGainType, (EQxAntiReflectGainType&), nullptr, "exposure modes, time stamp and laser light") \
-    X(int, SetAntiReflectCmpsDirType, (EQxAntiReflectCmpsDirType), nullptr, "exposure modes, time stamp and laser light") \
-    X(int, GetAntiReflectCmpsDirType, (EQxAntiReflectCmpsDirType&), nullptr, "exposure modes, time stamp and laser light") \
-    X(int, SetAntiReflectCmpsDot, (uint32_t), nullptr, "exposure modes, time stamp and laser light") \
-    X(int, GetAntiReflectCmpsDot, (uint32_t&), nullptr, "exposure modes, time stamp and laser light") \
-    X(int, EnableAntiReflectDebug, (uint8_t), nullptr, "exposure modes, time stamp and laser light") \
-    X(int, IsEnableAntiReflectDebug, (uint8_t&), nullptr, "exposure modes, time stamp and laser light") \
-    X(int, SetCaptureMode, (EQxCaptureMode), nullptr, "exposure modes, time stamp and laser light") \
-    X(int, GetCaptureMode, (EQxCaptureMode&), nullptr, "exposure modes, time stamp and laser light") \
-    X(bool, IsSupportCaptureMode, (), nullptr, "exposure modes, time stamp and laser light") \
-    X(int, ConfigSideCaptureExpose, (EQxLvExposeMode, uint32_t), nullptr, "exposure modes, time stamp and laser light") \
+#define QX_PENDING_SENSOR(X)                                                                                           \
+    X(int, UpdateCalibParam, (), nullptr, "calibration interface and registers")                                       \
+    X(void, EnableSaveOriData, (uint8_t), nullptr, "calibration interface and registers")                              \
+    X(uint8_t, IsEnableSaveOriData, (), nullptr, "calibration interface and registers")                                \
+    X(int, EnableCalcRGB2DPoint, (uint8_t), nullptr, "calibration interface and registers")                            \
+    X(int, SetLROffset, (uint32_t), nullptr, "calibration interface and registers")                                    \
+    X(int, GetLROffset, (uint32_t&), nullptr, "calibration interface and registers")                                   \
+    X(int, SetTBOffset, (uint32_t), nullptr, "calibration interface and registers")                                    \
+    X(int, GetTBOffset, (uint32_t&), nullptr, "calibration interface and registers")                                   \
+    X(int, EnableLROffset, (uint8_t), nullptr, "calibration interface and registers")                                  \
+    X(uint32_t, IsEnableLROffset, (int* code), code, "calibration interface and registers")                            \
+    X(int, EnableTBOffset, (uint8_t), nullptr, "calibration interface and registers")                                  \
+    X(uint32_t, IsEnableTBOffset, (int* code), code, "calibration interface and registers")                            \
+    X(int, EnableCalibROI, (uint8_t), nullptr, "calibration interface and registers")                                  \
+    X(int, ReloadMapData, (), nullptr, "calibration interface and registers")                                          \
+    X(void, ReleaseMapData, (), nullptr, "calibration interface and registers")                                        \
+    X(bool, IsSupportCModeCalib, (), nullptr, "calibration interface and registers")                                   \
+    X(int, SetCModeQMatrix, (const double*), nullptr, "calibration interface and registers")                           \
+    X(int, GetCModeQMatrix, (double*), nullptr, "calibration interface and registers")                                 \
+    X(int, SetCModeParallaxOffset, (uint32_t), nullptr, "calibration interface and registers")                         \
+    X(int, GetCModeParallaxOffset, (int* code), code, "calibration interface and registers")                           \
+    X(int, EnableReverseChannel, (uint8_t), nullptr, "calibration interface and registers")                            \
+    X(int, IsEnableReverseChannel, (uint8_t&), nullptr, "calibration interface and registers")                         \
+    X(int, IsSingleEyeCamera, (uint8_t&), nullptr, "calibration interface and registers")                              \
+    X(int, SwitchSingleEyeSensor, (uint8_t), nullptr, "calibration interface and registers")                           \
+    X(int, IsSwitchSingleEyeSensor, (uint8_t&), nullptr, "calibration interface and registers")                        \
+    X(int, SetStrobeTriggerMode, (EQxStrobeTriggerOutMode), nullptr, "calibration interface and registers")            \
+    X(int, GetStrobeTriggerMode, (EQxStrobeTriggerOutMode&), nullptr, "calibration interface and registers")           \
+    X(int, EnableStrobeTriggerOn, (uint8_t), nullptr, "calibration interface and registers")                           \
+    X(int, IsEnableStrobeTriggerOn, (uint8_t&), nullptr, "calibration interface and registers")                        \
+    X(bool, QueryMapData, (IQxMapData**), nullptr, "stereo calibration map")                                           \
+    X(int, IsSupportEmulationMode, (), nullptr, "emulation mode")                                                      \
+    X(int, EnableEmulationMode, (uint8_t), nullptr, "emulation mode")                                                  \
+    X(int, IsEnableEmulationMode, (uint8_t&), nullptr, "emulation mode")                                               \
+    X(int, ConfigEmulationResolution, (uint32_t*), nullptr, "emulation mode")                                          \
+    X(int, GetEmulationResolution, (uint32_t*), nullptr, "emulation mode")                                             \
+    X(int, ConfigEmulationParam, (const char*, const char*, const char*, OtherParam&), nullptr, "emulation mode")      \
+    X(int, PushDetectImageData, (const char*, uint32_t), nullptr, "emulation mode")                                    \
+    X(int, SetTrackingScanPara, (SQxTrackingScanPara*, uint32_t), nullptr, "tracking scan")                            \
+    X(int, GetTrackingScanPara, (SQxTrackingScanPara*), nullptr, "tracking scan")                                      \
+    X(int, SetToTrackingScanMode, (SQxTrackingScanPara*), nullptr, "tracking scan")                                    \
+    X(int, RestoreToNonTrackingScanMode, (SQxTrackingScanPara*), nullptr, "tracking scan")                             \
+    X(int, EnableTrackingScan, (uint8_t), nullptr, "tracking scan")                                                    \
+    X(int, WriteUserNumber, (const char*), nullptr, "firmware update and programs")                                    \
+    X(int, ReadUserNumber, (char*), nullptr, "firmware update and programs")                                           \
+    X(int, UpdateFile, (EQxXilinxUpdateType, const char*, const char*, const char*, IQxProgressNotify*), nullptr,      \
+      "firmware update and programs")                                                                                  \
+    X(int, UpdateFile, (EQxXilinxUpdateType, const char*, const char*, IQxFile*, IQxProgressNotify*), nullptr,         \
+      "firmware update and programs")                                                                                  \
+    X(int, EraseEMMC, (uint32_t, uint32_t), nullptr, "firmware update and programs")                                   \
+    X(int, SetNewPgmFlag, (uint8_t), nullptr, "firmware update and programs")                                          \
+    X(int, SetCurPgm, (int), nullptr, "firmware update and programs")                                                  \
+    X(int, GetCurPgm, (), nullptr, "firmware update and programs")                                                     \
+    X(int, DeleteSysPgm, (int), nullptr, "firmware update and programs")                                               \
+    X(SQxSystemProjectInfo*, QueryPgmList, (int&), nullptr, "firmware update and programs")                            \
+    X(uint32_t, QueryFSBLVersion, (), nullptr, "firmware update and programs")                                         \
+    X(int, CoverCamera, (uint8_t), nullptr, "camera cover, servo and linear actuator")                                 \
+    X(int, IsCameraCovered, (bool&), nullptr, "camera cover, servo and linear actuator")                               \
+    X(int, EnableAutoCoverControl, (uint8_t), nullptr, "camera cover, servo and linear actuator")                      \
+    X(uint8_t, IsEnableAutoCoverControl, (), nullptr, "camera cover, servo and linear actuator")                       \
+    X(int, SetAutoCoverControlParam, (SQxAutoCoverControlParam), nullptr, "camera cover, servo and linear actuator")   \
+    X(int, GetAutoCoverControlParam, (SQxAutoCoverControlParam&), nullptr, "camera cover, servo and linear actuator")  \
+    X(bool, IsSupportIOControl, (), nullptr, "camera cover, servo and linear actuator")                                \
+    X(int, EnableIOControl, (uint8_t), nullptr, "camera cover, servo and linear actuator")                             \
+    X(int, IsEnableIOControl, (uint8_t&), nullptr, "camera cover, servo and linear actuator")                          \
+    X(int, SetIODbdTh, (uint32_t), nullptr, "camera cover, servo and linear actuator")                                 \
+    X(int, GetIODbdTh, (uint32_t&), nullptr, "camera cover, servo and linear actuator")                                \
+    X(int, SetCameraServoPola, (uint32_t), nullptr, "camera cover, servo and linear actuator")                         \
+    X(int, GetCameraServoPola, (uint32_t&), nullptr, "camera cover, servo and linear actuator")                        \
+    X(int, SetCameraServoStatusPlusWidth, (EQxServoStatusType, uint32_t), nullptr,                                     \
+      "camera cover, servo and linear actuator")                                                                       \
+    X(int, GetCameraServoStatusPlusWidth, (EQxServoStatusType, uint32_t&), nullptr,                                    \
+      "camera cover, servo and linear actuator")                                                                       \
+    X(int, SetCameraServoSpeedCycle, (uint32_t), nullptr, "camera cover, servo and linear actuator")                   \
+    X(int, GetCameraServoSpeedCycle, (uint32_t&), nullptr, "camera cover, servo and linear actuator")                  \
+    X(int, SetCameraServoWaitTime, (uint32_t), nullptr, "camera cover, servo and linear actuator")                     \
+    X(int, GetCameraServoWaitTime, (uint32_t&), nullptr, "camera cover, servo and linear actuator")                    \
+    X(int, SetCameraServoMoveCount, (uint32_t), nullptr, "camera cover, servo and linear actuator")                    \
+    X(int, GetCameraServoMoveCount, (uint32_t&), nullptr, "camera cover, servo and linear actuator")                   \
+    X(int, SetServoPlusWidth, (int), nullptr, "camera cover, servo and linear actuator")                               \
+    X(bool, IsSupportCameraServo, (), nullptr, "camera cover, servo and linear actuator")                              \
+    X(bool, IsSupportLinearActuator, (), nullptr, "camera cover, servo and linear actuator")                           \
+    X(int, SetSupportLinearActuatorDevice, (uint8_t), nullptr, "camera cover, servo and linear actuator")              \
+    X(int, LinearActuatorFindZero, (), nullptr, "camera cover, servo and linear actuator")                             \
+    X(int, LinearActuatorMFindZero, (), nullptr, "camera cover, servo and linear actuator")                            \
+    X(int, EnableLinearActuatorCover, (uint8_t), nullptr, "camera cover, servo and linear actuator")                   \
+    X(int, IsEnableLinearActuatorCover, (uint8_t&), nullptr, "camera cover, servo and linear actuator")                \
+    X(int, LinearActuatorSaveClosePos, (), nullptr, "camera cover, servo and linear actuator")                         \
+    X(int, SetServoDefaultPlusWidth, (uint32_t), nullptr, "camera cover, servo and linear actuator")                   \
+    X(int, GetServoDefaultPlusWidth, (uint32_t&), nullptr, "camera cover, servo and linear actuator")                  \
+    X(int, SetOpenCoverRound, (int), nullptr, "camera cover, servo and linear actuator")                               \
+    X(int, GetOpenCoverRound, (int&), nullptr, "camera cover, servo and linear actuator")                              \
+    X(int, SetDustOpenAngle, (int), nullptr, "camera cover, servo and linear actuator")                                \
+    X(int, GetDustOpenAngle, (int&), nullptr, "camera cover, servo and linear actuator")                               \
+    X(int, SetCloseCoverOffset, (int), nullptr, "camera cover, servo and linear actuator")                             \
+    X(int, GetCloseCoverOffset, (int&), nullptr, "camera cover, servo and linear actuator")                            \
+    X(int, SaveDustCoverConfigType, (EQxDustCoverConfigType), nullptr, "camera cover, servo and linear actuator")      \
+    X(int, LoadDustCoverConfigType, (EQxDustCoverConfigType), nullptr, "camera cover, servo and linear actuator")      \
+    X(int, QueryDustCoverConfigType, (EQxDustCoverConfigType&), nullptr, "camera cover, servo and linear actuator")    \
+    X(int, InstallServoMotor, (uint8_t), nullptr, "camera cover, servo and linear actuator")                           \
+    X(uint8_t, IsInstallServoMotor, (), nullptr, "camera cover, servo and linear actuator")                            \
+    X(int, EnableTrans3DRGBImage, (uint8_t), nullptr, "colour and stereo image settings")                              \
+    X(uint8_t, IsEnableTrans3DRGBImage, (int* code), code, "colour and stereo image settings")                         \
+    X(bool, GetLaserResultSurface, (IQxSurface**), nullptr, "colour and stereo image settings")                        \
+    X(int, IsRgbImageRotate180, (uint8_t&), nullptr, "colour and stereo image settings")                               \
+    X(int, SetRgbImageRotate180, (uint8_t), nullptr, "colour and stereo image settings")                               \
+    X(int, EnableRotateRGBImage, (uint8_t), nullptr, "colour and stereo image settings")                               \
+    X(int, IsEnableRotateRGBImage, (uint8_t&), nullptr, "colour and stereo image settings")                            \
+    X(int, SetRGBImageRotateType, (EQxImageRotateType), nullptr, "colour and stereo image settings")                   \
+    X(int, GetRGBImageRotateType, (EQxImageRotateType&), nullptr, "colour and stereo image settings")                  \
+    X(int, SetLRSensorImageType, (EQxLvImageType, EQxLvImageType), nullptr, "colour and stereo image settings")        \
+    X(int, CalcColor2DFrom3D, (const SQxLv3DPoint&, SQxLv2DPoint&), nullptr, "colour and stereo image settings")       \
+    X(int, SetSensorColorMapData, (const unsigned char*), nullptr, "colour and stereo image settings")                 \
+    X(int, GetSensorColorMapData, (unsigned char*), nullptr, "colour and stereo image settings")                       \
+    X(int, SetRGBOutputChannel, (EQxRGBOutputChannelType), nullptr, "colour and stereo image settings")                \
+    X(int, GetRGBOutputChannel, (EQxRGBOutputChannelType&), nullptr, "colour and stereo image settings")               \
+    X(int, SetLRSensorType, (EQxLRSensorType), nullptr, "colour and stereo image settings")                            \
+    X(int, GetLRSensorType, (EQxLRSensorType&), nullptr, "colour and stereo image settings")                           \
+    X(int, SetLRRGBExpose, (uint32_t), nullptr, "colour and stereo image settings")                                    \
+    X(int, GetLRRGBExpose, (uint32_t&), nullptr, "colour and stereo image settings")                                   \
+    X(int, SaveLRImageCacheData, (const char*, const char*), nullptr, "colour and stereo image settings")              \
+    X(int, EnableISPBeautify, (uint8_t), nullptr, "colour and stereo image settings")                                  \
+    X(int, IsEnableISPBeautify, (uint8_t&), nullptr, "colour and stereo image settings")                               \
+    X(int, EnableISPAWB, (uint8_t), nullptr, "colour and stereo image settings")                                       \
+    X(int, IsEnableISPAWB, (uint8_t&), nullptr, "colour and stereo image settings")                                    \
+    X(int, EnableISPCCM, (uint8_t), nullptr, "colour and stereo image settings")                                       \
+    X(int, IsEnableISPCCM, (uint8_t&), nullptr, "colour and stereo image settings")                                    \
+    X(int, IsSupportCamFeatureData, (uint8_t&), nullptr, "colour and stereo image settings")                           \
+    X(int, SetCamFeatureData, (SQxFeatureData), nullptr, "colour and stereo image settings")                           \
+    X(int, GetCamFeatureData, (SQxFeatureData*), nullptr, "colour and stereo image settings")                          \
+    X(int, GetRGBCalibParam, (float*, float*, SQxVideoResolution*, SQxLv2DPointShortU**), nullptr,                     \
+      "colour and stereo image settings")                                                                              \
+    X(void, ReleaseRGBMapData, (SQxLv2DPointShortU**), nullptr, "colour and stereo image settings")                    \
+    X(int, ConfigDetectEnvLevel, (EQxEnvType, uint32_t), nullptr, "exposure modes, time stamp and laser light")        \
+    X(int, GetConfigDetectEnvLevel, (SQxEnvLevel&), nullptr, "exposure modes, time stamp and laser light")             \
+    X(int, GetDetectEnvLevelRange, (EQxEnvType, SQxLvRange&), nullptr, "exposure modes, time stamp and laser light")   \
+    X(int, SetAntiReflectGainType, (EQxAntiReflectGainType), nullptr, "exposure modes, time stamp and laser light")    \
+    X(int, GetAntiReflectGainType, (EQxAntiReflectGainType&), nullptr, "exposure modes, time stamp and laser light")   \
+    X(int, SetAntiReflectCmpsDirType, (EQxAntiReflectCmpsDirType), nullptr,                                            \
+      "exposure modes, time stamp and laser light")                                                                    \
+    X(int, GetAntiReflectCmpsDirType, (EQxAntiReflectCmpsDirType&), nullptr,                                           \
+      "exposure modes, time stamp and laser light")                                                                    \
+    X(int, SetAntiReflectCmpsDot, (uint32_t), nullptr, "exposure modes, time stamp and laser light")                   \
+    X(int, GetAntiReflectCmpsDot, (uint32_t&), nullptr, "exposure modes, time stamp and laser light")                  \
+    X(int, EnableAntiReflectDebug, (uint8_t), nullptr, "exposure modes, time stamp and laser light")                   \
+    X(int, IsEnableAntiReflectDebug, (uint8_t&), nullptr, "exposure modes, time stamp and laser light")                \
+    X(int, SetCaptureMode, (EQxCaptureMode), nullptr, "exposure modes, time stamp and laser light")                    \
+    X(int, GetCaptureMode, (EQxCaptureMode&), nullptr, "exposure modes, time stamp and laser light")                   \
+    X(bool, IsSupportCaptureMode, (), nullptr, "exposure modes, time stamp and laser light")                           \
+    X(int, ConfigSideCaptureExpose, (EQxLvExposeMode, uint32_t), nullptr,                                              \
+      "exposure modes, time stamp and laser light")                                                                    \
     X(int, GetSideCaptureExpose, (EQxLvExposeMode&, uint32_t&), nullptr, "exposure modes, time stamp and laser light") \
-    X(int, IsSupportSideCapture, (uint8_t&), nullptr, "exposure modes, time stamp and laser light") \
-    X(int, EnableSideCapture, (uint8_t), nullptr, "exposure modes, time stamp and laser light") \
-    X(int, IsEnableSideCapture, (uint8_t&), nullptr, "exposure modes, time stamp and laser light") \
-    X(int, IsSupportLowExp, (uint8_t&), nullptr, "exposure modes, time stamp and laser light") \
-    X(int, EnableLowExp, (uint8_t), nullptr, "exposure modes, time stamp and laser light") \
-    X(int, IsEnableLowExp, (uint8_t&), nullptr, "exposure modes, time stamp and laser light") \
-    X(int, IsSupportMulRate, (uint8_t&), nullptr, "exposure modes, time stamp and laser light") \
-    X(int, EnableMulRateHDR, (uint8_t), nullptr, "exposure modes, time stamp and laser light") \
-    X(int, IsEnableMulRateHDR, (uint8_t&), nullptr, "exposure modes, time stamp and laser light") \
-    X(int, SetMulInterRate, (uint32_t), nullptr, "exposure modes, time stamp and laser light") \
-    X(int, GetMulInterRate, (uint32_t&), nullptr, "exposure modes, time stamp and laser light") \
-    X(int, SetMulRateCycle, (uint32_t), nullptr, "exposure modes, time stamp and laser light") \
-    X(int, GetMulRateCycle, (uint32_t&), nullptr, "exposure modes, time stamp and laser light") \
-    X(int, SetLowExpNum, (uint32_t), nullptr, "exposure modes, time stamp and laser light") \
-    X(int, GetLowExpNum, (uint32_t&), nullptr, "exposure modes, time stamp and laser light") \
-    X(int, SetHDRConfig, (uint32_t, uint32_t, uint32_t), nullptr, "exposure modes, time stamp and laser light") \
-    X(int, GetHDRConfig, (uint32_t&, uint32_t&, uint32_t&), nullptr, "exposure modes, time stamp and laser light") \
-    X(int, IsSupportTrigDelay, (uint8_t&), nullptr, "exposure modes, time stamp and laser light") \
-    X(int, SetTrigDelay, (uint32_t), nullptr, "exposure modes, time stamp and laser light") \
-    X(int, GetTrigDelay, (uint32_t&), nullptr, "exposure modes, time stamp and laser light") \
-    X(int, IsSupportTimeStamp, (uint8_t&), nullptr, "exposure modes, time stamp and laser light") \
-    X(int, EnableTimeStamp, (uint8_t), nullptr, "exposure modes, time stamp and laser light") \
-    X(int, IsEnableTimeStamp, (uint8_t&), nullptr, "exposure modes, time stamp and laser light") \
-    X(bool, IsSupportLaserLightOnOffCtl, (), nullptr, "exposure modes, time stamp and laser light") \
-    X(int, TurnOnLaserLight, (uint8_t), nullptr, "exposure modes, time stamp and laser light") \
-    X(bool, IsLaserLightOn, (int& code), &code, "exposure modes, time stamp and laser light") \
-    X(bool, IsSupportChangeLaserLightLevel, (), nullptr, "exposure modes, time stamp and laser light") \
-    X(int, GetLaserLightLevelRange, (int& code), &code, "exposure modes, time stamp and laser light") \
-    X(int, SetLaserLightLevel, (int), nullptr, "exposure modes, time stamp and laser light") \
-    X(int, GetLaserLightLevel, (int& code), &code, "exposure modes, time stamp and laser light") \
-    X(void, EnableConvertEncodeNoToTimeStamp, (uint8_t), nullptr, "geometry, matrices, trigger signal and swing-angle tables") \
-    X(int, GetOffsetFromAngle, (float, uint32_t*), nullptr, "geometry, matrices, trigger signal and swing-angle tables") \
-    X(bool, IsSupportHighFrequenceFallingEdge, (), nullptr, "geometry, matrices, trigger signal and swing-angle tables") \
-    X(bool, IsSupportStaticPanelCalib, (), nullptr, "geometry, matrices, trigger signal and swing-angle tables") \
-    X(int, SetROIOffsetAngle, (float, float), nullptr, "geometry, matrices, trigger signal and swing-angle tables") \
-    X(int, GetROIOffsetAngle, (float&, float&), nullptr, "geometry, matrices, trigger signal and swing-angle tables") \
-    X(int, GetROITraceTableSize, (uint32_t*), nullptr, "geometry, matrices, trigger signal and swing-angle tables") \
-    X(int, GetROITraceTable, (uint32_t*, uint32_t*, uint32_t), nullptr, "geometry, matrices, trigger signal and swing-angle tables") \
-    X(int, EnableLeftEyeOrigin, (uint8_t), nullptr, "geometry, matrices, trigger signal and swing-angle tables") \
-    X(int, IsEnableLeftEyeOrigin, (uint8_t&), nullptr, "geometry, matrices, trigger signal and swing-angle tables") \
-    X(int, SaveLeftEyeCalibData, (const double*), nullptr, "geometry, matrices, trigger signal and swing-angle tables") \
-    X(int, QueryLeftEyeCalibData, (double*), nullptr, "geometry, matrices, trigger signal and swing-angle tables") \
-    X(int, SaveLeftEye2StereoMatrix, (const double*), nullptr, "geometry, matrices, trigger signal and swing-angle tables") \
-    X(int, SaveStereo2LeftEyeMatrix, (const double*), nullptr, "geometry, matrices, trigger signal and swing-angle tables") \
+    X(int, IsSupportSideCapture, (uint8_t&), nullptr, "exposure modes, time stamp and laser light")                    \
+    X(int, EnableSideCapture, (uint8_t), nullptr, "exposure modes, time stamp and laser light")                        \
+    X(int, IsEnableSideCapture, (uint8_t&), nullptr, "exposure modes, time stamp and laser light")                     \
+    X(int, IsSupportLowExp, (uint8_t&), nullptr, "exposure modes, time stamp and laser light")                         \
+    X(int, EnableLowExp, (uint8_t), nullptr, "exposure modes, time stamp and laser light")                             \
+    X(int, IsEnableLowExp, (uint8_t&), nullptr, "exposure modes, time stamp and laser light")                          \
+    X(int, IsSupportMulRate, (uint8_t&), nullptr, "exposure modes, time stamp and laser light")                        \
+    X(int, EnableMulRateHDR, (uint8_t), nullptr, "exposure modes, time stamp and laser light")                         \
+    X(int, IsEnableMulRateHDR, (uint8_t&), nullptr, "exposure modes, time stamp and laser light")                      \
+    X(int, SetMulInterRate, (uint32_t), nullptr, "exposure modes, time stamp and laser light")                         \
+    X(int, GetMulInterRate, (uint32_t&), nullptr, "exposure modes, time stamp and laser light")                        \
+    X(int, SetMulRateCycle, (uint32_t), nullptr, "exposure modes, time stamp and laser light")                         \
+    X(int, GetMulRateCycle, (uint32_t&), nullptr, "exposure modes, time stamp and laser light")                        \
+    X(int, SetLowExpNum, (uint32_t), nullptr, "exposure modes, time stamp and laser light")                            \
+    X(int, GetLowExpNum, (uint32_t&), nullptr, "exposure modes, time stamp and laser light")                           \
+    X(int, SetHDRConfig, (uint32_t, uint32_t, uint32_t), nullptr, "exposure modes, time stamp and laser light")        \
+    X(int, GetHDRConfig, (uint32_t&, uint32_t&, uint32_t&), nullptr, "exposure modes, time stamp and laser light")     \
+    X(int, IsSupportTrigDelay, (uint8_t&), nullptr, "exposure modes, time stamp and laser light")                      \
+    X(int, SetTrigDelay, (uint32_t), nullptr, "exposure modes, time stamp and laser light")                            \
+    X(int, GetTrigDelay, (uint32_t&), nullptr, "exposure modes, time stamp and laser light")                           \
+    X(int, IsSupportTimeStamp, (uint8_t&), nullptr, "exposure modes, time stamp and laser light")                      \
+    X(int, EnableTimeStamp, (uint8_t), nullptr, "exposure modes, time stamp and laser light")                          \
+    X(int, IsEnableTimeStamp, (uint8_t&), nullptr, "exposure modes, time stamp and laser light")                       \
+    X(bool, IsSupportLaserLightOnOffCtl, (), nullptr, "exposure modes, time stamp and laser light")                    \
+    X(int, TurnOnLaserLight, (uint8_t), nullptr, "exposure modes, time stamp and laser light")                         \
+    X(bool, IsLaserLightOn, (int& code), &code, "exposure modes, time stamp and laser light")                          \
+    X(bool, IsSupportChangeLaserLightLevel, (), nullptr, "exposure modes, time stamp and laser light")                 \
+    X(int, GetLaserLightLevelRange, (int& code), &code, "exposure modes, time stamp and laser light")                  \
+    X(int, SetLaserLightLevel, (int), nullptr, "exposure modes, time stamp and laser light")                           \
+    X(int, GetLaserLightLevel, (int& code), &code, "exposure modes, time stamp and laser light")                       \
+    X(void, EnableConvertEncodeNoToTimeStamp, (uint8_t), nullptr,                                                      \
+      "geometry, matrices, trigger signal and swing-angle tables")                                                     \
+    X(int, GetOffsetFromAngle, (float, uint32_t*), nullptr,                                                            \
+      "geometry, matrices, trigger signal and swing-angle tables")                                                     \
+    X(bool, IsSupportHighFrequenceFallingEdge, (), nullptr,                                                            \
+      "geometry, matrices, trigger signal and swing-angle tables")                                                     \
+    X(bool, IsSupportStaticPanelCalib, (), nullptr, "geometry, matrices, trigger signal and swing-angle tables")       \
+    X(int, SetROIOffsetAngle, (float, float), nullptr, "geometry, matrices, trigger signal and swing-angle tables")    \
+    X(int, GetROIOffsetAngle, (float&, float&), nullptr, "geometry, matrices, trigger signal and swing-angle tables")  \
+    X(int, GetROITraceTableSize, (uint32_t*), nullptr, "geometry, matrices, trigger signal and swing-angle tables")    \
+    X(int, GetROITraceTable, (uint32_t*, uint32_t*, uint32_t), nullptr,                                                \
+      "geometry, matrices, trigger signal and swing-angle tables")                                                     \
+    X(int, EnableLeftEyeOrigin, (uint8_t), nullptr, "geometry, matrices, trigger signal and swing-angle tables")       \
+    X(int, IsEnableLeftEyeOrigin, (uint8_t&), nullptr, "geometry, matrices, trigger signal and swing-angle tables")    \
+    X(int, SaveLeftEyeCalibData, (const double*), nullptr,                                                             \
+      "geometry, matrices, trigger signal and swing-angle tables")                                                     \
+    X(int, QueryLeftEyeCalibData, (double*), nullptr, "geometry, matrices, trigger signal and swing-angle tables")     \
+    X(int, SaveLeftEye2StereoMatrix, (const double*), nullptr,                                                         \
+      "geometry, matrices, trigger signal and swing-angle tables")                                                     \
+    X(int, SaveStereo2LeftEyeMatrix, (const double*), nullptr,                                                         \
+      "geometry, matrices, trigger signal and swing-angle tables")                                                     \
     X(int, QueryLeftEye2StereoMatrix, (double*), nullptr, "geometry, matrices, trigger signal and swing-angle tables") \
     X(int, QueryStereo2LeftEyeMatrix, (double*), nullptr, "geometry, matrices, trigger signal and swing-angle tables") \
-    X(int, GetSwingEncode, (uint32_t&), nullptr, "geometry, matrices, trigger signal and swing-angle tables") \
-    X(int, SetMaxWorkRange, (double, double), nullptr, "geometry, matrices, trigger signal and swing-angle tables") \
-    X(int, GetMaxWorkRange, (double&, double&), nullptr, "geometry, matrices, trigger signal and swing-angle tables") \
-    X(int, Calc2DFrom3D, (const SQxLv3DPoint&, SQxLv2DPoint&), nullptr, "geometry, matrices, trigger signal and swing-angle tables") \
-    X(int, SetResultMatrixRT, (const double*), nullptr, "geometry, matrices, trigger signal and swing-angle tables") \
-    X(int, GetResultMatrixRT, (double*), nullptr, "geometry, matrices, trigger signal and swing-angle tables") \
-    X(int, SetTriggerDebounce, (uint32_t), nullptr, "geometry, matrices, trigger signal and swing-angle tables") \
-    X(int, GetTriggerDebounce, (uint32_t&), nullptr, "geometry, matrices, trigger signal and swing-angle tables") \
-    X(int, HasTriggerSignal, (uint8_t&), nullptr, "geometry, matrices, trigger signal and swing-angle tables") \
-    X(int, GetTriggerSignalEncodeNo, (SQxEncoderData*), nullptr, "geometry, matrices, trigger signal and swing-angle tables") \
-    X(int, SetOutputLaserInterval, (uint32_t), nullptr, "further switches, stream control and checks") \
-    X(int, GetOutputLaserInterval, (uint32_t&), nullptr, "further switches, stream control and checks") \
-    X(int, EnableOutputTearData, (uint8_t), nullptr, "further switches, stream control and checks") \
-    X(uint8_t, IsEnableOutputTearData, (int* code), code, "further switches, stream control and checks") \
-    X(int, DisableStream, (uint8_t), nullptr, "further switches, stream control and checks") \
-    X(uint8_t, IsDisableStream, (int* code), code, "further switches, stream control and checks") \
-    X(int, EnableReSync, (uint8_t), nullptr, "further switches, stream control and checks") \
-    X(int, ReSyncSample, (uint8_t), nullptr, "further switches, stream control and checks") \
-    X(int, CheckNetworkSpeed, (uint32_t*), nullptr, "further switches, stream control and checks") \
-    X(int, SetPupilDistance, (uint32_t), nullptr, "further switches, stream control and checks") \
-    X(int, GetPupilDistance, (uint32_t&), nullptr, "further switches, stream control and checks") \
-    X(int, EnableQuickMode, (uint8_t), nullptr, "further switches, stream control and checks") \
-    X(int, IsEnableQuickMode, (uint8_t&), nullptr, "further switches, stream control and checks") \
-    X(int, AddWriteAccount, (const unsigned char*, uint32_t), nullptr, "further switches, stream control and checks") \
-    X(int, ClearWriteAccount, (), nullptr, "further switches, stream control and checks") \
-    X(int, CheckWriteAccount, (const unsigned char*, uint32_t), nullptr, "further switches, stream control and checks") \
-    X(int, GetLaserContrastRatio, (uint32_t*), nullptr, "further switches, stream control and checks") \
-    X(int, IsEnableCompress, (uint8_t&), nullptr, "further switches, stream control and checks") \
-    X(int, EnableCompress, (uint8_t), nullptr, "further switches, stream control and checks") \
-    X(int, SetModbusBaudRate, (uint32_t), nullptr, "further switches, stream control and checks") \
-    X(int, GetModbusBaudRate, (uint32_t&), nullptr, "further switches, stream control and checks") \
-    X(int, WriteDebugRegister, (uint32_t, uint32_t), nullptr, "further switches, stream control and checks") \
-    X(int, Enable485Signal, (uint8_t), nullptr, "further switches, stream control and checks") \
-    X(int, IsEnable485Signal, (uint8_t&), nullptr, "further switches, stream control and checks") \
-    X(int, EnableLocalMapDataLoad, (uint8_t), nullptr, "further switches, stream control and checks") \
-    X(int, IsEnableLocalMapDataLoad, (uint8_t&), nullptr, "further switches, stream control and checks") \
-    X(void, SetNeedNotifyAutoStop, (uint8_t), nullptr, "further switches, stream control and checks") \
-    X(uint8_t, IsNeedNotifyAutoStop, (), nullptr, "further switches, stream control and checks") \
-    X(int, WaitAutoDetectFinish, (), nullptr, "further switches, stream control and checks") \
+    X(int, GetSwingEncode, (uint32_t&), nullptr, "geometry, matrices, trigger signal and swing-angle tables")          \
+    X(int, SetMaxWorkRange, (double, double), nullptr, "geometry, matrices, trigger signal and swing-angle tables")    \
+    X(int, GetMaxWorkRange, (double&, double&), nullptr, "geometry, matrices, trigger signal and swing-angle tables")  \
+    X(int, Calc2DFrom3D, (const SQxLv3DPoint&, SQxLv2DPoint&), nullptr,                                                \
+      "geometry, matrices, trigger signal and swing-angle tables")                                                     \
+    X(int, SetResultMatrixRT, (const double*), nullptr, "geometry, matrices, trigger signal and swing-angle tables")   \
+    X(int, GetResultMatrixRT, (double*), nullptr, "geometry, matrices, trigger signal and swing-angle tables")         \
+    X(int, SetTriggerDebounce, (uint32_t), nullptr, "geometry, matrices, trigger signal and swing-angle tables")       \
+    X(int, GetTriggerDebounce, (uint32_t&), nullptr, "geometry, matrices, trigger signal and swing-angle tables")      \
+    X(int, HasTriggerSignal, (uint8_t&), nullptr, "geometry, matrices, trigger signal and swing-angle tables")         \
+    X(int, GetTriggerSignalEncodeNo, (SQxEncoderData*), nullptr,                                                       \
+      "geometry, matrices, trigger signal and swing-angle tables")                                                     \
+    X(int, SetOutputLaserInterval, (uint32_t), nullptr, "further switches, stream control and checks")                 \
+    X(int, GetOutputLaserInterval, (uint32_t&), nullptr, "further switches, stream control and checks")                \
+    X(int, EnableOutputTearData, (uint8_t), nullptr, "further switches, stream control and checks")                    \
+    X(uint8_t, IsEnableOutputTearData, (int* code), code, "further switches, stream control and checks")               \
+    X(int, DisableStream, (uint8_t), nullptr, "further switches, stream control and checks")                           \
+    X(uint8_t, IsDisableStream, (int* code), code, "further switches, stream control and checks")                      \
+    X(int, EnableReSync, (uint8_t), nullptr, "further switches, stream control and checks")                            \
+    X(int, ReSyncSample, (uint8_t), nullptr, "further switches, stream control and checks")                            \
+    X(int, CheckNetworkSpeed, (uint32_t*), nullptr, "further switches, stream control and checks")                     \
+    X(int, SetPupilDistance, (uint32_t), nullptr, "further switches, stream control and checks")                       \
+    X(int, GetPupilDistance, (uint32_t&), nullptr, "further switches, stream control and checks")                      \
+    X(int, EnableQuickMode, (uint8_t), nullptr, "further switches, stream control and checks")                         \
+    X(int, IsEnableQuickMode, (uint8_t&), nullptr, "further switches, stream control and checks")                      \
+    X(int, AddWriteAccount, (const unsigned char*, uint32_t), nullptr, "further switches, stream control and checks")  \
+    X(int, ClearWriteAccount, (), nullptr, "further switches, stream control and checks")                              \
+    X(int, CheckWriteAccount, (const unsigned char*, uint32_t), nullptr,                                               \
+      "further switches, stream control and checks")                                                                   \
+    X(int, GetLaserContrastRatio, (uint32_t*), nullptr, "further switches, stream control and checks")                 \
+    X(int, IsEnableCompress, (uint8_t&), nullptr, "further switches, stream control and checks")                       \
+    X(int, EnableCompress, (uint8_t), nullptr, "further switches, stream control and checks")                          \
+    X(int, SetModbusBaudRate, (uint32_t), nullptr, "further switches, stream control and checks")                      \
+    X(int, GetModbusBaudRate, (uint32_t&), nullptr, "further switches, stream control and checks")                     \
+    X(int, WriteDebugRegister, (uint32_t, uint32_t), nullptr, "further switches, stream control and checks")           \
+    X(int, Enable485Signal, (uint8_t), nullptr, "further switches, stream control and checks")                         \
+    X(int, IsEnable485Signal, (uint8_t&), nullptr, "further switches, stream control and checks")                      \
+    X(int, EnableLocalMapDataLoad, (uint8_t), nullptr, "further switches, stream control and checks")                  \
+    X(int, IsEnableLocalMapDataLoad, (uint8_t&), nullptr, "further switches, stream control and checks")               \
+    X(void, SetNeedNotifyAutoStop, (uint8_t), nullptr, "further switches, stream control and checks")                  \
+    X(uint8_t, IsNeedNotifyAutoStop, (), nullptr, "further switches, stream control and checks")                       \
+    X(int, WaitAutoDetectFinish, (), nullptr, "further switches, stream control and checks")                           \
     X(int, FindSwingMotor, (uint8_t&), nullptr, "further switches, stream control and checks")
 
 // CQxXilinxRGBCamera: the colour camera object of the sensor.
-#define QX_PENDING_RGB_CAMERA(X) \
-    X(int, Enable, (uint8_t), nullptr, "colour camera") \
-    X(uint8_t, IsEnableAWB, (int* code), code, "colour camera") \
-    X(int, SetRGBROI, (const SQxLvROIRect&), nullptr, "colour camera") \
-    X(int, GetRGBROI, (SQxLvROIRect&), nullptr, "colour camera") \
-    X(int, EnableAWB, (uint8_t), nullptr, "colour camera") \
-    X(int, SetRVal, (float), nullptr, "colour camera") \
-    X(float, GetRVal, (int* code), code, "colour camera") \
-    X(int, SetGVal, (float), nullptr, "colour camera") \
-    X(float, GetGVal, (int* code), code, "colour camera") \
-    X(int, SetBVal, (float), nullptr, "colour camera") \
-    X(float, GetBVal, (int* code), code, "colour camera") \
-    X(int, SetRGBFrameRate, (uint32_t), nullptr, "colour camera") \
-    X(uint32_t, GetRGBFrameRate, (int* code), code, "colour camera") \
-    X(int, SetRGBExpose, (uint32_t), nullptr, "colour camera") \
-    X(uint32_t, GetRGBExpose, (int* code), code, "colour camera") \
-    X(int, RefreshRGBExpose, (), nullptr, "colour camera") \
-    X(int, SetRGBGain, (uint32_t), nullptr, "colour camera") \
-    X(uint32_t, GetRGBGain, (int* code), code, "colour camera") \
-    X(int, SetRGBTriggerMode, (uint32_t), nullptr, "colour camera") \
-    X(uint32_t, GetRGBTriggerMode, (int* code), code, "colour camera") \
-    X(int, SetRGBTriggerCount, (uint32_t), nullptr, "colour camera") \
-    X(uint32_t, GetRGBTriggerCount, (int* code), code, "colour camera") \
-    X(int, GenRGBSoftSignal, (), nullptr, "colour camera") \
-    X(int, SetRGBDelaySnapShot, (const uint32_t*), nullptr, "colour camera") \
-    X(int, GetRGBDelaySnapShot, (uint32_t*), nullptr, "colour camera") \
-    X(int, EnableAutoExpose, (uint8_t), nullptr, "colour camera") \
-    X(uint8_t, IsEnableAutoExpose, (int* code), code, "colour camera") \
-    X(int, SetAutoExposeThres, (float), nullptr, "colour camera") \
-    X(float, GetAutoExposeThres, (int* code), code, "colour camera") \
-    X(int, SetAutoExposeAdjustTimeOut, (uint32_t), nullptr, "colour camera") \
-    X(uint32_t, GetAutoExposeAdjustTimeOut, (int* code), code, "colour camera") \
-    X(int, SetColorCortectMatrix, (const double (*)[3]), nullptr, "colour camera") \
-    X(int, GetColorCortectMatrix, (double (*)[3]), nullptr, "colour camera") \
-    X(int, SwitchAWBAlgo, (uint8_t), nullptr, "colour camera") \
-    X(int, EnableColorSync, (uint8_t), nullptr, "colour camera") \
-    X(uint8_t, IsEnableColorSync, (int* code), code, "colour camera") \
+#define QX_PENDING_RGB_CAMERA(X)                                                                          \
+    X(int, Enable, (uint8_t), nullptr, "colour camera")                                                   \
+    X(uint8_t, IsEnableAWB, (int* code), code, "colour camera")                                           \
+    X(int, SetRGBROI, (const SQxLvROIRect&), nullptr, "colour camera")                                    \
+    X(int, GetRGBROI, (SQxLvROIRect&), nullptr, "colour camera")                                          \
+    X(int, EnableAWB, (uint8_t), nullptr, "colour camera")                                                \
+    X(int, SetRVal, (float), nullptr, "colour camera")                                                    \
+    X(float, GetRVal, (int* code), code, "colour camera")                                                 \
+    X(int, SetGVal, (float), nullptr, "colour camera")                                                    \
+    X(float, GetGVal, (int* code), code, "colour camera")                                                 \
+    X(int, SetBVal, (float), nullptr, "colour camera")                                                    \
+    X(float, GetBVal, (int* code), code, "colour camera")                                                 \
+    X(int, SetRGBFrameRate, (uint32_t), nullptr, "colour camera")                                         \
+    X(uint32_t, GetRGBFrameRate, (int* code), code, "colour camera")                                      \
+    X(int, SetRGBExpose, (uint32_t), nullptr, "colour camera")                                            \
+    X(uint32_t, GetRGBExpose, (int* code), code, "colour camera")                                         \
+    X(int, RefreshRGBExpose, (), nullptr, "colour camera")                                                \
+    X(int, SetRGBGain, (uint32_t), nullptr, "colour camera")                                              \
+    X(uint32_t, GetRGBGain, (int* code), code, "colour camera")                                           \
+    X(int, SetRGBTriggerMode, (uint32_t), nullptr, "colour camera")                                       \
+    X(uint32_t, GetRGBTriggerMode, (int* code), code, "colour camera")                                    \
+    X(int, SetRGBTriggerCount, (uint32_t), nullptr, "colour camera")                                      \
+    X(uint32_t, GetRGBTriggerCount, (int* code), code, "colour camera")                                   \
+    X(int, GenRGBSoftSignal, (), nullptr, "colour camera")                                                \
+    X(int, SetRGBDelaySnapShot, (const uint32_t*), nullptr, "colour camera")                              \
+    X(int, GetRGBDelaySnapShot, (uint32_t*), nullptr, "colour camera")                                    \
+    X(int, EnableAutoExpose, (uint8_t), nullptr, "colour camera")                                         \
+    X(uint8_t, IsEnableAutoExpose, (int* code), code, "colour camera")                                    \
+    X(int, SetAutoExposeThres, (float), nullptr, "colour camera")                                         \
+    X(float, GetAutoExposeThres, (int* code), code, "colour camera")                                      \
+    X(int, SetAutoExposeAdjustTimeOut, (uint32_t), nullptr, "colour camera")                              \
+    X(uint32_t, GetAutoExposeAdjustTimeOut, (int* code), code, "colour camera")                           \
+    X(int, SetColorCortectMatrix, (const double(*)[3]), nullptr, "colour camera")                         \
+    X(int, GetColorCortectMatrix, (double(*)[3]), nullptr, "colour camera")                               \
+    X(int, SwitchAWBAlgo, (uint8_t), nullptr, "colour camera")                                            \
+    X(int, EnableColorSync, (uint8_t), nullptr, "colour camera")                                          \
+    X(uint8_t, IsEnableColorSync, (int* code), code, "colour camera")                                     \
     X(int, SetRGBASyncParamData, (float, const float*, const float*, uint32_t), nullptr, "colour camera") \
-    X(int, GetRGBASyncParamData, (float&, float*, float*, uint32_t&), nullptr, "colour camera") \
-    X(float, CalcMaxDx, (const SQxLv3DPointF&, uint32_t, float), nullptr, "colour camera") \
-    X(const void*, CalcRGBUV, (const SQxLv3DPointF*, int), nullptr, "colour camera") \
-    X(int, SetGrayMode, (uint8_t), nullptr, "colour camera") \
-    X(int, IsGrayMode, (uint8_t&), nullptr, "colour camera") \
-    X(int, IsSupportRGBHDR, (uint8_t&), nullptr, "colour camera") \
-    X(int, EnableHDR, (uint8_t), nullptr, "colour camera") \
-    X(int, IsEnableHDR, (uint8_t&), nullptr, "colour camera") \
-    X(int, SetHDRHighExpose, (uint32_t), nullptr, "colour camera") \
-    X(uint32_t, GetHDRHighExpose, (int* code), code, "colour camera") \
-    X(int, SetHDRLowExpose, (uint32_t), nullptr, "colour camera") \
-    X(uint32_t, GetHDRLowExpose, (int* code), code, "colour camera") \
-    X(int, ConfigMoltenPoolROI, (const SQxLvROIRect*), nullptr, "colour camera") \
-    X(int, GetConfigMoltenPoolROI, (SQxLvROIRect*), nullptr, "colour camera") \
-    X(int, SetRGBHDRImageMode, (EQxRGBHDROutImageMode), nullptr, "colour camera") \
+    X(int, GetRGBASyncParamData, (float&, float*, float*, uint32_t&), nullptr, "colour camera")           \
+    X(float, CalcMaxDx, (const SQxLv3DPointF&, uint32_t, float), nullptr, "colour camera")                \
+    X(const void*, CalcRGBUV, (const SQxLv3DPointF*, int), nullptr, "colour camera")                      \
+    X(int, SetGrayMode, (uint8_t), nullptr, "colour camera")                                              \
+    X(int, IsGrayMode, (uint8_t&), nullptr, "colour camera")                                              \
+    X(int, IsSupportRGBHDR, (uint8_t&), nullptr, "colour camera")                                         \
+    X(int, EnableHDR, (uint8_t), nullptr, "colour camera")                                                \
+    X(int, IsEnableHDR, (uint8_t&), nullptr, "colour camera")                                             \
+    X(int, SetHDRHighExpose, (uint32_t), nullptr, "colour camera")                                        \
+    X(uint32_t, GetHDRHighExpose, (int* code), code, "colour camera")                                     \
+    X(int, SetHDRLowExpose, (uint32_t), nullptr, "colour camera")                                         \
+    X(uint32_t, GetHDRLowExpose, (int* code), code, "colour camera")                                      \
+    X(int, ConfigMoltenPoolROI, (const SQxLvROIRect*), nullptr, "colour camera")                          \
+    X(int, GetConfigMoltenPoolROI, (SQxLvROIRect*), nullptr, "colour camera")                             \
+    X(int, SetRGBHDRImageMode, (EQxRGBHDROutImageMode), nullptr, "colour camera")                         \
     X(EQxRGBHDROutImageMode, GetRGBHDRImageMode, (int* code), code, "colour camera")
 
 // CQxXilinxDevSwingMotorDevice: the swing motor and dust cover object of the sensor.
-#define QX_PENDING_SWING_MOTOR(X) \
-    X(int, Enable, (uint8_t, uint8_t), nullptr, "swing motor and dust cover") \
-    X(int, EnableLaserLight, (uint8_t), nullptr, "swing motor and dust cover") \
-    X(uint8_t, IsEnableLaserLight, (int* code), code, "swing motor and dust cover") \
-    X(int, SetLaserLight, (uint32_t), nullptr, "swing motor and dust cover") \
-    X(uint32_t, GetLaserLight, (int* code), code, "swing motor and dust cover") \
-    X(int, SetAngleSpeed, (int32_t), nullptr, "swing motor and dust cover") \
-    X(int, GetAngleSpeed, (int32_t&), nullptr, "swing motor and dust cover") \
-    X(int, SetSwingBackAngleSpeed, (int32_t), nullptr, "swing motor and dust cover") \
-    X(int, GetSwingBackAngleSpeed, (int32_t&), nullptr, "swing motor and dust cover") \
-    X(int, ResetAngleSpeed, (), nullptr, "swing motor and dust cover") \
-    X(int, GetSwingAngleSpeedRange, (int32_t&, int32_t&), nullptr, "swing motor and dust cover") \
-    X(int, EnableCheckSwingAngleSpeed, (uint8_t), nullptr, "swing motor and dust cover") \
-    X(uint8_t, IsEnableCheckSwingAngleSpeed, (), nullptr, "swing motor and dust cover") \
-    X(int, QueryMotorMaxAngle, (int32_t&), nullptr, "swing motor and dust cover") \
-    X(int, SetMotorAngle, (float, float), nullptr, "swing motor and dust cover") \
-    X(int, GetMotorAngle, (float&, float&), nullptr, "swing motor and dust cover") \
-    X(int, SetCurPosToMotorStartPos, (), nullptr, "swing motor and dust cover") \
-    X(int, SetCurPosToMotorEndPos, (), nullptr, "swing motor and dust cover") \
-    X(int, Rotate, (float, uint8_t), nullptr, "swing motor and dust cover") \
-    X(int, RotateStopPos, (uint8_t), nullptr, "swing motor and dust cover") \
-    X(int, RotateToStartPos, (uint8_t), nullptr, "swing motor and dust cover") \
-    X(int, SetScanMode, (uint32_t), nullptr, "swing motor and dust cover") \
-    X(int, SetStopTime, (uint32_t), nullptr, "swing motor and dust cover") \
-    X(int32_t, GetCurPos, (int* code), code, "swing motor and dust cover") \
-    X(float, GetCurAngle, (int* code), code, "swing motor and dust cover") \
-    X(int, GetSwingMotorInfo, (SQxSwingMotorDevInfo&), nullptr, "swing motor and dust cover") \
-    X(int, SetZeroPos, (), nullptr, "swing motor and dust cover") \
-    X(int, SetLeftLimitPos, (), nullptr, "swing motor and dust cover") \
-    X(int, SetRightLimitPos, (), nullptr, "swing motor and dust cover") \
-    X(int, MoveLeft, (), nullptr, "swing motor and dust cover") \
-    X(int, MoveRight, (), nullptr, "swing motor and dust cover") \
-    X(bool, IsIdleStatus, (int* code), code, "swing motor and dust cover") \
-    X(int, WaitIdleStatus, (), nullptr, "swing motor and dust cover") \
-    X(uint32_t, QuerySwingStatus, (int* code), code, "swing motor and dust cover") \
-    X(uint32_t, QueryWarningInfo, (int* code), code, "swing motor and dust cover") \
-    X(uint32_t, QueryMotorZero, (int* code), code, "swing motor and dust cover") \
-    X(int, SetEndAngleThres, (float), nullptr, "swing motor and dust cover") \
-    X(float, GetEndAngleThres, (), nullptr, "swing motor and dust cover") \
-    X(int, SetStopAngle, (int32_t), nullptr, "swing motor and dust cover") \
-    X(int32_t, GetStopAngle, (), nullptr, "swing motor and dust cover") \
-    X(int32_t, GetSwingVersionCode, (), nullptr, "swing motor and dust cover") \
-    X(int, StopSwing, (), nullptr, "swing motor and dust cover") \
-    X(void, SetSwingRotateDirect, (EQxSwingRotateDirect), nullptr, "swing motor and dust cover") \
-    X(EQxSwingRotateDirect, GetSwingRotateDirect, (), nullptr, "swing motor and dust cover") \
-    X(int, SetWorkDistanceRange, (double, double), nullptr, "swing motor and dust cover") \
-    X(int, GetWorkDistanceRange, (double&, double&), nullptr, "swing motor and dust cover") \
-    X(int, UpdateDistanceRange, (), nullptr, "swing motor and dust cover") \
-    X(int, ConfigCalibrateParam, (const SQxCalibResult&), nullptr, "swing motor and dust cover") \
-    X(int, ConfigOffsetParam, (int32_t, int32_t, float, float), nullptr, "swing motor and dust cover") \
+#define QX_PENDING_SWING_MOTOR(X)                                                                         \
+    X(int, Enable, (uint8_t, uint8_t), nullptr, "swing motor and dust cover")                             \
+    X(int, EnableLaserLight, (uint8_t), nullptr, "swing motor and dust cover")                            \
+    X(uint8_t, IsEnableLaserLight, (int* code), code, "swing motor and dust cover")                       \
+    X(int, SetLaserLight, (uint32_t), nullptr, "swing motor and dust cover")                              \
+    X(uint32_t, GetLaserLight, (int* code), code, "swing motor and dust cover")                           \
+    X(int, SetAngleSpeed, (int32_t), nullptr, "swing motor and dust cover")                               \
+    X(int, GetAngleSpeed, (int32_t&), nullptr, "swing motor and dust cover")                              \
+    X(int, SetSwingBackAngleSpeed, (int32_t), nullptr, "swing motor and dust cover")                      \
+    X(int, GetSwingBackAngleSpeed, (int32_t&), nullptr, "swing motor and dust cover")                     \
+    X(int, ResetAngleSpeed, (), nullptr, "swing motor and dust cover")                                    \
+    X(int, GetSwingAngleSpeedRange, (int32_t&, int32_t&), nullptr, "swing motor and dust cover")          \
+    X(int, EnableCheckSwingAngleSpeed, (uint8_t), nullptr, "swing motor and dust cover")                  \
+    X(uint8_t, IsEnableCheckSwingAngleSpeed, (), nullptr, "swing motor and dust cover")                   \
+    X(int, QueryMotorMaxAngle, (int32_t&), nullptr, "swing motor and dust cover")                         \
+    X(int, SetMotorAngle, (float, float), nullptr, "swing motor and dust cover")                          \
+    X(int, GetMotorAngle, (float&, float&), nullptr, "swing motor and dust cover")                        \
+    X(int, SetCurPosToMotorStartPos, (), nullptr, "swing motor and dust cover")                           \
+    X(int, SetCurPosToMotorEndPos, (), nullptr, "swing motor and dust cover")                             \
+    X(int, Rotate, (float, uint8_t), nullptr, "swing motor and dust cover")                               \
+    X(int, RotateStopPos, (uint8_t), nullptr, "swing motor and dust cover")                               \
+    X(int, RotateToStartPos, (uint8_t), nullptr, "swing motor and dust cover")                            \
+    X(int, SetScanMode, (uint32_t), nullptr, "swing motor and dust cover")                                \
+    X(int, SetStopTime, (uint32_t), nullptr, "swing motor and dust cover")                                \
+    X(int32_t, GetCurPos, (int* code), code, "swing motor and dust cover")                                \
+    X(float, GetCurAngle, (int* code), code, "swing motor and dust cover")                                \
+    X(int, GetSwingMotorInfo, (SQxSwingMotorDevInfo&), nullptr, "swing motor and dust cover")             \
+    X(int, SetZeroPos, (), nullptr, "swing motor and dust cover")                                         \
+    X(int, SetLeftLimitPos, (), nullptr, "swing motor and dust cover")                                    \
+    X(int, SetRightLimitPos, (), nullptr, "swing motor and dust cover")                                   \
+    X(int, MoveLeft, (), nullptr, "swing motor and dust cover")                                           \
+    X(int, MoveRight, (), nullptr, "swing motor and dust cover")                                          \
+    X(bool, IsIdleStatus, (int* code), code, "swing motor and dust cover")                                \
+    X(int, WaitIdleStatus, (), nullptr, "swing motor and dust cover")                                     \
+    X(uint32_t, QuerySwingStatus, (int* code), code, "swing motor and dust cover")                        \
+    X(uint32_t, QueryWarningInfo, (int* code), code, "swing motor and dust cover")                        \
+    X(uint32_t, QueryMotorZero, (int* code), code, "swing motor and dust cover")                          \
+    X(int, SetEndAngleThres, (float), nullptr, "swing motor and dust cover")                              \
+    X(float, GetEndAngleThres, (), nullptr, "swing motor and dust cover")                                 \
+    X(int, SetStopAngle, (int32_t), nullptr, "swing motor and dust cover")                                \
+    X(int32_t, GetStopAngle, (), nullptr, "swing motor and dust cover")                                   \
+    X(int32_t, GetSwingVersionCode, (), nullptr, "swing motor and dust cover")                            \
+    X(int, StopSwing, (), nullptr, "swing motor and dust cover")                                          \
+    X(void, SetSwingRotateDirect, (EQxSwingRotateDirect), nullptr, "swing motor and dust cover")          \
+    X(EQxSwingRotateDirect, GetSwingRotateDirect, (), nullptr, "swing motor and dust cover")              \
+    X(int, SetWorkDistanceRange, (double, double), nullptr, "swing motor and dust cover")                 \
+    X(int, GetWorkDistanceRange, (double&, double&), nullptr, "swing motor and dust cover")               \
+    X(int, UpdateDistanceRange, (), nullptr, "swing motor and dust cover")                                \
+    X(int, ConfigCalibrateParam, (const SQxCalibResult&), nullptr, "swing motor and dust cover")          \
+    X(int, ConfigOffsetParam, (int32_t, int32_t, float, float), nullptr, "swing motor and dust cover")    \
     X(int, QueryOffsetParam, (int32_t&, int32_t&, float&, float&), nullptr, "swing motor and dust cover") \
-    X(int, EnableFlash, (uint8_t), nullptr, "swing motor and dust cover") \
-    X(int, SetRoateAngleThres, (float), nullptr, "swing motor and dust cover") \
+    X(int, EnableFlash, (uint8_t), nullptr, "swing motor and dust cover")                                 \
+    X(int, SetRoateAngleThres, (float), nullptr, "swing motor and dust cover")                            \
     X(float, GetRoateAngleThres, (), nullptr, "swing motor and dust cover")
 
 namespace QxPending {
@@ -394,11 +412,8 @@ namespace QxPending {
 #define QX_PENDING_RGB_ROW(R, Name, Params, Code, Subject) {"CQxXilinxRGBCamera", #Name, Subject},
 #define QX_PENDING_SWING_ROW(R, Name, Params, Code, Subject) {"CQxXilinxDevSwingMotorDevice", #Name, Subject},
 // Every operation of the three lists, in list order.
-inline constexpr SQxOperation kOperations[] = {
-    QX_PENDING_SENSOR(QX_PENDING_SENSOR_ROW)
-    QX_PENDING_RGB_CAMERA(QX_PENDING_RGB_ROW)
-    QX_PENDING_SWING_MOTOR(QX_PENDING_SWING_ROW)
-};
+inline constexpr SQxOperation kOperations[] = {QX_PENDING_SENSOR(QX_PENDING_SENSOR_ROW) QX_PENDING_RGB_CAMERA(
+    QX_PENDING_RGB_ROW) QX_PENDING_SWING_MOTOR(QX_PENDING_SWING_ROW)};
 #undef QX_PENDING_SENSOR_ROW
 #undef QX_PENDING_RGB_ROW
 #undef QX_PENDING_SWING_ROW

@@ -1,0 +1,539 @@
+// Every exported function that takes a device handle, called on a real
+// opened sensor (the built-in sensor class over a simulated sensor on
+// loopback; 127.29.10.0/24 belongs to this test). An export that answers
+// keErrorCode_NotSupported must name, in the table below, the device
+// operation it reached, and that operation must be on the list of operations
+// not built yet (or be one this sensor family has no function for). The
+// table also must list every handle export of the public header.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "E2EUtil.h"
+#include "QxLvDetect.h"
+#include "common/QxTestFiles.h"
+#include "device/QxPendingOperations.h"
+#include "sim/QxSimSensor.h"
+
+namespace {
+
+constexpr int kNS = keErrorCode_NotSupported;
+
+// Operations the sensor family has no function for, operations of other
+// device kinds and exports without a function of their own: on a sensor they
+// answer keErrorCode_NotSupported by design.
+const std::set<std::string> kWithoutFunction = {
+    "SetDetectInterval",
+    "GetDetectInterval",
+    "ConfigImgBitMode",
+    "SetGap",
+    "SetTriggerN",
+    "SetCustomCommand",
+    "ReadCustomCommand",
+    "EnableHeartBeat",
+    "WriteSPICustomData",
+    "UpdateInfo",
+    "EnableCheckTrigger",
+    "EnableStreamListener",
+    "IQxNubraDevice::Reconnect",
+    "(the export itself)",
+};
+
+bool IsPending(const std::string& op) {
+    for (const auto& e : QxPending::kOperations)
+        if (op == e.name) return true;
+    return false;
+}
+
+// One export: how it is called (the code it answers: its result, or the
+// code out-argument of a value getter) and the device operation it reaches
+// ("" for exports served by the library alone: tools, records, handles).
+struct SQxExport {
+    const char* name;
+    const char* op;
+    std::function<int(void*)> call;
+};
+
+// A value getter: the code the export wrote.
+template <class F>
+std::function<int(void*)> Code(F f) {
+    return [f](void* h) {
+        int c = 12345;
+        f(h, &c);
+        return c;
+    };
+}
+
+int OnLine(EQxResultDataType, SQxLaserLineData*, void*) { return 0; }
+int OnPoints(SQxLv3DPosition*, SQxLv2DPosition*, int, uint64_t, double, double, SQxLvImageData*, SQxLvImageData*,
+             void*) {
+    return 0;
+}
+int OnFrame(SQxLvImageData*, SQxLvImageData*, SQxLvImageData*, const SQxOutputFrameProps*, void*) { return 0; }
+int OnStatus(EQxDeviceWorkStatus, void*) { return 0; }
+int OnStatusEx(EQxDeviceWorkStatus, unsigned char*, uint32_t, void*) { return 0; }
+
+// In call order: settings first, then the laser tool, streams, and the
+// exports that end the handle last.
+std::vector<SQxExport> Exports() {
+    static SQxLvROIRect l{0, 300, 0, 500}, r{0, 300, 0, 500};
+    static SQxTrackingScanPara tracking{};
+    static double range[2] = {-1000, 1000};
+    using H = void*;
+    return {
+        // identity, core
+        {"QxLv_GetDeviceInfo", "GetDeviceInfo",
+         [](H h) {
+             SQxLvNubraInfo i{};
+             return QxLv_GetDeviceInfo(h, &i);
+         }},
+        {"QxLv_GetVersion", "GetVersion",
+         [](H h) {
+             SQxLvVersionInfo v{};
+             return QxLv_GetVersion(h, &v);
+         }},
+        {"QxLv_GetFixDisparity", "GetDeviceInfo",
+         [](H h) {
+             int v = 0;
+             return QxLv_GetFixDisparity(h, &v);
+         }},
+        {"QxLv_GetImageCalibMatrix", "QueryOriQMatrix",
+         [](H h) {
+             double m[16];
+             return QxLv_GetImageCalibMatrix(h, m);
+         }},
+        {"QxLv_IsCapturing", "", Code([](H h, int* e) { QxLv_IsCapturing(h, e); })},
+        {"QxLv_EnableCalibROI", "EnableCalibROI", [](H h) { return QxLv_EnableCalibROI(h, 1); }},
+        {"QxLv_IsEnableCalibROI", "IsEnableCalibROI", Code([](H h, int* e) { QxLv_IsEnableCalibROI(h, e); })},
+        {"QxLv_SetDeviceStatusNotify", "SetNotify",
+         [](H h) { return QxLv_SetDeviceStatusNotify(h, OnStatus, nullptr); }},
+        {"QxLv_SetDeviceStatusNotifyEx", "SetNotify",
+         [](H h) { return QxLv_SetDeviceStatusNotifyEx(h, OnStatusEx, nullptr); }},
+        {"QxLv_GetResolution", "GetResolution",
+         [](H h) {
+             SQxVideoResolution v{};
+             return QxLv_GetResolution(h, &v);
+         }},
+        {"QxLv_GetEyeImage", "GetImage",
+         [](H h) {
+             SQxLvImageData *a = nullptr, *b = nullptr;
+             int rc = QxLv_GetEyeImage(h, &a, &b, 2000);
+             if (a) QxLv_ReleaseImage(&a);
+             if (b) QxLv_ReleaseImage(&b);
+             return rc;
+         }},
+        // ROI, exposure, gain, frame rate
+        {"QxLv_FormatDetectROI", "NeedFormatROI", [](H h) { return QxLv_FormatDetectROI(h, &l, &r, 0); }},
+        {"QxLv_GetConfigDetectROI", "GetDetectROI", [](H h) { return QxLv_GetConfigDetectROI(h, &l, &r); }},
+        {"QxLv_ConfigDetectROI", "SetDetectROI", [](H h) { return QxLv_ConfigDetectROI(h, &l, &r); }},
+        {"QxLv_ConfigDetectROIWithFormat", "SetDetectROI",
+         [](H h) { return QxLv_ConfigDetectROIWithFormat(h, &l, &r); }},
+        {"QxLv_CalcWorkRangeFromROI", "GetQMatrix",
+         [](H h) {
+             double a = 0, b = 0;
+             return QxLv_CalcWorkRangeFromROI(h, &a, &b);
+         }},
+        {"QxLv_AutoConfigDetectROI", "GetCurPos",
+         [](H h) {
+             int t = 0, b = 0;
+             return QxLv_AutoConfigDetectROI(h, &t, &b, 1000, 500);
+         }},
+        {"QxLv_GetConfigEyeExpose", "GetExpose",
+         [](H h) {
+             int m = 0;
+             uint32_t v = 0;
+             return QxLv_GetConfigEyeExpose(h, &m, &v);
+         }},
+        {"QxLv_ConfigEyeExpose", "SetExpose", [](H h) { return QxLv_ConfigEyeExpose(h, 1, 100); }},
+        {"QxLv_GetSideCaptureExpose", "GetSideCaptureExpose",
+         [](H h) {
+             int m = 0;
+             uint32_t v = 0;
+             return QxLv_GetSideCaptureExpose(h, &m, &v);
+         }},
+        {"QxLv_ConfigSideCaptureExpose", "ConfigSideCaptureExpose",
+         [](H h) { return QxLv_ConfigSideCaptureExpose(h, 1, 100); }},
+        {"QxLv_IsSupportSideCapture", "IsSupportSideCapture",
+         Code([](H h, int* e) { QxLv_IsSupportSideCapture(h, e); })},
+        {"QxLv_GetCameraGain", "GetCameraGain",
+         [](H h) {
+             uint16_t g = 0;
+             return QxLv_GetCameraGain(h, 1, &g);
+         }},
+        {"QxLv_SetCameraGain", "SetCameraGain", [](H h) { return QxLv_SetCameraGain(h, 1, 8); }},
+        {"QxLv_GetFrameRate", "GetFrameRate",
+         [](H h) {
+             int f = 0;
+             return QxLv_GetFrameRate(h, &f);
+         }},
+        {"QxLv_SetFrameRate", "SetFrameRate", [](H h) { return QxLv_SetFrameRate(h, 100); }},
+        {"QxLv_QueryRunningFPS", "GetRunningFPS", Code([](H h, int* e) { QxLv_QueryRunningFPS(h, e); })},
+        // capture mode, side capture, tracking scan, low exposure, ISP, time stamp
+        {"QxLv_GetCaptureMode", "GetCaptureMode", Code([](H h, int* e) { QxLv_GetCaptureMode(h, e); })},
+        {"QxLv_SetCaptureMode", "SetCaptureMode", [](H h) { return QxLv_SetCaptureMode(h, 0); }},
+        {"QxLv_IsSupportCaptureMode", "IsSupportCaptureMode",
+         Code([](H h, int* e) { QxLv_IsSupportCaptureMode(h, e); })},
+        {"QxLv_EnableSideCapture", "EnableSideCapture", [](H h) { return QxLv_EnableSideCapture(h, 0); }},
+        {"QxLv_IsEnableSideCapture", "IsEnableSideCapture", Code([](H h, int* e) { QxLv_IsEnableSideCapture(h, e); })},
+        {"QxLv_GetTrackingScanPara", "GetTrackingScanPara", [](H h) { return QxLv_GetTrackingScanPara(h, &tracking); }},
+        {"QxLv_SetTrackingScanPara", "SetTrackingScanPara",
+         [](H h) { return QxLv_SetTrackingScanPara(h, &tracking, 50); }},
+        {"QxLv_SetToTrackingScanMode", "SetToTrackingScanMode",
+         [](H h) { return QxLv_SetToTrackingScanMode(h, &tracking); }},
+        {"QxLv_RestoreToNonTrackingScanMode", "RestoreToNonTrackingScanMode",
+         [](H h) { return QxLv_RestoreToNonTrackingScanMode(h, &tracking); }},
+        {"QxLv_IsSupportLowExp", "IsSupportLowExp", Code([](H h, int* e) { QxLv_IsSupportLowExp(h, e); })},
+        {"QxLv_EnableLowExp", "EnableLowExp", [](H h) { return QxLv_EnableLowExp(h, 0); }},
+        {"QxLv_IsEnableLowExp", "IsEnableLowExp", Code([](H h, int* e) { QxLv_IsEnableLowExp(h, e); })},
+        {"QxLv_EnableISPAWB", "EnableISPAWB", [](H h) { return QxLv_EnableISPAWB(h, 1); }},
+        {"QxLv_IsEnableISPAWB", "IsEnableISPAWB", Code([](H h, int* e) { QxLv_IsEnableISPAWB(h, e); })},
+        {"QxLv_EnableISPCCM", "EnableISPCCM", [](H h) { return QxLv_EnableISPCCM(h, 1); }},
+        {"QxLv_IsEnableISPCCM", "IsEnableISPCCM", Code([](H h, int* e) { QxLv_IsEnableISPCCM(h, e); })},
+        {"QxLv_EnableISPBeautify", "EnableISPBeautify", [](H h) { return QxLv_EnableISPBeautify(h, 0); }},
+        {"QxLv_IsEnableISPBeautify", "IsEnableISPBeautify", Code([](H h, int* e) { QxLv_IsEnableISPBeautify(h, e); })},
+        {"QxLv_IsSupportTimeStamp", "IsSupportTimeStamp", Code([](H h, int* e) { QxLv_IsSupportTimeStamp(h, e); })},
+        {"QxLv_EnableTimeStamp", "EnableTimeStamp", [](H h) { return QxLv_EnableTimeStamp(h, 1); }},
+        {"QxLv_IsEnableTimeStamp", "IsEnableTimeStamp", Code([](H h, int* e) { QxLv_IsEnableTimeStamp(h, e); })},
+        {"QxLv_GetTimeStamp", "GetTimeStamp", Code([](H h, int* e) { QxLv_GetTimeStamp(h, e); })},
+        {"QxLv_ConfigDetectEnvLevel", "ConfigDetectEnvLevel", [](H h) { return QxLv_ConfigDetectEnvLevel(h, 1, 2); }},
+        {"QxLv_GetConfigDetectEnvLevel", "GetConfigDetectEnvLevel",
+         Code([](H h, int* e) { QxLv_GetConfigDetectEnvLevel(h, e); })},
+        {"QxLv_GetDetectEnvLevelRange", "GetDetectEnvLevelRange",
+         Code([](H h, int* e) { QxLv_GetDetectEnvLevelRange(h, 1, e); })},
+        {"QxLv_EnableCompress", "EnableCompress", [](H h) { return QxLv_EnableCompress(h, 1); }},
+        {"QxLv_IsEnableCompress", "IsEnableCompress", Code([](H h, int* e) { QxLv_IsEnableCompress(h, e); })},
+        {"QxLv_IsSupportHighFrequenceFallingEdge", "IsSupportHighFrequenceFallingEdge",
+         Code([](H h, int* e) { QxLv_IsSupportHighFrequenceFallingEdge(h, e); })},
+        // strobe, PWM, external light, channel 3
+        {"QxLv_IsSupportStrobeByPl", "IsSupportStrobeByPl", Code([](H h, int* e) { QxLv_IsSupportStrobeByPl(h, e); })},
+        {"QxLv_SetInstallStrobeDevice", "SetInstallStrobeDevice",
+         [](H h) { return QxLv_SetInstallStrobeDevice(h, 1); }},
+        {"QxLv_IsInstallStrobeDevice", "IsInstallStrobeDevice",
+         Code([](H h, int* e) { QxLv_IsInstallStrobeDevice(h, e); })},
+        {"QxLv_IsSupportStrobe", "IsSupportStrobe", Code([](H h, int* e) { QxLv_IsSupportStrobe(h, e); })},
+        {"QxLv_EnableStrobe", "EnableStrobe", [](H h) { return QxLv_EnableStrobe(h, 1); }},
+        {"QxLv_IsEnableStrobe", "IsEnableStrobe", Code([](H h, int* e) { QxLv_IsEnableStrobe(h, e); })},
+        {"QxLv_TurnOnStrobeLaser", "TurnOnStrobeLaser", [](H h) { return QxLv_TurnOnStrobeLaser(h, 0); }},
+        {"QxLv_IsTurnOnStrobeLaser", "IsTurnOnStrobeLaser", Code([](H h, int* e) { QxLv_IsTurnOnStrobeLaser(h, e); })},
+        {"QxLv_SetStrobeTime", "SetStrobeTime", [](H h) { return QxLv_SetStrobeTime(h, 100); }},
+        {"QxLv_GetStrobeTime", "GetStrobeTime", Code([](H h, int* e) { QxLv_GetStrobeTime(h, e); })},
+        {"QxLv_SetStrobeTimeOffset", "SetStrobeTimeOffset", [](H h) { return QxLv_SetStrobeTimeOffset(h, 10); }},
+        {"QxLv_GetStrobeTimeOffset", "GetStrobeTimeOffset", Code([](H h, int* e) { QxLv_GetStrobeTimeOffset(h, e); })},
+        {"QxLv_SetStrobeTimeRatio", "(the export itself)", [](H h) { return QxLv_SetStrobeTimeRatio(h, 50.0f); }},
+        {"QxLv_GetStrobeTimeRatio", "GetStrobeTimeRatio", Code([](H h, int* e) { QxLv_GetStrobeTimeRatio(h, e); })},
+        {"QxLv_IsSupportPwmByPl", "IsSupportPwmByPl", Code([](H h, int* e) { QxLv_IsSupportPwmByPl(h, e); })},
+        {"QxLv_SetInstallPwmDevice", "SetInstallPwmDevice", [](H h) { return QxLv_SetInstallPwmDevice(h, 1); }},
+        {"QxLv_IsInstallPwmDevice", "IsInstallPwmDevice", Code([](H h, int* e) { QxLv_IsInstallPwmDevice(h, e); })},
+        {"QxLv_IsSupportPwmControl", "IsSupportPwmControl", Code([](H h, int* e) { QxLv_IsSupportPwmControl(h, e); })},
+        {"QxLv_SetPwmFreq", "SetPwmFreq", [](H h) { return QxLv_SetPwmFreq(h, 1000); }},
+        {"QxLv_GetPwmFreq", "GetPwmFreq", Code([](H h, int* e) { QxLv_GetPwmFreq(h, e); })},
+        {"QxLv_SetPwmRatio", "SetPwmRatio", [](H h) { return QxLv_SetPwmRatio(h, 50); }},
+        {"QxLv_GetPwmRatio", "GetPwmRatio", Code([](H h, int* e) { QxLv_GetPwmRatio(h, e); })},
+        {"QxLv_IsSupportExtLightByPl", "IsSupportExtLightByPl",
+         Code([](H h, int* e) { QxLv_IsSupportExtLightByPl(h, e); })},
+        {"QxLv_SetInstallExtLightDevice", "SetInstallExtLightDevice",
+         [](H h) { return QxLv_SetInstallExtLightDevice(h, 1); }},
+        {"QxLv_IsInstallExtLightDevice", "IsInstallExtLightDevice",
+         Code([](H h, int* e) { QxLv_IsInstallExtLightDevice(h, e); })},
+        {"QxLv_IsSupportExtLight", "IsSupportExtLight", Code([](H h, int* e) { QxLv_IsSupportExtLight(h, e); })},
+        {"QxLv_TurnOnExtLight", "EnableExtLight", [](H h) { return QxLv_TurnOnExtLight(h, 0); }},
+        {"QxLv_IsTurnOnExtLight", "IsEnableExtLight", Code([](H h, int* e) { QxLv_IsTurnOnExtLight(h, e); })},
+        {"QxLv_EnableAutoControlExtLight", "EnableAutoControlExtLight",
+         [](H h) { return QxLv_EnableAutoControlExtLight(h, 0); }},
+        {"QxLv_IsEnableAutoControlExtLight", "IsEnableAutoControlExtLight",
+         Code([](H h, int* e) { QxLv_IsEnableAutoControlExtLight(h, e); })},
+        {"QxLv_SetAutoControlWaitTime", "SetAutoControlWaitTime",
+         [](H h) { return QxLv_SetAutoControlWaitTime(h, 100); }},
+        {"QxLv_GetAutoControlWaitTime", "GetAutoControlWaitTime",
+         Code([](H h, int* e) { QxLv_GetAutoControlWaitTime(h, e); })},
+        {"QxLv_IsSupportCh3ByPl", "IsSupportCh3ByPl", Code([](H h, int* e) { QxLv_IsSupportCh3ByPl(h, e); })},
+        {"QxLv_SetInstallCh3Device", "SetInstallCh3Device", [](H h) { return QxLv_SetInstallCh3Device(h, 1); }},
+        {"QxLv_IsInstallCh3Device", "IsInstallCh3Device", Code([](H h, int* e) { QxLv_IsInstallCh3Device(h, e); })},
+        {"QxLv_IsSupportCh3", "IsSupportCh3", Code([](H h, int* e) { QxLv_IsSupportCh3(h, e); })},
+        {"QxLv_EnableCh3", "EnableCh3", [](H h) { return QxLv_EnableCh3(h, 0); }},
+        {"QxLv_IsEnableCh3", "IsEnableCh3", Code([](H h, int* e) { QxLv_IsEnableCh3(h, e); })},
+        {"QxLv_SetCh3Freq", "SetCh3Freq", [](H h) { return QxLv_SetCh3Freq(h, 1000); }},
+        {"QxLv_GetCh3Freq", "GetCh3Freq", Code([](H h, int* e) { QxLv_GetCh3Freq(h, e); })},
+        {"QxLv_SetCh3Ratio", "SetCh3Ratio", [](H h) { return QxLv_SetCh3Ratio(h, 50); }},
+        {"QxLv_GetCh3Ratio", "GetCh3Ratio", Code([](H h, int* e) { QxLv_GetCh3Ratio(h, e); })},
+        {"QxLv_SetAutoTurnOffStrobeLaserTime", "SetAutoTurnOffStrobeLaserTime",
+         [](H h) { return QxLv_SetAutoTurnOffStrobeLaserTime(h, 5); }},
+        {"QxLv_GetAutoTurnOffStrobeLaserTime", "GetAutoTurnOffStrobeLaserTime",
+         Code([](H h, int* e) { QxLv_GetAutoTurnOffStrobeLaserTime(h, e); })},
+        // the laser tool: settings and results kept by the library
+        {"QxLv_BeginDetectLaser", "", [](H h) { return QxLv_BeginDetectLaser(h); }},
+        {"QxLv_ConfigLaserBeginOffsetValue", "", [](H h) { return QxLv_ConfigLaserBeginOffsetValue(h, 1.0); }},
+        {"QxLv_ConfigLaserLineFilterHeight", "", [](H h) { return QxLv_ConfigLaserLineFilterHeight(h, 100.0); }},
+        {"QxLv_ConfigLaserLineMaxDeviation", "", [](H h) { return QxLv_ConfigLaserLineMaxDeviation(h, 1.0); }},
+        {"QxLv_ConfigLaserObjRunSpeedValue", "", [](H h) { return QxLv_ConfigLaserObjRunSpeedValue(h, 10.0); }},
+        {"QxLv_ConfigLaserRollerRadius", "", [](H h) { return QxLv_ConfigLaserRollerRadius(h, 10.0); }},
+        {"QxLv_EnableFillLaserPoint", "", [](H h) { return QxLv_EnableFillLaserPoint(h, 0); }},
+        {"QxLv_IsEnableFillLaserPoint", "",
+         [](H h) {
+             uint8_t on = 0;
+             return QxLv_IsEnableFillLaserPoint(h, &on);
+         }},
+        {"QxLv_EnableLaserLineFilter", "", [](H h) { return QxLv_EnableLaserLineFilter(h, 0, 0); }},
+        {"QxLv_IsEnableLaserLineFilter", "", Code([](H h, int* e) { QxLv_IsEnableLaserLineFilter(h, 0, e); })},
+        {"QxLv_EnableLaserLineFilterHeight", "", [](H h) { return QxLv_EnableLaserLineFilterHeight(h, 0); }},
+        {"QxLv_IsEnableLaserLineFilterHeight", "", Code([](H h, int* e) { QxLv_IsEnableLaserLineFilterHeight(h, e); })},
+        {"QxLv_GetLaserLineFilterHeight", "",
+         [](H h) {
+             double v = 0;
+             return QxLv_GetLaserLineFilterHeight(h, &v);
+         }},
+        {"QxLv_SetLaserLineFilterRange", "GetMaxWorkRange",
+         [](H h) { return QxLv_SetLaserLineFilterRange(h, 0, range); }},
+        {"QxLv_GetLaserLineFilterRange", "", [](H h) { return QxLv_GetLaserLineFilterRange(h, 0, range); }},
+        {"QxLv_SetLaserCaptureInterval", "", [](H h) { return QxLv_SetLaserCaptureInterval(h, 1); }},
+        {"QxLv_GetLaserCaptureInterval", "",
+         [](H h) {
+             int v = 0;
+             return QxLv_GetLaserCaptureInterval(h, &v);
+         }},
+        {"QxLv_SetLaserEncoderDistancePerPulse", "", [](H h) { return QxLv_SetLaserEncoderDistancePerPulse(h, 0.01); }},
+        {"QxLv_GetLaserEncoderDistancePerPulse", "",
+         [](H h) {
+             double v = 0;
+             return QxLv_GetLaserEncoderDistancePerPulse(h, &v);
+         }},
+        {"QxLv_SetLaserEncoderParamType", "", [](H h) { return QxLv_SetLaserEncoderParamType(h, 0); }},
+        {"QxLv_GetLaserEncoderParamType", "",
+         [](H h) {
+             int v = 0;
+             return QxLv_GetLaserEncoderParamType(h, &v);
+         }},
+        {"QxLv_SetLaserEncoderResolution", "", [](H h) { return QxLv_SetLaserEncoderResolution(h, 1000); }},
+        {"QxLv_GetLaserEncoderResolution", "",
+         [](H h) {
+             int v = 0;
+             return QxLv_GetLaserEncoderResolution(h, &v);
+         }},
+        {"QxLv_SetLaserLineFixedStep", "", [](H h) { return QxLv_SetLaserLineFixedStep(h, 0.1); }},
+        {"QxLv_GetLaserLineFixedStep", "",
+         [](H h) {
+             double v = 0;
+             return QxLv_GetLaserLineFixedStep(h, &v);
+         }},
+        {"QxLv_SetLaserMinSlotDeep", "", [](H h) { return QxLv_SetLaserMinSlotDeep(h, 1.0); }},
+        {"QxLv_SetLaserObjRunDirection", "", [](H h) { return QxLv_SetLaserObjRunDirection(h, 0); }},
+        {"QxLv_GetLaserObjRunDirection", "",
+         [](H h) {
+             int v = 0;
+             return QxLv_GetLaserObjRunDirection(h, &v);
+         }},
+        {"QxLv_GetLaserObjRunSpeedValue", "",
+         [](H h) {
+             double v = 0;
+             return QxLv_GetLaserObjRunSpeedValue(h, &v);
+         }},
+        {"QxLv_GetLaserRollerRadius", "",
+         [](H h) {
+             double v = 0;
+             return QxLv_GetLaserRollerRadius(h, &v);
+         }},
+        {"QxLv_SetOutputLaserLinesEachTime", "", [](H h) { return QxLv_SetOutputLaserLinesEachTime(h, 1); }},
+        {"QxLv_GetOutputLaserLinesEachTime", "",
+         [](H h) {
+             int v = 0;
+             return QxLv_GetOutputLaserLinesEachTime(h, &v);
+         }},
+        {"QxLv_SetPointCloudProcMode", "", [](H h) { return QxLv_SetPointCloudProcMode(h, 0); }},
+        {"QxLv_GetPointCloudProcMode", "",
+         [](H h) {
+             int v = 0;
+             return QxLv_GetPointCloudProcMode(h, &v);
+         }},
+        {"QxLv_DetectLaser", "Detect", [](H h) { return QxLv_DetectLaser(h, 0); }},
+        {"QxLv_GetLaserResultPointCount", "", [](H h) { return QxLv_GetLaserResultPointCount(h); }},
+        {"QxLv_GetLaser2DResult", "",
+         [](H h) {
+             SQxLv2DPosition p[4];
+             int n = 4;
+             return QxLv_GetLaser2DResult(h, p, &n);
+         }},
+        {"QxLv_GetLaser3DResult", "",
+         [](H h) {
+             SQxLv3DPosition p[4];
+             int n = 4;
+             return QxLv_GetLaser3DResult(h, p, &n);
+         }},
+        {"QxLv_GetLaserSlotResultPeakPonitCount", "", [](H h) { return QxLv_GetLaserSlotResultPeakPonitCount(h); }},
+        {"QxLv_GetLaserSlotResultValleyPonitCount", "", [](H h) { return QxLv_GetLaserSlotResultValleyPonitCount(h); }},
+        {"QxLv_GetLaserSlot2DResult", "",
+         [](H h) {
+             SQxLv2DPosition p[4], v[4];
+             int a = 4, b = 4;
+             return QxLv_GetLaserSlot2DResult(h, p, &a, v, &b);
+         }},
+        {"QxLv_GetLaserSlot3DResult", "",
+         [](H h) {
+             SQxLv3DPosition p[4], v[4];
+             int a = 4, b = 4;
+             return QxLv_GetLaserSlot3DResult(h, p, &a, v, &b);
+         }},
+        {"QxLv_GetLaserImageResult", "",
+         [](H h) {
+             SQxLvImageData *a = nullptr, *b = nullptr;
+             int rc = QxLv_GetLaserImageResult(h, &a, &b);
+             if (a) QxLv_ReleaseImage(&a);
+             if (b) QxLv_ReleaseImage(&b);
+             return rc;
+         }},
+        {"QxLv_GetAutoDetectResultSurface", "GetLaserResultSurface",
+         [](H h) {
+             SQxLvImageData* a = nullptr;
+             int rc = QxLv_GetAutoDetectResultSurface(h, &a);
+             if (a) QxLv_ReleaseImage(&a);
+             return rc;
+         }},
+        // streams: each started and stopped again
+        {"QxLv_StartAutoDetectEx", "BeginGetAutoDetect",
+         [](H h) { return QxLv_StartAutoDetectEx(h, keResultDataType_PointF, 0, OnLine, nullptr); }},
+        {"QxLv_IsAutoDetecting", "IsAutoDetecting", Code([](H h, int* e) { QxLv_IsAutoDetecting(h, e); })},
+        {"QxLv_StopAutoDetect", "EndGetAutoDetect", [](H h) { return QxLv_StopAutoDetect(h); }},
+        {"QxLv_StartAutoDetect", "BeginGetAutoDetect",
+         [](H h) {
+             int rc = QxLv_StartAutoDetect(h, 0, OnPoints, nullptr);
+             QxLv_StopAutoDetect(h);
+             return rc;
+         }},
+        {"QxLv_StartAutoDetectForTracking", "SetToTrackingScanMode",
+         [](H h) { return QxLv_StartAutoDetectForTracking(h, keResultDataType_PointF, 0, OnLine, nullptr); }},
+        {"QxLv_StopAutoDetectForTracking", "EndGetAutoDetect", [](H h) { return QxLv_StopAutoDetectForTracking(h); }},
+        {"QxLv_StartCapture", "BeginGetAutoDetect", [](H h) { return QxLv_StartCapture(h, OnFrame, nullptr); }},
+        {"QxLv_StopCapture", "EndGetAutoDetect", [](H h) { return QxLv_StopCapture(h); }},
+        {"QxLv_EndDetectLaser", "",
+         [](H h) {
+             QxLv_EndDetectLaser(h);
+             return 0;
+         }},
+        // the multi-device tool over this one sensor
+        {"QxLv_BeginMultiDeviceDetectLaser", "",
+         [](H h) {
+             int code = 0;
+             QxLvMulDevHandle m = QxLv_BeginMultiDeviceDetectLaser(&h, 1, &code);
+             if (m) QxLv_EndMultiDeviceDetectLaser(&m);
+             return code;
+         }},
+        {"QxLv_IsMasterDev", "",
+         [](H h) {
+             int code = 0;
+             QxLvMulDevHandle m = QxLv_BeginMultiDeviceDetectLaser(&h, 1, &code);
+             if (!m) return code;
+             QxLv_IsMasterDev(m, h);
+             QxLv_EndMultiDeviceDetectLaser(&m);
+             return 0;
+         }},
+        {"QxLv_RedoMulDevPointCloudFusion", "",
+         [](H h) {
+             int code = 0;
+             QxLvMulDevHandle m = QxLv_BeginMultiDeviceDetectLaser(&h, 1, &code);
+             if (!m) return code;
+             SQxLvDeviceFusionData fusion{};
+             SQxLaserLineCacheData out{};
+             code = QxLv_RedoMulDevPointCloudFusion(m, 1, &h, &fusion, &out);
+             QxLv_EndMultiDeviceDetectLaser(&m);
+             return code;
+         }},
+        // last: the ones that change or end the connection
+        {"QxLv_ReConnectDevice", "IQxNubraDevice::Reconnect", [](H h) { return QxLv_ReConnectDevice(h); }},
+        {"QxLv_RebootDevice", "WriteDebugData", [](H h) { return QxLv_RebootDevice(h); }},
+        {"QxLv_CloseDevice", "Close", [](H h) { return QxLv_CloseDevice(h); }},
+    };
+}
+
+// The exported functions of the public header with a device-handle argument.
+std::set<std::string> HandleExportsOfHeader() {
+    std::set<std::string> names;
+    const std::regex decl(R"(QXLV_API[^;]*?\b(Qx[Ll][Vv]_\w+)\s*\(([^)]*)\))");
+    for (const auto& f : std::filesystem::recursive_directory_iterator(QX_HEADER)) {
+        if (f.path().extension() != ".h") continue;
+        std::ifstream in(f.path());
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (std::sregex_iterator i(text.begin(), text.end(), decl), e; i != e; ++i)
+            if ((*i)[2].str().find("QxLvDeviceHandle") != std::string::npos) names.insert((*i)[1].str());
+    }
+    names.erase("QxLv_OpenDevice");  // makes a handle, takes none
+    return names;
+}
+
+TEST(InertExport, TableListsEveryHandleExport) {
+    std::set<std::string> listed;
+    for (const auto& e : Exports()) EXPECT_TRUE(listed.insert(e.name).second) << e.name << " listed twice";
+    const std::set<std::string> header = HandleExportsOfHeader();
+    ASSERT_GT(header.size(), 100u);
+    for (const auto& n : header) EXPECT_TRUE(listed.count(n)) << n << " is not in the table";
+    for (const auto& n : listed) EXPECT_TRUE(header.count(n)) << n << " is not a handle export of the header";
+}
+
+TEST(InertExport, NotSupportedOnlyFromOperationsNotBuilt) {
+    qxtest::CQxWorkDir work{"qxlv-inert"};
+    ASSERT_FALSE(work.path.empty());
+    qxsim::SimConfig cfg;
+    cfg.rate = 200;
+    cfg.points = 64;
+    cfg.images = true;
+    std::unique_ptr<qxsim::SimSensor> sim;
+    for (uint32_t n = uint32_t(getpid()) % 200; !sim; n = (n + 1) % 250) {
+        cfg.ip = "127.29.10." + std::to_string(n + 1);
+        sim = std::make_unique<qxsim::SimSensor>(cfg);
+        if (!sim->Start()) sim.reset();
+    }
+    void* handle = nullptr;
+    qxe2e::OpenOnlyListedSensor(cfg.ip, handle);
+    ASSERT_NE(handle, nullptr);
+
+    std::map<std::string, std::vector<std::string>> pendingReached;  // operation -> exports
+    std::vector<std::string> discarded;  // reached one but answered otherwise (the export drops its result)
+    for (const auto& e : Exports()) {
+        const int code = e.call(handle);
+        const std::string op = e.op;
+        if (code != kNS) {
+            if (IsPending(op)) discarded.push_back(std::string(e.name) + " (" + op + ": " + std::to_string(code) + ")");
+            continue;
+        }
+        if (IsPending(op)) {
+            pendingReached[op].push_back(e.name);
+            continue;
+        }
+        EXPECT_TRUE(kWithoutFunction.count(op))
+            << e.name << " answers -80000 from " << (op.empty() ? "no device operation" : op)
+            << ", which is not on the list of operations not built";
+    }
+    QxLv_Destroy();
+    sim->Stop();
+
+    // The list of operations not built, by subject, and the exports that
+    // reached one of them in this run.
+    std::map<std::string, std::vector<std::string>> bySubject;
+    for (const auto& e : QxPending::kOperations)
+        bySubject[std::string(e.subject)].push_back(std::string(e.owner) + "::" + e.name);
+    printf("Operations not built yet: %zu\n", QxPending::kOperationCount);
+    for (const auto& [subject, ops] : bySubject) {
+        printf("  %s (%zu):", subject.c_str(), ops.size());
+        for (const auto& o : ops) printf(" %s", o.c_str());
+        printf("\n");
+    }
+    printf("Exports answering -80000 from them:\n");
+    for (const auto& [op, names] : pendingReached) {
+        printf("  %s:", op.c_str());
+        for (const auto& n : names) printf(" %s", n.c_str());
+        printf("\n");
+    }
+    printf("Exports reaching one that answer otherwise:");
+    for (const auto& d : discarded) printf(" %s", d.c_str());
+    printf("\n");
+}
+
+}  // namespace
