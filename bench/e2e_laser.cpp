@@ -5,8 +5,9 @@
 // socket (ratio library / bare), the frame-to-callback latency (p50, p99;
 // one frame at a time) and missing lines (gaps in the frame indices), split
 // into those the device dropped at its queue bound and those lost anywhere
-// else. A second run pushes at a steady rate the library keeps up with
-// (half the measured full-speed rate), where nothing may be missing.
+// else. A second run pushes at a steady rate of 0.4 x the bare loop, where
+// nothing may be missing; its CPU per line compares with the bare loop's CPU
+// per frame (both include the simulator, which shares the process).
 #include <benchmark/benchmark.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -184,12 +185,6 @@ void BM_EndToEndLaser(benchmark::State& state) {
         }
         const double libRate = full.rate;
 
-        // A steady rate the library keeps up with: nothing may be missing.
-        const double steadyRate = std::max(1000.0, 0.5 * libRate);
-        run.sim->SetRate(steadyRate);
-        const SQxPhase steady = run.Stream(1.0);
-        run.sim->SetRate(-1);
-
         // Bare receive loop on the same sensor, same frames.
         const qxsim::Bytes laser = qxsim::BuildLaserFrame(run.sim->FrameSpec(0));
         const size_t frameBytes =
@@ -198,6 +193,13 @@ void BM_EndToEndLaser(benchmark::State& state) {
         const double cpuBare0 = CpuSeconds();
         const double bareRate = BareLoop(kSeconds, bytes, frameBytes);
         const double cpuBare = CpuSeconds() - cpuBare0;
+
+        // A steady rate of 0.4 x the bare loop, which the library must keep
+        // up with: nothing may be missing.
+        const double steadyRate = std::max(1000.0, 0.4 * bareRate);
+        run.sim->SetRate(steadyRate);
+        const SQxPhase steady = run.Stream(1.0);
+        run.sim->SetRate(-1);
 
         // Latency: one frame at a time, send to callback.
         run.sim->SetRate(0);
@@ -222,6 +224,7 @@ void BM_EndToEndLaser(benchmark::State& state) {
         state.counters["bare_frames_per_s"] = bareRate;
         state.counters["ratio"] = bareRate > 0 ? libRate / bareRate : 0;
         state.counters["cpu_us_per_line"] = full.cpuPerLine;
+        state.counters["steady_cpu_us_per_line"] = steady.cpuPerLine;
         state.counters["bare_cpu_us_per_frame"] = bareRate > 0 ? cpuBare / (bareRate * kSeconds) * 1e6 : 0;
         state.counters["p50_us"] = pct(0.50);
         state.counters["p99_us"] = pct(0.99);

@@ -1,12 +1,16 @@
 // Fusion of 2 and 4 sensors of 3,072 points each into one line on one core:
-// fused lines per second for each overlay treatment, next to a plain memcpy
-// of the same output bytes measured in the same run.
+// fused lines per second for each overlay treatment, next to two baselines
+// measured in the same run: a memcpy of the same output bytes between far
+// buffers (BenchBaselines.h says why their placement matters) and a naive
+// loop that maps every slave point through its matrix into the same output
+// records, with no overlap treatment.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstring>
 #include <vector>
 
+#include "BenchBaselines.h"
 #include "multidevice/QxMulDevPointTraits.h"
 
 namespace {
@@ -87,11 +91,43 @@ void BM_Fusion(benchmark::State& st) {
 template <class T, class T2>
 void BM_MemcpyBaseline(benchmark::State& st) {
     const size_t n = size_t(st.range(0)) * kPoints;
-    std::vector<T> a(n), b(n);
-    std::vector<T2> c(n), d(n);
+    qxbench::CFarBuffers a(n * sizeof(T)), b(n * sizeof(T2));
+    if (!a.Ok() || !b.Ok()) return st.SkipWithError("no memory");
     for (auto _ : st) {
-        std::memcpy(static_cast<void*>(b.data()), a.data(), n * sizeof(T));
-        std::memcpy(static_cast<void*>(d.data()), c.data(), n * sizeof(T2));
+        std::memcpy(a.Dst(), a.Src(), n * sizeof(T));
+        std::memcpy(b.Dst(), b.Src(), n * sizeof(T2));
+        benchmark::ClobberMemory();
+    }
+    st.counters["lines/s"] = benchmark::Counter(double(st.iterations()), benchmark::Counter::kIsRate);
+}
+
+// Every sensor's points through its matrix (the master's as they are), X
+// offset added, appended one after another: the plain work of a fusion.
+template <class T, class T2>
+void BM_NaiveBaseline(benchmark::State& st) {
+    const int sensors = int(st.range(0));
+    Scene<T, T2> scene(sensors);
+    std::vector<T> o3(size_t(sensors) * kPoints);
+    std::vector<T2> o2(size_t(sensors) * kPoints);
+    const double xoff = NoPost().dXOffset;
+    for (auto _ : st) {
+        size_t n = 0;
+        for (const auto& in : scene.in) {
+            const double* m = in.dMatrix;
+            for (int32_t k = 0; k < in.nCount; ++k, ++n) {
+                T p = in.p3D[k];
+                const double x = p.x, y = p.y, z = p.z;
+                if (in.bHasMatrix) {
+                    p.x = decltype(p.x)(m[0] * x + m[1] * y + m[2] * z + m[3]);
+                    p.y = decltype(p.y)(m[4] * x + m[5] * y + m[6] * z + m[7]);
+                    p.z = decltype(p.z)(m[8] * x + m[9] * y + m[10] * z + m[11]);
+                }
+                p.x = decltype(p.x)(p.x + xoff);
+                o3[n] = p;
+                o2[n] = in.p2D[k];
+            }
+        }
+        benchmark::DoNotOptimize(o3.data());
         benchmark::ClobberMemory();
     }
     st.counters["lines/s"] = benchmark::Counter(double(st.iterations()), benchmark::Counter::kIsRate);
@@ -107,6 +143,8 @@ BENCHMARK_TEMPLATE(BM_Fusion, SQxLv3DPosition, SQxLv2DPosition, double)->Apply(A
 BENCHMARK_TEMPLATE(BM_Fusion, SQxLvPointXYZRGBA, SQxLv2DLRPoint, float)->Apply(Args);
 BENCHMARK_TEMPLATE(BM_MemcpyBaseline, SQxLv3DPosition, SQxLv2DPosition)->Arg(2)->Arg(4)->ArgName("sensors");
 BENCHMARK_TEMPLATE(BM_MemcpyBaseline, SQxLvPointXYZRGBA, SQxLv2DLRPoint)->Arg(2)->Arg(4)->ArgName("sensors");
+BENCHMARK_TEMPLATE(BM_NaiveBaseline, SQxLv3DPosition, SQxLv2DPosition)->Arg(2)->Arg(4)->ArgName("sensors");
+BENCHMARK_TEMPLATE(BM_NaiveBaseline, SQxLvPointXYZRGBA, SQxLv2DLRPoint)->Arg(2)->Arg(4)->ArgName("sensors");
 
 }  // namespace
 

@@ -1,12 +1,17 @@
 // Point decoding: points per second for every output layout, plain and
-// delta, with and without fill and colour lookup, and the ratio to a memcpy
-// of the same output bytes in the same run (counter "memcpy_ratio").
+// delta, with and without fill and colour lookup (counter Mpts_s), beside
+// two baselines measured in the same run: a memcpy of the bytes the decode
+// wrote (memcpy_Mpts_s; "ratio" = decode / memcpy), placed as BenchBaselines.h
+// explains, and a naive conversion loop of the same records into the same
+// output records (naive_Mpts_s; "naive_ratio" = decode / naive): one record
+// at a time, bit by bit for the delta stream, the projection in double.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstring>
 #include <vector>
 
+#include "BenchBaselines.h"
 #include "../tests/blocks/BlockTestUtil.h"
 #include "blocks/QxLumoPointDecoder.h"
 #include "hardware/QxXilinxPointConvertor.h"
@@ -34,12 +39,95 @@ struct SData {
     }
 };
 
-double MemcpySeconds(size_t bytes, int reps) {
-    std::vector<uint8_t> a(bytes, 1), b(bytes);
+// ---- the naive loop ----
+inline float LoadF(const uint8_t* p) {
+    float v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+// Bit `i` of the little-endian stream.
+inline uint32_t Bit(const uint8_t* p, uint64_t i) { return (p[i >> 3] >> (i & 7)) & 1u; }
+inline int64_t Bits(const uint8_t* p, uint64_t at, int n, bool sign) {
+    uint64_t v = 0;
+    for (int k = 0; k < n; ++k) v |= uint64_t(Bit(p, at + k)) << k;
+    if (sign && (v >> (n - 1)) & 1) v |= ~0ull << n;
+    return int64_t(v);
+}
+inline void Put2D(SQxLv2DPosition& d, int32_t i, double lx, double ly, double rx) {
+    d = {i, {int32_t(lx), int32_t(ly)}, {int32_t(rx), int32_t(ly)}};
+}
+inline void Put2D(SQxLv2DLRPoint& d, int32_t, double lx, double ly, double rx) {
+    d = {{int32_t(lx), int32_t(ly)}, {int32_t(rx), int32_t(ly)}};
+}
+inline void Put2D(SQxLv2DPositionF& d, int32_t i, double lx, double ly, double rx) {
+    d.nIndex = i;
+    d.left = {float(lx), float(ly)};
+    d.right = {float(rx), float(ly)};
+}
+template <class P3, class P2>
+int32_t NaiveT(const Bytes& raw, bool delta, uint32_t n, const double* q, double xoff, void* o3v, void* o2v) {
+    auto* o3 = static_cast<P3*>(o3v);
+    auto* o2 = static_cast<P2*>(o2v);
+    using Real = decltype(o3->x);
+    int64_t kx = 0, ky = 0, kz = 0;
+    uint64_t bit = 0;
+    int32_t out = 0;
+    for (uint32_t k = 0; k < n; ++k) {
+        float x, y, z;
+        if (delta) {
+            if (bit + 36 > raw.size() * 8) break;
+            if (Bit(raw.data(), bit)) {
+                if (bit + 72 > raw.size() * 8) break;
+                kx = Bits(raw.data(), bit + 1, 23, true);
+                ky = Bits(raw.data(), bit + 24, 24, true);
+                kz = Bits(raw.data(), bit + 48, 24, false);
+                bit += 72;
+            } else {
+                kx += Bits(raw.data(), bit + 1, 11, true);
+                ky += Bits(raw.data(), bit + 12, 11, true);
+                kz += Bits(raw.data(), bit + 23, 13, true);
+                bit += 36;
+            }
+            x = float(kx) / 256.0f, y = float(ky) / 256.0f, z = float(kz) / 256.0f;
+        } else {
+            if ((k + 1) * 16ull > raw.size()) break;
+            const uint8_t* r = raw.data() + k * 16ull;
+            x = LoadF(r), y = LoadF(r + 4), z = LoadF(r + 8);
+        }
+        if (!(z > 1e-7f)) continue;
+        const double d = (q[11] - z * q[15]) / (z * q[14]), w = q[14] * d + q[15];
+        const double u = x * w - q[3], v = y * w - q[7];
+        P3& p = o3[out];
+        std::memset(static_cast<void*>(&p), 0, sizeof p);
+        p.x = Real(Real(x) + Real(xoff));
+        p.y = Real(y);
+        p.z = Real(z);
+        if constexpr (requires { p.nIndex; }) p.nIndex = out;
+        Put2D(o2[out], out, u + 0.5, v + 0.5, u - d + 0.5);
+        ++out;
+    }
+    return out;
+}
+int32_t Naive(int32_t layout, const Bytes& raw, bool delta, uint32_t n, const double* q, double xoff, void* o3,
+              void* o2) {
+    switch (layout) {
+    case 0: return NaiveT<SQxLv3DPosition, SQxLv2DPosition>(raw, delta, n, q, xoff, o3, o2);
+    case 1: return NaiveT<SQxLv3DPointF, SQxLv2DLRPoint>(raw, delta, n, q, xoff, o3, o2);
+    case 2: return NaiveT<SQxLvPointXYZ, SQxLv2DLRPoint>(raw, delta, n, q, xoff, o3, o2);
+    case 3: return NaiveT<SQxLvPointXYZRGBA, SQxLv2DLRPoint>(raw, delta, n, q, xoff, o3, o2);
+    case 4: return NaiveT<SQxLvPointXYZGray, SQxLv2DLRPoint>(raw, delta, n, q, xoff, o3, o2);
+    case 5: return NaiveT<SQxLvPointXYZI, SQxLv2DLRPoint>(raw, delta, n, q, xoff, o3, o2);
+    case 6: return NaiveT<SQxLvPointRGBA_D, SQxLv2DLRPoint>(raw, delta, n, q, xoff, o3, o2);
+    default: return NaiveT<SQxLv3DPosition, SQxLv2DPositionF>(raw, delta, n, q, xoff, o3, o2);
+    }
+}
+
+double NaiveSeconds(int32_t layout, const Bytes& raw, bool delta, const double* q, double xoff, void* o3, void* o2,
+                    int reps) {
     const auto t0 = std::chrono::steady_clock::now();
     for (int i = 0; i < reps; ++i) {
-        std::memcpy(b.data(), a.data(), bytes);
-        benchmark::DoNotOptimize(b.data());
+        int32_t n = Naive(layout, raw, delta, kPoints, q, xoff, o3, o2);
+        benchmark::DoNotOptimize(n);
         benchmark::ClobberMemory();
     }
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / reps;
@@ -90,12 +178,16 @@ void BM_Decode(benchmark::State& st) {
     const double decodeCall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / double(st.iterations());
     // memcpy of the bytes this decode wrote (n slots of both records).
-    const double copyCall = MemcpySeconds(size_t(n) * (QxLumo3DRecordSize(layout) + QxLumo2DRecordSize(layout)), 2000);
+    const double copyCall =
+        qxbench::MemcpySeconds(size_t(n) * (QxLumo3DRecordSize(layout) + QxLumo2DRecordSize(layout)), 2000);
+    const double naiveCall = NaiveSeconds(layout, raw, delta, q, prm.dXOffset, o3.data(), o2.data(), 200);
     st.SetItemsProcessed(int64_t(st.iterations()) * kPoints);
     st.counters["slots"] = n;
     st.counters["Mpts_s"] = kPoints / decodeCall / 1e6;
     st.counters["memcpy_Mpts_s"] = n / copyCall / 1e6;
     st.counters["ratio"] = (kPoints / decodeCall) / (n / copyCall);
+    st.counters["naive_Mpts_s"] = kPoints / naiveCall / 1e6;
+    st.counters["naive_ratio"] = naiveCall / decodeCall;
     conv->Release();
 }
 

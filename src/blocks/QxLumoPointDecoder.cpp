@@ -567,7 +567,37 @@ int32_t DecodeLayout(SQxLumoDecodeContext& c, bool delta, const uint8_t* raw, ui
                      : DecodeT<L, SPlainDualReader, false>(c, SPlainDualReader{raw}, m, p3, p2);
 }
 
+// Adds the X offset the way the decode does (x += Real(offset)), so that
+// a block decoded without it and shifted afterwards holds the same values.
+template <class L>
+void AddXOffset(void* o3, uint32_t n, double xOffset) {
+    using Real = typename L::Real;
+    auto* p = static_cast<typename L::P3*>(o3);
+    static_assert(std::is_same_v<std::remove_cvref_t<decltype(p->x)>, Real>, "x is stored as computed");
+    const Real off = Real(xOffset);
+    for (uint32_t i = 0; i < n; ++i) p[i].x += off;
+}
+
 }  // namespace
+
+void QxLumoAddXOffset(int32_t layout, void* out3D, uint32_t count, double xOffset) {
+    if (!out3D) return;
+    switch (layout) {
+        case 0: return AddXOffset<SLayout0>(out3D, count, xOffset);
+        case 1: return AddXOffset<SLayout1>(out3D, count, xOffset);
+        case 2: return AddXOffset<SLayout2>(out3D, count, xOffset);
+        case 3: return AddXOffset<SLayout3>(out3D, count, xOffset);
+        case 4: return AddXOffset<SLayout4>(out3D, count, xOffset);
+        case 5: return AddXOffset<SLayout5>(out3D, count, xOffset);
+        case 6: return AddXOffset<SLayout6>(out3D, count, xOffset);
+        case 7: return AddXOffset<SLayout7>(out3D, count, xOffset);
+        default: return;
+    }
+}
+
+bool QxLumoIsOffsetLast(const SQxLaserResultAfterProcParam& p) {
+    return !p.bIsCalibration && p.nFilterFlags == 0 && !p.bFillPoint;
+}
 
 int32_t QxLumoDecodePoints(SQxLumoDecodeContext& ctx, int32_t layout, bool delta, const uint8_t* raw,
                            uint64_t rawLen, uint32_t rawCount, void* out3D, void* out2D) {

@@ -54,6 +54,15 @@ struct SQxLumoDecodeContext {
 int32_t QxLumoDecodePoints(SQxLumoDecodeContext& ctx, int32_t layout, bool delta, const uint8_t* raw,
                            uint64_t rawLen, uint32_t rawCount, void* out3D, void* out2D);
 
+// True when the X offset of `p` is the last step applied to x (no
+// calibration mapping, range filter or fill, which look at the shifted x
+// or leave slots empty): points decoded with offset 0 and then passed to
+// QxLumoAddXOffset equal, bit for bit, points decoded with the offset.
+bool QxLumoIsOffsetLast(const SQxLaserResultAfterProcParam& p);
+// Adds xOffset to x of `count` 3D records of a layout (0 to 7; others and a
+// null array do nothing), in the precision the decode adds it in.
+void QxLumoAddXOffset(int32_t layout, void* out3D, uint32_t count, double xOffset);
+
 // Bytes of one 3D record and one 2D record of a layout (0 for a bad layout).
 uint32_t QxLumo3DRecordSize(int32_t layout);
 uint32_t QxLumo2DRecordSize(int32_t layout);

@@ -99,8 +99,39 @@ void CQxXilinxLumoResultBlock::QueryColorSurface(IQxSurface** color) {
 
 void CQxXilinxLumoResultBlock::ProcessData(const SQxLaserResultAfterProcParam& param) {
     if (m_sParam == param) return;
+    if (m_bAhead && !m_bNeedDecode && m_nCachedType >= 0 && QxLumoIsOffsetLast(param)) {
+        SQxLaserResultAfterProcParam same = m_sParam;
+        same.dXOffset = param.dXOffset;
+        same.dFrameOffset = param.dFrameOffset;
+        if (same == param) {
+            // Decoded ahead with offset 0: only the offset is missing.
+            QxLumoAddXOffset(m_nCachedType, m_p3D, uint32_t(m_nCount), param.dXOffset);
+            m_sParam = param;
+            m_bAhead = false;
+            _FillTear();
+            return;
+        }
+    }
+    m_bAhead = false;
     m_sParam = param;
     m_bNeedDecode = true;
+}
+
+bool CQxXilinxLumoResultBlock::QueryDecodeRequest(int32_t& type, SQxLaserResultAfterProcParam& param) {
+    if (!m_bRequested || m_nCachedType < 0) return false;
+    type = m_nCachedType;
+    param = m_sParam;
+    return true;
+}
+
+void CQxXilinxLumoResultBlock::DecodeAhead(int32_t type, const SQxLaserResultAfterProcParam& param) {
+    if (!_IsLayout(EQxResultDataType(type))) return;
+    SQxLaserResultAfterProcParam p = param;
+    const bool offsetLast = QxLumoIsOffsetLast(p);
+    if (offsetLast) p.dXOffset = p.dFrameOffset = 0.0;
+    ProcessData(p);
+    _Decode(type, nullptr, nullptr);
+    m_bAhead = offsetLast && !m_bNeedDecode && m_nCachedType == type;
 }
 
 int32_t CQxXilinxLumoResultBlock::GetXOffset(double& xOffset, double& frameOffset) {
@@ -113,6 +144,7 @@ const void* CQxXilinxLumoResultBlock::Get3DResult(EQxResultDataType type, int32_
     count = 0;
     if (!_IsLayout(type)) return nullptr;
     _Decode(int32_t(type), nullptr, nullptr);
+    m_bRequested = true;
     count = m_p3D ? m_nCount : 0;
     return count ? m_p3D : nullptr;
 }
@@ -121,6 +153,7 @@ const void* CQxXilinxLumoResultBlock::Get2DResult(EQxResultDataType type, int32_
     count = 0;
     if (!_IsLayout(type)) return nullptr;
     _Decode(int32_t(type), nullptr, nullptr);
+    m_bRequested = true;
     count = m_p2D ? m_nCount : 0;
     return count ? m_p2D : nullptr;
 }
@@ -131,6 +164,7 @@ int32_t CQxXilinxLumoResultBlock::GetResult(EQxResultDataType type, void* points
     if (!_IsLayout(type)) return 0;
     if (!points3D && !points2D) {
         _Decode(int32_t(type), nullptr, nullptr);
+        m_bRequested = true;
         count = m_p3D ? m_nCount : 0;
         return 0;
     }
@@ -250,6 +284,7 @@ void CQxXilinxLumoResultBlock::_SetupContext(SQxLumoDecodeContext& ctx, int32_t 
 void CQxXilinxLumoResultBlock::_Decode(int32_t t, void* out3D, void* out2D) {
     const bool own = out3D == nullptr;
     if (own && t == m_nCachedType && !m_bNeedDecode) return;
+    if (own) m_bAhead = false;
     if (!m_pPoints || (m_nOriPointCount == 0 && !m_sParam.bFillPoint && !m_pTear) ||
         m_nCapacity < m_nOriPointCount) {
         if (own) m_bNeedDecode = false;

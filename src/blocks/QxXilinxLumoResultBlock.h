@@ -78,6 +78,12 @@ public:
     const void* GetSingleEyeTearPoint(uint8_t firstEye, uint32_t& count) override;
     uint16_t GetSingleEyePoint(uint8_t firstEye) override;
 
+    bool QueryDecodeRequest(int32_t& type, SQxLaserResultAfterProcParam& param) override;
+    // With an offset-last record (see QxLumoIsOffsetLast) the points are
+    // decoded without the X offset, and a request that differs only in the
+    // offsets adds it in one pass instead of decoding again.
+    void DecodeAhead(int32_t type, const SQxLaserResultAfterProcParam& param) override;
+
     uint32_t GetCapacity() const { return m_nCapacity; }
 
 private:
@@ -122,6 +128,8 @@ private:
     uint8_t m_bEndAngle = 0;
     uint8_t m_bLastLine = 0;
     int32_t m_nCachedType = -1;
+    bool m_bAhead = false;      // own buffer decoded ahead with X offset 0, not asked for yet
+    bool m_bRequested = false;  // the consumer asked for the own buffer
     uint8_t m_bBinMode = 0;
     uint8_t m_bCMode = 0;
     uint8_t m_bGrayAttr = 0;

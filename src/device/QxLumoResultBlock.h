@@ -50,4 +50,20 @@ public:
         return false;
     }
     virtual void Dump(const char* path) { (void)path; }
+    // Decoding ahead, for devices that decode on worker threads. The layout
+    // and record of the consumer's last request into the block's own buffer
+    // (false when there was none).
+    virtual bool QueryDecodeRequest(int32_t& type, SQxLaserResultAfterProcParam& param) {
+        (void)type;
+        (void)param;
+        return false;
+    }
+    // Decodes layout `type` into the block's own buffer with `param` before
+    // the block is handed on, so that a consumer asking for the same layout
+    // and record finds the points ready; a consumer asking for anything else
+    // gets a fresh decode. One thread at a time, like every other call.
+    virtual void DecodeAhead(int32_t type, const SQxLaserResultAfterProcParam& param) {
+        (void)type;
+        (void)param;
+    }
 };

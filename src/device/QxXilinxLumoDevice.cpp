@@ -112,7 +112,9 @@ bool CQxXilinxLumoDevice::_Init(IQxSurfacePool* surfacePool, IQxRandomMemBlockPo
                                 "CQxXilinxLumoDevice::_OnRequestLoop") ||
         !m_pRequestThread->Start())
         return false;
-    return true;
+    const uint32_t workers = CQxOrderedWorkPool::DefaultWorkers();
+    m_Jobs.resize(4 * workers);
+    return m_DecodePool.Start(workers, uint32_t(m_Jobs.size()), &CQxXilinxLumoDevice::_RunLaserJob, this);
 }
 
 void CQxXilinxLumoDevice::_ReleaseHardware() {
@@ -143,6 +145,8 @@ CQxXilinxLumoDevice::~CQxXilinxLumoDevice() {
     }
     QxSafeRelease(&m_pRequestThread);
     QxSafeRelease(&m_pProcessThread);
+    m_DecodePool.Stop();
+    for (SQxLaserJob& j : m_Jobs) _ReleaseJob(j);
     Close();
     _ReleaseHardware();
     QxSafeRelease(&m_pCmdExecuter);
@@ -174,6 +178,8 @@ void CQxXilinxLumoDevice::Uninstall() {
         (*t)->Wait(2000);
         QxSafeRelease(t);
     }
+    m_DecodePool.Stop();
+    for (SQxLaserJob& j : m_Jobs) _ReleaseJob(j);
     m_pDataCallBack = nullptr;
 }
 
@@ -977,7 +983,15 @@ void CQxXilinxLumoDevice::_OnRequestLoop(IQxEvent* stop) {
 
 // ---------------------------------------------------------------- processing
 
+namespace {
+// The device whose delivery thread this is.
+thread_local const CQxXilinxLumoDevice* t_pDeliveryDevice = nullptr;
+}  // namespace
+
+bool CQxXilinxLumoDevice::IsDeliveryThread() const { return t_pDeliveryDevice == this; }
+
 void CQxXilinxLumoDevice::_OnProcessLoop(IQxEvent* stop) {
+    t_pDeliveryDevice = this;
     // Starts inactive, so a stream begun before the first pass is still
     // announced as consuming and a stop waits for it.
     bool active = false;
@@ -987,6 +1001,7 @@ void CQxXilinxLumoDevice::_OnProcessLoop(IQxEvent* stop) {
         m_pWakeEvent->Wait(1);
         if (stop->Wait(0)) break;
         if (m_pStopEvent->Wait(0)) {
+            _DropJobs();
             if (active) {
                 m_eProcessStatus = keXilinxDevStatus_Idle;
                 active = false;
@@ -994,42 +1009,112 @@ void CQxXilinxLumoDevice::_OnProcessLoop(IQxEvent* stop) {
             continue;
         }
         if (!active) {
+            m_bAheadKnown = false;  // a new stream: the consumer may ask for anything
             m_eProcessStatus = keXilinxDevStatus_Consuming;
             active = true;
         }
         if (!m_bCapturing) continue;
-        SQxXilinxPushDataEle e;
-        while (m_pDataCallBack && !m_pStopEvent->Wait(0) && m_PushQueue.Pop(e)) {
-            _ProcessElement(e);
-            QxSafeRelease(&e.pBlock);
+        _PumpStream();
+    }
+    _DropJobs();
+    m_eProcessStatus = keXilinxDevStatus_Idle;
+}
+
+// Keeps the pool's slots filled from the push queue and delivers the oldest
+// frame as soon as it is made; returns when both are empty or on a stop.
+void CQxXilinxLumoDevice::_PumpStream() {
+    for (;;) {
+        if (!m_pDataCallBack || m_pStopEvent->Wait(0)) return;
+        uint32_t slot = 0;
+        while (m_DecodePool.InFlight() < m_DecodePool.Depth()) {
+            SQxXilinxPushDataEle e;
+            if (!m_PushQueue.Pop(e)) break;
+            if (e.nType != keXilinxPushDataType_LaserData && e.nType != keXilinxPushDataType_DivRebar) {
+                // In order: everything taken before it goes out first.
+                while (m_DecodePool.Front(slot, true, 1000)) {
+                    _DeliverJob(m_Jobs[slot]);
+                    m_DecodePool.Retire();
+                }
+                if (m_pDataCallBack && !m_pStopEvent->Wait(0)) _ProcessElement(e);
+                QxSafeRelease(&e.pBlock);
+                continue;
+            }
+            if (!m_DecodePool.Reserve(slot)) {  // cannot happen: only this thread reserves
+                QxSafeRelease(&e.pBlock);
+                break;
+            }
+            SQxLaserJob& j = m_Jobs[slot];
+            j.sEle = e;
+            j.bPrefix = e.nType == keXilinxPushDataType_DivRebar;
+            j.nRc = _PrepareLaserJob(j.bPrefix, e.pBlock, false, j);
+            j.bAhead = m_bAheadKnown && !j.bPrefix;
+            if (j.bAhead) {
+                j.nAheadType = m_nAheadType;
+                j.sAhead = m_sAheadParam;
+            }
+            m_DecodePool.Submit(slot, j.nRc == 0);
+        }
+        if (m_DecodePool.InFlight() == 0) return;
+        if (m_DecodePool.Front(slot, true, 2)) {
+            _DeliverJob(m_Jobs[slot]);
+            m_DecodePool.Retire();
         }
     }
-    m_eProcessStatus = keXilinxDevStatus_Idle;
+}
+
+void CQxXilinxLumoDevice::_DeliverJob(SQxLaserJob& j) {
+    IQxEyeDeviceDataCallBack* cb = m_pDataCallBack;
+    if (j.nRc != 0 || !j.pOut) {
+        m_Counters.nMalformed++;
+    } else if (cb && !m_pStopEvent->Wait(0)) {
+        auto* lumo = dynamic_cast<IQxLumoResultBlock*>(j.pOut);
+        if (j.bPrefix || !lumo) {
+            cb->OnOutputResultBlock(j.pOut);
+            m_Counters.nDelivered++;
+        } else {
+            _OnNormalModeOutputData(lumo);
+            m_bAheadKnown = lumo->QueryDecodeRequest(m_nAheadType, m_sAheadParam);
+        }
+    }
+    _ReleaseJob(j);
+}
+
+// Frames made but not delivered when a stream stops: released unseen.
+void CQxXilinxLumoDevice::_DropJobs() {
+    uint32_t slot = 0;
+    while (m_DecodePool.InFlight() > 0) {
+        if (!m_DecodePool.Front(slot, true, 100)) continue;
+        _ReleaseJob(m_Jobs[slot]);
+        m_DecodePool.Retire();
+    }
+}
+
+void CQxXilinxLumoDevice::_ReleaseJob(SQxLaserJob& j) {
+    for (IQxSurface** p : {&j.sSrc.pLeft, &j.sSrc.pRight, &j.sSrc.pColor, &j.sSrc.pColorLookup}) QxSafeRelease(p);
+    QxSafeRelease(&j.pOut);
+    QxSafeRelease(&j.sEle.pBlock);
+    j.nRc = 0;
+}
+
+void CQxXilinxLumoDevice::_RunLaserJob(void* self, uint32_t slot) {
+    _MakeLaserBlock(static_cast<CQxXilinxLumoDevice*>(self)->m_Jobs[slot]);
+}
+
+// Worker side: the block from the prepared frame, decoded ahead when the
+// consumer's wishes are known. Touches nothing of the device.
+void CQxXilinxLumoDevice::_MakeLaserBlock(SQxLaserJob& j) {
+    QxLumoLaserBlockFactory create = QxDeviceServices::GetLaserBlockFactory();
+    j.nRc = create ? create(j.sEle.pBlock, j.sInfo, j.sSrc, &j.pOut) : keErrorCode_NotSupported;
+    if (j.nRc == 0 && !j.pOut) j.nRc = keErrorCode_AllocFailed;
+    for (IQxSurface** p : {&j.sSrc.pLeft, &j.sSrc.pRight, &j.sSrc.pColor, &j.sSrc.pColorLookup}) QxSafeRelease(p);
+    if (j.nRc == 0 && j.bAhead)
+        if (auto* lumo = dynamic_cast<IQxLumoResultBlock*>(j.pOut)) lumo->DecodeAhead(j.nAheadType, j.sAhead);
 }
 
 void CQxXilinxLumoDevice::_ProcessElement(const SQxXilinxPushDataEle& ele) {
     IQxEyeDeviceDataCallBack* cb = m_pDataCallBack;
     if (!cb) return;
     switch (ele.nType) {
-    case keXilinxPushDataType_LaserData:
-    case keXilinxPushDataType_DivRebar: {
-        bool prefix = ele.nType == keXilinxPushDataType_DivRebar;
-        IQxDataBlock* block = nullptr;
-        int rc = _CreateCustomResultBlock(prefix, ele.pBlock, false, &block);
-        if (rc != 0 || !block) {
-            m_Counters.nMalformed++;
-            return;
-        }
-        auto* lumo = dynamic_cast<IQxLumoResultBlock*>(block);
-        if (prefix || !lumo) {
-            cb->OnOutputResultBlock(block);
-            m_Counters.nDelivered++;
-        } else {
-            _OnNormalModeOutputData(lumo);
-        }
-        block->Release();
-        return;
-    }
     case keXilinxPushDataType_RGBImage: {
         IQxSurface* image = nullptr;
         uint32_t index = 0;
@@ -1080,41 +1165,49 @@ void CQxXilinxLumoDevice::_ProcessElement(const SQxXilinxPushDataEle& ele) {
 int CQxXilinxLumoDevice::_CreateCustomResultBlock(bool prefix, IQxMemBlock* block, bool singleShot,
                                                   IQxDataBlock** out) {
     *out = nullptr;
-    QxLumoLaserBlockFactory create = QxDeviceServices::GetLaserBlockFactory();
-    if (!create) return keErrorCode_NotSupported;
-    SQxLumoLaserFrameInfo info;
-    IQxSurface *left = nullptr, *right = nullptr, *color = nullptr, *lookup = nullptr;
-    auto releaseImages = [&] {
-        for (IQxSurface** s : {&left, &right, &color, &lookup}) QxSafeRelease(s);
-    };
+    SQxLaserJob job;
+    job.sEle.pBlock = QxSafeAddRef(block);
+    int rc = _PrepareLaserJob(prefix, block, singleShot, job);
+    if (rc == 0) {
+        _MakeLaserBlock(job);
+        rc = job.nRc;
+        *out = job.pOut;
+        job.pOut = nullptr;
+    }
+    _ReleaseJob(job);
+    return rc;
+}
+
+// Everything of a frame's block that depends on the order of the frames
+// (images, colour queue, converted counters), on the processing thread.
+int CQxXilinxLumoDevice::_PrepareLaserJob(bool prefix, IQxMemBlock* block, bool singleShot, SQxLaserJob& job) {
+    if (!QxDeviceServices::GetLaserBlockFactory()) return keErrorCode_NotSupported;
+    SQxLumoLaserFrameInfo& info = job.sInfo;
+    info = SQxLumoLaserFrameInfo();
+    SQxLumoBlockSource& src = job.sSrc;
+    src = SQxLumoBlockSource();
     {
         CQxBlockView v(block);
         if (!v.Ok()) return keErrorCode_NoData;
         int rc = QxParseLumoLaserFrame(v.Data(), v.Size(), _FrameFormat(prefix), info);
         if (rc == 0 && info.sLeft.bPresent)
-            rc = _CreateSurfaceFromResult(info.sLeft, block, v.Data(), v.Size(), true, &left);
+            rc = _CreateSurfaceFromResult(info.sLeft, block, v.Data(), v.Size(), true, &src.pLeft);
         if (rc == 0 && info.sRight.bPresent)
-            rc = _CreateSurfaceFromResult(info.sRight, block, v.Data(), v.Size(), false, &right);
+            rc = _CreateSurfaceFromResult(info.sRight, block, v.Data(), v.Size(), false, &src.pRight);
         if (rc != 0) {
             QxLogUtils::PrintLog(3, "Bad Laser Frame %d (%u bytes)", rc, v.Size());
-            releaseImages();
             return rc;
         }
     }
-    m_RGBSurfaceQueue.Pop(color);
+    m_RGBSurfaceQueue.Pop(src.pColor);
     {
         std::lock_guard<std::mutex> g(m_SurfaceLock);
-        lookup = QxSafeAddRef(m_pColorSurface);
+        src.pColorLookup = QxSafeAddRef(m_pColorSurface);
     }
     const bool rgbOn = m_pRGBCamera && m_pRGBCamera->IsEnable();
-    SQxLumoBlockSource src;
-    src.pLeft = left;
-    src.pRight = right;
-    src.pColor = color;
-    src.pColorLookup = lookup;
     // Point colours from the colour image; the colour camera's own 2D
     // colouring switch is not kept by this device, so it counts as off.
-    if (m_bSupportSideCapture || !rgbOn) src.bColor2D = (m_eLeftImageType != 7 && lookup) ? 1 : 0;
+    if (m_bSupportSideCapture || !rgbOn) src.bColor2D = (m_eLeftImageType != 7 && src.pColorLookup) ? 1 : 0;
     src.bBinMode = singleShot ? 0 : m_bBinMode;
     src.bGrayAttr = !rgbOn;
     src.nEncoder = m_pEncoderCheck ? m_pEncoderCheck->Convert(info.nRawEncoder) : info.nRawEncoder;
@@ -1126,10 +1219,7 @@ int CQxXilinxLumoDevice::_CreateCustomResultBlock(bool prefix, IQxMemBlock* bloc
     src.pZComp = m_ZCompensate.empty() ? nullptr : m_ZCompensate.data();
     src.nZComp = uint32_t(m_ZCompensate.size());
     src.pFrameParam = &m_FrameParam;
-    int rc = create(block, info, src, out);
-    if (rc == 0 && !*out) rc = keErrorCode_AllocFailed;
-    releaseImages();
-    return rc;
+    return 0;
 }
 
 void CQxXilinxLumoDevice::_OnNormalModeOutputData(IQxLumoResultBlock* block) {

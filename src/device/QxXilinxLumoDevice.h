@@ -17,6 +17,7 @@
 #include "device/QxPendingOperations.h"
 #include "device/QxStreamOrder.h"
 #include "kernel/QxMultiThreadQueue.h"
+#include "kernel/QxOrderedWorkPool.h"
 
 enum EQxXilinxDevStatus : int32_t { keXilinxDevStatus_Idle = 1, keXilinxDevStatus_Consuming = 2 };
 
@@ -168,6 +169,14 @@ public:
     // The receive side's queue and order, for diagnosis.
     CQxPushQueue& GetPushQueue() { return m_PushQueue; }
     CQxStreamOrder& GetStreamOrder() { return m_Order; }
+
+    // True on this device's delivery thread, the one thread that calls the
+    // data callback during a stream (its frames are decoded on a few worker
+    // threads beforehand, which never call out). A stop or close asked from
+    // there must not wait for the delivery to finish.
+    bool IsDeliveryThread() const;
+    // Worker threads that decode the frames of a stream ahead of delivery.
+    uint32_t GetDecodeWorkers() const { return m_DecodePool.Workers(); }
 
     // ---- Settings (QxXilinxLumoDeviceSettings*.cpp) ----
     // Detect ROI, calibration ROI and resolutions
@@ -386,9 +395,30 @@ private:
     int _GetLaserDataFromFrameId(const SQxXilinxGetLaserData& range);
     void _OnRequestLoop(IQxEvent* stop);
 
-    // processing path
+    // processing path: the processing thread takes the pushes in order,
+    // prepares laser frames (parse, images, counters, all order dependent),
+    // lets the workers make and decode the blocks, and delivers them in the
+    // order taken; any other push waits until the frames before it are out.
+    struct SQxLaserJob {
+        SQxXilinxPushDataEle sEle;     // the frame, one reference
+        bool bPrefix = false;
+        int32_t nRc = 0;
+        SQxLumoLaserFrameInfo sInfo;
+        SQxLumoBlockSource sSrc;       // one reference on each surface
+        IQxDataBlock* pOut = nullptr;  // the block made by the worker
+        bool bAhead = false;           // decode ahead into the block's buffer
+        int32_t nAheadType = 0;
+        SQxLaserResultAfterProcParam sAhead;
+    };
     void _OnProcessLoop(IQxEvent* stop);
+    void _PumpStream();
+    void _DeliverJob(SQxLaserJob& job);
+    void _DropJobs();
+    static void _ReleaseJob(SQxLaserJob& job);
+    static void _RunLaserJob(void* self, uint32_t slot);
+    static void _MakeLaserBlock(SQxLaserJob& job);
     void _ProcessElement(const SQxXilinxPushDataEle& ele);
+    int _PrepareLaserJob(bool prefix, IQxMemBlock* block, bool singleShot, SQxLaserJob& job);
     int _CreateCustomResultBlock(bool prefix, IQxMemBlock* block, bool singleShot, IQxDataBlock** out);
     int _GetOutputData(int32_t type, IQxDataBlock** out, bool singleShot);
     void _OnNormalModeOutputData(IQxLumoResultBlock* block);
@@ -465,6 +495,13 @@ private:
     CQxPushQueue m_PushQueue;
     CQxStreamOrder m_Order{m_PushQueue, m_Counters};
     SQxStreamCounts m_StreamStart;  // the counters when the stream started
+    CQxOrderedWorkPool m_DecodePool;
+    std::vector<SQxLaserJob> m_Jobs;  // one per pool slot
+    // The consumer's last request (processing thread only): what the
+    // workers decode the next frames into.
+    bool m_bAheadKnown = false;
+    int32_t m_nAheadType = 0;
+    SQxLaserResultAfterProcParam m_sAheadParam;
 
     // status
     std::atomic<bool> m_bInstalled{true};

@@ -368,3 +368,91 @@ TEST_F(ResultBlock, DeltaFrameDecodes) {
     ASSERT_EQ(n, 2);
     EXPECT_EQ(p[1].z, 100.0078125);
 }
+
+// A block decoded ahead (on a worker, with the consumer's last layout and
+// record) gives the consumer the same bytes as one decoded on request; with
+// an offset-last record a new X offset is added without decoding again.
+namespace {
+struct SAheadCase {
+    const char* name;
+    bool delta;
+    bool matrices;   // inverse and result matrices (not the common path)
+    uint32_t flip;
+    uint32_t interval;
+    uint32_t filter;  // a range filter looks at the shifted x: decodes again
+};
+class DecodeAhead : public ResultBlock, public ::testing::WithParamInterface<SAheadCase> {};
+}  // namespace
+
+TEST_P(DecodeAhead, SameBytesAsADecodeOnRequest) {
+    const SAheadCase c = GetParam();
+    CQxXilinxDeviceFrameParamData plainFp;
+    const double q[16] = {0, 0, 0, -320, 0, 0, 0, -240, 0, 0, 0, 500, 0, 0, 0.02, 0};
+    plainFp.UpdateQMatrix(q);
+    if (!c.matrices) src.pFrameParam = &plainFp;
+    src.nCapacity = 200;
+    SFrameSpec s;
+    if (c.delta) {
+        fmt.nCapability = kQxLumoCapDelta;
+        s.flags = 1;
+        CBitWriter w;
+        for (int i = 0; i < 150; ++i) {
+            if (i % 37 == 0) w.Key(-3 * i - 1, 40 * i - 3000, uint32_t(25600 + 7 * i));
+            else w.Delta(i % 5 - 2, 40 + (i & 3), (i % 11) - 5);
+        }
+        s.points = w.Data();
+        s.count = 150;
+    } else {
+        for (int i = 0; i < 150; ++i) AddPlain(s.points, 0.25f * float(i % 9) - 1.0f, float(i) - 75.5f, 900.0f + float(i));
+        s.count = 150;
+    }
+    SQxLaserResultAfterProcParam ahead;
+    ahead.nFlip = c.flip;
+    ahead.nCaptureInterval = c.interval;
+    ahead.nFilterFlags = c.filter;
+    ahead.dYRange[0] = -50;
+    ahead.dYRange[1] = 50;
+    ahead.dXOffset = 123.0;  // the previous line's offset
+    SQxLaserResultAfterProcParam want = ahead;
+    want.dXOffset = 0.1 + 7.3;  // not representable exactly: rounding must match
+    want.dFrameOffset = 7.3;
+    for (int32_t layout = 0; layout <= 7; ++layout) {
+        CTestMemBlock* frameA = nullptr;
+        auto a = Make(s, nullptr, &frameA);
+        auto b = Make(s);
+        ASSERT_TRUE(a && b);
+        int32_t type = -1;
+        SQxLaserResultAfterProcParam asked;
+        EXPECT_FALSE(a->QueryDecodeRequest(type, asked)) << "nothing asked yet";
+        a->DecodeAhead(layout, ahead);
+        const int locks = frameA->nLocks;
+        a->ProcessData(want);
+        b->ProcessData(want);
+        int32_t na = 0, nb = 0, ma = 0, mb = 0;
+        const void* pa = a->Get3DResult(EQxResultDataType(layout), na);
+        const void* pb = b->Get3DResult(EQxResultDataType(layout), nb);
+        const void* qa = a->Get2DResult(EQxResultDataType(layout), ma);
+        const void* qb = b->Get2DResult(EQxResultDataType(layout), mb);
+        ASSERT_EQ(na, nb) << c.name << " layout " << layout;
+        ASSERT_GT(na, 0) << c.name << " layout " << layout;
+        EXPECT_EQ(std::memcmp(pa, pb, size_t(na) * QxLumo3DRecordSize(layout)), 0) << c.name << " layout " << layout;
+        EXPECT_EQ(std::memcmp(qa, qb, size_t(ma) * QxLumo2DRecordSize(layout)), 0) << c.name << " layout " << layout;
+        double xa = 0, fa = 0;
+        a->GetXOffset(xa, fa);
+        EXPECT_EQ(xa, want.dXOffset);
+        const bool offsetOnly = c.filter == 0;
+        EXPECT_EQ(frameA->nLocks == locks, offsetOnly) << c.name << " layout " << layout << ": decoded again";
+        ASSERT_TRUE(a->QueryDecodeRequest(type, asked));
+        EXPECT_EQ(type, layout);
+        EXPECT_TRUE(asked == want);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, DecodeAhead,
+    ::testing::Values(SAheadCase{"PlainCommonPath", false, false, 0, 0, 0},
+                      SAheadCase{"DeltaCommonPath", true, false, 0, 0, 0},
+                      SAheadCase{"DeltaFlipThinned", true, false, 1, 3, 0},
+                      SAheadCase{"PlainMatrices", false, true, 1, 2, 0},
+                      SAheadCase{"DeltaRangeFilter", true, false, 0, 0, kQxFilterKeepY}),
+    [](const auto& i) { return std::string(i.param.name); });

@@ -168,6 +168,40 @@ INSTANTIATE_TEST_SUITE_P(PlainAndDelta, RoadStream,
                          ::testing::Values(SStreamCase{"127.20.0.1", false}, SStreamCase{"127.20.0.2", true}),
                          [](const auto& i) { return std::string(i.param.delta ? "Delta" : "Plain"); });
 
+// Bursts of frames larger than the device's decode slots, decoded on its
+// worker threads ahead of delivery (with the X offsets of a moving scan):
+// the sink gets every line in frame order, each the scene's line. (The pool
+// itself is shown to put out-of-order finishes back in order in
+// OrderedWorkPool.ConcurrencyOutOfOrderFinishesComeBackInOrder.)
+TEST_F(Road, ConcurrencyBurstsDecodedOnWorkersArriveInOrder) {
+    qxsim::SimConfig cfg;
+    cfg.rate = 0;
+    cfg.points = 3072;
+    Open("127.20.0.6", cfg, true);
+    EXPECT_EQ(dev->GetDecodeWorkers(), CQxOrderedWorkPool::DefaultWorkers());
+    constexpr uint32_t kLines = 400;
+    CQxRef<CLineSink> sink(new CLineSink(true));
+    tool->RegisterResultSink(sink.get());
+    tool->SetRunSpeedValue(100.0);
+    ASSERT_EQ(tool->EnableAutoDetect(true), 0);
+    for (uint32_t sent = 0; sent < kLines; sent += 100) {
+        sim->SendFrames(100);
+        QxClock::SleepMs(5);
+    }
+    ASSERT_TRUE(sink->WaitFor(kLines, 8000)) << sink->Count() << " of " << kLines;
+    ASSERT_EQ(tool->EnableAutoDetect(false), 0);
+    const std::vector<SLine> lines = sink->Lines();
+    double lastX = -1.0;
+    for (uint32_t i = 0; i < kLines; ++i) {
+        ASSERT_EQ(lines[i].frame, i) << "in order, none lost";
+        ExpectScene(lines[i]);
+        if (HasFatalFailure()) return;
+        EXPECT_GE(lines[i].xOffset, lastX) << "the scan moves forward";
+        lastX = lines[i].xOffset;
+    }
+    EXPECT_EQ(dev->GetStreamCounters().nMalformed.load(), 0u);
+}
+
 // A single shot through the tool: the sensor's current line, decoded.
 TEST_F(Road, SingleShotDecodesTheSceneLine) {
     qxsim::SimConfig cfg;
