@@ -231,6 +231,8 @@ public:
     X(DynamicCalibParamMode) \
     X(StaticCalibParamMode)
 
+struct SQxPanelCalibData;
+
 // Preset profiles of the laser-line detection (-1 keeps the current one).
 enum EQxLaserObjectDetectPresetProfile : int32_t { keLaserObjectDetectPresetProfile_Keep = -1 };
 
@@ -267,6 +269,10 @@ public:
     virtual bool IsSupportStaticCalibParam() = 0;
     virtual int UseStaticCalibParam(uint8_t on) = 0;
     virtual uint32_t IsUseStaticCalibParam(int* err) = 0;
+    // The swing-panel calibration records kept on the sensor; the read hands
+    // out count records (owned by the object until the next read), or null.
+    virtual int WriteSwingPanelParam(const SQxPanelCalibData* records, uint32_t count, float value) = 0;
+    virtual SQxPanelCalibData* ReadSwingPanelParam(uint32_t& count, int* err, float& value) = 0;
     virtual int UseDynamicCalibParam(uint8_t on) = 0;
     virtual uint32_t IsUseDynamicCalibParam(int* err) = 0;
     virtual int SetRefPlaneCalibParam(const double* params) = 0;  // five doubles
@@ -447,18 +453,97 @@ public:
     virtual int GetTestSwingTime(double* times) = 0;  // ten doubles
 };
 
+// Calibration data kept on the sensor: reference point, maps (first or
+// second of a pair), colour-camera calibration, the framed calibration record
+// and the laser filter ranges. Sizes in bytes.
 class IQxDeviceCalibDataOpera : public IQxUnknown {
 public:
     virtual int WriteRef3D(const SQxLv3DPoint& p) = 0;
     virtual int ReadRef3D(SQxLv3DPoint& p) = 0;
+    virtual int WriteMap(bool first, const unsigned char* data, uint32_t n) = 0;
+    virtual int ReadMap(bool first, unsigned char* buffer, uint32_t n) = 0;
+    virtual bool IsSupportSparseMapData() = 0;
+    virtual int WriteSparseMapData(uint32_t set, bool first, const unsigned char* data, uint32_t n) = 0;
+    virtual int ReadSparseMapData(uint32_t set, bool first, unsigned char* buffer, uint32_t n) = 0;
+    virtual int GetSparseMapReg(uint32_t set, unsigned char* buffer, uint32_t n) = 0;
+    virtual int FastGetMapData(bool first, unsigned char* buffer, uint32_t n) = 0;
+    virtual int WriteCMap(bool first, const unsigned char* data, uint32_t n) = 0;
+    virtual int ReadCMap(bool first, unsigned char* buffer, uint32_t n) = 0;
+    virtual int WriteRGBTuTvTk(const float* values) = 0;  // three floats
+    virtual int ReadRGBTuTvTk(float* values) = 0;
+    virtual int WriteRGBParallaxOffset(int32_t offset) = 0;
+    virtual int ReadRGBParallaxOffset(int32_t& offset) = 0;
+    virtual int WriteRGBMap(const unsigned char* data, uint32_t n) = 0;
+    virtual int ReadRGBMap(unsigned char* buffer, uint32_t n) = 0;
+    virtual int SetRGBCalibCamInfo(const float* values) = 0;  // four floats
+    virtual int GetRGBCalibCamInfo(float* values) = 0;
+    virtual int SetRGBCalibRTMatrixData(const float* values) = 0;  // twelve floats
+    virtual int GetRGBCalibRTMatrixData(float* values) = 0;
     // Framed calibration record of at most 1007 bytes.
     virtual int WriteCalibData(const unsigned char* data, uint32_t n) = 0;
     virtual int ReadCalibData(unsigned char* buffer, uint32_t n) = 0;
+    virtual int WriteMapDesc(const char* text) = 0;  // 256 bytes
+    virtual int ReadMapDesc(char* buffer) = 0;       // 256 bytes
     virtual bool IsDownloadMap() = 0;
+    virtual void WriteProtectTimeStamp(uint64_t stamp) = 0;
+    virtual int SetLaserFilterYData(const double* range) = 0;  // two doubles
+    virtual int GetLaserFilterYData(double* range) = 0;
+    virtual int SetLaserFilterZData(const double* range) = 0;  // two doubles
+    virtual int GetLaserFilterZData(double* range) = 0;
 };
 
-class IQxInnerFileSystemOpera : public IQxUnknown {};
-class IQxDeviceSensorInterface : public IQxUnknown {};
+// One entry of a sensor directory, as the sensor sends it (288 bytes).
+struct SQxFileDesc {
+    unsigned char data[288];
+};
+
+// The sensor's file system: directories, files, the file run at start.
+class IQxInnerFileSystemOpera : public IQxUnknown {
+public:
+    virtual int MakeDir(const char* path) = 0;
+    virtual int DelDir(const char* path) = 0;
+    virtual int TransFile(const char* localPath, const char* sensorName) = 0;
+    virtual int RenameFile(const char* oldPath, const char* newPath) = 0;
+    virtual int DelFile(const char* path) = 0;
+    virtual int OpenDir(const char* path) = 0;
+    virtual int ReadDir(SQxFileDesc& entry) = 0;
+    virtual int CloseDir() = 0;
+    virtual int SetAutoRunFile(const char* path) = 0;
+    virtual int GetAutoRunFile(char* path) = 0;  // 256 bytes
+};
+
+// An unsigned range {minimum, maximum}.
+struct SQxLvRangeU {
+    uint32_t nMin;
+    uint32_t nMax;
+};
+// Lens type of the image sensors (as the sensor numbers it).
+enum EQxSensorLenType : uint32_t {};
+
+// The image sensors of the stereo pair: phases, error status, lens type.
+// Getters with an int* put the code there.
+class IQxDeviceSensorInterface : public IQxUnknown {
+public:
+    virtual int ReopenSensor() = 0;
+    virtual int GetSensorPhaseValue(bool left, uint32_t* phases) = 0;  // four values
+    virtual uint8_t GetSensorErrorStatus(int* err) = 0;
+    virtual int SetOutOfPhaseArea(const SQxLvRangeU& area) = 0;
+    virtual int GetOutOfPhaseArea(SQxLvRangeU& area) = 0;
+    virtual int EnableFixedPhase(uint8_t on) = 0;
+    virtual int IsEnableFixedPhase(uint8_t& on) = 0;
+    virtual int SetSensorLenType(EQxSensorLenType type) = 0;
+    virtual int GetSensorLenType(EQxSensorLenType& type) = 0;
+    virtual int SetFixedPhase(const uint32_t* phases) = 0;  // eight values
+    virtual int GetFixedPhase(uint32_t* phases) = 0;
+    virtual int GetAutoDetectPhaseData(unsigned char* data, uint32_t& length) = 0;
+    virtual int EnableAutoResetPhase(uint8_t on) = 0;
+    virtual int32_t IsEnableAutoResetPhase(int* err) = 0;
+    virtual int ResetPhase() = 0;
+    virtual int SetAutoResetPhaseThreshold(int32_t threshold) = 0;
+    virtual uint8_t GetAutoResetPhaseThreshold(int* err) = 0;
+    virtual int32_t GetAutoPhaseDeltaVal(int32_t* values, int* err) = 0;  // the number of values
+    virtual int32_t GetErrorPhaseValue(int32_t* values, int* err) = 0;
+};
 
 class IQxLumotrixProductInterface : public IQxUnknown {
 public:

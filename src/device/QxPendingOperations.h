@@ -407,15 +407,102 @@ struct SQxOperation {
     X(int, SetRoateAngleThres, (float), nullptr, "swing motor and dust cover")                            \
     X(float, GetRoateAngleThres, (), nullptr, "swing motor and dust cover")
 
+// CQxXilinxCalibDataOpera: the calibration data on the sensor.
+#define QX_PENDING_CALIB_DATA(X)                                                                                     \
+    X(int, WriteMap, (bool, const unsigned char*, uint32_t), nullptr, "calibration data on the sensor")              \
+    X(int, ReadMap, (bool, unsigned char*, uint32_t), nullptr, "calibration data on the sensor")                     \
+    X(bool, IsSupportSparseMapData, (), nullptr, "calibration data on the sensor")                                   \
+    X(int, WriteSparseMapData, (uint32_t, bool, const unsigned char*, uint32_t), nullptr,                            \
+      "calibration data on the sensor")                                                                              \
+    X(int, ReadSparseMapData, (uint32_t, bool, unsigned char*, uint32_t), nullptr, "calibration data on the sensor") \
+    X(int, GetSparseMapReg, (uint32_t, unsigned char*, uint32_t), nullptr, "calibration data on the sensor")         \
+    X(int, FastGetMapData, (bool, unsigned char*, uint32_t), nullptr, "calibration data on the sensor")              \
+    X(int, WriteCMap, (bool, const unsigned char*, uint32_t), nullptr, "calibration data on the sensor")             \
+    X(int, ReadCMap, (bool, unsigned char*, uint32_t), nullptr, "calibration data on the sensor")                    \
+    X(int, WriteRGBTuTvTk, (const float*), nullptr, "calibration data on the sensor")                                \
+    X(int, ReadRGBTuTvTk, (float*), nullptr, "calibration data on the sensor")                                       \
+    X(int, WriteRGBParallaxOffset, (int32_t), nullptr, "calibration data on the sensor")                             \
+    X(int, ReadRGBParallaxOffset, (int32_t&), nullptr, "calibration data on the sensor")                             \
+    X(int, WriteRGBMap, (const unsigned char*, uint32_t), nullptr, "calibration data on the sensor")                 \
+    X(int, ReadRGBMap, (unsigned char*, uint32_t), nullptr, "calibration data on the sensor")                        \
+    X(int, SetRGBCalibCamInfo, (const float*), nullptr, "calibration data on the sensor")                            \
+    X(int, GetRGBCalibCamInfo, (float*), nullptr, "calibration data on the sensor")                                  \
+    X(int, SetRGBCalibRTMatrixData, (const float*), nullptr, "calibration data on the sensor")                       \
+    X(int, GetRGBCalibRTMatrixData, (float*), nullptr, "calibration data on the sensor")                             \
+    X(int, WriteMapDesc, (const char*), nullptr, "calibration data on the sensor")                                   \
+    X(int, ReadMapDesc, (char*), nullptr, "calibration data on the sensor")                                          \
+    X(int, SetLaserFilterYData, (const double*), nullptr, "calibration data on the sensor")                          \
+    X(int, GetLaserFilterYData, (double*), nullptr, "calibration data on the sensor")                                \
+    X(int, SetLaserFilterZData, (const double*), nullptr, "calibration data on the sensor")                          \
+    X(int, GetLaserFilterZData, (double*), nullptr, "calibration data on the sensor")
+
+// CQxXilinxFileSystemOpera: the sensor's file system.
+#define QX_PENDING_FILE_SYSTEM(X)                                                 \
+    X(int, MakeDir, (const char*), nullptr, "sensor file system")                 \
+    X(int, DelDir, (const char*), nullptr, "sensor file system")                  \
+    X(int, TransFile, (const char*, const char*), nullptr, "sensor file system")  \
+    X(int, RenameFile, (const char*, const char*), nullptr, "sensor file system") \
+    X(int, DelFile, (const char*), nullptr, "sensor file system")                 \
+    X(int, OpenDir, (const char*), nullptr, "sensor file system")                 \
+    X(int, ReadDir, (SQxFileDesc&), nullptr, "sensor file system")                \
+    X(int, CloseDir, (), nullptr, "sensor file system")                           \
+    X(int, SetAutoRunFile, (const char*), nullptr, "sensor file system")          \
+    X(int, GetAutoRunFile, (char*), nullptr, "sensor file system")
+
+// CQxXilinxDeviceSensorInterface: the image sensors of the stereo pair.
+#define QX_PENDING_SENSOR_INTERFACE(X)                                                             \
+    X(int, ReopenSensor, (), nullptr, "image-sensor interface")                                    \
+    X(int, GetSensorPhaseValue, (bool, uint32_t*), nullptr, "image-sensor interface")              \
+    X(uint8_t, GetSensorErrorStatus, (int* err), err, "image-sensor interface")                    \
+    X(int, SetOutOfPhaseArea, (const SQxLvRangeU&), nullptr, "image-sensor interface")             \
+    X(int, GetOutOfPhaseArea, (SQxLvRangeU&), nullptr, "image-sensor interface")                   \
+    X(int, EnableFixedPhase, (uint8_t), nullptr, "image-sensor interface")                         \
+    X(int, IsEnableFixedPhase, (uint8_t&), nullptr, "image-sensor interface")                      \
+    X(int, SetSensorLenType, (EQxSensorLenType), nullptr, "image-sensor interface")                \
+    X(int, GetSensorLenType, (EQxSensorLenType&), nullptr, "image-sensor interface")               \
+    X(int, SetFixedPhase, (const uint32_t*), nullptr, "image-sensor interface")                    \
+    X(int, GetFixedPhase, (uint32_t*), nullptr, "image-sensor interface")                          \
+    X(int, GetAutoDetectPhaseData, (unsigned char*, uint32_t&), nullptr, "image-sensor interface") \
+    X(int, EnableAutoResetPhase, (uint8_t), nullptr, "image-sensor interface")                     \
+    X(int32_t, IsEnableAutoResetPhase, (int* err), err, "image-sensor interface")                  \
+    X(int, ResetPhase, (), nullptr, "image-sensor interface")                                      \
+    X(int, SetAutoResetPhaseThreshold, (int32_t), nullptr, "image-sensor interface")               \
+    X(uint8_t, GetAutoResetPhaseThreshold, (int* err), err, "image-sensor interface")              \
+    X(int32_t, GetAutoPhaseDeltaVal, (int32_t*, int* err), err, "image-sensor interface")          \
+    X(int32_t, GetErrorPhaseValue, (int32_t*, int* err), err, "image-sensor interface")
+
+// CQxXilinxHardwareLaserAlgo: the laser-algorithm registers.
+#define QX_PENDING_LASER_ALGO(X)                                                       \
+    X(int, WriteSwingPanelParam, (const SQxPanelCalibData*, uint32_t, float), nullptr, \
+      "swing-panel calibration records")                                               \
+    X(SQxPanelCalibData*, ReadSwingPanelParam, (uint32_t&, int* err, float&), err, "swing-panel calibration records")
+
 namespace QxPending {
 #define QX_PENDING_SENSOR_ROW(R, Name, Params, Code, Subject) {"CQxXilinxLumoDevice", #Name, Subject},
 #define QX_PENDING_RGB_ROW(R, Name, Params, Code, Subject) {"CQxXilinxRGBCamera", #Name, Subject},
 #define QX_PENDING_SWING_ROW(R, Name, Params, Code, Subject) {"CQxXilinxDevSwingMotorDevice", #Name, Subject},
-// Every operation of the three lists, in list order.
-inline constexpr SQxOperation kOperations[] = {QX_PENDING_SENSOR(QX_PENDING_SENSOR_ROW) QX_PENDING_RGB_CAMERA(
-    QX_PENDING_RGB_ROW) QX_PENDING_SWING_MOTOR(QX_PENDING_SWING_ROW)};
+#define QX_PENDING_CALIB_ROW(R, Name, Params, Code, Subject) {"CQxXilinxCalibDataOpera", #Name, Subject},
+#define QX_PENDING_FILE_ROW(R, Name, Params, Code, Subject) {"CQxXilinxFileSystemOpera", #Name, Subject},
+#define QX_PENDING_IMAGE_SENSOR_ROW(R, Name, Params, Code, Subject) {"CQxXilinxDeviceSensorInterface", #Name, Subject},
+#define QX_PENDING_ALGO_ROW(R, Name, Params, Code, Subject) {"CQxXilinxHardwareLaserAlgo", #Name, Subject},
+// Every operation of the lists, in list order.
+// clang-format off
+inline constexpr SQxOperation kOperations[] = {
+    QX_PENDING_SENSOR(QX_PENDING_SENSOR_ROW)
+    QX_PENDING_RGB_CAMERA(QX_PENDING_RGB_ROW)
+    QX_PENDING_SWING_MOTOR(QX_PENDING_SWING_ROW)
+    QX_PENDING_CALIB_DATA(QX_PENDING_CALIB_ROW)
+    QX_PENDING_FILE_SYSTEM(QX_PENDING_FILE_ROW)
+    QX_PENDING_SENSOR_INTERFACE(QX_PENDING_IMAGE_SENSOR_ROW)
+    QX_PENDING_LASER_ALGO(QX_PENDING_ALGO_ROW)
+};
+// clang-format on
 #undef QX_PENDING_SENSOR_ROW
 #undef QX_PENDING_RGB_ROW
 #undef QX_PENDING_SWING_ROW
+#undef QX_PENDING_CALIB_ROW
+#undef QX_PENDING_FILE_ROW
+#undef QX_PENDING_IMAGE_SENSOR_ROW
+#undef QX_PENDING_ALGO_ROW
 inline constexpr size_t kOperationCount = sizeof(kOperations) / sizeof(kOperations[0]);
 }  // namespace QxPending

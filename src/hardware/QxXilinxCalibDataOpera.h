@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "device/QxDeviceServices.h"
+#include "device/QxPendingOperations.h"
 
 class CQxXilinxCalibDataOpera : public IQxDeviceCalibDataOpera {
 public:
@@ -22,6 +23,9 @@ public:
     int WriteCalibData(const unsigned char* data, uint32_t n) override;
     int ReadCalibData(unsigned char* buffer, uint32_t n) override;
     bool IsDownloadMap() override { return (m_nCalibIndex & 1) != 0; }
+    // Kept for the map writes.
+    void WriteProtectTimeStamp(uint64_t stamp) override { m_nProtectTimeStamp = stamp; }
+    QX_PENDING_CALIB_DATA(QX_PENDING_OVERRIDE)
     uint32_t GetCalibIndex() const { return m_nCalibIndex; }
 
     // Framed record "QXDB", length 4 + n, version 1, data, "QXDE", zeros.

@@ -19,6 +19,7 @@
 
 #include "device/QxDeviceCmdChannel.h"
 #include "device/QxDeviceInterfaces.h"
+#include "device/QxPendingOperations.h"
 
 class CQxXilinxHardwareLaserAlgo : public IQxHardwareLaserAlgo {
 public:
@@ -58,6 +59,7 @@ public:
     int SetAutoRegVal(int32_t index, const unsigned char* value, uint32_t length) override;
     int GetAutoRegVal(const char* name, unsigned char* value) override;
     int SetAutoRegVal(const char* name, const unsigned char* value, uint32_t length) override;
+    QX_PENDING_LASER_ALGO(QX_PENDING_OVERRIDE)
     int SetCustomPlaneFlag(int32_t flag) override;
     int32_t GetCustomPlaneFlag(int* err) override;
     int SetAutoPlaneFlag(uint8_t flag) override;

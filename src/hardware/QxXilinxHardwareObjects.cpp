@@ -21,8 +21,15 @@ bool HandOut(C* obj, bool ok, I** out) {
     return QxHandOut(obj, out, [ok](C*) { return ok; });
 }
 
-class CQxXilinxFileSystemOpera : public IQxInnerFileSystemOpera {};
-class CQxXilinxDeviceSensorInterface : public IQxDeviceSensorInterface {};
+// File system and image sensors: creation only so far.
+class CQxXilinxFileSystemOpera : public IQxInnerFileSystemOpera {
+public:
+    QX_PENDING_FILE_SYSTEM(QX_PENDING_OVERRIDE)
+};
+class CQxXilinxDeviceSensorInterface : public IQxDeviceSensorInterface {
+public:
+    QX_PENDING_SENSOR_INTERFACE(QX_PENDING_OVERRIDE)
+};
 // Colour camera: creation only so far; it reports itself disabled.
 class CQxXilinxRGBCamera : public IQxRGBCamera {
 public:

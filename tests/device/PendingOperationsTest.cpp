@@ -1,0 +1,53 @@
+// The answers of an operation that is not built yet, on the real objects:
+// a code of keErrorCode_NotSupported, a code out-argument set to it, flags
+// false, values 0 and pointers null; and the list names each one once.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <utility>
+
+#include "device/QxPendingOperations.h"
+#include "device/QxXilinxLumoDevice.h"
+
+namespace {
+
+TEST(PendingOperations, AnswerNotSupportedAndWriteTheCode) {
+    SQxLvEyeDeviceInfoEx info{};
+    info.nSize = sizeof(info);
+    info.eDeviceType = keDeviceType_Lumotrix;
+    CQxXilinxLumoDevice* d = nullptr;
+    ASSERT_TRUE(CQxXilinxLumoDevice::CreateInstance(nullptr, nullptr, &info, &d));
+
+    int code = 0;
+    EXPECT_EQ(d->IsEnableOutputTearData(&code), 0);  // a flag with a code pointer
+    EXPECT_EQ(code, keErrorCode_NotSupported);
+    code = 0;
+    EXPECT_FALSE(d->IsLaserLightOn(code));  // a flag with a code reference
+    EXPECT_EQ(code, keErrorCode_NotSupported);
+    EXPECT_EQ(d->IsEnableTBOffset(nullptr), 0u);  // a null code pointer is left alone
+    uint8_t on = 7;
+    EXPECT_EQ(d->IsEnableCompress(on), keErrorCode_NotSupported);
+    EXPECT_EQ(on, 7);  // outputs untouched
+    EXPECT_FALSE(d->IsSupportCaptureMode());
+    int count = 3;
+    EXPECT_EQ(d->QueryPgmList(count), nullptr);
+    EXPECT_EQ(count, 3);
+    IQxDeviceUpdateInterface* update = d;
+    EXPECT_EQ(update->EraseEMMC(0, 1), keErrorCode_NotSupported);
+
+    d->Release();
+}
+
+TEST(PendingOperations, EachNamedOncePerObjectWithASubject) {
+    std::set<std::pair<std::string, std::string>> seen;
+    for (const auto& e : QxPending::kOperations) {
+        EXPECT_TRUE(e.subject && *e.subject) << e.name;
+        // UpdateFile has two forms (a path and a file object).
+        if (std::string(e.name) == "UpdateFile") continue;
+        EXPECT_TRUE(seen.insert({e.owner, e.name}).second) << e.owner << "::" << e.name << " listed twice";
+    }
+    EXPECT_EQ(QxPending::kOperationCount, sizeof QxPending::kOperations / sizeof QxPending::kOperations[0]);
+}
+
+}  // namespace
