@@ -121,6 +121,50 @@ public:
     virtual float GetRoateAngleThres() = 0;
 };
 
+// Maintenance of the swing controller (the swing motor object answers as
+// this too).
+class IQxSwingMotorDebugInterface {
+public:
+    virtual ~IQxSwingMotorDebugInterface() = default;
+    virtual int SetSpeedPI(uint32_t p, uint32_t i) = 0;
+    virtual int GetSpeedPI(uint32_t* p, uint32_t* i) = 0;
+    virtual int SetCurrentPI(uint32_t p, uint32_t i) = 0;
+    virtual int GetCurrentPI(uint32_t* p, uint32_t* i) = 0;
+    virtual int EnableAdjustPID(uint8_t on) = 0;
+    virtual int Update(const char* path) = 0;
+    virtual int TestSelf(const unsigned char* bytes, uint32_t n) = 0;
+    virtual int SetSpeedFactor(float factor) = 0;
+    virtual int ResetMotor() = 0;
+    virtual int Reboot() = 0;
+    virtual int FindMotorZero() = 0;
+    virtual int MotorSelfCheck() = 0;
+    virtual int ReadSwingDevLog(unsigned char* dst, uint32_t* length) = 0;
+    virtual int CheckSPIComm() = 0;
+};
+
+// The dust cover in front of the optics (the swing motor object answers as
+// this too).
+class IQxSwingMotorCoverInterface {
+public:
+    virtual ~IQxSwingMotorCoverInterface() = default;
+    virtual int EnableCover(uint8_t on) = 0;
+    virtual int IsEnableCover(bool& on) = 0;
+    virtual int OpenCover() = 0;
+    virtual int CloseCover() = 0;
+    virtual int FindZero() = 0;
+    virtual int MFindZero() = 0;
+    virtual int SetOpenCoverRound(int8_t round) = 0;  // -100..-1
+    virtual int GetOpenCoverRound(char& round) = 0;
+    virtual int SetDustOpenAngle(uint8_t angle) = 0;  // 1..100
+    virtual int GetDustOpenAngle(char& angle) = 0;
+    virtual int SetCloseCoverOffset(int16_t offset) = 0;
+    virtual int GetCloseCoverOffset(int16_t& offset) = 0;
+    virtual int Support() = 0;
+    virtual int UnSupport() = 0;
+    virtual uint8_t IsSupport() = 0;
+    virtual int SaveClosePos() = 0;
+};
+
 // Image mode of the colour camera's HDR output, 0..3.
 enum EQxRGBHDROutImageMode : int32_t {};
 

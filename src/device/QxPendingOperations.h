@@ -405,7 +405,37 @@ struct SQxOperation {
     X(int, QueryOffsetParam, (int32_t&, int32_t&, float&, float&), nullptr, "swing motor and dust cover") \
     X(int, EnableFlash, (uint8_t), nullptr, "swing motor and dust cover")                                 \
     X(int, SetRoateAngleThres, (float), nullptr, "swing motor and dust cover")                            \
-    X(float, GetRoateAngleThres, (), nullptr, "swing motor and dust cover")
+    X(float, GetRoateAngleThres, (), nullptr, "swing motor and dust cover")                               \
+    X(int, SetSpeedPI, (uint32_t, uint32_t), nullptr, "swing motor and dust cover")                       \
+    X(int, GetSpeedPI, (uint32_t*, uint32_t*), nullptr, "swing motor and dust cover")                     \
+    X(int, SetCurrentPI, (uint32_t, uint32_t), nullptr, "swing motor and dust cover")                     \
+    X(int, GetCurrentPI, (uint32_t*, uint32_t*), nullptr, "swing motor and dust cover")                   \
+    X(int, EnableAdjustPID, (uint8_t), nullptr, "swing motor and dust cover")                             \
+    X(int, Update, (const char*), nullptr, "swing motor and dust cover")                                  \
+    X(int, TestSelf, (const unsigned char*, uint32_t), nullptr, "swing motor and dust cover")             \
+    X(int, SetSpeedFactor, (float), nullptr, "swing motor and dust cover")                                \
+    X(int, ResetMotor, (), nullptr, "swing motor and dust cover")                                         \
+    X(int, Reboot, (), nullptr, "swing motor and dust cover")                                             \
+    X(int, FindMotorZero, (), nullptr, "swing motor and dust cover")                                      \
+    X(int, MotorSelfCheck, (), nullptr, "swing motor and dust cover")                                     \
+    X(int, ReadSwingDevLog, (unsigned char*, uint32_t*), nullptr, "swing motor and dust cover")           \
+    X(int, CheckSPIComm, (), nullptr, "swing motor and dust cover")                                       \
+    X(int, EnableCover, (uint8_t), nullptr, "swing motor and dust cover")                                 \
+    X(int, IsEnableCover, (bool&), nullptr, "swing motor and dust cover")                                 \
+    X(int, OpenCover, (), nullptr, "swing motor and dust cover")                                          \
+    X(int, CloseCover, (), nullptr, "swing motor and dust cover")                                         \
+    X(int, FindZero, (), nullptr, "swing motor and dust cover")                                           \
+    X(int, MFindZero, (), nullptr, "swing motor and dust cover")                                          \
+    X(int, SetOpenCoverRound, (int8_t), nullptr, "swing motor and dust cover")                            \
+    X(int, GetOpenCoverRound, (char&), nullptr, "swing motor and dust cover")                             \
+    X(int, SetDustOpenAngle, (uint8_t), nullptr, "swing motor and dust cover")                            \
+    X(int, GetDustOpenAngle, (char&), nullptr, "swing motor and dust cover")                              \
+    X(int, SetCloseCoverOffset, (int16_t), nullptr, "swing motor and dust cover")                         \
+    X(int, GetCloseCoverOffset, (int16_t&), nullptr, "swing motor and dust cover")                        \
+    X(int, Support, (), nullptr, "swing motor and dust cover")                                            \
+    X(int, UnSupport, (), nullptr, "swing motor and dust cover")                                          \
+    X(uint8_t, IsSupport, (), nullptr, "swing motor and dust cover")                                      \
+    X(int, SaveClosePos, (), nullptr, "swing motor and dust cover")
 
 // CQxXilinxCalibDataOpera: the calibration data on the sensor.
 #define QX_PENDING_CALIB_DATA(X)                                                                                     \

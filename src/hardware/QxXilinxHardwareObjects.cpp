@@ -53,7 +53,9 @@ private:
 
 // Swing motor: creation only so far; it reports itself disabled, so streams
 // run without swing ordering until its command link is built.
-class CQxXilinxDevSwingMotorDevice : public IQxSwingMotorDevice {
+class CQxXilinxDevSwingMotorDevice : public IQxSwingMotorDevice,
+                                     public IQxSwingMotorDebugInterface,
+                                     public IQxSwingMotorCoverInterface {
 public:
     uint8_t IsEnable() override { return 0; }
     uint32_t GetScanMode() override { return keSwingMotorScanMode_BackAndForth; }

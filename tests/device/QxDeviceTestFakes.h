@@ -324,7 +324,9 @@ public:
     uint32_t GetColorFormat() override { return keLvImageType_BayerRG; }
     QX_PENDING_RGB_CAMERA(QX_PENDING_OVERRIDE)
 };
-class CFakeSwingMotorBase : public IQxSwingMotorDevice {
+class CFakeSwingMotorBase : public IQxSwingMotorDevice,
+                            public IQxSwingMotorDebugInterface,
+                            public IQxSwingMotorCoverInterface {
 public:
     uint8_t IsEnable() override { return 0; }
     uint32_t GetScanMode() override { return keSwingMotorScanMode_BackAndForth; }
