@@ -28,12 +28,13 @@ void InstallTestClock() {
 }
 
 // The online-check flag of the global setting (sensors' heartbeat check and
-// automatic reconnect) is off by default; QXLV_ONLINE_CHECK=1 switches it on
-// for the process, =0 off. Any other value is ignored.
+// automatic reconnect) is switched on at start-up, so that a sensor that drops
+// out comes back by itself; QXLV_ONLINE_CHECK=0 keeps it off for the process
+// (=1 on). Any other value is ignored.
 void ApplyOnlineCheckSetting() {
     const char* env = getenv("QXLV_ONLINE_CHECK");
-    if (!env || (env[0] != '0' && env[0] != '1') || env[1] != 0) return;
-    QxGlobalSetting::GetSetting()->bOnlineCheck = uint8_t(env[0] - '0');
+    const bool off = env && env[0] == '0' && env[1] == 0;
+    QxGlobalSetting::GetSetting()->bOnlineCheck = off ? 0 : 1;
 }
 
 CQxSDKDeviceCenter* Center() {
