@@ -12,6 +12,7 @@
 #include "kernel/QxGlobalSetting.h"
 #include "kernel/QxLogUtils.h"
 #include "kernel/QxMatrixUtils.h"
+#include "link/QxXilinxEyeInnerUtils.h"
 
 namespace {
 
@@ -666,7 +667,12 @@ void CQxXilinxLumoDevice::_ReportStatus(uint32_t status) {
 
 void CQxXilinxLumoDevice::OnNotifyDeviceWorkStatus(uint32_t status) {
     if (!m_pNotify) return;
-    if (status == keDeviceWorkStatus_Offline) m_bOnline = false;
+    if (status == keDeviceWorkStatus_Offline) {
+        m_bOnline = false;
+        // One drop is reported once: the heartbeat check that follows sees
+        // the offline state as reported already.
+        if (m_bLastOnline.exchange(0) == 0) return;
+    }
     _ReportStatus(status);
 }
 
@@ -708,13 +714,11 @@ bool CQxXilinxLumoDevice::CheckOnline() {
             result = false;
         }
     }
-    if (uint8_t(m_bOnline.load()) != m_bLastOnline) {
-        if (m_pNotify) {
-            _ReportStatus(m_bOnline ? keDeviceWorkStatus_Online : keDeviceWorkStatus_Offline);
-            if (m_bOnline && m_pSwingMotor && (m_pSwingMotor->QueryWarningInfo(nullptr) & 0x2000))
-                _ReportStatus(keDeviceWorkStatus_SwingMotorWarning);
-        }
-        m_bLastOnline = m_bOnline;
+    const uint8_t online = m_bOnline.load() ? 1 : 0;
+    if (m_bLastOnline.exchange(online) != online && m_pNotify) {
+        _ReportStatus(online ? keDeviceWorkStatus_Online : keDeviceWorkStatus_Offline);
+        if (online && m_pSwingMotor && (m_pSwingMotor->QueryWarningInfo(nullptr) & 0x2000))
+            _ReportStatus(keDeviceWorkStatus_SwingMotorWarning);
     }
     return result;
 }
@@ -733,13 +737,17 @@ int CQxXilinxLumoDevice::Reconnect() {
     if (rc != 0) return rc;
     m_nHeartbeatFailures = 0;
     QxSafeRelease(&m_pAckSignal);
-    m_bOnline = true;
     m_tLastHeartbeatMs = QxClock::NowMs();
 
-    uint16_t sub = 4;  // query device information
-    IQxMemBlock* reply = nullptr;
-    rc = m_pCmdExecuter->GetCustomMsg(keXilinxCommand_NetConfig, &sub, 2, &reply);
-    QxSafeRelease(&reply);  // the version text is refreshed once the record parser is at hand
+    // The sensor is online again once it answers: a peer that takes the
+    // connection but does not answer (a sensor that hangs) stays offline and
+    // is tried again at the next reconnect period.
+    rc = _RefreshVersionText();
+    if (rc == keErrorCode_CommandTimeout || rc == keErrorCode_DeviceOffline) {
+        QxLogUtils::PrintLog(2, "%s Reconnected But No Answer %d", m_pDeviceInfo->szIP, rc);
+        return rc;
+    }
+    m_bOnline = true;
 
     uint32_t running = 0;
     rc = QxReg::GetInto(*m_pCmdExecuter, QxDevReg::kStreamRunning, running);
@@ -747,13 +755,54 @@ int CQxXilinxLumoDevice::Reconnect() {
         if ((running != 0) != m_bCapturing.load()) {
             // Only a stopped sensor is adopted; a stream the host did not
             // start is not taken for ours.
-            if (running == 0) m_bCapturing = false;
+            if (running == 0) _OnStreamEndedOffline();
         } else if (m_bCapturing) {
             rc = m_nDetectType == 0 ? m_pCmdExecuter->SetCustomMsg(keXilinxCommand_StartCapture, nullptr, 0)
                                     : m_pCmdExecuter->SetCustomMsg(keXilinxCommand_StartCapture, &m_nDetectType, 4);
         }
     }
     return rc;
+}
+
+// The information record of the sensor gives its version text again (it may
+// have been updated while it was away); nothing else of it is taken. The
+// result is the query's code.
+int CQxXilinxLumoDevice::_RefreshVersionText() {
+    uint16_t sub = keXilinxNetOpera_QueryDeviceInfo;
+    IQxMemBlock* reply = nullptr;
+    int rc = m_pCmdExecuter->GetCustomMsg(keXilinxCommand_NetConfig, &sub, 2, &reply);
+    if (reply) {
+        CQxBlockView view(reply);
+        SQxLvEyeDeviceInfoEx fresh{};
+        SQxNetCardInfo card{};
+        if (view.Ok() && QxXilinxEyeInnerUtils::FillDeviceInfo(view.Data(), view.Size(), card, fresh)) {
+            std::memcpy(m_pDeviceInfo->szVersion, fresh.szVersion, sizeof(fresh.szVersion));
+            m_pDeviceInfo->szVersion[sizeof(m_pDeviceInfo->szVersion) - 1] = 0;
+        } else {
+            QxLogUtils::PrintLog(2, "%s Device Information Reply Refused", m_pDeviceInfo->szIP);
+        }
+    }
+    QxSafeRelease(&reply);
+    return rc;
+}
+
+// The sensor ended its stream while it was away (it restarted, or its scan
+// ended). An automatic detection ends the way every other stop does: the
+// stop signal fires, so the caller hears end of scan (statuses 9 and 10)
+// and the tools are stopped; until then the host side still counts as
+// capturing, so that the stop runs in full. Without a signal to fire the
+// sensor's state is adopted at once.
+void CQxXilinxLumoDevice::_OnStreamEndedOffline() {
+    QxLogUtils::PrintLog(2, "%s Stream Ended While Offline", m_pDeviceInfo->szIP);
+    {
+        std::lock_guard<std::mutex> sg(m_StopSignalLock);
+        if (m_pStopSignal && m_pStopSignal->Wait(0) != keSignalWait_Closed) {
+            m_bStreamEndedOffline = true;
+            m_pStopSignal->Fire();
+            return;
+        }
+    }
+    m_bCapturing = false;
 }
 
 // ---------------------------------------------------------------- receive path
@@ -1399,6 +1448,7 @@ int CQxXilinxLumoDevice::BeginGetAutoDetect(uint32_t type, IQxEyeDeviceDataCallB
 int CQxXilinxLumoDevice::EndGetAutoDetect() {
     if (!m_pCmdExecuter) return keErrorCode_NoCmdExecuter;
     std::lock_guard<std::recursive_mutex> g(m_DeviceLock);
+    const bool endedOffline = m_bStreamEndedOffline.exchange(false);
     int rc = m_pCmdExecuter->SetCustomMsg(keXilinxCommand_StopCapture, nullptr, 0);
     if (rc != 0) QxLogUtils::PrintLog(1, "Device: %p Stop Stream Failed", static_cast<void*>(this));
     // The host side ends even when the sensor did not confirm the stop, so
@@ -1419,6 +1469,9 @@ int CQxXilinxLumoDevice::EndGetAutoDetect() {
         if (m_pStrobeLaser && m_pStrobeLaser->IsSupportStrobe(strobe) == 0 && strobe) m_pStrobeLaser->TurnOnStrobeLaser(0);
         m_pStopFinishEvent->Reset();
         if (m_pListener) m_pListener->OnStopSignal(this);
+    } else if (endedOffline && m_pListener) {
+        m_pStopFinishEvent->Reset();  // set again by the post-stop work
+        m_pListener->OnStopSignal(this);
     }
     _EndConvert();
     _LogStreamCounters();

@@ -378,6 +378,8 @@ private:
     bool _IsEnableSwingMotor();
     bool _SwingScanModeOne();
     void _ReportStatus(uint32_t status);
+    int _RefreshVersionText();
+    void _OnStreamEndedOffline();
     void _ClearReceiveState();
     void _LogStreamCounters();
     int _ChunkedRead(uint32_t address, unsigned char* data, uint32_t length);
@@ -507,7 +509,8 @@ private:
     std::atomic<bool> m_bInstalled{true};
     std::atomic<bool> m_bCapturing{false};
     std::atomic<bool> m_bOnline{false};
-    uint8_t m_bLastOnline = 0;
+    std::atomic<uint8_t> m_bLastOnline{0};  // the state last reported (heartbeat and channel threads)
+    std::atomic<bool> m_bStreamEndedOffline{false};  // the stop now due ends a stream lost while offline
     uint32_t m_nHeartbeatFailures = 0;
     IQxSignal* m_pAckSignal = nullptr;
     uint64_t m_tLastHeartbeatMs = 0;  // steady clock

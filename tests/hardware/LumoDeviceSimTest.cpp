@@ -2,6 +2,7 @@
 // over real sockets on loopback.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
@@ -198,14 +199,16 @@ TEST_F(LumoDeviceSim, DroppedSwingFramesAreAskedForAgainAndDeliveredInOrder) {
 TEST_F(LumoDeviceSim, SilentHeartbeatGoesOfflineAndReconnects) {
     Start("127.0.61.6");
     ASSERT_EQ(dev->Open(nullptr), 0);
-    CQxScaledClock clock(1000);  // 3 s heartbeats pass in 3 ms
+    // 3 s heartbeats pass in 30 ms; command waits stay long enough for a
+    // loaded machine (the reconnect needs the sensor's answer).
+    CQxScaledClock clock(100);
     QxClock::SetSource(&clock);
-    QxClock::SetTimeScale(1000);
+    QxClock::SetTimeScale(100);
     sim->SetHeartbeatSilent(true);
     bool online = true;
     for (int i = 0; i < 4000 && online; ++i) {
         online = dev->CheckOnline();
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_FALSE(online);
     EXPECT_FALSE(dev->IsOnline());
@@ -351,6 +354,133 @@ TEST_F(LumoDeviceSim, ConcurrencySwingStreamWithGapsLossesAndResends) {
         if (id != 9 && id != 77) expect.push_back(id);
     EXPECT_EQ(ids, expect);
     EXPECT_EQ(dev->GetStreamCounters().nLostFrames.load(), 2u);
+
+// Counts the end-of-detection notices a device gives its application.
+class CStopListener : public IQxDeviceListener {
+public:
+    std::atomic<int> stops{0};
+    void OnStopSignal(IQxDevice*) override { ++stops; }
+};
+
+// Runs the heartbeat check for `ms` of wall time or until `until` holds.
+template <class Until>
+void RunHeartbeats(CQxXilinxLumoDevice* dev, int ms, Until until) {
+    for (int i = 0; i < ms && !until(); ++i) {
+        dev->CheckOnline();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+// Opens on the real clock, then runs a clock 100 times faster: 3 s
+// heartbeats and command waits pass in 30 ms.
+class LumoDeviceSimReconnect : public LumoDeviceSim {
+protected:
+    void Open() {
+        ASSERT_EQ(dev->Open(nullptr), 0);
+        QxClock::SetSource(&clock);
+        QxClock::SetTimeScale(100);
+    }
+    void TearDown() override {
+        if (dev) dev->SetNotify(nullptr);
+        LumoDeviceSim::TearDown();
+        notify->Release();
+        QxClock::SetSource(nullptr);
+        QxClock::SetTimeScale(1.0);
+    }
+    size_t CountStatus(uint32_t status) {
+        std::lock_guard<std::mutex> g(notify->lock);
+        return size_t(std::count(notify->statuses.begin(), notify->statuses.end(), status));
+    }
+    CQxScaledClock clock{100};
+    qxtest::CRecordingNotify* notify = new qxtest::CRecordingNotify();
+};
+
+// A dropped connection is reported offline once, by the channel; the
+// heartbeats that then fail do not report it again. Back online once.
+TEST_F(LumoDeviceSimReconnect, OneDropIsReportedOnce) {
+    Start("127.89.1.1");
+    ASSERT_NO_FATAL_FAILURE(Open());
+    dev->SetNotify(notify);
+    sim->DropConnections();
+    RunHeartbeats(dev, 200, [] { return false; });  // several heartbeat periods
+    EXPECT_FALSE(dev->IsOnline());
+    EXPECT_EQ(CountStatus(keDeviceWorkStatus_Offline), 1u);
+    ASSERT_EQ(dev->Reconnect(), 0);
+    RunHeartbeats(dev, 200, [] { return false; });
+    EXPECT_EQ(CountStatus(keDeviceWorkStatus_Online), 1u);
+    EXPECT_EQ(CountStatus(keDeviceWorkStatus_Offline), 1u);
+}
+
+// The reconnect takes the version text of the sensor's information reply
+// (a sensor may come back with new firmware).
+TEST_F(LumoDeviceSimReconnect, ReconnectTakesTheVersionText) {
+    Start("127.89.1.2");
+    dev->Release();
+    SQxLvEyeDeviceInfoEx info{};
+    info.nSize = sizeof(info);
+    info.eDeviceType = keDeviceType_Lumotrix;
+    std::snprintf(info.szIP, sizeof(info.szIP), "127.89.1.2");
+    std::snprintf(info.szVersion, sizeof(info.szVersion), "before the update");
+    ASSERT_TRUE(CQxXilinxLumoDevice::CreateInstance(nullptr, pool, &info, &dev));
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_EQ(dev->Reconnect(), 0);
+    SQxLvVersionInfo v{};
+    ASSERT_EQ(dev->GetVersion(v), 0);
+    EXPECT_STREQ(v.szText[8], sim->Identity().version.c_str());
+}
+
+// A peer that takes the connection but does not answer (a hung sensor) is
+// not declared online; once it answers, it is.
+TEST_F(LumoDeviceSimReconnect, ReconnectWithoutAnswerStaysOffline) {
+    Start("127.89.1.3");
+    ASSERT_NO_FATAL_FAILURE(Open());
+    dev->SetNotify(notify);
+    sim->SetHeartbeatSilent(true);
+    RunHeartbeats(dev, 2000, [&] { return !dev->IsOnline(); });
+    ASSERT_FALSE(dev->IsOnline());
+    sim->SetFault(qxsim::cmd::NetConfig, qxsim::kAnyAddress, qxsim::Fault{qxsim::Fault::NoReply});
+    EXPECT_EQ(dev->Reconnect(), keErrorCode_CommandTimeout);
+    RunHeartbeats(dev, 100, [] { return false; });
+    EXPECT_FALSE(dev->IsOnline());
+    EXPECT_EQ(CountStatus(keDeviceWorkStatus_Online), 0u);
+    sim->ClearFaults();
+    sim->SetHeartbeatSilent(false);
+    EXPECT_EQ(dev->Reconnect(), 0);
+    EXPECT_TRUE(dev->IsOnline());
+}
+
+// A sensor that restarted while it was away no longer streams: the
+// reconnect fires the stop signal, and the stop that follows tells the
+// application that the detection ended. A new start streams again.
+TEST_F(LumoDeviceSimReconnect, RestartedSensorEndsTheDetectionThroughTheStopSignal) {
+    qxsim::SimConfig cfg;
+    cfg.rate = 500;
+    cfg.points = 16;
+    Start("127.89.1.4", cfg);
+    CStopListener listener;
+    dev->RegisterListener(&listener);
+    ASSERT_NO_FATAL_FAILURE(Open());
+    CRecordingCallback cb;
+    IQxSignal* signal = nullptr;
+    ASSERT_EQ(dev->BeginGetAutoDetect(0, &cb, &signal), 0);
+    ASSERT_NE(signal, nullptr);
+    ASSERT_TRUE(cb.WaitFor(5));
+    sim->Stop();
+    ASSERT_TRUE(sim->Start());
+    ASSERT_EQ(dev->Reconnect(), 0);
+    EXPECT_EQ(signal->Wait(0), keSignalWait_Signaled);
+    EXPECT_TRUE(dev->IsAutoDetecting());  // until the stop has run
+    EXPECT_EQ(dev->EndGetAutoDetect(), 0);
+    EXPECT_FALSE(dev->IsAutoDetecting());
+    EXPECT_EQ(listener.stops.load(), 1);
+    dev->PostEndAutoDetect();
+    signal->Release();
+    const size_t before = cb.Count();
+    ASSERT_EQ(dev->BeginGetAutoDetect(0, &cb, nullptr), 0);
+    EXPECT_TRUE(cb.WaitFor(before + 5));
+    EXPECT_EQ(dev->EndGetAutoDetect(), 0);
+    EXPECT_EQ(listener.stops.load(), 1);  // an ordinary stop of a plain sensor
+    dev->RegisterListener(nullptr);
 }
 
 }  // namespace
