@@ -49,6 +49,25 @@ bool ParseReals(const std::string& text, T* out, int count) {
 // Reads the lines of a parameter file: at most 255 characters each; a longer
 // line ends the reading. Each line "key : text" (or "key: text") goes into
 // the map; a later line with the same key replaces the earlier one.
+// Keys of the file's fixed lines besides the table rows.
+constexpr const char* kFixedFileKeys[] = {"Tu", "Tv", "Tk", "IsUseCalibParam", "CalibParam", "IsUseSingleEye",
+                                          "SingleEyeParam"};
+
+// A sensor-listed register name is written as a key only when it reads back
+// as the same single key: no control character (a line break would add key
+// lines), no ':', no blank at either end, and none of the file's own keys.
+bool IsPlainFileKey(const char* name) {
+    const size_t n = std::strlen(name);
+    if (n == 0 || name[0] == ' ' || name[n - 1] == ' ') return false;
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned char c = static_cast<unsigned char>(name[i]);
+        if (c < 0x20 || c == 0x7F || c == ':') return false;
+    }
+    for (const char* k : kFixedFileKeys)
+        if (std::strcmp(name, k) == 0) return false;
+    return std::strncmp(name, kFileKeyPrefix, std::strlen(kFileKeyPrefix)) != 0;
+}
+
 std::map<std::string, std::string> ReadKeyedLines(FILE* f) {
     std::map<std::string, std::string> lines;
     char buf[256];
@@ -402,7 +421,12 @@ void CQxXilinxHardwareLaserAlgo::SaveAlgoParam(const char* path) {
         for (uint32_t j = 0; j < n; ++j) {
             const int32_t index = kiTableRows + int32_t(j);
             char name[kiNameSize];
-            if (GetAutoRegName(index, name) == 0) std::fprintf(f, "%s : ", name);
+            if (GetAutoRegName(index, name) != 0) continue;
+            if (!IsPlainFileKey(name)) {
+                QxLogUtils::PrintLog(2, "Sensor Register %u Name Is No Plain Key, Not Saved", j);
+                continue;
+            }
+            std::fprintf(f, "%s : ", name);
             int err = 0;
             uint32_t type = GetAutoRegType(index, &err);
             unsigned char raw[4];
@@ -471,7 +495,7 @@ void CQxXilinxHardwareLaserAlgo::LoadAlgoParam(const char* path) {
     for (uint32_t j = 0; j < n; ++j) {
         const int32_t index = kiTableRows + int32_t(j);
         char name[kiNameSize];
-        if (GetAutoRegName(index, name) != 0) continue;
+        if (GetAutoRegName(index, name) != 0 || !IsPlainFileKey(name)) continue;
         const std::string* text = find(name);
         if (!text) continue;
         int err = 0;

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -60,6 +61,7 @@ int CQxXilinxEyeDeviceEnumrator::EnumEyeDevice(uint32_t flags) {
     {
         std::lock_guard<std::mutex> lk(m_listMutex);
         m_found.clear();
+        m_bFoundFull = false;
     }
     if (!(flags & kSearchFlag)) return 0;
     SQxSearchSettings s = m_source ? m_source() : SQxSearchSettings{};
@@ -107,11 +109,13 @@ int CQxXilinxEyeDeviceEnumrator::QueryEyeDevice(const char* key, SQxLvEyeDeviceI
 
 void CQxXilinxEyeDeviceEnumrator::_AssignKey(SQxLvEyeDeviceInfoEx& info) {
     std::lock_guard<std::mutex> lk(m_keyMutex);
-    for (const auto& k : m_keys)
-        if (std::strncmp(k.szDeviceID, info.szDeviceID, sizeof(k.szDeviceID)) == 0) {
-            std::memcpy(info.szKey, k.szGUID, sizeof(info.szKey));
+    for (auto it = m_keys.begin(); it != m_keys.end(); ++it)
+        if (std::strncmp(it->szDeviceID, info.szDeviceID, sizeof(it->szDeviceID)) == 0) {
+            std::memcpy(info.szKey, it->szGUID, sizeof(info.szKey));
+            std::rotate(it, it + 1, m_keys.end());  // seen last
             return;
         }
+    if (m_keys.size() >= kMaxKeys) m_keys.erase(m_keys.begin(), m_keys.begin() + (m_keys.size() - kMaxKeys + 1));
     SQxSNGUIDPair pair;
     std::memset(&pair, 0, sizeof(pair));
     std::memcpy(pair.szDeviceID, info.szDeviceID, sizeof(pair.szDeviceID));
@@ -210,6 +214,11 @@ void CQxXilinxEyeDeviceEnumrator::OnReceiveMsg(const uint8_t* data, int length, 
         SQxLvEyeDeviceInfoEx* known = nullptr;
         for (auto& r : m_found)
             if (std::strncmp(r.szEthIP, info.szEthIP, sizeof(r.szEthIP)) == 0) known = &r;
+        if (!known && m_found.size() >= kMaxKeys) {
+            if (!m_bFoundFull) QxLogUtils::PrintLog(2, "Search Lists %zu Devices, Refusing More", m_found.size());
+            m_bFoundFull = true;
+            return;
+        }
         if (known) {
             const SQxNetCardInfo& old = known->sNetCard;
             if (old.nIfIndex == card.nIfIndex && !QxNetWorkUtils::IsSameNetwork(old.byIP, ip, old.byMask) &&
@@ -325,6 +334,12 @@ bool CQxXilinxEyeDeviceEnumrator::_GetDeviceInfoFromTCP(const char* ip, const st
     QxSafeRelease(&reply);
     exe->Release();
     if (ret != 0 || !filled) return false;
+    // The entry is the queried address: a sensor announcing another one
+    // would have that other host opened instead.
+    if (std::strncmp(out.szEthIP, ip, sizeof(out.szEthIP)) != 0) {
+        QxLogUtils::PrintLog(2, "Device %s Announces %.15s, Refused", ip, out.szEthIP);
+        return false;
+    }
     _AssignKey(out);
     return true;
 }

@@ -36,6 +36,10 @@ public:
     static constexpr uint32_t kSearchFlag = 0x10;
     static constexpr uint32_t kReplyWindowMs = 800;
     static constexpr uint32_t kDeviceNameRegister = QxDevReg::kDeviceName.nAddress;
+    // Device ids whose key is kept: a device id seen again keeps its key, the
+    // id seen longest ago is forgotten first (it gets a new key when it comes
+    // back). The same bound holds for the sensors one search lists.
+    static constexpr size_t kMaxKeys = 1024;
 
     // Where a search finds the device list path and the address list.
     struct SQxSearchSettings {
@@ -95,5 +99,6 @@ private:
     std::atomic<bool> m_bReply{false};
 
     std::mutex m_keyMutex;
-    std::vector<SQxSNGUIDPair> m_keys;
+    std::vector<SQxSNGUIDPair> m_keys;  // the id seen last at the end
+    bool m_bFoundFull = false;          // the list's bound was logged in this search (m_listMutex)
 };

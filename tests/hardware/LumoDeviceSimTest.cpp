@@ -354,6 +354,7 @@ TEST_F(LumoDeviceSim, ConcurrencySwingStreamWithGapsLossesAndResends) {
         if (id != 9 && id != 77) expect.push_back(id);
     EXPECT_EQ(ids, expect);
     EXPECT_EQ(dev->GetStreamCounters().nLostFrames.load(), 2u);
+}
 
 // Counts the end-of-detection notices a device gives its application.
 class CStopListener : public IQxDeviceListener {

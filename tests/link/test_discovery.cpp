@@ -163,4 +163,75 @@ TEST(Discovery, RepliesAreCheckedAgainstTheirSender) {
     EXPECT_STREQ(found[0].szDeviceID, "ID-127.25.30.1");
 }
 
+// A listed address whose sensor announces another address is refused: the
+// entry would open the announced host, which nobody listed.
+TEST(Discovery, DeviceListEntryAnnouncingAnotherAddressIsRefused) {
+    struct SCase {
+        const char* announced;  // "" for its own address
+        size_t found;
+    };
+    for (const SCase& c : {SCase{"", 1}, SCase{"127.88.1.99", 0}}) {
+        SCOPED_TRACE(c.announced);
+        qxsim::SimConfig cfg;
+        cfg.ip = "127.88.1.1";
+        cfg.rate = 0;
+        cfg.announcedIp = c.announced;
+        qxsim::SimSensor sim(cfg);
+        ASSERT_TRUE(sim.Start());
+        CTempDir dir;
+        std::string path = dir.Write("DeviceList.ini", "[Global]\nDeviceCount=1\nDevice0=127.88.1.1\n");
+        auto pool = MakePool();
+        auto e = MakeEnum(pool.get());
+        e->SetSettingsSource([&] { return CQxXilinxEyeDeviceEnumrator::SQxSearchSettings{path, {}}; });
+        CLinkLog log;
+        EXPECT_EQ(e->EnumEyeDevice(0x10), 0);
+        std::vector<SQxLvEyeDeviceInfoEx> found;
+        e->GetAllDeviceInfo(found);
+        ASSERT_EQ(found.size(), c.found);
+        if (c.found) EXPECT_STREQ(found[0].szEthIP, "127.88.1.1");
+        EXPECT_EQ(log.Count("Announces 127.88.1.99, Refused"), c.found ? 0 : 1);
+    }
+}
+
+// The key table and one search's list stay bounded however many device ids
+// answer; a device seen again keeps its key, the one seen longest ago is
+// forgotten first.
+TEST(Discovery, KeyTableAndFoundListAreBounded) {
+    auto pool = MakePool();
+    auto e = MakeEnum(pool.get());
+    IQxUDPTransferNotify::SQxHostInfo host{};
+    IQxUDPTransferNotify::SQxReplyMsg msg{};
+    auto answer = [&](uint32_t n) {
+        char ip[16];
+        std::snprintf(ip, sizeof ip, "127.88.%u.%u", 2 + n / 250, 1 + n % 250);
+        _qxstrcpy(host.szIP, sizeof(host.szIP), ip);
+        auto r = Reply(ip);
+        e->OnReceiveMsg(r.data(), int(r.size()), host, OtherCard(1), msg);
+        return std::string(ip);
+    };
+    auto keyOf = [&](const std::string& ip) {
+        std::vector<SQxLvEyeDeviceInfoEx> found;
+        e->GetAllDeviceInfo(found);
+        for (auto& r : found)
+            if (ip == r.szEthIP) return std::string(r.szKey);
+        return std::string();
+    };
+    CLinkLog log;
+    const std::string first = answer(0), second = answer(1);
+    const std::string firstKey = keyOf(first), secondKey = keyOf(second);
+    ASSERT_FALSE(firstKey.empty());
+    const uint32_t cap = uint32_t(CQxXilinxEyeDeviceEnumrator::kMaxKeys);
+    for (uint32_t n = 2; n < cap + 10; ++n) {
+        if (n % 100 == 0) answer(1);  // the second device keeps answering
+        answer(n);
+    }
+    EXPECT_EQ(e->GetAllDeviceInfo(nullptr, 0), int(cap));
+    EXPECT_EQ(log.Count("Refusing More"), 1);
+    e->EnumEyeDevice(0);  // a new search
+    answer(0);
+    answer(1);
+    EXPECT_NE(keyOf(first), firstKey);
+    EXPECT_EQ(keyOf(second), secondKey);
+}
+
 }  // namespace

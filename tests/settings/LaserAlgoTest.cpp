@@ -2,8 +2,10 @@
 // sensor and loaded into another, files that are cut short or reordered,
 // automatic registers by index and by name.
 #include <fstream>
+#include <map>
 #include <sstream>
 
+#include "common/QxTestLog.h"
 #include "hardware/QxXilinxHardwareLaserAlgo.h"
 #include "settings/SettingsFixture.h"
 
@@ -109,6 +111,45 @@ TEST_F(LaserAlgo, SavedFileLoadsByteExactIntoAnotherSensor) {
     const std::string again = dir.File("again.txt");
     b->algo->SaveAlgoParam(again.c_str());
     EXPECT_EQ(ReadFile(again), text);
+}
+
+// Register names come from the sensor: a name that would not read back as
+// the same one key (a line break or ':' in it, blanks at its ends, or one of
+// the file's own keys) is left out of the file with a log line, and is not
+// looked up when loading; plain names round-trip as before.
+TEST_F(LaserAlgo, SensorNamesThatAreNoPlainKeyAreNotSaved) {
+    auto a = Open(), b = Open();
+    Fill(*a->s);
+    NoCalibQuery(*a->s);
+    const std::vector<qxsim::AutoReg> listed = {{"Evil\nTu : 99", 1, 5},   {"Gain:Tv", 1, 6}, {"Tk", 1, 7},
+                                                {" Padded", 1, 8},          {"keXilinxReg_Algo_PlaneFlag", 1, 9},
+                                                {"AutoWinLen", 1, 10}};
+    a->s->sim->SetAutoRegisters(listed);
+    std::vector<qxsim::AutoReg> cleared = listed;
+    for (auto& r : cleared) r.value = 0;
+    b->s->sim->SetAutoRegisters(cleared);
+    const std::string path = dir.File("AlgoParamFile.txt");
+    qxtest::CQxLogCapture log;
+    a->algo->SaveAlgoParam(path.c_str());
+    EXPECT_EQ(log.Count("Not Saved"), 5);
+    const std::string text = ReadFile(path);
+    EXPECT_NE(text.find("\nAutoWinLen : 10\n"), std::string::npos);
+    // Every key line of the file is one of its own keys or the plain name.
+    std::istringstream lines(text);
+    std::map<std::string, int> keys;
+    for (std::string line; std::getline(lines, line);) ++keys[line.substr(0, line.find(':'))];
+    for (auto& [key, n] : keys) EXPECT_EQ(n, 1) << key;
+    EXPECT_EQ(keys.count("Tu "), 1u);
+    EXPECT_EQ(keys.size(), 38u + 7u + 1u);
+    // Loading writes the projection as saved and only the plain name's register.
+    b->s->sim->ClearLog();
+    b->algo->LoadAlgoParam(path.c_str());
+    EXPECT_EQ(*b->s->sim->GetRegister(0x4000AC), F32s({0.5f, -1.25f, 3.0f}));
+    std::vector<uint32_t> autoWrites;
+    for (auto& e : b->s->sim->Log(qxsim::cmd::WriteRegister))
+        if (e.Word(0) >= 0x800000) autoWrites.push_back(e.Word(0));
+    EXPECT_EQ(autoWrites, (std::vector<uint32_t>{0x800000 + 4 * 5}));
+    EXPECT_EQ(*b->s->sim->GetRegister(0x800000 + 4 * 5), LE32({10}));
 }
 
 TEST_F(LaserAlgo, TruncatedFileWritesNothingExtra) {

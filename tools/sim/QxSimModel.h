@@ -72,6 +72,7 @@ struct SimConfig {
     size_t historyFrames = 1024;  // frames kept for resend requests
     bool udpBroadcast = false;    // also receive broadcasts on 0.0.0.0:6789 (network-namespace tests)
     uint8_t erasedValue = 0xFF;   // what unwritten flash reads as (0xFF or 0x00)
+    std::string announcedIp;      // non-empty: the address its information record claims instead of its own
 };
 
 struct Reply {

@@ -10,14 +10,19 @@ namespace qxsim {
 
 namespace {
 
+// The information record as the sensor announces it.
+DeviceIdentity Announced(const SimConfig& cfg, DeviceIdentity id, uint32_t capability) {
+    id.capability = capability;
+    if (!cfg.announcedIp.empty()) ParseIp(cfg.announcedIp, id.ip);
+    return id;
+}
+
 Reply OnNetConfig(SimModel& m, const Request& f) {
     const Bytes& p = f.payload;
     if (p.size() < 2) return {kSimBadRequest, {}};
     switch (LoadU16(p.data())) {
         case netop::QueryDeviceInfo: {
-            DeviceIdentity id = m.Identity();
-            id.capability = m.Capability();
-            return {0, BuildDeviceInfoPayload(id)};
+            return {0, BuildDeviceInfoPayload(Announced(m.Config(), m.Identity(), m.Capability()))};
         }
         case netop::SetMAC:
             if (p.size() != 8) return {kSimBadRequest, {}};
@@ -57,9 +62,7 @@ std::vector<Bytes> SimModel::HandleUdp(const UdpRequest& req) {
     const uint8_t* id = reinterpret_cast<const uint8_t*>(m_identity.serial);
     if (std::memcmp(req.target, kAll, 8) != 0 && std::memcmp(req.target, id, 8) != 0) return replies;
     if (req.command == 2) {
-        DeviceIdentity ident = m_identity;
-        ident.capability = Capability();
-        const Bytes info = BuildDeviceInfoPayload(ident);
+        const Bytes info = BuildDeviceInfoPayload(Announced(m_cfg, m_identity, Capability()));
         replies.push_back(BuildUdpReply(id, 2, req.sequence, info.data(), info.size(), true));
     } else if (req.command == 1 && req.innerCommand == cmd::NetConfig && req.payload.size() >= 2) {
         const uint16_t op = LoadU16(req.payload.data());
