@@ -6,21 +6,11 @@
 #include <cstdint>
 #include <cstring>
 
+#include "FuzzCommon.h"
 #include "kernel/QxLogUtils.h"
 #include "kernel/QxMemBlock.h"
 #include "link/QxFrameCutter.h"
 #include "link/QxXilinxEyeInnerUtils.h"
-
-namespace {
-// Plain heap blocks, so every frame is its own allocation for ASan.
-class CHeapPool : public IQxRandomMemBlockPool {
-public:
-    bool QueryBlock(uint32_t size, IQxMemBlock** out) override { return QxCreateCustomMemBlock(size, out); }
-    bool RecoveryResource(IQxMemBlock*) override { return true; }
-    void FreeUnuseMemory() override {}
-    uint64_t GetMemorySize() override { return 0; }
-};
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool init = [] {
@@ -29,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }();
     (void)init;
     if (size < 9) return 0;
-    static CHeapPool* pool = new CHeapPool;
+    static qxfuzz::CHeapPool* pool = new qxfuzz::CHeapPool;
     CQxFrameCutter cutter;
     SQxProtocolInfo p;
     switch (data[0] % 3) {

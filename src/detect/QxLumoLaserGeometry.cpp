@@ -229,12 +229,15 @@ int VersionOf(IQxLumoDevice* device) { return device ? int(device->GetHardWareVe
 bool ReadFrameWord(const uint8_t* frame, uint32_t size, bool skipImage, const SQxLvROIRect& roi, uint64_t at,
                    uint32_t& word) {
     if (!frame) return false;
-    int64_t skip = 0;
+    uint64_t skip = 0;
     if (skipImage) {
-        skip = 2 * (int64_t(roi.nRight) - roi.nLeft) * (int64_t(roi.nBottom) - roi.nTop);
-        if (skip < 0) return false;
+        // Each extent is below 2^32, so their product fits; an image larger
+        // than the frame (or of negative extent) is not there.
+        const int64_t w = int64_t(roi.nRight) - roi.nLeft, h = int64_t(roi.nBottom) - roi.nTop;
+        if (w < 0 || h < 0 || uint64_t(w) * uint64_t(h) > size) return false;
+        skip = 2 * uint64_t(w) * uint64_t(h);
     }
-    const uint64_t pos = uint64_t(skip) + at;
+    const uint64_t pos = skip + at;
     if (pos + 4 > size) return false;
     std::memcpy(&word, frame + pos, 4);
     return true;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -43,6 +44,19 @@ TEST(LaserGeometry, FrameWordsAreBoundedByTheFrameSize) {
     EXPECT_EQ(0u, QxLumoInnerUtils::GetTimeStamp(f.data(), 0x8016, false, roi, roi, 1));  // too short
     SQxLvROIRect big{0, 100, 0, 100};
     EXPECT_EQ(0u, QxLumoInnerUtils::GetTimeStamp(f.data(), uint32_t(f.size()), true, big, roi, 1));
+    // Image extents from the frame itself: the widest ones, and negative ones
+    // whose product would look positive, are no image the frame can hold.
+    const SQxLvROIRect odd[] = {{INT32_MIN, INT32_MAX, INT32_MIN, INT32_MAX}, {10, 0, 10, 0}, {0, -4, 0, 1}};
+    for (const SQxLvROIRect& r : odd) {
+        EXPECT_EQ(0u, QxLumoInnerUtils::GetTimeStamp(f.data(), uint32_t(f.size()), true, r, roi, 1)) << r.nLeft;
+        SQxLvROIRect left{1, 2, 3, 4}, right{};
+        QxLumoInnerUtils::GetDynamicROI(f.data(), uint32_t(f.size()), true, 1, left, right);
+    }
+    // A small image is skipped: the word sits behind its 2 w h bytes.
+    std::vector<uint8_t> g(8 + 0x8018, 0);
+    std::memcpy(&g[8 + 0x8014], &w, 4);
+    const SQxLvROIRect small{0, 2, 0, 2};
+    EXPECT_EQ(0xFFFFFFFFu, QxLumoInnerUtils::GetTimeStamp(g.data(), uint32_t(g.size()), true, small, roi, 1));
 }
 
 TEST(LaserGeometry, PeakValleySearch) {

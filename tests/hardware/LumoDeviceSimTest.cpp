@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "ForwardingHardwareFactory.h"
+#include "common/QxTestDeviceInfo.h"
 #include "common/QxTestLog.h"
 #include "common/QxTestWait.h"
 #include "device/QxDeviceTestFakes.h"
@@ -21,29 +22,6 @@ namespace {
 
 using qxtest::CRecordingCallback;
 
-// A swing motor in single-scan mode, so the device orders frames by id.
-class CSwingScan : public qxtest::CFakeSwingMotorBase {
-public:
-    uint8_t IsEnable() override { return 1; }
-    uint32_t GetScanMode() override { return 1; }
-    uint32_t QueryWarningInfo(int*) override { return 0; }
-    int ResetAngleSpeed() override { return 0; }
-    int RotateToStartPos(uint8_t) override { return 0; }
-    int RotateStopPos(uint8_t) override { return 0; }
-    int StopSwing() override { return 0; }
-    int GetMotorAngle(float&, float&) override { return -1; }
-    float GetEndAngleThres() override { return 0; }
-};
-
-class CSwingFactory : public CForwardingHardwareFactory {
-public:
-    bool CreateSwingMotor(IQxDeviceCmdChannel*, IQxLumotrixDevice*, IQxDeviceAppDataStore*,
-                          IQxSwingMotorDevice** o) override {
-        *o = new CSwingScan();
-        return true;
-    }
-};
-
 class LumoDeviceSim : public ::testing::Test {
 protected:
     void Start(const char* ip, qxsim::SimConfig cfg = {}) {
@@ -53,12 +31,7 @@ protected:
         ASSERT_TRUE(QxCreateRandomMemPool(60.0, &pool));
         QxDeviceServices::SetHardwareFactory(QxGetXilinxHardwareFactory());
         blocks.Install();
-        SQxLvEyeDeviceInfoEx info{};
-        info.nSize = sizeof(info);
-        info.eDeviceType = keDeviceType_Lumotrix;
-        std::snprintf(info.szIP, sizeof(info.szIP), "%s", ip);
-        info.nWidth = 1280;
-        info.nHeight = 1024;
+        SQxLvEyeDeviceInfoEx info = qxtest::LumotrixInfo(ip);
         ASSERT_TRUE(CQxXilinxLumoDevice::CreateInstance(nullptr, pool, &info, &dev));
     }
     void TearDown() override {
