@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <emmintrin.h>
+#include <atomic>
+#include <immintrin.h>
 #include <type_traits>
 
 #include "QxLv/QxLvPoints.h"
@@ -134,6 +135,36 @@ inline int64_t SField(uint64_t v) {
     return int64_t(v << (64 - at - bits)) >> (64 - bits);
 }
 
+// out[i] = float(in[i]) / 256 for i < n: eight at a time (AVX2), four at a
+// time (SSE2) or one at a time; all give the same floats.
+__attribute__((target("avx2"))) void ToUnitsAvx2(const int32_t* in, float* out, uint32_t n) {
+    const __m256 unit = _mm256_set1_ps(1.0f / 256.0f);
+    uint32_t i = 0;
+    for (; i + 8 <= n; i += 8)
+        _mm256_storeu_ps(out + i, _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_load_si256(
+                                                    reinterpret_cast<const __m256i*>(in + i))), unit));
+    for (; i < n; ++i) out[i] = float(in[i]) * (1.0f / 256.0f);
+}
+void ToUnitsSse2(const int32_t* in, float* out, uint32_t n) {
+    const __m128 unit = _mm_set1_ps(1.0f / 256.0f);
+    uint32_t i = 0;
+    for (; i + 4 <= n; i += 4)
+        _mm_storeu_ps(out + i, _mm_mul_ps(_mm_cvtepi32_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(in + i))), unit));
+    for (; i < n; ++i) out[i] = float(in[i]) * (1.0f / 256.0f);
+}
+bool HasAvx2() {
+    __builtin_cpu_init();  // static initialisers may run before the library's own
+    return __builtin_cpu_supports("avx2") != 0;
+}
+// The vector path is chosen once, from what the processor has.
+std::atomic<bool> s_bVector{HasAvx2()};
+inline void ToUnits(const int32_t* in, float* out, uint32_t n) {
+    if (s_bVector.load(std::memory_order_relaxed))
+        ToUnitsAvx2(in, out, n);
+    else
+        ToUnitsSse2(in, out, n);
+}
+
 // Little-endian bit stream of key records (72 bits: 1, x:23 signed, y:24
 // signed, z:24 unsigned) and delta records (36 bits: 0, dx:11, dy:11, dz:13,
 // signed). Stops at the end of its window.
@@ -154,37 +185,69 @@ struct SDeltaReader {
             // window, so a record of either type is read without further
             // checks. The type is a branch (delta records dominate), which
             // keeps the next position off the load's latency.
-            const uint64_t lastSafe = nBytes - kSafeBytes;
-            uint64_t pos = nPos;
-            int64_t rx = x, ry = y, rz = z;
-            for (; i < want; ++i) {
-                const uint64_t byte = pos >> 3;
-                if (byte > lastSafe) break;
-                const unsigned sh = unsigned(pos & 7);
-                const uint64_t lo = U64(p + byte) >> sh;
-                if (lo & 1) {
-                    rx = SField<1, 23>(lo);
-                    ry = SField<24, 24>(lo);
-                    rz = int64_t((U32(p + byte + 6) >> sh) & 0xFFFFFF);
-                    pos += 72;
-                } else {
-                    rx += SField<1, 11>(lo);
-                    ry += SField<12, 11>(lo);
-                    rz += SField<23, 13>(lo);
-                    pos += 36;
-                }
-                b.x[i] = float(rx) * kUnit;
-                b.y[i] = float(ry) * kUnit;
-                b.z[i] = float(rz) * kUnit;
+            //
+            // Keys are below 2^24 and a delta moves a value by at most 2^12,
+            // so a block of 64 records that starts below 2^30 stays inside
+            // 32 bits: the values are then kept as 32-bit integers and
+            // converted eight (or four) at a time. Converting the same
+            // integer gives the same float either way.
+            constexpr int64_t kNarrow = int64_t(1) << 30;
+            static_assert(kBlock * 4096 < (int64_t(1) << 30), "a block cannot leave 32 bits");
+            const auto narrow = [&](int64_t v) { return v > -kNarrow && v < kNarrow; };
+            if (narrow(x) && narrow(y) && narrow(z)) {
+                alignas(32) int32_t ix[kBlock], iy[kBlock], iz[kBlock];
+                i = Unpack(want, [&](uint32_t k, int64_t vx, int64_t vy, int64_t vz) {
+                    ix[k] = int32_t(vx);
+                    iy[k] = int32_t(vy);
+                    iz[k] = int32_t(vz);
+                });
+                ToUnits(ix, b.x, i);
+                ToUnits(iy, b.y, i);
+                ToUnits(iz, b.z, i);
+            } else {
+                i = Unpack(want, [&](uint32_t k, int64_t vx, int64_t vy, int64_t vz) {
+                    b.x[k] = float(vx) * kUnit;
+                    b.y[k] = float(vy) * kUnit;
+                    b.z[k] = float(vz) * kUnit;
+                });
             }
-            nPos = pos;
-            x = rx;
-            y = ry;
-            z = rz;
         }
         // Tail near the window end: every record checked against the bits left.
         for (; i < want; ++i)
             if (!ReadChecked(b.x[i], b.y[i], b.z[i])) break;
+        return i;
+    }
+
+    // The records of the fast part, up to `want`, each handed to put(k, x,
+    // y, z); returns how many.
+    template <class Put>
+    uint32_t Unpack(uint32_t want, Put&& put) {
+        const uint64_t lastSafe = nBytes - kSafeBytes;
+        uint64_t pos = nPos;
+        int64_t rx = x, ry = y, rz = z;
+        uint32_t i = 0;
+        for (; i < want; ++i) {
+            const uint64_t byte = pos >> 3;
+            if (byte > lastSafe) break;
+            const unsigned sh = unsigned(pos & 7);
+            const uint64_t lo = U64(p + byte) >> sh;
+            if (lo & 1) {
+                rx = SField<1, 23>(lo);
+                ry = SField<24, 24>(lo);
+                rz = int64_t((U32(p + byte + 6) >> sh) & 0xFFFFFF);
+                pos += 72;
+            } else {
+                rx += SField<1, 11>(lo);
+                ry += SField<12, 11>(lo);
+                rz += SField<23, 13>(lo);
+                pos += 36;
+            }
+            put(i, rx, ry, rz);
+        }
+        nPos = pos;
+        x = rx;
+        y = ry;
+        z = rz;
         return i;
     }
 
@@ -269,8 +332,11 @@ inline bool ProjectFloat(const SQ& q, int32_t fd, double x, double y, double z, 
 // ProjectInt for a whole block (common path: no matrix, bin or colour
 // mode), two points per step with the same operations in the same order, so
 // the results match the one-point form.
-inline void ProjectBlockInt(const SQ& q, int32_t fd, SRawBlock& b, uint32_t n) {
+// Bit i of nOk also needs z > zMin (given in double; for single-precision
+// layouts the float threshold widened, which compares the same).
+inline void ProjectBlockIntSse2(const SQ& q, int32_t fd, double zMin, SRawBlock& b, uint32_t n) {
     if (n & 1) b.x[n] = b.y[n] = b.z[n] = 0.0f;  // pad the last pair; never used
+    const __m128d vzMin = _mm_set1_pd(zMin);
     const __m128d q3 = _mm_set1_pd(q.q3), q7 = _mm_set1_pd(q.q7), q11 = _mm_set1_pd(q.q11);
     const __m128d q14 = _mm_set1_pd(q.q14), q15 = _mm_set1_pd(q.q15);
     const __m128d half = _mm_set1_pd(0.5), lim = _mm_set1_pd(kIntLimit);
@@ -289,7 +355,7 @@ inline void ProjectBlockInt(const SQ& q, int32_t fd, SRawBlock& b, uint32_t n) {
         const __m128d v = _mm_sub_pd(_mm_mul_pd(y, w), q7);
         const __m128d lc = _mm_add_pd(u, half), rc = _mm_add_pd(_mm_sub_pd(u, d), half);
         const __m128d row = _mm_add_pd(v, half);
-        const __m128d ok = _mm_and_pd(_mm_and_pd(fits(lc), fits(rc)), fits(row));
+        const __m128d ok = _mm_and_pd(_mm_and_pd(_mm_and_pd(fits(lc), fits(rc)), fits(row)), _mm_cmpgt_pd(z, vzMin));
         mask |= uint64_t(_mm_movemask_pd(ok)) << i;
         _mm_storel_epi64(reinterpret_cast<__m128i*>(b.lx + i), _mm_cvttpd_epi32(lc));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(b.ly + i), _mm_cvttpd_epi32(row));
@@ -297,6 +363,44 @@ inline void ProjectBlockInt(const SQ& q, int32_t fd, SRawBlock& b, uint32_t n) {
         _mm_storel_epi64(reinterpret_cast<__m128i*>(b.rx + i), _mm_add_epi32(_mm_cvttpd_epi32(rc), vfd));
     }
     b.nOk = mask;
+}
+
+// The same four points a step (AVX2, no FMA: the same roundings).
+__attribute__((target("avx2"))) void ProjectBlockIntAvx2(const SQ& q, int32_t fd, double zMin, SRawBlock& b,
+                                                         uint32_t n) {
+    for (uint32_t i = n; i < ((n + 3) & ~3u); ++i) b.x[i] = b.y[i] = b.z[i] = 0.0f;  // never used
+    const __m256d q3 = _mm256_set1_pd(q.q3), q7 = _mm256_set1_pd(q.q7), q11 = _mm256_set1_pd(q.q11);
+    const __m256d q14 = _mm256_set1_pd(q.q14), q15 = _mm256_set1_pd(q.q15);
+    const __m256d half = _mm256_set1_pd(0.5), lim = _mm256_set1_pd(kIntLimit), vzMin = _mm256_set1_pd(zMin);
+    const __m256d absMask = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFFll));
+    const __m128i vfd = _mm_set1_epi32(fd);
+    uint64_t mask = 0;
+    for (uint32_t i = 0; i < n; i += 4) {
+        const __m256d x = _mm256_cvtps_pd(_mm_load_ps(b.x + i)), y = _mm256_cvtps_pd(_mm_load_ps(b.y + i));
+        const __m256d z = _mm256_cvtps_pd(_mm_load_ps(b.z + i));
+        const __m256d d = _mm256_div_pd(_mm256_sub_pd(q11, _mm256_mul_pd(z, q15)), _mm256_mul_pd(z, q14));
+        const __m256d w = _mm256_add_pd(_mm256_mul_pd(q14, d), q15);
+        const __m256d u = _mm256_sub_pd(_mm256_mul_pd(x, w), q3);
+        const __m256d v = _mm256_sub_pd(_mm256_mul_pd(y, w), q7);
+        const __m256d lc = _mm256_add_pd(u, half), rc = _mm256_add_pd(_mm256_sub_pd(u, d), half);
+        const __m256d row = _mm256_add_pd(v, half);
+        const __m256d okL = _mm256_cmp_pd(_mm256_and_pd(lc, absMask), lim, _CMP_LT_OQ);
+        const __m256d okR = _mm256_cmp_pd(_mm256_and_pd(rc, absMask), lim, _CMP_LT_OQ);
+        const __m256d okV = _mm256_cmp_pd(_mm256_and_pd(row, absMask), lim, _CMP_LT_OQ);
+        const __m256d ok = _mm256_and_pd(_mm256_and_pd(_mm256_and_pd(okL, okR), okV), _mm256_cmp_pd(z, vzMin, _CMP_GT_OQ));
+        mask |= uint64_t(_mm256_movemask_pd(ok)) << i;
+        _mm_store_si128(reinterpret_cast<__m128i*>(b.lx + i), _mm256_cvttpd_epi32(lc));
+        _mm_store_si128(reinterpret_cast<__m128i*>(b.ly + i), _mm256_cvttpd_epi32(row));
+        _mm_store_si128(reinterpret_cast<__m128i*>(b.rx + i), _mm_add_epi32(_mm256_cvttpd_epi32(rc), vfd));
+    }
+    b.nOk = n >= 64 ? mask : mask & ((uint64_t(1) << n) - 1);
+}
+
+inline void ProjectBlockInt(const SQ& q, int32_t fd, double zMin, SRawBlock& b, uint32_t n) {
+    if (s_bVector.load(std::memory_order_relaxed))
+        ProjectBlockIntAvx2(q, fd, zMin, b, n);
+    else
+        ProjectBlockIntSse2(q, fd, zMin, b, n);
 }
 
 template <class Real>
@@ -331,6 +435,40 @@ inline uint32_t LookupColor(const SQxLumoColorImage& img, int32_t px, int32_t py
     if (dx < 0 || dy < 0 || dx >= int64_t(img.nWidth) || dy >= int64_t(img.nHeight)) return 0;
     const uint8_t* s = img.pData + size_t(dy) * img.nPitch + size_t(dx) * 3;
     return (word & 0xFF000000u) | uint32_t(s[2]) | (uint32_t(s[1]) << 8) | (uint32_t(s[0]) << 16);
+}
+
+// A whole block of kept points on the common path, into slots cur, cur+1,
+// ...: the per-point steps of DecodeT without its branches.
+template <class L>
+inline void WriteBlock(const SRawBlock& b, uint32_t n, uint32_t cur, typename L::Real xoff, bool flip,
+                       typename L::P3* o3, typename L::P2* o2) {
+    using Real = typename L::Real;
+    for (uint32_t i = 0; i < n; ++i) {
+        typename L::P3& d3 = o3[cur + i];
+        d3.x = Real(b.x[i]) + xoff;
+        d3.y = flip ? -Real(b.y[i]) : Real(b.y[i]);
+        d3.z = Real(b.z[i]);
+        if constexpr (L::kIndex) d3.nIndex = int32_t(cur + i);
+    }
+    if constexpr (std::is_same_v<typename L::P2, SQxLv2DLRPoint>) {
+        // Four records a step: (lx, ly, rx, ly).
+        uint32_t i = 0;
+        for (; i + 4 <= n; i += 4) {
+            const __m128i lx = _mm_load_si128(reinterpret_cast<const __m128i*>(b.lx + i));
+            const __m128i ly = _mm_load_si128(reinterpret_cast<const __m128i*>(b.ly + i));
+            const __m128i rx = _mm_load_si128(reinterpret_cast<const __m128i*>(b.rx + i));
+            const __m128i a0 = _mm_unpacklo_epi32(lx, ly), a1 = _mm_unpackhi_epi32(lx, ly);
+            const __m128i c0 = _mm_unpacklo_epi32(rx, ly), c1 = _mm_unpackhi_epi32(rx, ly);
+            auto* d = reinterpret_cast<__m128i*>(o2 + cur + i);
+            _mm_storeu_si128(d + 0, _mm_unpacklo_epi64(a0, c0));
+            _mm_storeu_si128(d + 1, _mm_unpackhi_epi64(a0, c0));
+            _mm_storeu_si128(d + 2, _mm_unpacklo_epi64(a1, c1));
+            _mm_storeu_si128(d + 3, _mm_unpackhi_epi64(a1, c1));
+        }
+        for (; i < n; ++i) Write2D(o2[cur + i], int32_t(cur + i), b.lx[i], b.ly[i], b.rx[i], b.ly[i]);
+    } else {
+        for (uint32_t i = 0; i < n; ++i) Write2D(o2[cur + i], int32_t(cur + i), b.lx[i], b.ly[i], b.rx[i], b.ly[i]);
+    }
 }
 
 // kPlainPath: no matrix, colour, filter, Z table, bin mode or fill; the
@@ -385,7 +523,17 @@ int32_t DecodeT(SQxLumoDecodeContext& c, Reader rd, uint32_t n, typename L::P3* 
     for (uint32_t k0 = 0; k0 < n && !full; k0 += kBlock) {
       const uint32_t want = std::min(n - k0, kBlock);
       const uint32_t got = rd.template Read<L::kColor>(k0, want, blk);
-      if constexpr (kBlockProj) ProjectBlockInt(q, fd, blk, got);
+      if constexpr (kBlockProj) {
+          ProjectBlockInt(q, fd, double(zMin), blk, got);
+          // Every point of the block kept and room for all: one straight pass.
+          const uint64_t all = got >= 64 ? ~uint64_t(0) : (uint64_t(1) << got) - 1;
+          if (!L::kColor && blk.nOk == all && uint64_t(cur) + got <= maxSlots) {
+              WriteBlock<L>(blk, got, cur, xoff, flip, o3, o2);
+              cur += got;
+              if (got < want) break;
+              continue;
+          }
+      }
       for (uint32_t i = 0; i < got; ++i) {
         const uint32_t k = k0 + i;
         Real x = Real(blk.x[i]), y = Real(blk.y[i]), z = Real(blk.z[i]);
@@ -579,6 +727,12 @@ void AddXOffset(void* o3, uint32_t n, double xOffset) {
 }
 
 }  // namespace
+
+bool QxLumoUseVectorDecode(bool on) {
+    const bool has = HasAvx2();
+    s_bVector.store(on && has);
+    return on && has;
+}
 
 void QxLumoAddXOffset(int32_t layout, void* out3D, uint32_t count, double xOffset) {
     if (!out3D) return;

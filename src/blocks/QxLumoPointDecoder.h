@@ -63,6 +63,11 @@ bool QxLumoIsOffsetLast(const SQxLaserResultAfterProcParam& p);
 // null array do nothing), in the precision the decode adds it in.
 void QxLumoAddXOffset(int32_t layout, void* out3D, uint32_t count, double xOffset);
 
+// The decoders use vector instructions (AVX2) when the processor has them,
+// else a scalar path with the same results; this chooses (for tests and
+// benchmarks). Returns whether the vector path is now in use.
+bool QxLumoUseVectorDecode(bool on);
+
 // Bytes of one 3D record and one 2D record of a layout (0 for a bad layout).
 uint32_t QxLumo3DRecordSize(int32_t layout);
 uint32_t QxLumo2DRecordSize(int32_t layout);

@@ -361,3 +361,136 @@ TEST(PointDecoder, MatricesAndZCompensation) {
     // The projection saw the sensor point, not the moved one.
     EXPECT_EQ(d.P2<SQxLv2DPosition>()[0].left.x, 321);
 }
+
+// The vector and scalar paths of the decoder give the same bytes, and the
+// points of a delta stream equal a bit-by-bit reading of it, on a table of
+// streams: keys every 1, 2, 3, 5, 64 and 65 records (so key/delta
+// boundaries fall on every record position of a read block and on both
+// nibble phases of a byte), blocks of 63 to 129 records, windows cut at
+// every byte near the end, and a run of deltas long enough to leave 32 bits.
+namespace {
+
+struct SRefPoint {
+    int64_t x, y, z;
+};
+
+// Bit-by-bit reading, written from the record layout.
+std::vector<SRefPoint> ReadBits(const Bytes& s, uint32_t n) {
+    auto bit = [&](uint64_t i) { return (s[i >> 3] >> (i & 7)) & 1; };
+    auto field = [&](uint64_t at, int bits, bool sign) {
+        int64_t v = 0;
+        for (int k = 0; k < bits; ++k) v |= int64_t(bit(at + k)) << k;
+        if (sign && (v >> (bits - 1)) & 1) v -= int64_t(1) << bits;
+        return v;
+    };
+    std::vector<SRefPoint> out;
+    SRefPoint c{0, 0, 0};
+    for (uint64_t at = 0; out.size() < n && at + 36 <= s.size() * 8;) {
+        if (bit(at)) {
+            if (at + 72 > s.size() * 8) break;
+            c = {field(at + 1, 23, true), field(at + 24, 24, true), field(at + 48, 24, false)};
+            at += 72;
+        } else {
+            c.x += field(at + 1, 11, true);
+            c.y += field(at + 12, 11, true);
+            c.z += field(at + 23, 13, true);
+            at += 36;
+        }
+        out.push_back(c);
+    }
+    return out;
+}
+
+struct SStream {
+    std::string name;
+    Bytes bytes;
+    uint32_t count;
+};
+
+std::vector<SStream> DeltaStreams() {
+    std::vector<SStream> v;
+    for (uint32_t every : {1u, 2u, 3u, 5u, 64u, 65u})
+        for (uint32_t count : {63u, 64u, 65u, 129u}) {
+            CBitWriter w;
+            for (uint32_t i = 0; i < count; ++i) {
+                if (i % every == 0)
+                    w.Key(int32_t(i * 37 % 2000) - 1000, int32_t(i * 977 % 40000) - 20000, 25600 + i * 3);
+                else
+                    w.Delta(int32_t(i % 7) - 3, int32_t(i * 97 % 2047) - 1023, (i & 1) ? 4095 : -4096);  // z stays above 0
+            }
+            v.push_back({"key every " + std::to_string(every) + ", " + std::to_string(count), w.Data(), count});
+        }
+    // Cut windows: every length from 20 bytes short to the full stream.
+    const SStream base = v[v.size() - 3];  // key every 65, 65 records
+    for (size_t cut = 1; cut <= 20; ++cut) {
+        SStream s = base;
+        s.bytes.resize(s.bytes.size() - cut);
+        s.name += ", cut " + std::to_string(cut);
+        v.push_back(s);
+    }
+    // 300,000 deltas of +4095 in z after one key: beyond 2^30 the values no
+    // longer fit 32 bits.
+    CBitWriter w;
+    w.Key(-1000, 5000, 25600);
+    for (int i = 0; i < 300000; ++i) w.Delta(1, -1, 4095);
+    v.push_back({"long run", w.Data(), 300001});
+    return v;
+}
+
+}  // namespace
+
+TEST(PointDecoder, VectorAndScalarDeltaPathsEqualABitByBitReading) {
+    for (const SStream& s : DeltaStreams()) {
+        const std::vector<SRefPoint> ref = ReadBits(s.bytes, s.count);
+        for (int32_t layout = 0; layout <= 7; ++layout) {
+            Decoder vec(s.count), sca(s.count);
+            vec.q[11] = sca.q[11] = 1e9;  // far plane: every point projects inside 32 bits
+            vec.prm.dXOffset = sca.prm.dXOffset = 0.75;
+            QxLumoUseVectorDecode(true);
+            const int32_t nv = vec.Run(layout, s.bytes, s.count, true);
+            QxLumoUseVectorDecode(false);
+            const int32_t ns = sca.Run(layout, s.bytes, s.count, true);
+            QxLumoUseVectorDecode(true);
+            ASSERT_EQ(nv, ns) << s.name << " layout " << layout;
+            EXPECT_EQ(std::memcmp(vec.out3D.data(), sca.out3D.data(), size_t(nv) * QxLumo3DRecordSize(layout)), 0)
+                << s.name << " layout " << layout;
+            EXPECT_EQ(std::memcmp(vec.out2D.data(), sca.out2D.data(), size_t(nv) * QxLumo2DRecordSize(layout)), 0)
+                << s.name << " layout " << layout;
+            if (layout != 2) continue;
+            // z > 0 everywhere here, so every record gives a point.
+            ASSERT_EQ(size_t(nv), ref.size()) << s.name;
+            const auto* p = vec.P3<SQxLvPointXYZ>();
+            for (size_t k = 0; k < ref.size(); ++k) {
+                ASSERT_EQ(p[k].x, float(ref[k].x) / 256.0f + 0.75f) << s.name << " point " << k;
+                ASSERT_EQ(p[k].y, float(ref[k].y) / 256.0f) << s.name << " point " << k;
+                ASSERT_EQ(p[k].z, float(ref[k].z) / 256.0f) << s.name << " point " << k;
+            }
+        }
+    }
+}
+
+// Plain records, with points the projection refuses (non-finite, beyond 32
+// bits, at the z threshold) at every position of a vector step and counts
+// that are not a multiple of four: both paths give the same bytes.
+TEST(PointDecoder, VectorAndScalarPlainPathsAgree) {
+    const float bad[] = {std::numeric_limits<float>::quiet_NaN(), 1e-7f, 0.0f, -5.0f, 1e-30f, 1000.0f};
+    for (uint32_t n : {1u, 2u, 3u, 5u, 7u, 64u, 65u, 131u})
+        for (uint32_t at = 0; at < 8 && at < n; ++at)
+            for (float z : bad) {
+                Bytes raw;
+                for (uint32_t i = 0; i < n; ++i)
+                    AddPlain(raw, i == at + 1 ? 3e9f : float(i), float(i) - 40.0f, i == at ? z : 1000.0f + float(i));
+                for (int32_t layout = 0; layout <= 7; ++layout) {
+                    Decoder vec(n), sca(n);
+                    vec.prm.nFlip = sca.prm.nFlip = layout & 1;
+                    QxLumoUseVectorDecode(true);
+                    const int32_t nv = vec.Run(layout, raw, n);
+                    QxLumoUseVectorDecode(false);
+                    const int32_t ns = sca.Run(layout, raw, n);
+                    QxLumoUseVectorDecode(true);
+                    ASSERT_EQ(nv, ns) << "n " << n << " at " << at << " z " << z << " layout " << layout;
+                    ASSERT_EQ(vec.out3D, sca.out3D) << "n " << n << " at " << at << " z " << z << " layout " << layout;
+                    ASSERT_EQ(vec.out2D, sca.out2D) << "n " << n << " at " << at << " z " << z << " layout " << layout;
+                }
+            }
+}
