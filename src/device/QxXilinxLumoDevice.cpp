@@ -1072,6 +1072,7 @@ void CQxXilinxLumoDevice::_OnProcessLoop(IQxEvent* stop) {
 // Keeps the pool's slots filled from the push queue and delivers the oldest
 // frame as soon as it is made; returns when both are empty or on a stop.
 void CQxXilinxLumoDevice::_PumpStream() {
+    bool fromIdle = m_DecodePool.InFlight() == 0;
     for (;;) {
         if (!m_pDataCallBack || m_pStopEvent->Wait(0)) return;
         uint32_t slot = 0;
@@ -1101,7 +1102,13 @@ void CQxXilinxLumoDevice::_PumpStream() {
                 j.nAheadType = m_nAheadType;
                 j.sAhead = m_sAheadParam;
             }
-            m_DecodePool.Submit(slot, j.nRc == 0);
+            // A frame that finds the thread idle and nothing behind it is
+            // made right here: a worker would only add two thread wake-ups
+            // to its latency. Once frames queue up, the workers take them.
+            const bool alone = fromIdle && m_DecodePool.InFlight() == 1 && m_PushQueue.IsEmpty();
+            fromIdle = false;
+            if (alone && j.nRc == 0) _MakeLaserBlock(j);
+            m_DecodePool.Submit(slot, j.nRc == 0 && !alone);
         }
         if (m_DecodePool.InFlight() == 0) return;
         if (m_DecodePool.Front(slot, true, 2)) {

@@ -20,10 +20,30 @@
 
 namespace {
 
+// Storage of a block. Blocks of a page or more start on a page boundary, so
+// that a copy between two of them at the same offset is a whole number of
+// pages long in distance: glibc's memcpy runs about twenty times slower
+// when the destination lies a few bytes past a multiple of 4 KiB from the
+// source, and blocks placed by chance fall there. Smaller blocks start on a
+// cache line.
+constexpr size_t kPageBytes = 4096, kLineBytes = 64;
+struct SQxBlockBytesDelete {
+    size_t nAlign = kLineBytes;
+    void operator()(uint8_t* p) const { ::operator delete[](p, std::align_val_t(nAlign)); }
+};
+using QxBlockBytes = std::unique_ptr<uint8_t[], SQxBlockBytesDelete>;
+
+QxBlockBytes AllocBytes(uint32_t n, bool zero = false) {
+    const size_t align = n >= kPageBytes ? kPageBytes : kLineBytes;
+    auto* p = static_cast<uint8_t*>(::operator new[](n, std::align_val_t(align), std::nothrow));
+    if (p && zero) std::memset(p, 0, n);
+    return QxBlockBytes(p, SQxBlockBytesDelete{align});
+}
+
 // Heap storage with a shared pin count. Locking never excludes other holders.
 class CQxHeapBlock : public IQxMemBlock {
 public:
-    CQxHeapBlock(IQxMemBlockPool* pool, std::unique_ptr<uint8_t[]> data, uint32_t capacity, uint32_t size)
+    CQxHeapBlock(IQxMemBlockPool* pool, QxBlockBytes data, uint32_t capacity, uint32_t size)
         : IQxMemBlock(pool), m_pData(std::move(data)), m_nCapacity(capacity), m_nSize(size) {}
 
     bool LockMemory(SQxLockMemory& mem) override {
@@ -58,7 +78,7 @@ public:
     }
 
 private:
-    std::unique_ptr<uint8_t[]> m_pData;
+    QxBlockBytes m_pData;
     uint32_t m_nCapacity;
     uint32_t m_nSize;
     std::atomic<uint32_t> m_nPins{0};
@@ -67,9 +87,6 @@ private:
     uint64_t m_nRecoveredUs = 0;
 };
 
-std::unique_ptr<uint8_t[]> AllocBytes(uint32_t n) {
-    return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[n]);
-}
 
 // A block made by the pool releases its reference on the pool's core when deleted.
 class CQxPooledBlock final : public CQxHeapBlock {
@@ -236,7 +253,7 @@ bool QxCreateCustomMemBlock(uint32_t size, IQxMemBlock** out) {
                              kQxMaxMemBlockSize);
         return false;
     }
-    std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[size]());
+    QxBlockBytes bytes = AllocBytes(size, true);
     if (!bytes) return false;
     *out = new (std::nothrow) CQxHeapBlock(nullptr, std::move(bytes), size, size);
     return *out != nullptr;

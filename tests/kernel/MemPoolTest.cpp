@@ -36,6 +36,23 @@ TEST(RandomMemPool, RefusesZeroAndOversizedRequests) {
     EXPECT_FALSE(QxCreateCustomMemBlock(kQxMaxMemBlockSize + 1, &b));
 }
 
+// Blocks of a page or more start on a page boundary (copies between two of
+// them never meet the slow 4 KiB-aliasing case of memcpy); smaller ones on
+// a cache line. Plain blocks too, and they start zeroed.
+TEST(RandomMemPool, BlocksStartOnAPageOrACacheLine) {
+    auto pool = MakePool();
+    for (uint32_t size : {1u, 100u, 4095u, 4096u, 4097u, 49168u, 300000u}) {
+        CQxRef<IQxMemBlock> a, b;
+        ASSERT_TRUE(pool->QueryBlock(size, a.put()));
+        ASSERT_TRUE(QxCreateCustomMemBlock(size, b.put()));
+        const uintptr_t align = size >= 4096 ? 4096 : 64;
+        const SQxLockMemory ma = Lock(a.get()), mb = Lock(b.get());
+        EXPECT_EQ(uintptr_t(ma.data) % align, 0u) << size;
+        EXPECT_EQ(uintptr_t(mb.data) % align, 0u) << size;
+        EXPECT_EQ(mb.data[size - 1], 0) << size;
+    }
+}
+
 TEST(RandomMemPool, ReleasedBlockComesBackOnceAndIsReused) {
     auto pool = MakePool();
     IQxMemBlock* b = nullptr;
