@@ -102,7 +102,21 @@ struct SPlainDualReader {
     template <bool kWantAttr>
     uint32_t Read(uint32_t k0, uint32_t want, SRawBlock& b) {
         const uint8_t* r = p + size_t(k0) * kRecord;
-        for (uint32_t i = 0; i < want; ++i, r += kRecord) {
+        uint32_t i = 0;
+        if constexpr (!kWantAttr) {
+            // Four records a step, turned into x, y and z rows.
+            for (; i + 4 <= want; i += 4, r += 4 * kRecord) {
+                __m128 a = _mm_loadu_ps(reinterpret_cast<const float*>(r));
+                __m128 c = _mm_loadu_ps(reinterpret_cast<const float*>(r + 16));
+                __m128 d = _mm_loadu_ps(reinterpret_cast<const float*>(r + 32));
+                __m128 e = _mm_loadu_ps(reinterpret_cast<const float*>(r + 48));
+                _MM_TRANSPOSE4_PS(a, c, d, e);
+                _mm_store_ps(b.x + i, a);
+                _mm_store_ps(b.y + i, c);
+                _mm_store_ps(b.z + i, d);
+            }
+        }
+        for (; i < want; ++i, r += kRecord) {
             b.x[i] = F32(r);
             b.y[i] = F32(r + 4);
             b.z[i] = F32(r + 8);
@@ -443,15 +457,67 @@ template <class L>
 inline void WriteBlock(const SRawBlock& b, uint32_t n, uint32_t cur, typename L::Real xoff, bool flip,
                        typename L::P3* o3, typename L::P2* o2) {
     using Real = typename L::Real;
-    for (uint32_t i = 0; i < n; ++i) {
-        typename L::P3& d3 = o3[cur + i];
-        d3.x = Real(b.x[i]) + xoff;
-        d3.y = flip ? -Real(b.y[i]) : Real(b.y[i]);
-        d3.z = Real(b.z[i]);
-        if constexpr (L::kIndex) d3.nIndex = int32_t(cur + i);
+    uint32_t k = 0;
+    if constexpr (std::is_same_v<typename L::P3, SQxLvPointXYZ>) {
+        // Four points a step; x and y as one 8-byte store, z alone, so the
+        // reserved word stays as it is. Negation flips the sign bit.
+        const __m128 off = _mm_set1_ps(xoff), sign = _mm_set1_ps(flip ? -0.0f : 0.0f);
+        for (; k + 4 <= n; k += 4) {
+            const __m128 x = _mm_add_ps(_mm_load_ps(b.x + k), off);
+            const __m128 y = _mm_xor_ps(_mm_load_ps(b.y + k), sign);
+            const __m128 z = _mm_load_ps(b.z + k);
+            const __m128 lo = _mm_unpacklo_ps(x, y), hi = _mm_unpackhi_ps(x, y);
+            float* d = &o3[cur + k].x;
+            _mm_storel_pi(reinterpret_cast<__m64*>(d), lo);
+            _mm_storeh_pi(reinterpret_cast<__m64*>(d + 4), lo);
+            _mm_storel_pi(reinterpret_cast<__m64*>(d + 8), hi);
+            _mm_storeh_pi(reinterpret_cast<__m64*>(d + 12), hi);
+            _mm_store_ss(d + 2, z);
+            _mm_store_ss(d + 6, _mm_shuffle_ps(z, z, 1));
+            _mm_store_ss(d + 10, _mm_shuffle_ps(z, z, 2));
+            _mm_store_ss(d + 14, _mm_shuffle_ps(z, z, 3));
+        }
     }
-    if constexpr (std::is_same_v<typename L::P2, SQxLv2DLRPoint>) {
-        // Four records a step: (lx, ly, rx, ly).
+    if constexpr (std::is_same_v<typename L::P3, SQxLv3DPosition>) {
+        // Two points a step, widened to double; y + (-0.0) is y, so x and y
+        // take their offset in one add.
+        const __m128d off = _mm_set_pd(-0.0, xoff), sign = _mm_set_pd(flip ? -0.0 : 0.0, 0.0);
+        for (; k + 4 <= n; k += 4) {
+            const __m128 x = _mm_load_ps(b.x + k), y = _mm_load_ps(b.y + k), z = _mm_load_ps(b.z + k);
+            const __m128 lo = _mm_unpacklo_ps(x, y), hi = _mm_unpackhi_ps(x, y);
+            const __m128d xy[4] = {_mm_cvtps_pd(lo), _mm_cvtps_pd(_mm_movehl_ps(lo, lo)), _mm_cvtps_pd(hi),
+                                   _mm_cvtps_pd(_mm_movehl_ps(hi, hi))};
+            const __m128d z01 = _mm_cvtps_pd(z), z23 = _mm_cvtps_pd(_mm_movehl_ps(z, z));
+            for (uint32_t j = 0; j < 4; ++j) {
+                SQxLv3DPosition& d3 = o3[cur + k + j];
+                d3.nIndex = int32_t(cur + k + j);
+                _mm_storeu_pd(&d3.x, _mm_xor_pd(_mm_add_pd(xy[j], off), sign));
+            }
+            _mm_storel_pd(&o3[cur + k].z, z01);
+            _mm_storeh_pd(&o3[cur + k + 1].z, z01);
+            _mm_storel_pd(&o3[cur + k + 2].z, z23);
+            _mm_storeh_pd(&o3[cur + k + 3].z, z23);
+        }
+    }
+    if (flip) {
+        for (uint32_t i = k; i < n; ++i) {
+            typename L::P3& d3 = o3[cur + i];
+            d3.x = Real(b.x[i]) + xoff;
+            d3.y = -Real(b.y[i]);
+            d3.z = Real(b.z[i]);
+            if constexpr (L::kIndex) d3.nIndex = int32_t(cur + i);
+        }
+    } else {
+        for (uint32_t i = k; i < n; ++i) {
+            typename L::P3& d3 = o3[cur + i];
+            d3.x = Real(b.x[i]) + xoff;
+            d3.y = Real(b.y[i]);
+            d3.z = Real(b.z[i]);
+            if constexpr (L::kIndex) d3.nIndex = int32_t(cur + i);
+        }
+    }
+    if constexpr (std::is_same_v<typename L::P2, SQxLv2DLRPoint> || std::is_same_v<typename L::P2, SQxLv2DPosition>) {
+        // Four records a step: (lx, ly, rx, ly), after the index if any.
         uint32_t i = 0;
         for (; i + 4 <= n; i += 4) {
             const __m128i lx = _mm_load_si128(reinterpret_cast<const __m128i*>(b.lx + i));
@@ -459,11 +525,13 @@ inline void WriteBlock(const SRawBlock& b, uint32_t n, uint32_t cur, typename L:
             const __m128i rx = _mm_load_si128(reinterpret_cast<const __m128i*>(b.rx + i));
             const __m128i a0 = _mm_unpacklo_epi32(lx, ly), a1 = _mm_unpackhi_epi32(lx, ly);
             const __m128i c0 = _mm_unpacklo_epi32(rx, ly), c1 = _mm_unpackhi_epi32(rx, ly);
-            auto* d = reinterpret_cast<__m128i*>(o2 + cur + i);
-            _mm_storeu_si128(d + 0, _mm_unpacklo_epi64(a0, c0));
-            _mm_storeu_si128(d + 1, _mm_unpackhi_epi64(a0, c0));
-            _mm_storeu_si128(d + 2, _mm_unpacklo_epi64(a1, c1));
-            _mm_storeu_si128(d + 3, _mm_unpackhi_epi64(a1, c1));
+            const __m128i r[4] = {_mm_unpacklo_epi64(a0, c0), _mm_unpackhi_epi64(a0, c0), _mm_unpacklo_epi64(a1, c1),
+                                  _mm_unpackhi_epi64(a1, c1)};
+            for (uint32_t j = 0; j < 4; ++j) {
+                typename L::P2& d2 = o2[cur + i + j];
+                if constexpr (std::is_same_v<typename L::P2, SQxLv2DPosition>) d2.nIndex = int32_t(cur + i + j);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(&d2.left), r[j]);
+            }
         }
         for (; i < n; ++i) Write2D(o2[cur + i], int32_t(cur + i), b.lx[i], b.ly[i], b.rx[i], b.ly[i]);
     } else {
