@@ -49,6 +49,17 @@ const std::set<std::string> kWithoutFunction = {
     "(the export itself)",
 };
 
+// Exports that answer success although the operation they reach is not
+// built: the export drops the operation's result (EnableCalibROI), the
+// operation is a flag without a code (the two IsSupport ones), or the export
+// checks only when the operation gives a range (the filter range).
+const std::set<std::string> kSuccessWithoutTheOperation = {
+    "QxLv_EnableCalibROI",
+    "QxLv_IsSupportCaptureMode",
+    "QxLv_IsSupportHighFrequenceFallingEdge",
+    "QxLv_SetLaserLineFilterRange",
+};
+
 bool IsPending(const std::string& op) {
     for (const auto& e : QxPending::kOperations)
         if (op == e.name) return true;
@@ -500,7 +511,10 @@ TEST(InertExport, NotSupportedOnlyFromOperationsNotBuilt) {
         const int code = e.call(handle);
         const std::string op = e.op;
         if (code != kNS) {
-            if (IsPending(op)) discarded.push_back(std::string(e.name) + " (" + op + ": " + std::to_string(code) + ")");
+            if (!IsPending(op)) continue;
+            discarded.push_back(std::string(e.name) + " (" + op + ": " + std::to_string(code) + ")");
+            EXPECT_TRUE(code != 0 || kSuccessWithoutTheOperation.count(e.name))
+                << e.name << " answers success although " << op << " is not built";
             continue;
         }
         if (IsPending(op)) {
