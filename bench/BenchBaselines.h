@@ -15,13 +15,21 @@
 #include <benchmark/benchmark.h>
 #include <sys/mman.h>
 
-#include <chrono>
+#include <ctime>
 #include <cstdint>
 #include <cstring>
 
 namespace qxbench {
 
 constexpr size_t kPage = 4096;
+
+// CPU seconds of the calling thread: on a machine shared with other work a
+// figure "on one core" should not count the time the thread waited for one.
+inline double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
 
 class CFarBuffers {
 public:
@@ -48,18 +56,18 @@ private:
     uint8_t* m_pBase = nullptr;
 };
 
-// Seconds per memcpy of `bytes` between far buffers (mean of reps).
+// CPU seconds per memcpy of `bytes` between far buffers (mean of reps).
 inline double MemcpySeconds(size_t bytes, int reps) {
     CFarBuffers b(bytes ? bytes : 1);
     if (!b.Ok()) return 0.0;
     std::memcpy(b.Dst(), b.Src(), bytes);  // warm
-    const auto t0 = std::chrono::steady_clock::now();
+    const double t0 = ThreadSeconds();
     for (int i = 0; i < reps; ++i) {
         std::memcpy(b.Dst(), b.Src(), bytes);
         benchmark::DoNotOptimize(b.Dst());
         benchmark::ClobberMemory();
     }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / reps;
+    return (ThreadSeconds() - t0) / reps;
 }
 
 }  // namespace qxbench

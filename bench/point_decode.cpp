@@ -5,9 +5,10 @@
 // explains, and a naive conversion loop of the same records into the same
 // output records (naive_Mpts_s; "naive_ratio" = decode / naive): one record
 // at a time, bit by bit for the delta stream, the projection in double.
+// All three are timed in CPU seconds of the benchmark's thread, so that a
+// machine shared with other work gives figures for one core.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -124,13 +125,13 @@ int32_t Naive(int32_t layout, const Bytes& raw, bool delta, uint32_t n, const do
 
 double NaiveSeconds(int32_t layout, const Bytes& raw, bool delta, const double* q, double xoff, void* o3, void* o2,
                     int reps) {
-    const auto t0 = std::chrono::steady_clock::now();
+    const double t0 = qxbench::ThreadSeconds();
     for (int i = 0; i < reps; ++i) {
         int32_t n = Naive(layout, raw, delta, kPoints, q, xoff, o3, o2);
         benchmark::DoNotOptimize(n);
         benchmark::ClobberMemory();
     }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / reps;
+    return (qxbench::ThreadSeconds() - t0) / reps;
 }
 
 void BM_Decode(benchmark::State& st) {
@@ -169,14 +170,14 @@ void BM_Decode(benchmark::State& st) {
     std::vector<uint8_t> o3(kPoints * 32), o2(kPoints * 20);
     const Bytes& raw = delta ? data.delta : data.plain;
     int32_t n = 0;
-    const auto t0 = std::chrono::steady_clock::now();
+    const double t0 = qxbench::ThreadSeconds();
     for (auto _ : st) {
         n = QxLumoDecodePoints(ctx, layout, delta, raw.data(), raw.size(), kPoints, o3.data(), o2.data());
         benchmark::DoNotOptimize(n);
         benchmark::ClobberMemory();
     }
     const double decodeCall =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / double(st.iterations());
+        (qxbench::ThreadSeconds() - t0) / double(st.iterations());
     // memcpy of the bytes this decode wrote (n slots of both records).
     const double copyCall =
         qxbench::MemcpySeconds(size_t(n) * (QxLumo3DRecordSize(layout) + QxLumo2DRecordSize(layout)), 2000);
