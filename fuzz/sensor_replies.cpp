@@ -2,9 +2,10 @@
 // names and texts (algorithm-register names and types, versions, the swing
 // log), debug-data replies, stored records (application parameters with their
 // backup, the laser standard and calibration areas, the ROI block, the status
-// information) and the colour image fetched by register. One simulated sensor
-// on loopback serves a real opened device; once it is open, its read commands
-// answer with the fuzzed replies, in order, and with an error after the last.
+// information, the records the laser tool restores when it is made) and the
+// colour image fetched by register. One simulated sensor on loopback serves
+// a real opened device; once it is open, its read commands answer with the
+// fuzzed replies, in order, and with an error after the last.
 //
 // Input: byte 0 picks the operation, byte 1 its argument; then the replies,
 // each a 16-bit little-endian length (bit 15: the reply's result is an error)
@@ -16,6 +17,7 @@
 #include <mutex>
 
 #include "FuzzCommon.h"
+#include "detect/QxDetectInterfaces.h"
 #include "kernel/QxLogUtils.h"
 
 namespace {
@@ -68,7 +70,7 @@ void Run(SWorld& w, uint8_t op, uint8_t arg) {
     unsigned char buf[4096] = {};
     uint32_t u = 0;
     int err = 0;
-    switch (op % 16) {
+    switch (op % 17) {
     case 0:
         if (w.algo) w.algo->GetAutoRegName(38 + arg, text);
         break;
@@ -149,6 +151,16 @@ void Run(SWorld& w, uint8_t op, uint8_t arg) {
         d.GetVersion(v);
         d.GetDateTime(t);
         d.QueryParamRange(EQxDeviceParamType(arg % 8), u, u);
+        break;
+    }
+    case 15: {
+        // The laser tool reads the laser-standard record and its stored
+        // parameters when it is made.
+        SQxCreateDetectParam param;
+        param.pMemPool = w.sensor.pool;
+        IQxDetect* tool = nullptr;
+        QxCreateLumoDetectLaser(param, &d, &tool);
+        QxSafeRelease(&tool);
         break;
     }
     default:
