@@ -21,14 +21,19 @@ uint32_t LoadU32(const uint8_t* p) {
 // ---------------------------------------------------------------- counters
 
 SQxStreamCounts SQxStreamCounts::operator-(const SQxStreamCounts& o) const {
-    return {nReceived - o.nReceived,   nDelivered - o.nDelivered,   nLostFrames - o.nLostFrames,
-            nQueueFull - o.nQueueFull, nUnconsumed - o.nUnconsumed, nMalformed - o.nMalformed,
-            nResendRequests - o.nResendRequests};
+    return {nReceived - o.nReceived,
+            nDelivered - o.nDelivered,
+            nLostFrames - o.nLostFrames,
+            nQueueFull - o.nQueueFull,
+            nUnconsumed - o.nUnconsumed,
+            nMalformed - o.nMalformed,
+            nResendRequests - o.nResendRequests,
+            nResent - o.nResent};
 }
 
 SQxStreamCounts SQxStreamCounters::Read() const {
-    return {nReceived.load(),   nDelivered.load(),  nLostFrames.load(),     nQueueFull.load(),
-            nUnconsumed.load(), nMalformed.load(), nResendRequests.load()};
+    return {nReceived.load(),   nDelivered.load(), nLostFrames.load(),    nQueueFull.load(),
+            nUnconsumed.load(), nMalformed.load(), nResendRequests.load(), nResent.load()};
 }
 
 // ---------------------------------------------------------------- push queue
@@ -153,6 +158,9 @@ bool CQxStreamOrder::PushLaserData(uint32_t id, IQxMemBlock* block, uint64_t byt
     const SQxXilinxPushDataEle e{keXilinxPushDataType_LaserData, block};
     if (ahead == 0) {
         if (m_Queue.Push(e, bytes)) {
+            // Frames waiting behind it: this one filled a gap. (The cache is
+            // empty while it is offered again itself.)
+            if (!m_Cache.empty()) m_Counters.nResent++;
             m_nLastLaserFrameId = id;
             return true;
         }
@@ -210,7 +218,10 @@ void CQxStreamOrder::DroppedAtBound(const char* text) {
 // ---------------------------------------------------------------- lost table
 
 bool CQxStreamOrder::_AddLostRun(uint32_t first, uint32_t last) {
+    // A run that touches ranges of the table merges with them; only a run
+    // on its own needs a new entry, and the table has a bound.
     uint64_t f = first, l = last;
+    bool merged = false;
     auto it = m_LostFrameMap.upper_bound(first);
     if (it != m_LostFrameMap.begin()) {
         auto prev = std::prev(it);
@@ -218,14 +229,17 @@ bool CQxStreamOrder::_AddLostRun(uint32_t first, uint32_t last) {
             f = prev->first;
             l = std::max<uint64_t>(l, prev->second);
             m_LostFrameMap.erase(prev);
+            merged = true;
         }
     }
     while (it != m_LostFrameMap.end() && uint64_t(it->first) <= l + 1) {
         l = std::max<uint64_t>(l, it->second);
         it = m_LostFrameMap.erase(it);
+        merged = true;
     }
-    if (m_LostFrameMap.size() >= kiLostRangesMax) {
-        if (!m_bLostTableFull.exchange(true)) QxLogUtils::PrintLog(2, "Lost Frame Table Full (%u ranges)", kiLostRangesMax);
+    if (!merged && m_LostFrameMap.size() >= kiLostRangesMax) {
+        if (!m_bLostTableFull.exchange(true))
+            QxLogUtils::PrintLog(2, "Lost Frame Table Full (%u ranges)", kiLostRangesMax);
         return false;
     }
     m_LostFrameMap.emplace(uint32_t(f), uint32_t(l));

@@ -61,7 +61,7 @@ struct SQxXilinxGetLaserData {
 // Plain values of the counters, read at one moment.
 struct SQxStreamCounts {
     uint64_t nReceived = 0, nDelivered = 0, nLostFrames = 0, nQueueFull = 0, nUnconsumed = 0, nMalformed = 0,
-             nResendRequests = 0;
+             nResendRequests = 0, nResent = 0;
     SQxStreamCounts operator-(const SQxStreamCounts& o) const;
 };
 
@@ -74,6 +74,7 @@ struct SQxStreamCounters {
     std::atomic<uint64_t> nUnconsumed{0};      // pushes dropped because no stream takes them
     std::atomic<uint64_t> nMalformed{0};       // frames and pushes refused as malformed
     std::atomic<uint64_t> nResendRequests{0};  // resend requests sent to the sensor
+    std::atomic<uint64_t> nResent{0};          // frames that filled a gap (sent again or late)
     SQxStreamCounts Read() const;
 };
 

@@ -1492,11 +1492,11 @@ void CQxXilinxLumoDevice::_LogStreamCounters() {
     const bool losses = c.nLostFrames || c.nQueueFull || c.nUnconsumed || c.nMalformed;
     QxLogUtils::PrintLog(losses ? 2 : 3,
                          "%s Stream Counters: Received %llu Delivered %llu Lost %llu Dropped At Bound %llu "
-                         "No Consumer %llu Malformed %llu Resend Requests %llu",
+                         "No Consumer %llu Malformed %llu Resend Requests %llu Resent %llu",
                          m_pDeviceInfo->szIP, (unsigned long long)c.nReceived, (unsigned long long)c.nDelivered,
                          (unsigned long long)c.nLostFrames, (unsigned long long)c.nQueueFull,
                          (unsigned long long)c.nUnconsumed, (unsigned long long)c.nMalformed,
-                         (unsigned long long)c.nResendRequests);
+                         (unsigned long long)c.nResendRequests, (unsigned long long)c.nResent);
 }
 
 int CQxXilinxLumoDevice::PostEndAutoDetect() {

@@ -83,9 +83,8 @@ uint8_t s_ImageOnlyHead[40] = {};
 
 }  // namespace
 
-int CQxXilinxLumoDevice::_CreateSurfaceFromResult(const SQxLumoImageArea& a, IQxMemBlock* block,
-                                                  const uint8_t* frame, uint64_t length, bool left,
-                                                  IQxSurface** out) {
+int CQxXilinxLumoDevice::_CreateSurfaceFromResult(const SQxLumoImageArea& a, IQxMemBlock* block, const uint8_t* frame,
+                                                  uint64_t length, bool left, IQxSurface** out) {
     *out = nullptr;
     if (a.nWidth == 0 || a.nHeight == 0) return 0;  // an empty image area: no image
     const uint64_t pixels = uint64_t(a.nWidth) * a.nHeight;
@@ -100,7 +99,8 @@ int CQxXilinxLumoDevice::_CreateSurfaceFromResult(const SQxLumoImageArea& a, IQx
         rc = PoolSurface(
             m_pMemPool, a.nWidth, a.nHeight, type,
             [&](uint8_t* dst) {
-                for (uint64_t i = 0; i < pixels; ++i) dst[i] = uint8_t(uint32_t(QxLumoBytes::U16(src + 2 * i)) >> shift);
+                for (uint64_t i = 0; i < pixels; ++i)
+                    dst[i] = uint8_t(uint32_t(QxLumoBytes::U16(src + 2 * i)) >> shift);
             },
             out);
         SQxLockMemory m;
@@ -196,7 +196,8 @@ int CQxXilinxLumoDevice::_OnOutputCenterImage(IQxMemBlock* block, IQxSurface** o
     CQxBlockView v(block);
     if (!v.Ok() || v.Size() < 4) return keErrorCode_NoData;
     const int32_t kind = int32_t(U32(v.Data()));
-    if (kind != keXilinxPushDataType_RGBImage && kind != keXilinxPushDataType_RGBColorData) return keErrorCode_BadBlockType;
+    if (kind != keXilinxPushDataType_RGBImage && kind != keXilinxPushDataType_RGBColorData)
+        return keErrorCode_BadBlockType;
     // Conversion to the output type, rotation and the colour steps (white
     // balance, colour correction, beautify, image correction) need the
     // colour image processing, which this device does not do: the image
@@ -208,8 +209,9 @@ int CQxXilinxLumoDevice::_OnOutputCenterImage(IQxMemBlock* block, IQxSurface** o
 void CQxXilinxLumoDevice::_OutputColorImageBlock(IQxSurface* color) {
     QxLumoLaserBlockFactory create = QxDeviceServices::GetLaserBlockFactory();
     IQxMemBlock* head = nullptr;
-    if (!create || !CQxXilinxLumoMemBlock::CreateInstance(nullptr, s_ImageOnlyHead, sizeof(s_ImageOnlyHead), false,
-                                                          &head) || !head)
+    if (!create ||
+        !CQxXilinxLumoMemBlock::CreateInstance(nullptr, s_ImageOnlyHead, sizeof(s_ImageOnlyHead), false, &head) ||
+        !head)
         return;
     SQxLumoLaserFrameInfo info;
     info.nHeaderSize = sizeof(s_ImageOnlyHead);
@@ -240,4 +242,3 @@ void CQxXilinxLumoDevice::_ReleaseColorImages(bool all) {
     QxSafeRelease(&m_pLastRGBSurface);
     if (all) QxSafeRelease(&m_pColorSurface);
 }
-

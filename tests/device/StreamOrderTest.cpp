@@ -64,10 +64,12 @@ protected:
     }
     std::vector<Range> Requests() {
         std::vector<Range> out;
-        order.OnRequestTick(false, true, [] { return uint64_t(0); }, [&](const Range& r) {
-            out.push_back(r);
-            return 0;
-        });
+        order.OnRequestTick(
+            false, true, [] { return uint64_t(0); },
+            [&](const Range& r) {
+                out.push_back(r);
+                return 0;
+            });
         return out;
     }
     void Reply(const Range& r, const std::vector<uint32_t>& gone) {
@@ -100,20 +102,56 @@ TEST_F(StreamOrder, SequencesOfFrameIds) {
         {"repeated and old frames", 0, 0, {F(0), F(1), F(1), F(0)}, {0, 1}, {}, 0, 0},
         {"repeated frame in the cache", 0, 0, {F(0), F(2), F(2), F(1)}, {0, 1, 2}, {{1, 1}}, 0, 0},
         {"32-bit wrap", 0, M32 - 1, {F(M32 - 1), F(M32), F(0), F(1)}, {M32 - 1, M32, 0, 1}, {}, 0, 0},
-        {"gap over the 32-bit wrap", 0, M32 - 1, {F(M32 - 1), F(0), F(1), F(M32)},
-         {M32 - 1, M32, 0, 1}, {{M32, M32}}, 0, 0},
+        {"gap over the 32-bit wrap",
+         0,
+         M32 - 1,
+         {F(M32 - 1), F(0), F(1), F(M32)},
+         {M32 - 1, M32, 0, 1},
+         {{M32, M32}},
+         0,
+         0},
         {"16-bit wrap", 1, M16 - 1, {F(M16 - 1), F(M16), F(0), F(1)}, {M16 - 1, M16, 0, 1}, {}, 0, 0},
-        {"gap over the 16-bit wrap", 1, M16 - 1, {F(M16 - 1), F(1), F(0), F(M16)},
-         {M16 - 1, M16, 0, 1}, {{M16, 0}, {M16, M16}}, 0, 0},
+        {"gap over the 16-bit wrap",
+         1,
+         M16 - 1,
+         {F(M16 - 1), F(1), F(0), F(M16)},
+         {M16 - 1, M16, 0, 1},
+         {{M16, 0}, {M16, M16}},
+         0,
+         0},
         {"16-bit ids read from wider words", 1, 0, {F(0x10000), F(0x20001)}, {0x10000, 0x20001}, {}, 0, 0},
-        {"reported loss lets the cache through", 0, 0, {F(0), F(1), F(3), F(4), Gone({2, 2}, {2}), F(5)},
-         {0, 1, 3, 4, 5}, {{2, 2}}, 1, 0},
-        {"reported loss at the swing time-out", 0, 0, {F(0), F(3), Gone({1, 2}, {1, 2}), Flush()},
-         {0, 3}, {{1, 2}}, 2, 0},
-        {"reply ids outside the range are ignored", 0, 0, {F(0), F(2), Gone({1, 1}, {7, 0}), Flush()},
-         {0}, {{1, 1}}, 0, 1},
-        {"reported loss over the 16-bit wrap", 1, M16 - 1,
-         {F(M16 - 1), F(2), Gone({M16, 1}, {M16, 0, 1}), Flush()}, {M16 - 1, 2}, {{M16, 1}}, 3, 0},
+        {"reported loss lets the cache through",
+         0,
+         0,
+         {F(0), F(1), F(3), F(4), Gone({2, 2}, {2}), F(5)},
+         {0, 1, 3, 4, 5},
+         {{2, 2}},
+         1,
+         0},
+        {"reported loss at the swing time-out",
+         0,
+         0,
+         {F(0), F(3), Gone({1, 2}, {1, 2}), Flush()},
+         {0, 3},
+         {{1, 2}},
+         2,
+         0},
+        {"reply ids outside the range are ignored",
+         0,
+         0,
+         {F(0), F(2), Gone({1, 1}, {7, 0}), Flush()},
+         {0},
+         {{1, 1}},
+         0,
+         1},
+        {"reported loss over the 16-bit wrap",
+         1,
+         M16 - 1,
+         {F(M16 - 1), F(2), Gone({M16, 1}, {M16, 0, 1}), Flush()},
+         {M16 - 1, 2},
+         {{M16, 1}},
+         3,
+         0},
         {"full cache drops at the bound", 0, 0, fullCache, fullOut, {{1, 1}}, 0, 0, 1},
     };
     queue.SetLimits(2000, 1 << 20);  // room for every case's frames
@@ -146,6 +184,7 @@ TEST_F(StreamOrder, FullQueueKeepsTheFrameInOrder) {
     order.PushCacheLaserData();
     EXPECT_EQ(Drain(), (std::vector<uint32_t>{2, 3}));
     EXPECT_EQ(Requests().size(), 0u);
+    EXPECT_EQ(counters.nResent.load(), 0u);  // no gap was filled
 }
 
 // The unordered road counts every id it never saw, over both wraps.
@@ -158,11 +197,11 @@ TEST_F(StreamOrder, GapsOfTheUnorderedRoadAreCounted) {
     const std::vector<Case> cases = {
         {0, 0, {0, 1, 2, 3}, 0},
         {0, 0, {0, 1, 4, 5, 9}, 5},
-        {0, 0, {3}, 3},                                  // the first frame of a stream is 0
-        {0, 0, {0, 5, 3, 6}, 4},                         // a late frame is not a gap
-        {0, 0xFFFFFFFE, {0xFFFFFFFE, 1}, 2},             // 32-bit wrap
-        {1, 0xFFFE, {0xFFFE, 0xFFFF, 0, 2}, 1},          // 16-bit wrap
-        {0, 0, {0, 1, 1000000, 0, 1}, 999998},           // a sensor that numbers anew is followed
+        {0, 0, {3}, 3},                          // the first frame of a stream is 0
+        {0, 0, {0, 5, 3, 6}, 4},                 // a late frame is not a gap
+        {0, 0xFFFFFFFE, {0xFFFFFFFE, 1}, 2},     // 32-bit wrap
+        {1, 0xFFFE, {0xFFFE, 0xFFFF, 0, 2}, 1},  // 16-bit wrap
+        {0, 0, {0, 1, 1000000, 0, 1}, 999998},   // a sensor that numbers anew is followed
     };
     for (const Case& c : cases) {
         order.Reset(c.idMode, c.firstId);
@@ -222,6 +261,11 @@ TEST_F(StreamOrder, LostTableIsCapped) {
     EXPECT_EQ(order.LostRanges(), size_t(CQxStreamOrder::kiLostRangesMax));
     EXPECT_TRUE(order.IsLostLaserFrameId(0));
     EXPECT_FALSE(order.IsLostLaserFrameId(1));
+    // A full table still takes ids that join ranges it holds.
+    Reply({0, 0x7FFFFFFF}, {1, 3});
+    EXPECT_TRUE(order.IsLostLaserFrameId(1) && order.IsLostLaserFrameId(3));
+    EXPECT_EQ(order.LostRanges(), size_t(CQxStreamOrder::kiLostRangesMax) - 2);
+    EXPECT_FALSE(order.IsLostLaserFrameId(2 * CQxStreamOrder::kiLostRangesMax + 2));
     // A range given up is one entry however wide.
     order.Reset(0);
     Frame(0x7FFFFFF0);
@@ -259,8 +303,10 @@ TEST_F(StreamOrder, PushQueueBounds) {
             IQxMemBlock* b = qxtest::MakeBlock({1});
             const bool ok = queue.Push({keXilinxPushDataType_LaserData, b}, c.sizes[i]);
             EXPECT_EQ(ok, c.taken[i]) << "push " << i << " of " << c.sizes[i] << " bytes";
-            if (ok) held += c.sizes[i];
-            else b->Release();
+            if (ok)
+                held += c.sizes[i];
+            else
+                b->Release();
         }
         EXPECT_EQ(queue.GetBytes(), held);
         queue.ReleaseAll();

@@ -327,6 +327,9 @@ TEST_F(LumoDeviceSim, ConcurrencySwingStreamWithGapsLossesAndResends) {
         if (id != 9 && id != 77) expect.push_back(id);
     EXPECT_EQ(ids, expect);
     EXPECT_EQ(dev->GetStreamCounters().nLostFrames.load(), 2u);
+    // 5, 40 and 41 filled the gap in front; 12 too when it came after 5.
+    EXPECT_GE(dev->GetStreamCounters().nResent.load(), 3u);
+    EXPECT_LE(dev->GetStreamCounters().nResent.load(), 4u);
 }
 
 // Counts the end-of-detection notices a device gives its application.
