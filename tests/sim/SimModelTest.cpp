@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -182,6 +183,33 @@ TEST(SimModel, UdpAnswersOnlyItsOwnIdOrEveryone) {
     EXPECT_EQ(0, std::memcmp(r.deviceId, model.IdentityCopy().serial, 8));
     q.target[0] = 0;
     EXPECT_TRUE(model.HandleUdp(q).empty());
+}
+
+// A height map of the belt (one row per frame, one column per point) shows
+// the box as a rectangle: the same columns in every frame it passes, none
+// outside those frames.
+TEST(SimScene, BeltBoxIsARectangleInTheHeightMap) {
+    const Scene belt(SceneKind::Belt, 512);
+    auto boxColumns = [&](uint32_t frame) {
+        std::vector<size_t> cols;
+        const auto line = belt.Line(frame);
+        for (size_t i = 0; i < line.size(); ++i)
+            if (line[i].z == 470.0f) cols.push_back(i);
+        return cols;
+    };
+    const auto first = boxColumns(64);
+    ASSERT_FALSE(first.empty());
+    const auto line = belt.Line(64);
+    EXPECT_LE(std::fabs(line[first.front()].y + 20.0f), 0.5f);
+    EXPECT_LE(std::fabs(line[first.back()].y - 20.0f), 0.5f);
+    for (uint32_t frame = 0; frame < 2 * Scene::kPeriod; ++frame) {
+        const uint32_t phase = frame % Scene::kPeriod;
+        if (phase >= 64 && phase < 192) {
+            ASSERT_EQ(boxColumns(frame), first) << frame;
+        } else {
+            ASSERT_TRUE(boxColumns(frame).empty()) << frame;
+        }
+    }
 }
 
 // ---- the stream without sockets ------------------------------------------------

@@ -190,8 +190,10 @@ std::vector<Point> Scene::Line(uint32_t frame) const {
   std::vector<Point> pts(m_points);
   const uint32_t phase = frame % kPeriod;
   const bool box = m_kind == SceneKind::Belt && phase >= 64 && phase < 192;
-  // Box centre drifts from y = -30 to y = +30 while it passes.
-  const double centre = box ? -30.0 + 60.0 * double(phase - 64) / 128.0 : 0.0;
+  // The box rides on the belt: it moves only along the scan direction (from
+  // frame to frame), never along the line, so its centre stays at y = 0 and
+  // it shows as a rectangle in a height map.
+  const double centre = 0.0;
   for (uint32_t i = 0; i < m_points; ++i) {
     Point p;
     p.x = 0;

@@ -84,9 +84,10 @@ Point QuantizePoint(const Point& p);
 
 // Synthetic scene: a line of n points across y, one line per frame.
 //   flat: a plane at z = 500.
-//   belt: the belt at z = 500 and a box 40 wide and 30 high (top at z = 470)
-//         that crosses under the line during frames 64..191 of every 256, its
-//         centre drifting across y.
+//   belt: the belt at z = 500 and a box 40 wide and 30 high (top at z = 470,
+//         |y| <= 20) that passes under the line during frames 64..191 of
+//         every 256; it moves only along the scan direction, so a height map
+//         of the lines shows it as a rectangle.
 // All coordinates lie on the 1/256 grid, so plain and delta frames carry them
 // exactly.
 enum class SceneKind { Flat, Belt };
