@@ -31,12 +31,12 @@ asan: deps
 	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS)
 
-# Only the multi-threaded tests (named "...Concurrency...").
+# The multi-threaded tests (named "...Concurrency...") and the end-to-end ones.
 tsan: deps
 	@cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_SANITIZE=thread $(CLANG) $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(TSAN_BUILD) -j $(JOBS)
 	@cd $(TSAN_BUILD) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-	  ctest --output-on-failure -j $(JOBS) -R Concurrency
+	  ctest --output-on-failure -j $(JOBS) -R "Concurrency|E2E|Road|GetEyeImage"
 
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do [ -x $$b ] || continue; $$b || exit 1; done

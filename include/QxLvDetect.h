@@ -11,6 +11,28 @@
  * values of callbacks are ignored. The caller's user pointer is the last
  * argument of every callback and is passed back unchanged.
  *
+ * Calling back from a callback: a callback may call the library, the handle it
+ * serves included, and no such call waits for the thread it runs on.
+ *  - Stop (QxLv_StopAutoDetect, QxLv_StopCapture, QxLv_StopMulDeviceAutoDetect)
+ *    returns 0; the stream ends when the callback returns: the running callback
+ *    is the last one of that stream.
+ *  - QxLv_EndDetectLaser and QxLv_EndMultiDeviceDetectLaser stop the tool's
+ *    stream the same way and return (0 for the latter); the handle of the tool
+ *    is gone at once, its memory is freed by the library after the callback.
+ *  - QxLv_CloseDevice returns 0; the handle is stale at once, the device's
+ *    streams end when the callback returns, and the device is closed by the
+ *    library right after. Closing one sensor of a multi-device group ends the
+ *    group's fused lines once that close has run.
+ *  - QxLv_Destroy returns at once; every later call answers as before
+ *    QxLv_Init, and the library's teardown finishes on its own thread; a later
+ *    QxLv_Init or QxLv_Destroy from the caller's thread waits for it (at most
+ *    10 s). Callbacks already running may still complete.
+ *  - The device status callbacks run on the thread that reads the sensor's
+ *    replies: from there, a call that reads from the sensor returns
+ *    keErrorCode_Busy, one that only writes is sent unconfirmed (0), and a stop
+ *    ends the stream on the host side (0 or keErrorCode_Busy).
+ * Beginning tools and starting streams belong on the caller's own threads.
+ *
  * Results: every function returns an EQxErrorCode (0 success, negative failure)
  * unless it returns a flag or a value, which then writes its result code into
  * an optional trailing int* argument.

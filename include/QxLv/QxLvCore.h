@@ -91,7 +91,9 @@ typedef enum EQxMulDevWorkStatus {
     keMulDevWorkStatus_ScanEnded = 1
 } EQxMulDevWorkStatus;
 
-/* Callbacks run on library threads; see QxLvDetect.h. */
+/* Callbacks run on library threads; see QxLvDetect.h, also for what each may
+ * call back (stop, close, end-detect, destroy) and what that returns. The
+ * status callbacks run on the thread that reads the sensor's replies. */
 typedef int (*QxLv_DeviceStatusCB)(EQxDeviceWorkStatus status, void* user);
 /* data/length carry pushed data for statuses 19 and 20, else null/0. */
 typedef int (*QxLv_DeviceStatusExCB)(EQxDeviceWorkStatus status, unsigned char* data, uint32_t length,

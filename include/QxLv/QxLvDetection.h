@@ -149,7 +149,9 @@ typedef struct SQxLv3DObject2DResult {
     int32_t nPanelCount;
 } SQxLv3DObject2DResult;
 
-/* Result callbacks, each with the caller's user pointer last. */
+/* Result callbacks, each with the caller's user pointer last. They run on a
+ * sensor's processing thread (multi-device tools: the tool's capture thread);
+ * what they may call back, and what that returns: see QxLvDetect.h. */
 typedef int (*QxLv_LaserPointCB)(SQxLv3DPosition* points3D, SQxLv2DPosition* points2D, int count,
                                  uint64_t timeStamp, double xOffset, double frameXOffset,
                                  SQxLvImageData* left, SQxLvImageData* right, void* user);

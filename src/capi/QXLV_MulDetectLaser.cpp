@@ -7,10 +7,12 @@
 #include <set>
 #include <vector>
 
+#include "capi/QxDetectUtils.h"
 #include "capi/QxLvCallFrame.h"
 #include "core/QxApplication.h"
 #include "core/QxDeviceNotify.h"
 #include "core/QxLumoDetectSink.h"
+#include "kernel/QxThread.h"
 #include "multidevice/QxMulDevInterfaces.h"
 
 using namespace QxLvFrame;
@@ -147,6 +149,26 @@ QXLV_API QxLvMulDevHandle QxLv_BeginMultiDeviceDetectLaser(QxLvDeviceHandle* han
     return r == 0 ? handle : nullptr;
 }
 
+namespace {
+// Stopped and without a sink before it goes, so no capture calls into it.
+// From a callback the tool goes on the reaper: its teardown waits for the
+// thread that runs the callback.
+void EndTool(IQxDetectLaser* tool) {
+    if (tool->IsAutoDetecting()) tool->EnableAutoDetect(false);
+    tool->UnRegisterResultSink();
+    QxKernel::ReleaseOffLibraryThread(tool);
+}
+}  // namespace
+
+void QxDetectUtils::EndAllMulDevTools() {
+    std::set<void*> all;
+    {
+        std::lock_guard<std::mutex> lk(s_handleLock);
+        all.swap(s_handles);
+    }
+    for (void* h : all) EndTool(static_cast<IQxDetectLaser*>(h));
+}
+
 QXLV_API int QxLv_EndMultiDeviceDetectLaser(QxLvMulDevHandle* handle) {
     return Free(__func__, int(keErrorCode_NotSupported), [&]() -> int {
         if (!handle) return -1;
@@ -155,12 +177,7 @@ QXLV_API int QxLv_EndMultiDeviceDetectLaser(QxLvMulDevHandle* handle) {
             std::lock_guard<std::mutex> lk(s_handleLock);
             if (*handle && s_handles.erase(*handle)) tool = static_cast<IQxDetectLaser*>(*handle);
         }
-        if (tool) {
-            // Stopped and without a sink before it goes, so no capture calls into it.
-            if (tool->IsAutoDetecting()) tool->EnableAutoDetect(false);
-            tool->UnRegisterResultSink();
-            tool->Release();
-        }
+        if (tool) EndTool(tool);
         *handle = nullptr;
         return 0;
     }, handle);

@@ -28,4 +28,6 @@ bool QueryROIFromDistance(double nearZ, double farZ, const double q[16], int32_t
 // (0 where the disparity is not positive).
 bool QueryDistanceFromROI(const SQxLvROIRect& left, const SQxLvROIRect& right, const double q[16],
                           int32_t fixDisparity, double& nearZ, double& farZ);
+// Ends every multi-device tool still begun (the library is going away).
+void EndAllMulDevTools();
 }  // namespace QxDetectUtils

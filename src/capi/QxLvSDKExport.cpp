@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "QxLvDetect.h"
+#include "capi/QxDetectUtils.h"
 #include "capi/QxLvCallFrame.h"
 #include "core/QxApplication.h"
 #include "core/QxDeviceDataCaptureCB.h"
@@ -35,7 +36,11 @@ QXLV_API int QxLv_Init(const int* param) {
 }
 
 QXLV_API void QxLv_Destroy(void) {
-    FreeVoid(__func__, [] { QxSDKAppHelper::Destroy(); });
+    FreeVoid(__func__, [] {
+        // Multi-device tools belong to no device handle: they end first.
+        QxDetectUtils::EndAllMulDevTools();
+        QxSDKAppHelper::Destroy();
+    });
 }
 
 QXLV_API int QxLv_SetDeviceIpList(SQxLvDeviceIp* list, uint32_t count) {

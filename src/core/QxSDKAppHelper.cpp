@@ -10,6 +10,7 @@
 #include "kernel/QxGlobalSetting.h"
 #include "kernel/QxKernel.h"
 #include "kernel/QxLogUtils.h"
+#include "kernel/QxThread.h"
 
 namespace {
 CQxApplication* s_pIApp = nullptr;
@@ -43,6 +44,32 @@ CQxSDKDeviceCenter* Center() {
     return c;
 }
 
+// Teardown handed to the reaper (from callbacks) ends before a new start or
+// the final tear-down; bounded, as a callback of the caller may block.
+constexpr uint32_t kiReaperFlushMs = 10000;
+void FlushDeferredTeardown() {
+    if (!QxKernel::FlushOffLibraryThread(kiReaperFlushMs) && !QxKernel::IsLibraryThread())
+        QxLogUtils::PrintLog(1, "Deferred Teardown Time Out");
+}
+
+// Ends what delivers to the caller for a device now: its tools' streams and
+// its image capture stop (from a callback: when the callback returns) and the
+// tools lose their sinks.
+void QuiesceDevice(CQxSDKDeviceCenter* center, IQxDevice* device) {
+    IQxDetect* tools[CQxSDKDeviceCenter::kiToolSlots] = {};
+    if (center->QueryAllLinkDetect(device, tools) == 0) {
+        for (auto& t : tools) {
+            if (!t) continue;
+            if (t->IsAutoDetecting()) t->EnableAutoDetect(false);
+            t->UnRegisterResultSink();
+            QxSafeRelease(&t);
+        }
+    }
+    IQxDataCaptureEngine* engine = nullptr;
+    if (s_pIApp && s_pIApp->QueryCaptureEngine(&engine) && engine) engine->StopCapture(device);
+    QxSafeRelease(&engine);
+}
+
 // Collects the device of every handle; false when one has none.
 bool CollectDevices(void** handles, int count, std::vector<IQxDevice*>& devices) {
     if (!handles || count < 1) return false;
@@ -61,6 +88,7 @@ bool CollectDevices(void** handles, int count, std::vector<IQxDevice*>& devices)
 namespace QxSDKAppHelper {
 int Init(int value) {
     if (s_pIApp) return 0;
+    FlushDeferredTeardown();
     InstallTestClock();
     ApplyOnlineCheckSetting();
     QxKernel::Init(3);
@@ -78,6 +106,20 @@ int Init(int value) {
 }
 
 void Destroy() {
+    if (QxKernel::IsLibraryThread()) {
+        // From a callback: the library is gone for every later call at once;
+        // the application closes on the reaper (closing waits for this very
+        // thread). The log and the base layer stay until a Destroy from the
+        // caller's own thread.
+        CQxApplication* app = s_pIApp;
+        s_pIApp = nullptr;
+        if (app) QxKernel::RunOffLibraryThread([app] {
+            app->Close();
+            app->Release();
+        });
+        return;
+    }
+    FlushDeferredTeardown();
     if (CQxApplication* app = s_pIApp) {
         app->Close();
         s_pIApp = nullptr;
@@ -121,8 +163,21 @@ void DestroyDevice(void* handle) {
     if (!c) return;
     IQxDevice* device = nullptr;
     if (c->QueryLinkDevice(handle, &device) == 0 && device) {
-        if (s_pIApp->IsValidDevice(device)) s_pIApp->CloseDevice(device);
-        device->Release();
+        if (QxKernel::IsLibraryThread()) {
+            // From a callback: nothing more is delivered once it returns, the
+            // handle goes stale now, and the device closes on the reaper
+            // (closing waits for the device's threads, this one among them).
+            QuiesceDevice(c, device);
+            CQxApplication* app = QxSafeAddRef(s_pIApp);
+            QxKernel::RunOffLibraryThread([app, device] {
+                if (app->IsValidDevice(device)) app->CloseDevice(device);
+                device->Release();
+                app->Release();
+            });
+        } else {
+            if (s_pIApp->IsValidDevice(device)) s_pIApp->CloseDevice(device);
+            device->Release();
+        }
     }
     c->DestroyHandle(handle);
     c->Release();

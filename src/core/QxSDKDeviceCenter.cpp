@@ -1,5 +1,7 @@
 #include "core/QxSDKDeviceCenter.h"
 
+#include "kernel/QxThread.h"
+
 using Pair = CQxSDKDeviceCenter::_SQxDevicePairInfo;
 
 CQxSDKDeviceCenter::~CQxSDKDeviceCenter() {
@@ -63,7 +65,9 @@ int CQxSDKDeviceCenter::UnLinkDetect(void* handle, uint32_t type) {
         previous = p->pTools[type];
         p->pTools[type] = nullptr;
     }
-    QxSafeRelease(&previous);
+    // From a callback the tool is let go on the reaper: its teardown waits for
+    // the thread that runs the callback.
+    QxKernel::ReleaseOffLibraryThread(previous);
     return 0;
 }
 
@@ -110,8 +114,9 @@ void CQxSDKDeviceCenter::DestroyHandle(void* handle) {
         m_handles.erase(p);
     }
     // Released outside the lock: a release may destroy a tool or a device,
-    // whose teardown must not run under the registry's mutex.
-    _ReleaseHandle(p);
+    // whose teardown must not run under the registry's mutex, nor on a library
+    // thread (a callback), whose thread it may wait for.
+    QxKernel::RunOffLibraryThread([p] { _ReleaseHandle(p); });
 }
 
 uint32_t CQxSDKDeviceCenter::GetHandleCount() {

@@ -143,8 +143,6 @@ int CQxLumoDataCapture::_StartCapture(uint32_t mode, bool imageMode, IQxDataCapt
 }
 
 int CQxLumoDataCapture::_StopCapture() {
-    QxSafeRelease(&m_pKeptBlock);
-    m_bPreviousEmpty = false;
     if (!m_pDevice) return keErrorCode_NullParam;
     auto restore = [this] {
         if (m_bRestoreTransPic) {
@@ -158,10 +156,17 @@ int CQxLumoDataCapture::_StopCapture() {
             return 0;
         }
         m_pStartEvent->Reset();
-        while (m_nStatus.load() == keStatus_Fetching) QxSleep(1);
+        // From a receiver on the pulling thread the stop takes effect when it returns.
+        if (!QxKernel::IsCurrentThread(m_pThread))
+            while (m_nStatus.load() == keStatus_Fetching) QxSleep(1);
     }
     int rc = m_pDevice->EndGetAutoDetect();
     restore();
+    {
+        std::lock_guard<std::mutex> lk(m_deliveryLock);
+        QxSafeRelease(&m_pKeptBlock);
+        m_bPreviousEmpty = false;
+    }
     if (rc == 0) {
         m_bStreaming = false;
         std::lock_guard<std::mutex> lk(m_deliveryLock);
@@ -204,10 +209,23 @@ void CQxLumoDataCapture::_OnCaptureLoop(IQxEvent* stop) {
 }
 
 void CQxLumoDataCapture::OnOutputResultBlock(IQxDataBlock* block) {
+    // The receiver may stop this capture from its callback on this thread: the
+    // delivery holds a reference on the receiver and calls it without the lock.
     if (!block) return;
-    std::lock_guard<std::mutex> lk(m_deliveryLock);
+    IQxDataCaptureCallBack* cb = nullptr;
+    bool imageMode = false;
+    {
+        std::lock_guard<std::mutex> lk(m_deliveryLock);
+        cb = QxSafeAddRef(m_pCallBack);
+        imageMode = m_bImageMode;
+    }
+    if (cb) _Deliver(cb, imageMode, block);
+    QxSafeRelease(&cb);
+}
+
+void CQxLumoDataCapture::_Deliver(IQxDataCaptureCallBack* cb, bool imageMode, IQxDataBlock* block) {
     auto* base = dynamic_cast<IQxBaseDataBlock*>(block);
-    if (m_bImageMode && base) {
+    if (imageMode && base) {
         IQxSurface *left = nullptr, *right = nullptr, *color = nullptr;
         base->QuerySurface(&left, &right);
         base->QueryColorSurface(&color);
@@ -216,7 +234,7 @@ void CQxLumoDataCapture::OnOutputResultBlock(IQxDataBlock* block) {
             IQxSurface* arr[3] = {left, right, color};
             col->SetSurfaces(arr, 3);
             const SQxOutputFrameProps props{base->GetFrameIndex(), base->GetTimeStamp()};
-            if (m_pCallBack) m_pCallBack->OnCaptureSurface(_Dev(), col, props);
+            cb->OnCaptureSurface(_Dev(), col, props);
         }
         QxSafeRelease(&col);
         QxSafeRelease(&left);
@@ -225,17 +243,19 @@ void CQxLumoDataCapture::OnOutputResultBlock(IQxDataBlock* block) {
         return;
     }
     auto* laser = dynamic_cast<IQxLumoResultBlock*>(block);
-    if (m_pCallBack && (!laser || m_pCallBack->NeedOriBlockInfo())) {
-        m_pCallBack->OnOutputUnknownData(_Dev(), block);
+    if (!laser || cb->NeedOriBlockInfo()) {
+        cb->OnOutputUnknownData(_Dev(), block);
         return;
     }
-    if (!laser) return;
     IQxDetectLaserResult* result = nullptr;
     CQxDetectLaserLineResult::CreateInstance(true, laser, &result);
-    if (m_pCallBack && result) m_pCallBack->OnCaptureResultData(_Dev(), result);
-    if (IQxDebugProfile* prof = QxQueryDebugProfile(); prof && prof->IsCheckLaserDataEmpty())
-        _CheckEmptyFrame(laser);
-    if (m_pTestNotify) _Statistics(laser, result);
+    if (result) cb->OnCaptureResultData(_Dev(), result);
+    {
+        std::lock_guard<std::mutex> lk(m_deliveryLock);
+        if (IQxDebugProfile* prof = QxQueryDebugProfile(); prof && prof->IsCheckLaserDataEmpty())
+            _CheckEmptyFrame(laser);
+        if (m_pTestNotify) _Statistics(laser, result);
+    }
     QxSafeRelease(&result);
 }
 

@@ -37,6 +37,7 @@ private:
     int _StartCapture(uint32_t mode, bool imageMode, IQxDataCaptureCallBack* cb, IQxSignal** signal);
     int _StopCapture();
     void _OnCaptureLoop(IQxEvent* stop);
+    void _Deliver(IQxDataCaptureCallBack* cb, bool imageMode, IQxDataBlock* block);
     void _ResetStatistics();
     void _CheckEmptyFrame(IQxLumoResultBlock* block);
     void _Statistics(IQxLumoResultBlock* block, IQxDetectResult* result);
@@ -49,7 +50,7 @@ private:
     IQxThread* m_pThread = nullptr;
     IQxEvent* m_pStartEvent = nullptr;
     std::atomic<int> m_nStatus{keStatus_Init};
-    IQxDataCaptureCallBack* m_pCallBack = nullptr;  // guarded by m_deliveryLock
+    IQxDataCaptureCallBack* m_pCallBack = nullptr;  // guarded by m_deliveryLock, called without it
     bool m_bImageMode = false;
     bool m_bRestoreTransPic = false;
     bool m_bSavedTransPic = false;

@@ -43,8 +43,8 @@ static_assert(sizeof(SQxToolFilterRecord) == 56, "filter record is 56 bytes");
 constexpr uint32_t kFilterRecordShort = 40;
 
 // Laser standard record in operation-data area 1.
-constexpr uint32_t kLaserStandardSize = 108;
-constexpr uint32_t kLaserStandardCheck = 104;
+constexpr uint32_t kLaserStandardSize = kQxLaserStandardSize;
+constexpr uint32_t kLaserStandardCheck = kQxLaserStandardCheck;
 
 constexpr uint32_t kMaxOutputLines = 10000;
 constexpr double kChangeEps = 1e-6;
@@ -96,15 +96,13 @@ void CQxLumoDetectLaser::_LoadLaserStandard() {
     uint8_t buf[kLaserStandardSize] = {0};
     uint32_t len = 0;
     if (m_pDevice->ReadData(keOpDataType_LaserStandard, buf, kLaserStandardSize, &len) != 0) return;
-    if (buf[kLaserStandardCheck] != QxVerifyUtils::XORDataCheck(buf, kLaserStandardCheck)) return;
     SQxReferenceLaserLine line;
-    std::memcpy(&line, buf, sizeof(line));
-    const double* v = reinterpret_cast<const double*>(&line);
-    for (int i = 0; i < 13; ++i)
-        if (!Finite(v[i])) {
-            QxLogUtils::PrintLog(2, "Laser standard record holds a non-finite value; ignored");
-            return;
-        }
+    const int rc = QxReadLaserStandard(buf, sizeof buf, line);
+    if (rc != keLaserStandard_Valid) {
+        if (rc != keLaserStandard_BadCheck)  // a wrong check is the usual absent record
+            QxLogUtils::PrintLog(2, "Laser standard record is not usable (%d); ignored", rc);
+        return;
+    }
     m_sAfterProcParam.sRefLaserLine = line;
     m_sAfterProcParam.bIsCalibration = 1;
 }
@@ -396,7 +394,7 @@ void CQxLumoDetectLaser::_OnProcOffsetDistance(IQxDetectLaserResult* line) {
 
 void CQxLumoDetectLaser::OnCaptureResultData(IQxUnknown*, IQxDetectResult* result) {
     if (!result) return;
-    std::lock_guard<std::mutex> sinkLock(m_sinkLock);
+    std::unique_lock<std::mutex> sinkLock(m_sinkLock);
     if (!m_pSink) return;
     auto* line = dynamic_cast<IQxDetectLaserResult*>(result);
     if (line) {
@@ -420,16 +418,6 @@ void CQxLumoDetectLaser::OnCaptureResultData(IQxUnknown*, IQxDetectResult* resul
         IQxDebugProfile* prof = QxQueryDebugProfile();
         if (m_pDataSaver && prof && prof->IsEnableSaveLaserData()) m_pDataSaver->SaveLaserData(line);
     }
-    if (m_nOutputLineNumber < 2) {
-        m_pSink->OutputResult(result);
-    } else {
-        bool last = false;
-        if (++m_nOutputLineCount >= m_nOutputLineNumber) {
-            m_nOutputLineCount = 0;
-            last = true;
-        }
-        m_pSink->OutputResultEx(result, last);
-    }
     if (m_bEnablePointCloudCache && line && line->GetType() == keDetectType_Laser) {
         IQxUnknown* addition = nullptr;
         // Lines carrying logistics addition data are output but not cached.
@@ -445,6 +433,23 @@ void CQxLumoDetectLaser::OnCaptureResultData(IQxUnknown*, IQxDetectResult* resul
             }
         }
     }
+    // Handed on without the lock: the caller's receiver may call back into
+    // this tool (stop, a new sink) on this thread.
+    bool ex = false, last = false;
+    if (m_nOutputLineNumber >= 2) {
+        ex = true;
+        if (++m_nOutputLineCount >= m_nOutputLineNumber) {
+            m_nOutputLineCount = 0;
+            last = true;
+        }
+    }
+    IQxEyeDeviceSink* sink = QxSafeAddRef(m_pSink);
+    sinkLock.unlock();
+    if (ex)
+        sink->OutputResultEx(result, last);
+    else
+        sink->OutputResult(result);
+    sink->Release();
 }
 
 int CQxLumoDetectLaser::_DetectOne(const SQxLaserResultAfterProcParam* base, IQxDetectLaserResult** out) {

@@ -60,7 +60,10 @@ int CQxSourceDataCapture::_StopCapture(bool capture) {
     if (!m_pSource) return keErrorCode_NullParam;
     if (!m_pIdleEvent) return 0;
     m_pIdleEvent->Set();
-    while (m_nStatus.load() == keStatus_Fetching) QxClock::SleepMs(1);
+    // From a receiver on the capture's own thread the stop takes effect when
+    // the receiver returns; waiting here would wait for ourselves.
+    if (!QxKernel::IsCurrentThread(m_pThread))
+        while (m_nStatus.load() == keStatus_Fetching) QxClock::SleepMs(1);
     // The loop has stopped pulling: the source may free what the pull used.
     const int rc = capture ? m_pSource->EndCapture() : m_pSource->EndDetect();
     IQxDataCaptureCallBack* cb = m_pCallBack.exchange(nullptr);
@@ -69,7 +72,10 @@ int CQxSourceDataCapture::_StopCapture(bool capture) {
 }
 
 void CQxSourceDataCapture::_Deliver(IQxDetectResult* result) {
-    IQxDataCaptureCallBack* cb = m_pCallBack.load();
+    // A reference for the delivery: the receiver may stop this capture (which
+    // lets the receiver go) from its callback. Stops from other threads wait
+    // for the loop to leave the pull before they let it go.
+    IQxDataCaptureCallBack* cb = QxSafeAddRef(m_pCallBack.load());
     if (!cb) return;
     cb->OnCaptureResultData(m_pSource, result);
     ++m_nDelivered;
@@ -86,6 +92,7 @@ void CQxSourceDataCapture::_Deliver(IQxDetectResult* result) {
     }
     QxSafeRelease(&left);
     QxSafeRelease(&right);
+    cb->Release();
 }
 
 void CQxSourceDataCapture::_OnCaptureLoop(IQxEvent* stop) {

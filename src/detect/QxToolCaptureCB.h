@@ -1,6 +1,9 @@
 // The capture callback a detection tool hands to the capture engine. The tool
 // detaches it under the lock before it goes away, so a delivery in flight
-// finishes first and none reaches a freed tool.
+// finishes first and none reaches a freed tool. The lock is recursive: a tool
+// released from inside its own delivery (the caller's callback ended the
+// tool) detaches on the delivering thread without waiting for itself, and the
+// tool touches nothing of its own once it has handed the line on.
 #pragma once
 #include <mutex>
 
@@ -12,16 +15,16 @@ public:
     explicit CQxToolCaptureCB(Owner* owner) : m_pOwner(owner) {}
     void OnCaptureSurface(IQxUnknown*, IQxSurfaceCollection*, const SQxOutputFrameProps&) override {}
     void OnCaptureResultData(IQxUnknown* source, IQxDetectResult* result) override {
-        std::lock_guard<std::mutex> lk(m_lock);
+        std::lock_guard<std::recursive_mutex> lk(m_lock);
         if (m_pOwner) m_pOwner->OnCaptureResultData(source, result);
     }
     void OnOutputUnknownData(IQxUnknown*, IQxDataBlock*) override {}
     void Detach() {
-        std::lock_guard<std::mutex> lk(m_lock);
+        std::lock_guard<std::recursive_mutex> lk(m_lock);
         m_pOwner = nullptr;
     }
 
 private:
-    std::mutex m_lock;
+    std::recursive_mutex m_lock;
     Owner* m_pOwner;  // no reference: the tool owns this object
 };

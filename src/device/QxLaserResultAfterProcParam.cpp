@@ -3,6 +3,28 @@
 #include <cmath>
 #include <cstring>
 
+int QxReadLaserStandard(const uint8_t* record, uint64_t size, SQxReferenceLaserLine& line) {
+    if (!record || size < uint64_t(kQxLaserStandardCheck) + 1) return keLaserStandard_Short;
+    uint8_t x = 0;
+    bool allZero = true;
+    for (uint32_t i = 0; i < kQxLaserStandardCheck; ++i) {
+        x ^= record[i];
+        allZero = allZero && record[i] == 0;
+    }
+    if (record[kQxLaserStandardCheck] != x) return keLaserStandard_BadCheck;
+    if (allZero) return keLaserStandard_Degenerate;
+    SQxReferenceLaserLine l;
+    std::memcpy(&l, record, sizeof l);
+    const double* v = reinterpret_cast<const double*>(&l);
+    for (size_t i = 0; i < sizeof l / sizeof(double); ++i)
+        if (!std::isfinite(v[i])) return keLaserStandard_NonFinite;
+    bool zeroRotation = true;
+    for (double r : l.dRotate) zeroRotation = zeroRotation && r == 0.0;
+    if (zeroRotation || l.dZScale == 0.0) return keLaserStandard_Degenerate;
+    line = l;
+    return keLaserStandard_Valid;
+}
+
 SQxLaserResultAfterProcParam::SQxLaserResultAfterProcParam() {
     dXRange[0] = dXRange[1] = 0.0;
     Reset();

@@ -1461,7 +1461,11 @@ int CQxXilinxLumoDevice::EndGetAutoDetect() {
     // The host side ends even when the sensor did not confirm the stop, so
     // no block is delivered after this returns.
     m_pStopEvent->Set();
-    while (m_pProcessThread && m_eProcessStatus == keXilinxDevStatus_Consuming) QxClock::SleepMs(1);
+    // Asked from a receiver on the processing thread itself, the stop takes
+    // effect when the receiver returns: the thread sees the event and goes
+    // idle; waiting here would wait for ourselves.
+    if (!QxKernel::IsCurrentThread(m_pProcessThread))
+        while (m_pProcessThread && m_eProcessStatus == keXilinxDevStatus_Consuming) QxClock::SleepMs(1);
     if (rc == 0 && m_bAutoSwitchMode) _SwitchDebugMode(m_nAutoSwitchMode);
     m_bCapturing = false;
     _ReleaseColorImages(false);

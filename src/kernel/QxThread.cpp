@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -12,6 +13,12 @@
 #include "kernel/QxLogUtils.h"
 
 namespace {
+// Which kernel thread (if any) the caller runs in, and whether it is one of
+// the library's threads at all.
+thread_local const IQxThread* t_currentThread = nullptr;
+thread_local bool t_libraryThread = false;
+thread_local bool t_reaperThread = false;
+
 using Clock = std::chrono::steady_clock;
 
 Clock::time_point Deadline(uint32_t ms) { return Clock::now() + std::chrono::microseconds(QxClock::ScaledWaitUs(ms)); }
@@ -122,7 +129,8 @@ public:
             m_state->done = false;
         }
         try {
-            m_thread = std::thread([st = m_state] {
+            m_thread = std::thread([st = m_state, self = static_cast<const IQxThread*>(this)] {
+                QxKernel::SQxLibraryThreadMark mark(self);
                 st->fn(st->stop);
                 {
                     std::lock_guard<std::mutex> lk(st->mutex);
@@ -142,6 +150,9 @@ public:
     }
     void Stop() override { m_state->stop->Set(); }
     bool Wait(uint32_t ms) override {
+        // Never waits for itself (asked before the lock, which another waiter
+        // may hold while this thread runs).
+        if (QxKernel::IsCurrentThread(this)) return false;
         std::lock_guard<std::mutex> jl(m_joinMutex);
         if (!m_thread.joinable()) return true;
         if (m_thread.get_id() == std::this_thread::get_id()) return false;
@@ -224,6 +235,89 @@ bool QxKernel::QxCreateThread(IQxThread** out) {
     *out = new CQxThread();
     return true;
 }
+bool QxKernel::IsCurrentThread(const IQxThread* thread) { return thread && t_currentThread == thread; }
+bool QxKernel::IsLibraryThread() { return t_libraryThread; }
+QxKernel::SQxLibraryThreadMark::SQxLibraryThreadMark(const IQxThread* owner)
+    : m_prevOwner(t_currentThread), m_prevLibrary(t_libraryThread) {
+    t_currentThread = owner;
+    t_libraryThread = true;
+}
+QxKernel::SQxLibraryThreadMark::~SQxLibraryThreadMark() {
+    t_currentThread = m_prevOwner;
+    t_libraryThread = m_prevLibrary;
+}
+namespace {
+// Runs what library threads may not do on themselves. Lives for the whole
+// process (never destroyed, its thread detached), so no exit-time order matters.
+class CQxReaper {
+public:
+    static CQxReaper& Get() {
+        static CQxReaper* r = new CQxReaper();
+        return *r;
+    }
+    void Push(std::function<void()> job) {
+        std::lock_guard<std::mutex> lk(m_mutex);
+        if (!m_started) {
+            std::thread([this] { _Run(); }).detach();
+            m_started = true;
+        }
+        m_jobs.push_back(std::move(job));
+        ++m_pushed;
+        m_cv.notify_all();
+    }
+    bool Flush(uint32_t ms) {
+        std::unique_lock<std::mutex> lk(m_mutex);
+        const uint64_t target = m_pushed;
+        return m_doneCv.wait_until(lk, Deadline(ms), [&] { return m_done >= target; });
+    }
+
+private:
+    void _Run() {
+        t_reaperThread = true;
+        std::unique_lock<std::mutex> lk(m_mutex);
+        for (;;) {
+            m_cv.wait(lk, [&] { return !m_jobs.empty(); });
+            std::function<void()> job = std::move(m_jobs.front());
+            m_jobs.pop_front();
+            lk.unlock();
+            job();
+            job = nullptr;
+            lk.lock();
+            ++m_done;
+            m_doneCv.notify_all();
+        }
+    }
+    std::mutex m_mutex;
+    std::condition_variable m_cv, m_doneCv;
+    std::deque<std::function<void()>> m_jobs;
+    uint64_t m_pushed = 0, m_done = 0;
+    bool m_started = false;
+};
+}  // namespace
+
+void QxKernel::RunOffLibraryThread(std::function<void()> job) {
+    if (!job) return;
+    if (!t_libraryThread) {
+        job();
+        return;
+    }
+    CQxReaper::Get().Push(std::move(job));
+}
+
+void QxKernel::ReleaseOffLibraryThread(IQxUnknown* object) {
+    if (!object) return;
+    if (!t_libraryThread) {
+        object->Release();
+        return;
+    }
+    CQxReaper::Get().Push([object] { object->Release(); });
+}
+
+bool QxKernel::FlushOffLibraryThread(uint32_t ms) {
+    if (t_libraryThread || t_reaperThread) return false;
+    return CQxReaper::Get().Flush(ms);
+}
+
 bool QxCreateAlarmClock(IQxAlarmClock** out) {
     if (!out) return false;
     *out = new CQxAlarmClock();

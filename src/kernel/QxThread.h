@@ -59,5 +59,40 @@ namespace QxKernel {
 bool QxCreateEvent(IQxEvent** out, bool manualReset = true, bool initial = false);
 bool QxCreateSignal(IQxSignal** out);
 bool QxCreateThread(IQxThread** out);
+
+// True when the caller runs inside the bound function of `thread` (a null
+// thread is never current). Code that waits for a thread asks this first and
+// never waits for itself.
+bool IsCurrentThread(const IQxThread* thread);
+// True when the caller runs on any thread of this library (a kernel thread or
+// a worker that marked itself with SQxLibraryThreadMark), for example a
+// callback into the user's code.
+bool IsLibraryThread();
+
+// Runs `job` at once when the caller is not a library thread; otherwise hands
+// it to the reaper, a thread outside the library (so the job may stop and join
+// library threads, the caller's among them), which runs jobs in order.
+void RunOffLibraryThread(std::function<void()> job);
+// Drops one reference to `object`: at once off library threads, on the
+// reaper from a library thread (the reference may be the last, and the
+// destructor may join that very thread).
+void ReleaseOffLibraryThread(IQxUnknown* object);
+// Waits up to ms until the reaper has run every job handed to it so far;
+// true when it has. On a library thread it answers false at once.
+bool FlushOffLibraryThread(uint32_t ms);
+
+// Marks the current thread as one of the library's for its lifetime; for
+// workers that are not kernel threads. `owner` (may be null) is what
+// IsCurrentThread compares against.
+struct SQxLibraryThreadMark {
+    explicit SQxLibraryThreadMark(const IQxThread* owner = nullptr);
+    ~SQxLibraryThreadMark();
+    SQxLibraryThreadMark(const SQxLibraryThreadMark&) = delete;
+    SQxLibraryThreadMark& operator=(const SQxLibraryThreadMark&) = delete;
+
+private:
+    const IQxThread* m_prevOwner;
+    bool m_prevLibrary;
+};
 }  // namespace QxKernel
 bool QxCreateAlarmClock(IQxAlarmClock** out);

@@ -110,7 +110,15 @@ void CQxTCPClient::_ReportBroken() {
     if (!m_bBrokenReported.exchange(true) && m_pNotify) m_pNotify->OnSocketBroken(keNotifySocketFailed_Broken);
 }
 
+namespace {
+thread_local const CQxTCPClient* t_receivingClient = nullptr;
+}
+
+bool CQxTCPClient::IsReceiveThread() const { return t_receivingClient == this; }
+bool QxTCPClientOnReceiveThread() { return t_receivingClient != nullptr; }
+
 void CQxTCPClient::_OnRecvProcLoop(IQxEvent* stop) {
+    t_receivingClient = this;
     const int fd = m_nSocket.load();
     bool moreWaiting = false;
     bool stopped = false;

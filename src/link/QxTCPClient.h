@@ -34,11 +34,16 @@ public:
     virtual bool IsConnect() = 0;
     virtual void EnableLoseData(bool lose) = 0;
     virtual const char* GetLocalAddr() = 0;
+    // True when the caller runs on this client's receive thread (inside a
+    // notification): a request sent from there could never see its reply.
+    virtual bool IsReceiveThread() const { return false; }
 };
 
 // A client over the pool with the default framing ("cmds"/"cmde", payload
 // length at offset 16). Null pool or out pointer: false.
 bool QxCreateTCPClient(IQxRandomMemBlockPool* pool, IQxTCPClient** out);
+// True when the caller runs on the receive thread of any client.
+bool QxTCPClientOnReceiveThread();
 
 class CQxTCPClient final : public IQxTCPClient {
 public:
@@ -52,6 +57,7 @@ public:
     bool Connect(const char* ip, uint32_t port, IQxTCPClientNotify* notify) override;
     bool SendData(const uint8_t* data, uint32_t length) override;
     bool SendData(IQxMemBlock* block) override;
+    bool IsReceiveThread() const override;
     // Must not be called from the client's own notify.
     void DisConnect() override;
     bool IsConnect() override;

@@ -138,13 +138,29 @@ int CQxXilinxDeviceTCPTransfer::SendData(uint32_t command, const void* payload, 
     if (signal) *signal = nullptr;
     if (length && !payload) return keErrorCode_NullParam;
     if (uint64_t(length) + QxXilinxEyeInnerUtils::kTcpFrameOverhead > 0xFFFFFFFFull) return keErrorCode_InvalidParam;
+    if (QxTCPClientOnReceiveThread()) {
+        // From a notification: another request holding the channel waits for
+        // a reply that only the caller's thread can read.
+        std::unique_lock<std::mutex> lk(m_sendMutex, std::try_to_lock);
+        if (!lk.owns_lock()) return keErrorCode_Busy;
+        return _SendData(command, payload, length, reply, timeoutMs, signal);
+    }
     return _Locked([&] { return _SendData(command, payload, length, reply, timeoutMs, signal); });
 }
 
 int CQxXilinxDeviceTCPTransfer::_SendData(uint32_t command, const void* payload, uint32_t length, IQxMemBlock** reply,
                                           uint32_t timeoutMs, IQxSignal** signal) {
     void* dev = (void*)m_pCallback.load();
-    int ret = _WaitSendData(timeoutMs);
+    // Asked from a notification on the receive thread (a status callback),
+    // a reply could only be read by this very thread, which would wait for
+    // itself: a request that reads is refused at once, any other is sent
+    // unconfirmed (its reply is then ignored).
+    const bool fromReceiver = m_pClient && m_pClient->IsReceiveThread();
+    if (fromReceiver && (reply || signal)) {
+        QxLogUtils::PrintLog(2, "Device: %p Command %u From The Receive Thread Refused", dev, command);
+        return keErrorCode_Busy;
+    }
+    int ret = fromReceiver ? 0 : _WaitSendData(timeoutMs);
     if (ret) return ret;
     if (m_bOffline.load() || !m_pClient) {
         QxLogUtils::PrintLog(1, "Device: %p Offline", dev);
@@ -156,6 +172,12 @@ int CQxXilinxDeviceTCPTransfer::_SendData(uint32_t command, const void* payload,
     if (_BuildFrame(keEthernetCommandOperaType_Request, command, seq, payload, length, &block, mem)) {
         QxLogUtils::PrintLog(1, "Device: %p Request Memory Failed", dev);
         return keErrorCode_AllocFailed;
+    }
+    if (fromReceiver) {
+        const bool ok = _SendLocked(mem);
+        block->UnLockMemory();
+        block->Release();
+        return ok ? 0 : int(keErrorCode_DeviceOffline);
     }
     IQxSignal* newSignal = nullptr;
     if (signal) QxKernel::QxCreateSignal(&newSignal);

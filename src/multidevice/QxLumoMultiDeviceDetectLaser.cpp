@@ -248,7 +248,7 @@ bool CQxLumoMultiDeviceDetectLaser::_DistanceStop(double xOffset) {
 
 void CQxLumoMultiDeviceDetectLaser::OnCaptureResultData(IQxUnknown*, IQxDetectResult* result) {
     if (!result) return;
-    std::lock_guard<std::mutex> sinkLock(m_sinkLock);
+    std::unique_lock<std::mutex> sinkLock(m_sinkLock);
     if (!m_pSink) return;
     if (auto* line = dynamic_cast<IQxDetectLaserResult*>(result)) {
         auto* fused = dynamic_cast<CQxLumoDetectMulDevLaserResult*>(result);
@@ -294,7 +294,12 @@ void CQxLumoMultiDeviceDetectLaser::OnCaptureResultData(IQxUnknown*, IQxDetectRe
     if (auto* line = dynamic_cast<IQxDetectLaserResult*>(result); line && m_pDataSaver && prof &&
                                                                   prof->IsEnableSaveLaserData())
         m_pDataSaver->SaveLaserData(line);
-    m_pSink->OutputResult(result);
+    // Handed on without the lock: the caller's receiver may call back into
+    // this tool (stop, a new sink) on this thread.
+    IQxEyeDeviceSink* sink = QxSafeAddRef(m_pSink);
+    sinkLock.unlock();
+    sink->OutputResult(result);
+    sink->Release();
 }
 
 int CQxLumoMultiDeviceDetectLaser::Detect() {

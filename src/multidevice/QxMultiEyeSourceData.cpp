@@ -14,8 +14,8 @@
 
 namespace {
 constexpr double kNoYRange = 9999999999999.0;
-constexpr uint32_t kLaserStandardSize = 108;
-constexpr uint32_t kLaserStandardCheck = 104;  // XOR of bytes 0-103
+constexpr uint32_t kLaserStandardSize = kQxLaserStandardSize;
+constexpr uint32_t kLaserStandardCheck = kQxLaserStandardCheck;  // XOR of bytes 0-103
 constexpr uint32_t kDropLogEvery = 256;
 
 // The laser-device role of a sensor; control boards live in their plug-in and
@@ -687,9 +687,10 @@ int CQxMultiEyeSourceData::GetRefrenceLine(SQxReferenceLaserLine& line) {
     uint8_t buf[kLaserStandardSize] = {};
     uint32_t len = 0;
     if (m_pMasterDevice->ReadData(keOpDataType_LaserStandard, buf, kLaserStandardSize, &len) != 0) return -1;
-    if (buf[kLaserStandardCheck] != QxVerifyUtils::XORDataCheck(buf, kLaserStandardCheck)) return -1;
-    std::memcpy(&line, buf, sizeof line);
-    return 0;
+    const int rc = QxReadLaserStandard(buf, sizeof buf, line);
+    if (rc == keLaserStandard_Valid) return 0;
+    if (rc != keLaserStandard_BadCheck) QxLogUtils::PrintLog(2, "Laser standard record is not usable (%d); ignored", rc);
+    return -1;
 }
 
 int CQxMultiEyeSourceData::SetLaserStandard(int value, const std::vector<SQxLvROIRect>& left,

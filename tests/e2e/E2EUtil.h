@@ -34,6 +34,17 @@ private:
     std::filesystem::path m_dir, m_old;
 };
 
+// Starts the library and finds exactly `expected` (at most 8) built-in
+// sensors, the ones "DeviceList.ini" of the working directory lists.
+inline void InitAndFind(int expected, SQxLvNubraInfo (&found)[8]) {
+    int init = 0;
+    ASSERT_EQ(QxLv_Init(&init), 0);
+    ASSERT_EQ(QxLv_ResearchDevice(QXLV_SEARCH_LUMOTRIX), 0);
+    int count = 8;
+    ASSERT_EQ(QxLv_GetNubraDeviceInfo(found, &count), 0);
+    ASSERT_EQ(count, expected);
+}
+
 // Lists the one sensor at ip in "DeviceList.ini" of the working directory,
 // starts the library, finds that sensor and opens it into handle.
 inline void OpenOnlyListedSensor(const std::string& ip, void*& handle) {
@@ -41,13 +52,9 @@ inline void OpenOnlyListedSensor(const std::string& ip, void*& handle) {
     ASSERT_NE(f, nullptr);
     fprintf(f, "[Global]\nDeviceCount=1\nDevice0=%s\n", ip.c_str());
     fclose(f);
-    int init = 0;
-    ASSERT_EQ(QxLv_Init(&init), 0);
-    ASSERT_EQ(QxLv_ResearchDevice(QXLV_SEARCH_LUMOTRIX), 0);
-    SQxLvNubraInfo found[4]{};
-    int count = 4;
-    ASSERT_EQ(QxLv_GetNubraDeviceInfo(found, &count), 0);
-    ASSERT_EQ(count, 1);
+    SQxLvNubraInfo found[8]{};
+    InitAndFind(1, found);
+    if (::testing::Test::HasFatalFailure()) return;
     int err = 0;
     handle = QxLv_OpenDevice(&found[0], nullptr, &err);
     ASSERT_NE(handle, nullptr) << err;

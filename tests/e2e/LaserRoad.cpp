@@ -16,6 +16,7 @@
 
 #include "QxLvDetect.h"
 #include "E2EUtil.h"
+#include "StoredLineCases.h"
 #include "sim/QxSimSensor.h"
 
 namespace {
@@ -44,15 +45,22 @@ int OnLine(EQxResultDataType type, SQxLaserLineData* line, void* user) {
     return 0;
 }
 
-class LaserRoad : public ::testing::Test {
+// Every test runs with each content of the stored reference line (erased
+// flash of both values, a cleared record, a valid line); the case's net is the
+// third byte of the sensor's address.
+class LaserRoad : public ::testing::TestWithParam<qxe2e::SStoredLineCase> {
 protected:
-    void Open(const char* ip, double rate, uint32_t points) {
+    void Open(int host, double rate, uint32_t points) {
+        const std::string ip = "127.22." + std::to_string(GetParam().net) + "." + std::to_string(host);
         qxsim::SimConfig cfg;
         cfg.ip = ip;
         cfg.rate = rate;
         cfg.points = points;
+        cfg.erasedValue = qxe2e::ErasedValue(GetParam().kind);
         m_sim = std::make_unique<qxsim::SimSensor>(cfg);
         ASSERT_TRUE(m_sim->Start()) << "cannot bind " << ip;
+        qxe2e::WriteStoredLine(*m_sim, GetParam().kind);
+        m_zShift = qxe2e::ExpectedZShift(GetParam().kind);
         qxe2e::OpenOnlyListedSensor(ip, m_handle);
     }
     void TearDown() override {
@@ -69,23 +77,25 @@ protected:
     qxe2e::CQxWorkDir m_dir{"qxlv-laser"};
     std::unique_ptr<qxsim::SimSensor> m_sim;
     void* m_handle = nullptr;
+    double m_zShift = 0;
 };
 
 // Decoded points equal the scene within the wire format's precision (the
-// scene lies on the 1/256 grid, carried exactly), X shifted by the line's offset.
-void ExpectScene(const qxsim::SimSensor& sim, const SQxLine& line, double tolerance) {
+// scene lies on the 1/256 grid, carried exactly), X shifted by the line's
+// offset, Z by the stored reference line's shift.
+void ExpectScene(const qxsim::SimSensor& sim, const SQxLine& line, double tolerance, double zShift) {
     const std::vector<qxsim::Point> truth = sim.ScenePoints(uint32_t(line.frame));
     ASSERT_EQ(line.points.size(), truth.size()) << "frame " << line.frame;
     for (size_t i = 0; i < truth.size(); ++i) {
         const SQxLv3DPosition& p = line.points[i];
         ASSERT_NEAR(p.x - line.xOffset, truth[i].x, tolerance) << "frame " << line.frame << " point " << i;
         ASSERT_NEAR(p.y, truth[i].y, tolerance) << "frame " << line.frame << " point " << i;
-        ASSERT_NEAR(p.z, truth[i].z, tolerance) << "frame " << line.frame << " point " << i;
+        ASSERT_NEAR(p.z, truth[i].z + zShift, tolerance) << "frame " << line.frame << " point " << i;
     }
 }
 
-TEST_F(LaserRoad, ContinuousLinesMatchTheSceneAndSteps) {
-    Open("127.22.0.2", 1000, 256);
+TEST_P(LaserRoad, ContinuousLinesMatchTheSceneAndSteps) {
+    Open(2, 1000, 256);
     ASSERT_EQ(QxLv_BeginDetectLaser(m_handle), 0);
     // Positions by fixed step: line k lies at begin + k x step.
     ASSERT_EQ(QxLv_SetPointCloudProcMode(m_handle, QXLV_POSITION_BY_FIXED_STEP), 0);
@@ -110,13 +120,13 @@ TEST_F(LaserRoad, ContinuousLinesMatchTheSceneAndSteps) {
         const SQxLine& l = c.lines[k];
         if (!l.points.empty()) ++withPoints;
         EXPECT_NEAR(l.xOffset, 10.0 + 0.5 * double(l.frame - c.lines[0].frame), 1e-9) << "line " << k;
-        if (!l.points.empty()) ExpectScene(*m_sim, l, 1.0 / 256);
+        if (!l.points.empty()) ExpectScene(*m_sim, l, 1.0 / 256, m_zShift);
     }
     EXPECT_EQ(withPoints, c.lines.size()) << "lines without points: the road does not decode yet";
 }
 
-TEST_F(LaserRoad, PlacementBySpeed) {
-    Open("127.22.0.3", 500, 64);
+TEST_P(LaserRoad, PlacementBySpeed) {
+    Open(3, 500, 64);
     ASSERT_EQ(QxLv_BeginDetectLaser(m_handle), 0);
     ASSERT_EQ(QxLv_SetPointCloudProcMode(m_handle, QXLV_POSITION_BY_SPEED), 0);
     ASSERT_EQ(QxLv_ConfigLaserObjRunSpeedValue(m_handle, 100.0), 0);
@@ -134,8 +144,8 @@ TEST_F(LaserRoad, PlacementBySpeed) {
     EXPECT_GT(c.lines.back().xOffset, c.lines.front().xOffset);
 }
 
-TEST_F(LaserRoad, SingleDetectionResultsAndROI) {
-    Open("127.22.0.4", 0, 128);
+TEST_P(LaserRoad, SingleDetectionResultsAndROI) {
+    Open(4, 0, 128);
     // Without a tool: the family's codes.
     int n = 4;
     SQxLv3DPosition p3[128];
@@ -160,8 +170,8 @@ TEST_F(LaserRoad, SingleDetectionResultsAndROI) {
     double mean = 0, lo = 0, hi = 0;
     QxLv_CalcLaserZHeight(p3, std::min(n, 128), &mean, &lo, &hi);
     if (count > 0) {
-        EXPECT_GE(lo, 470.0 - 1e-6);
-        EXPECT_LE(hi, 500.0 + 1e-6);
+        EXPECT_GE(lo, 470.0 + m_zShift - 1e-6);
+        EXPECT_LE(hi, 500.0 + m_zShift + 1e-6);
     }
     // ROI read-back.
     SQxLvROIRect l{64, 512, 16, 1000}, r{80, 528, 16, 1000}, gl{}, gr{};
@@ -179,5 +189,8 @@ TEST_F(LaserRoad, SingleDetectionResultsAndROI) {
     QxLv_EndDetectLaser(m_handle);
     EXPECT_EQ(QxLv_StopAutoDetect(m_handle), keErrorCode_InvalidDeviceHandle);
 }
+
+INSTANTIATE_TEST_SUITE_P(StoredLine, LaserRoad, ::testing::ValuesIn(qxe2e::StoredLineCases()),
+                         [](const auto& info) { return qxe2e::StoredLineCaseName(info.param); });
 
 }  // namespace

@@ -20,6 +20,8 @@
 #include <vector>
 
 #include "QxLvDetect.h"
+#include "E2EUtil.h"
+#include "StoredLineCases.h"
 #include "sim/QxSimSensor.h"
 
 namespace {
@@ -72,7 +74,8 @@ protected:
         m_old = fs::current_path();
         fs::current_path(m_dir);
     }
-    void Open(int net, double rate, double silentRate = -1) {
+    // `stored`: what every sensor's flash holds for the reference line.
+    void Open(int net, double rate, double silentRate = -1, qxe2e::EStoredLine stored = qxe2e::EStoredLine::ErasedFF) {
         char ips[3][32];
         for (int i = 0; i < 3; ++i) snprintf(ips[i], sizeof ips[i], "127.24.%d.%d", net, i + 2);
         FILE* f = fopen("DeviceList.ini", "w");
@@ -83,8 +86,10 @@ protected:
             cfg.ip = ips[i];
             cfg.rate = i == 2 && silentRate >= 0 ? silentRate : rate;
             cfg.points = kPoints;
+            cfg.erasedValue = qxe2e::ErasedValue(stored);
             m_sims.push_back(std::make_unique<qxsim::SimSensor>(cfg));
             ASSERT_TRUE(m_sims.back()->Start()) << "cannot bind " << ips[i];
+            qxe2e::WriteStoredLine(*m_sims.back(), stored);
             qxsim::MulDevRecord rec;
             rec.index = i;
             rec.order = i;
@@ -93,13 +98,9 @@ protected:
             fprintf(f, "Device%d=%s\n", i, ips[i]);
         }
         fclose(f);
-        int init = 0;
-        ASSERT_EQ(QxLv_Init(&init), 0);
-        ASSERT_EQ(QxLv_ResearchDevice(QXLV_SEARCH_LUMOTRIX), 0);
         SQxLvNubraInfo found[8]{};
-        int count = 8;
-        ASSERT_EQ(QxLv_GetNubraDeviceInfo(found, &count), 0);
-        ASSERT_EQ(count, 3);
+        qxe2e::InitAndFind(3, found);
+        if (HasFatalFailure()) return;
         for (int i = 0; i < 3; ++i) {
             int err = 0;
             m_handles[i] = QxLv_OpenDevice(&found[i], nullptr, &err);
@@ -132,8 +133,11 @@ protected:
     QxLvMulDevHandle m_tool = nullptr;
 };
 
-TEST_F(MulDevE2E, SameTimeStartFusesAllSensorsAndRefuses) {
-    Open(1, 200);
+// With every content of the stored reference line (nets 1 and 11-13).
+class MulDevE2EStored : public MulDevE2E, public ::testing::WithParamInterface<qxe2e::SStoredLineCase> {};
+
+TEST_P(MulDevE2EStored, SameTimeStartFusesAllSensorsAndRefuses) {
+    Open(GetParam().net == 0 ? 1 : 10 + GetParam().net, 200, -1, GetParam().kind);
     if (!m_tool) return;
     EXPECT_EQ(QxLv_IsMasterDev(m_tool, m_handles[0]), 1);
     EXPECT_EQ(QxLv_IsMasterDev(m_tool, m_handles[1]), 0);
@@ -183,6 +187,9 @@ TEST_F(MulDevE2E, SameTimeStartFusesAllSensorsAndRefuses) {
     EXPECT_EQ(out.pLines, nullptr);
     EXPECT_EQ(out.nLineCount, 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(StoredLine, MulDevE2EStored, ::testing::ValuesIn(qxe2e::StoredLineCases()),
+                         [](const auto& i) { return qxe2e::StoredLineCaseName(i.param); });
 
 TEST_F(MulDevE2E, SilentSensorGivesNoLinesAndDoesNotHoldTheStop) {
     Open(2, 200, 0);  // the third sensor streams but sends nothing

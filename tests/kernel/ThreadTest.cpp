@@ -118,6 +118,38 @@ TEST(Thread, ConcurrencyThreadDropsItsOwnLastReference) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
+TEST(Thread, ConcurrencyKnowsItsOwnThreadAndNeverWaitsForItself) {
+    CQxRef<IQxThread> t, other;
+    ASSERT_TRUE(QxKernel::QxCreateThread(t.put()));
+    ASSERT_TRUE(QxKernel::QxCreateThread(other.put()));
+    EXPECT_FALSE(QxKernel::IsCurrentThread(t.get()));
+    EXPECT_FALSE(QxKernel::IsCurrentThread(nullptr));
+    EXPECT_FALSE(QxKernel::IsLibraryThread());
+    std::atomic<int> seen{0};
+    IQxThread* raw = t.get();
+    IQxThread* rawOther = other.get();
+    t->Bind(
+        [&](IQxEvent*) {
+            int bits = 0;
+            if (QxKernel::IsCurrentThread(raw)) bits |= 1;
+            if (!QxKernel::IsCurrentThread(rawOther)) bits |= 2;
+            if (QxKernel::IsLibraryThread()) bits |= 4;
+            if (!raw->Wait(1000)) bits |= 8;  // refuses at once instead of waiting for itself
+            seen = bits;
+        },
+        "self-check");
+    ASSERT_TRUE(t->Start());
+    EXPECT_TRUE(t->Wait(5000));
+    EXPECT_EQ(seen.load(), 15);
+    {
+        QxKernel::SQxLibraryThreadMark mark(rawOther);
+        EXPECT_TRUE(QxKernel::IsCurrentThread(rawOther));
+        EXPECT_TRUE(QxKernel::IsLibraryThread());
+    }
+    EXPECT_FALSE(QxKernel::IsCurrentThread(rawOther));
+    EXPECT_FALSE(QxKernel::IsLibraryThread());
+}
+
 TEST(AlarmClock, RunsOutOnTheScaledTestClock) {
     CQxScaledClock clock(1000.0);  // 8 s of product time pass in 8 ms
     QxClock::SetSource(&clock);

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "blocks/QxLumoLaserBlockFactory.h"
@@ -14,6 +16,7 @@
 #include "device/QxXilinxLumoDevice.h"
 #include "hardware/QxXilinxHardwareObjects.h"
 #include "kernel/QxClock.h"
+#include "e2e/StoredLineCases.h"
 #include "sim/QxSimSensor.h"
 
 namespace {
@@ -71,9 +74,14 @@ private:
 class Road : public ::testing::Test {
 protected:
     // Each test its own loopback address, so parallel test processes never meet.
-    void Open(const char* ip, qxsim::SimConfig cfg, bool delta) {
+    // `stored` is what the sensor's flash holds for the reference line.
+    void Open(const std::string& ip, qxsim::SimConfig cfg, bool delta,
+              qxe2e::EStoredLine stored = qxe2e::EStoredLine::ErasedFF) {
         cfg.ip = ip;
+        cfg.erasedValue = qxe2e::ErasedValue(stored);
+        m_zShift = float(qxe2e::ExpectedZShift(stored));
         sim = std::make_unique<qxsim::SimSensor>(cfg);
+        qxe2e::WriteStoredLine(*sim, stored);
         // The sensor's stored compression switch decides the point stream.
         sim->WriteAppParam(IQxDeviceAppDataStore::keDeviceAppDataParam_Compress, {uint8_t(delta ? 1 : 0)});
         ASSERT_TRUE(sim->Start());
@@ -83,7 +91,7 @@ protected:
         SQxLvEyeDeviceInfoEx info{};
         info.nSize = sizeof(info);
         info.eDeviceType = keDeviceType_Lumotrix;
-        std::snprintf(info.szIP, sizeof(info.szIP), "%s", ip);
+        std::snprintf(info.szIP, sizeof(info.szIP), "%s", ip.c_str());
         info.nWidth = 2048;
         info.nHeight = 2048;  // up to 3,072 points a line
         ASSERT_TRUE(CQxXilinxLumoDevice::CreateInstance(nullptr, pool, &info, &dev));
@@ -114,7 +122,7 @@ protected:
         ASSERT_EQ(line.points.size(), truth.size()) << "frame " << line.frame;
         for (size_t k = 0; k < truth.size(); ++k) {
             ASSERT_EQ(line.points[k].y, truth[k].y) << "frame " << line.frame << " point " << k;
-            ASSERT_EQ(line.points[k].z, truth[k].z) << "frame " << line.frame << " point " << k;
+            ASSERT_EQ(line.points[k].z, truth[k].z + m_zShift) << "frame " << line.frame << " point " << k;
             ASSERT_FLOAT_EQ(line.points[k].x, float(line.xOffset + truth[k].x)) << "frame " << line.frame;
         }
     }
@@ -125,22 +133,27 @@ protected:
     IQxDataCaptureEngine* engine = nullptr;
     IQxDetect* detect = nullptr;
     IQxDetectLaser* tool = nullptr;
+    float m_zShift = 0;
 };
 
 struct SStreamCase {
-    const char* ip;
+    int host;
     bool delta;
 };
 
-class RoadStream : public Road, public ::testing::WithParamInterface<SStreamCase> {};
+// Plain and delta streams, each with every content of the stored reference
+// line (the stored case's net is the address's third byte).
+class RoadStream : public Road,
+                   public ::testing::WithParamInterface<std::tuple<SStreamCase, qxe2e::SStoredLineCase>> {};
 
 // 1,000 lines of 3,072 points, in order, none lost, each the scene's line.
 TEST_P(RoadStream, LinesArriveDecodedInOrderWithNoneLost) {
-    const SStreamCase c = GetParam();
+    const SStreamCase c = std::get<0>(GetParam());
+    const qxe2e::SStoredLineCase stored = std::get<1>(GetParam());
     qxsim::SimConfig cfg;
     cfg.rate = 0;  // frames on demand, so none is sent before the tool listens
     cfg.points = 3072;
-    Open(c.ip, cfg, c.delta);
+    Open("127.20." + std::to_string(stored.net) + "." + std::to_string(c.host), cfg, c.delta, stored.kind);
     CQxRef<CLineSink> sink(new CLineSink(true));
     tool->RegisterResultSink(sink.get());
     tool->SetRunSpeedValue(100.0);
@@ -165,8 +178,14 @@ TEST_P(RoadStream, LinesArriveDecodedInOrderWithNoneLost) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PlainAndDelta, RoadStream,
-                         ::testing::Values(SStreamCase{"127.20.0.1", false}, SStreamCase{"127.20.0.2", true}),
-                         [](const auto& i) { return std::string(i.param.delta ? "Delta" : "Plain"); });
+                         ::testing::Combine(::testing::Values(SStreamCase{1, false}, SStreamCase{2, true}),
+                                            ::testing::ValuesIn(qxe2e::StoredLineCases())),
+                         [](const auto& i) {
+                             return std::string(std::get<0>(i.param).delta ? "Delta" : "Plain") +
+                                    qxe2e::StoredLineCaseName(std::get<1>(i.param));
+                         });
+
+class RoadStored : public Road, public ::testing::WithParamInterface<qxe2e::SStoredLineCase> {};
 
 // Bursts of frames larger than the device's decode slots, decoded on its
 // worker threads ahead of delivery (with the X offsets of a moving scan):
@@ -203,10 +222,10 @@ TEST_F(Road, ConcurrencyBurstsDecodedOnWorkersArriveInOrder) {
 }
 
 // A single shot through the tool: the sensor's current line, decoded.
-TEST_F(Road, SingleShotDecodesTheSceneLine) {
+TEST_P(RoadStored, SingleShotDecodesTheSceneLine) {
     qxsim::SimConfig cfg;
     cfg.rate = 0;
-    Open("127.20.0.3", cfg, false);
+    Open("127.20." + std::to_string(GetParam().net) + ".3", cfg, false, GetParam().kind);
     ASSERT_EQ(tool->Detect(), 0);
     CQxRef<IQxDetectResult> r;
     ASSERT_EQ(tool->GetDetectResult(r.put()), 0);
@@ -222,6 +241,9 @@ TEST_F(Road, SingleShotDecodesTheSceneLine) {
     l->GetOffsetValue(line.xOffset, f);
     ExpectScene(line);
 }
+
+INSTANTIATE_TEST_SUITE_P(StoredLine, RoadStored, ::testing::ValuesIn(qxe2e::StoredLineCases()),
+                         [](const auto& i) { return qxe2e::StoredLineCaseName(i.param); });
 
 // 10,000 frames pushed as fast as the socket takes them reach the sink in
 // order; the stream is then stopped while the sensor still pushes.
