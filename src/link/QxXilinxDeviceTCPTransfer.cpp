@@ -156,15 +156,15 @@ int CQxXilinxDeviceTCPTransfer::_SendData(uint32_t command, const void* payload,
     // itself: a request that reads is refused at once, any other is sent
     // unconfirmed (its reply is then ignored).
     const bool fromReceiver = m_pClient && m_pClient->IsReceiveThread();
-    if (fromReceiver && (reply || signal)) {
-        QxLogUtils::PrintLog(2, "Device: %p Command %u From The Receive Thread Refused", dev, command);
-        return keErrorCode_Busy;
-    }
     int ret = fromReceiver ? 0 : _WaitSendData(timeoutMs);
     if (ret) return ret;
     if (m_bOffline.load() || !m_pClient) {
         QxLogUtils::PrintLog(1, "Device: %p Offline", dev);
         return keErrorCode_DeviceOffline;
+    }
+    if (fromReceiver && (reply || signal)) {
+        QxLogUtils::PrintLog(2, "Device: %p Command %u From The Receive Thread Refused", dev, command);
+        return keErrorCode_Busy;
     }
     const uint32_t seq = m_nSequence.fetch_add(1) + 1;
     IQxMemBlock* block = nullptr;
