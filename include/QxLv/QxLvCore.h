@@ -103,6 +103,12 @@ typedef int (*QxLv_MulDevStatusCB)(EQxMulDevWorkStatus status, void* user);
 typedef int (*QxLv_CaptureFrameCB)(SQxLvImageData* left, SQxLvImageData* right, SQxLvImageData* color,
                                    const SQxOutputFrameProps* props, void* user);
 
+/* Starts the library. Open sensors are then watched by a heartbeat every 3 s:
+ * a sensor that misses three in a row, or whose connection breaks, is
+ * reported offline (status 4) and reconnected every 3 s until it answers
+ * (status 2); a detection the sensor ended meanwhile is reported ended
+ * (statuses 9, 10). Setting the environment variable QXLV_ONLINE_CHECK=0
+ * before this call switches the watch and the reconnect off. */
 QXLV_API int QxLv_Init(const int* param);
 QXLV_API void QxLv_Destroy(void);
 QXLV_API int QxLv_SetDeviceIpList(SQxLvDeviceIp* list, uint32_t count);
@@ -121,6 +127,8 @@ QXLV_API int QxLv_CloseDevice(QxLvDeviceHandle handle);
 QXLV_API int QxLv_GetErrorInfo(int code, char* text);
 QXLV_API int QxLv_SetDeviceStatusNotify(QxLvDeviceHandle handle, QxLv_DeviceStatusCB callback, void* user);
 QXLV_API int QxLv_SetDeviceStatusNotifyEx(QxLvDeviceHandle handle, QxLv_DeviceStatusExCB callback, void* user);
+/* Control boards only: a sensor reconnects by itself (see QxLv_Init) and
+ * answers keErrorCode_NotSupported. */
 QXLV_API int QxLv_ReConnectDevice(QxLvDeviceHandle handle);
 QXLV_API int QxLv_RebootDevice(QxLvDeviceHandle handle);
 /* matrix: 16 doubles. */

@@ -290,8 +290,6 @@ struct SQxOperation {
     X(int, IsEnable485Signal, (uint8_t&), nullptr, "further switches, stream control and checks")                      \
     X(int, EnableLocalMapDataLoad, (uint8_t), nullptr, "further switches, stream control and checks")                  \
     X(int, IsEnableLocalMapDataLoad, (uint8_t&), nullptr, "further switches, stream control and checks")               \
-    X(void, SetNeedNotifyAutoStop, (uint8_t), nullptr, "further switches, stream control and checks")                  \
-    X(uint8_t, IsNeedNotifyAutoStop, (), nullptr, "further switches, stream control and checks")                       \
     X(int, WaitAutoDetectFinish, (), nullptr, "further switches, stream control and checks")                           \
     X(int, FindSwingMotor, (uint8_t&), nullptr, "further switches, stream control and checks")
 

@@ -714,13 +714,18 @@ bool CQxXilinxLumoDevice::CheckOnline() {
             result = false;
         }
     }
+    _ReportOnlineChange();
+    return result;
+}
+
+// Reports the online state when it differs from the one reported last.
+void CQxXilinxLumoDevice::_ReportOnlineChange() {
     const uint8_t online = m_bOnline.load() ? 1 : 0;
     if (m_bLastOnline.exchange(online) != online && m_pNotify) {
         _ReportStatus(online ? keDeviceWorkStatus_Online : keDeviceWorkStatus_Offline);
         if (online && m_pSwingMotor && (m_pSwingMotor->QueryWarningInfo(nullptr) & 0x2000))
             _ReportStatus(keDeviceWorkStatus_SwingMotorWarning);
     }
-    return result;
 }
 
 int CQxXilinxLumoDevice::Reconnect() {
@@ -748,6 +753,9 @@ int CQxXilinxLumoDevice::Reconnect() {
         return rc;
     }
     m_bOnline = true;
+    // Reported here rather than at the next heartbeat check, so that the
+    // caller hears of the return before any end of detection it causes.
+    _ReportOnlineChange();
 
     uint32_t running = 0;
     rc = QxReg::GetInto(*m_pCmdExecuter, QxDevReg::kStreamRunning, running);

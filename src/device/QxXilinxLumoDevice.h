@@ -78,6 +78,10 @@ public:
     int EndGetAutoDetect() override;
     int PostEndAutoDetect() override;
     bool IsAutoDetecting() override { return m_bCapturing; }
+    // The end of an automatic detection is still to be reported (set by the
+    // application's stop work, cleared once it reported the finish).
+    void SetNeedNotifyAutoStop(uint8_t on) override { m_bNeedNotifyAutoStop = on; }
+    uint8_t IsNeedNotifyAutoStop() override { return m_bNeedNotifyAutoStop; }
     int EnableAutoSwitchMode(void* context, uint8_t on, EQxLvEyeDataWorkMode mode) override;
     int EnableTransPicMode(uint8_t on) override;
     uint8_t IsEnableTransPicMode() override { return m_nTransPicMode; }
@@ -378,6 +382,7 @@ private:
     bool _IsEnableSwingMotor();
     bool _SwingScanModeOne();
     void _ReportStatus(uint32_t status);
+    void _ReportOnlineChange();
     int _RefreshVersionText();
     void _OnStreamEndedOffline();
     void _ClearReceiveState();
@@ -510,6 +515,7 @@ private:
     std::atomic<bool> m_bCapturing{false};
     std::atomic<bool> m_bOnline{false};
     std::atomic<uint8_t> m_bLastOnline{0};  // the state last reported (heartbeat and channel threads)
+    std::atomic<uint8_t> m_bNeedNotifyAutoStop{0};
     std::atomic<bool> m_bStreamEndedOffline{false};  // the stop now due ends a stream lost while offline
     uint32_t m_nHeartbeatFailures = 0;
     IQxSignal* m_pAckSignal = nullptr;

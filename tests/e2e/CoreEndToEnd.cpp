@@ -6,8 +6,8 @@
 //
 // The library reads two switches from the environment at QxLv_Init:
 // QXLV_TIME_SCALE runs its clock faster (3 s heartbeats and reconnects take
-// 150 ms here) and QXLV_ONLINE_CHECK=1 turns on the online check and the
-// automatic reconnect, which no exported function sets.
+// 150 ms here) and QXLV_ONLINE_CHECK=0/1 turns the online check and the
+// automatic reconnect off or on (on by default; no exported function sets it).
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <netinet/in.h>

@@ -60,4 +60,15 @@ inline void OpenOnlyListedSensor(const std::string& ip, void*& handle) {
     ASSERT_NE(handle, nullptr) << err;
 }
 
+// Ends a laser detection on handle (when there is one), closes the sensor and
+// stops the library.
+inline void CloseLaserSensorAndLibrary(void* handle) {
+    if (handle) {
+        QxLv_StopAutoDetect(handle);
+        QxLv_EndDetectLaser(handle);
+        EXPECT_EQ(QxLv_CloseDevice(handle), 0);
+    }
+    QxLv_Destroy();
+}
+
 }  // namespace qxe2e

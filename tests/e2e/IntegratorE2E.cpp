@@ -27,12 +27,7 @@ protected:
         qxe2e::OpenOnlyListedSensor(ip, m_handle);
     }
     void TearDown() override {
-        if (m_handle) {
-            QxLv_StopAutoDetect(m_handle);
-            QxLv_EndDetectLaser(m_handle);
-            EXPECT_EQ(QxLv_CloseDevice(m_handle), 0);
-        }
-        QxLv_Destroy();
+        qxe2e::CloseLaserSensorAndLibrary(m_handle);
         if (m_sim) m_sim->Stop();
     }
     qxe2e::CQxWorkDir m_dir{"qxlv-integ"};
