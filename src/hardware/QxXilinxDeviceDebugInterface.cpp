@@ -172,8 +172,9 @@ int CQxXilinxDeviceDebugInterface::ReadSwingRegVal(uint32_t address, uint32_t co
     if (!out) return keErrorCode_InvalidParam;
     *out = nullptr;
     const uint32_t msg[3] = {Sub::keDebugCommand_ReadSwingRegVal, address, count};
-    int rc = m_pCmdExecuter->GetCustomMsg(kiDebugCommand, msg, sizeof(msg), out);
-    if (rc != 0) QxSafeRelease(out);
+    CQxRef<IQxMemBlock> block;
+    int rc = m_pCmdExecuter->GetCustomMsg(kiDebugCommand, msg, sizeof(msg), block.put());
+    if (rc == 0) *out = block.detach();
     return rc;
 }
 

@@ -365,17 +365,19 @@ int CQxXilinxHardwareLaserAlgo::SetAutoRegVal(const char* name, const unsigned c
 // ---------------------------------------------------------------- parameter file
 
 int32_t CQxXilinxHardwareLaserAlgo::_CalibParamState() {
-    IQxDeviceDebugInterface* debug = nullptr;
-    if (m_pDevice->QueryDebugInterface(&debug) && debug) {
-        int err = 0;
-        int32_t v = debug->GetCurrentCalibParam(&err);
-        QxSafeRelease(&debug);
-        if (err == 0) return v;
+    {
+        CQxRef<IQxDeviceDebugInterface> debug;
+        if (m_pDevice->QueryDebugInterface(debug.put()) && debug) {
+            int err = 0;
+            int32_t v = debug->GetCurrentCalibParam(&err);
+            if (err == 0) return v;
+        }
     }
-    QxSafeRelease(&debug);
-    IQxSwingMotorDevice* swing = nullptr;
-    bool swingOn = m_pDevice->QuerySwingDevice(&swing) && swing && swing->IsEnable();
-    QxSafeRelease(&swing);
+    bool swingOn = false;
+    {
+        CQxRef<IQxSwingMotorDevice> swing;
+        swingOn = m_pDevice->QuerySwingDevice(swing.put()) && swing && swing->IsEnable();
+    }
     if (swingOn) {
         if (IsSupportStaticCalibParam() && (IsUseStaticCalibParam(nullptr) & 0xFF))
             return QxReg::GetValue<int32_t>(*m_pCmdExecuter, kStaticCalibMode, nullptr);

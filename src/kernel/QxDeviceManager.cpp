@@ -8,40 +8,35 @@
 namespace {
 class CQxDeviceManager final : public IQxDeviceManager {
 public:
-    ~CQxDeviceManager() override {
-        for (auto& e : m_devices) e.device->Release();
-    }
     bool AddDevice(IQxUnknown* device, const char* key, int id) override {
         (void)id;
         if (!device) return false;
         std::lock_guard<std::mutex> lock(m_mutex);
         for (auto& e : m_devices)
-            if (e.device == device) return false;
-        device->AddRef();
-        m_devices.push_back({device, key ? std::string(key, strnlen(key, 64)) : std::string()});
+            if (e.device.get() == device) return false;
+        m_devices.push_back(
+            {CQxRef<IQxUnknown>::Share(device), key ? std::string(key, strnlen(key, 64)) : std::string()});
         return true;
     }
     bool RemoveDevice(IQxUnknown* device) override {
-        IQxUnknown* drop = nullptr;
+        CQxRef<IQxUnknown> drop;  // released outside the lock: it may destroy the device
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             for (auto it = m_devices.begin(); it != m_devices.end(); ++it) {
-                if (it->device == device) {
-                    drop = it->device;
+                if (it->device.get() == device) {
+                    drop = std::move(it->device);
                     m_devices.erase(it);
                     break;
                 }
             }
         }
-        if (!drop) return false;
-        drop->Release();  // outside the lock: it may destroy the device
-        return true;
+        return bool(drop);
     }
     bool HasDevice(IQxUnknown* device) override {
         if (!device) return false;
         std::lock_guard<std::mutex> lock(m_mutex);
         for (auto& e : m_devices)
-            if (e.device == device) return true;
+            if (e.device.get() == device) return true;
         return false;
     }
     bool QueryDeviceByKey(const char* key, IQxUnknown** out) override {
@@ -50,7 +45,7 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         for (auto& e : m_devices) {
             if (!e.key.empty() && e.key == k) {
-                *out = QxSafeAddRef(e.device);
+                *out = QxSafeAddRef(e.device.get());
                 return true;
             }
         }
@@ -60,13 +55,13 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         if (array)
             for (uint32_t i = 0; i < capacity && i < m_devices.size(); ++i)
-                array[i] = QxSafeAddRef(m_devices[i].device);
+                array[i] = QxSafeAddRef(m_devices[i].device.get());
         return static_cast<uint32_t>(m_devices.size());
     }
 
 private:
     struct SQxEntry {
-        IQxUnknown* device;
+        CQxRef<IQxUnknown> device;
         std::string key;
     };
     std::mutex m_mutex;

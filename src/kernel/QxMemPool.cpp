@@ -216,10 +216,7 @@ private:
 class CQxRandomMemPool final : public IQxRandomMemBlockPool {
 public:
     explicit CQxRandomMemPool(double keepSeconds) : m_pCore(new CQxPoolCore(keepSeconds)) {}
-    ~CQxRandomMemPool() override {
-        m_pCore->Close();
-        m_pCore->Release();
-    }
+    ~CQxRandomMemPool() override { m_pCore->Close(); }
     bool QueryBlock(uint32_t size, IQxMemBlock** out) override {
         if (!out) return false;
         *out = nullptr;
@@ -234,7 +231,7 @@ public:
     uint64_t GetMemorySize() override { return m_pCore->GetMemorySize(); }
 
 private:
-    CQxPoolCore* m_pCore;
+    CQxRef<CQxPoolCore> m_pCore;
 };
 
 }  // namespace

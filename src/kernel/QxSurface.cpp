@@ -47,10 +47,8 @@ namespace {
 
 class CQxSurface final : public IQxSurface {
 public:
-    // Takes over one reference on the block.
-    CQxSurface(IQxMemBlock* block, uint8_t* data, const SQxSurfaceDesc& desc)
-        : m_pBlock(block), m_pData(data), m_desc(desc) {}
-    ~CQxSurface() override { QxSafeRelease(&m_pBlock); }
+    CQxSurface(CQxRef<IQxMemBlock>&& block, uint8_t* data, const SQxSurfaceDesc& desc)
+        : m_pBlock(std::move(block)), m_pData(data), m_desc(desc) {}
 
     void GetDesc(SQxSurfaceDesc& desc) override { desc = m_desc; }
     bool LockSurface(SQxLockMemory& mem) override {
@@ -69,7 +67,7 @@ public:
     void SetEncoder(uint64_t enc) override { m_encoder.store(enc, std::memory_order_relaxed); }
 
 private:
-    IQxMemBlock* m_pBlock;
+    CQxRef<IQxMemBlock> m_pBlock;
     uint8_t* m_pData;
     SQxSurfaceDesc m_desc;
     std::atomic<uint64_t> m_ts{0};
@@ -96,8 +94,7 @@ bool MakeDesc(uint32_t width, uint32_t height, uint32_t imageType, uint32_t pitc
 
 class CQxSurfacePool final : public IQxSurfacePool {
 public:
-    explicit CQxSurfacePool(IQxRandomMemBlockPool* pool) : m_pPool(QxSafeAddRef(pool)) {}
-    ~CQxSurfacePool() override { QxSafeRelease(&m_pPool); }
+    explicit CQxSurfacePool(IQxRandomMemBlockPool* pool) : m_pPool(CQxRef<IQxRandomMemBlockPool>::Share(pool)) {}
 
     bool QuerySurface(uint32_t width, uint32_t height, uint32_t imageType, IQxSurface** out) override {
         if (!out) return false;
@@ -108,23 +105,19 @@ public:
             return false;
         }
         uint32_t bytes = d.nPitch * d.nHeight;
-        IQxMemBlock* block = nullptr;
-        if (!m_pPool->QueryBlock(bytes, &block)) return false;
+        CQxRef<IQxMemBlock> block;
+        if (!m_pPool->QueryBlock(bytes, block.put())) return false;
         SQxLockMemory mem;
-        if (!block->LockMemory(mem) || mem.size < bytes) {
-            QxSafeRelease(&block);
-            return false;
-        }
+        if (!block->LockMemory(mem) || mem.size < bytes) return false;
         memset(mem.data, 0, bytes);
         block->UnLockMemory();
-        *out = new (std::nothrow) CQxSurface(block, mem.data, d);
-        if (!*out) QxSafeRelease(&block);
+        *out = new (std::nothrow) CQxSurface(std::move(block), mem.data, d);
         return *out != nullptr;
     }
-    IQxRandomMemBlockPool* GetMemPool() override { return m_pPool; }
+    IQxRandomMemBlockPool* GetMemPool() override { return m_pPool.get(); }
 
 private:
-    IQxRandomMemBlockPool* m_pPool;
+    CQxRef<IQxRandomMemBlockPool> m_pPool;
 };
 
 }  // namespace
@@ -156,7 +149,7 @@ bool QxCreateCustomSurface(IQxMemBlock* block, const uint8_t* data, uint32_t wid
                              d.nPitch);
         return false;
     }
-    *out = new (std::nothrow) CQxSurface(QxSafeAddRef(block), const_cast<uint8_t*>(begin), d);
-    if (!*out) block->Release();
+    auto ref = CQxRef<IQxMemBlock>::Share(block);
+    *out = new (std::nothrow) CQxSurface(std::move(ref), const_cast<uint8_t*>(begin), d);
     return *out != nullptr;
 }

@@ -8,17 +8,14 @@ public:
     ~CQxSurfaceCollection() override { _Clear(); }
     void SetSurfaces(IQxSurface* const* surfaces, uint32_t count) override {
         _Clear();
-        for (uint32_t i = 0; surfaces && i < count; ++i) m_vec.push_back(QxSafeAddRef(surfaces[i]));
+        for (uint32_t i = 0; surfaces && i < count; ++i) m_vec.push_back(CQxRef<IQxSurface>::Share(surfaces[i]));
     }
     uint32_t GetCount() override { return uint32_t(m_vec.size()); }
-    IQxSurface* GetSurface(uint32_t i) override { return i < m_vec.size() ? m_vec[i] : nullptr; }
+    IQxSurface* GetSurface(uint32_t i) override { return i < m_vec.size() ? m_vec[i].get() : nullptr; }
 
 private:
-    void _Clear() {
-        for (auto*& s : m_vec) QxSafeRelease(&s);
-        m_vec.clear();
-    }
-    std::vector<IQxSurface*> m_vec;
+    void _Clear() { m_vec.clear(); }
+    std::vector<CQxRef<IQxSurface>> m_vec;
 };
 }  // namespace
 

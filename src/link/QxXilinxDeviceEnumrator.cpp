@@ -38,7 +38,9 @@ bool QxCreateXilinxEnumrator(IQxSurfacePool* surfacePool, IQxRandomMemBlockPool*
 }
 
 CQxXilinxEyeDeviceEnumrator::CQxXilinxEyeDeviceEnumrator(IQxSurfacePool* surfacePool, IQxRandomMemBlockPool* pool)
-    : m_pSurfacePool(QxSafeAddRef(surfacePool)), m_pPool(QxSafeAddRef(pool)), m_nTcpPort(QxXilinxEyeInnerUtils::kTcpPort) {
+    : m_pSurfacePool(CQxRef<IQxSurfacePool>::Share(surfacePool)),
+      m_pPool(CQxRef<IQxRandomMemBlockPool>::Share(pool)),
+      m_nTcpPort(QxXilinxEyeInnerUtils::kTcpPort) {
     m_source = [] {
         SQxSearchSettings s;
         s.deviceListPath = QxGlobalSetting::GetDeviceList();
@@ -47,10 +49,7 @@ CQxXilinxEyeDeviceEnumrator::CQxXilinxEyeDeviceEnumrator(IQxSurfacePool* surface
     };
 }
 
-CQxXilinxEyeDeviceEnumrator::~CQxXilinxEyeDeviceEnumrator() {
-    QxSafeRelease(&m_pSurfacePool);
-    QxSafeRelease(&m_pPool);
-}
+CQxXilinxEyeDeviceEnumrator::~CQxXilinxEyeDeviceEnumrator() = default;
 
 bool CQxXilinxEyeDeviceEnumrator::CreateInstance(IQxSurfacePool* surfacePool, IQxRandomMemBlockPool* pool,
                                                  CQxXilinxEyeDeviceEnumrator** out) {
@@ -125,22 +124,19 @@ void CQxXilinxEyeDeviceEnumrator::_AssignKey(SQxLvEyeDeviceInfoEx& info) {
     m_keys.push_back(pair);
 }
 
-std::vector<IQxUDPTransfer*> CQxXilinxEyeDeviceEnumrator::_Broadcast(const char* ip, const char* logFormat) {
+std::vector<CQxRef<IQxUDPTransfer>> CQxXilinxEyeDeviceEnumrator::_Broadcast(const char* ip, const char* logFormat) {
     std::vector<SQxNetCardInfo> cards;
     QxNetWorkUtils::QueryAllNetworkInfo(cards);
     if (ip)
         QxLogUtils::PrintLog(4, "Begin Query Device[%s] %d ", ip, int(cards.size()));
     else
         QxLogUtils::PrintLog(4, "Begin Search Device %d ", int(cards.size()));
-    std::vector<IQxUDPTransfer*> transfers;
+    std::vector<CQxRef<IQxUDPTransfer>> transfers;
     for (const SQxNetCardInfo& card : cards) {
         if (IsLoopbackCard(card)) continue;
-        IQxUDPTransfer* t = nullptr;
-        if (!QxCreateUDPTransfer(IQxUDPTransfer::keUDPType_Broadcast, &t) || !t) continue;
-        if (!t->SetOption(card, QxXilinxEyeInnerUtils::kUdpPort, 0) || !t->Connect(this)) {
-            t->Release();
-            continue;
-        }
+        CQxRef<IQxUDPTransfer> t;
+        if (!QxCreateUDPTransfer(IQxUDPTransfer::keUDPType_Broadcast, t.put()) || !t) continue;
+        if (!t->SetOption(card, QxXilinxEyeInnerUtils::kUdpPort, 0) || !t->Connect(this)) continue;
         char target[16];
         if (t->IsBindLocalNetWork()) {
             _qxstrcpy(target, sizeof(target), ip ? ip : "255.255.255.255");
@@ -150,19 +146,19 @@ std::vector<IQxUDPTransfer*> CQxXilinxEyeDeviceEnumrator::_Broadcast(const char*
             QxNetWorkUtils::IPByte2String(bc, target, sizeof(target));
         }
         t->SendData(target, QxXilinxEyeInnerUtils::s_szRequest, sizeof(QxXilinxEyeInnerUtils::s_szRequest));
-        transfers.push_back(t);
+        transfers.push_back(std::move(t));
         QxLogUtils::PrintLog(4, logFormat, card.byIP[0], card.byIP[1], card.byIP[2], card.byIP[3], target);
     }
     return transfers;
 }
 
-void CQxXilinxEyeDeviceEnumrator::_CloseAll(std::vector<IQxUDPTransfer*>& transfers) {
-    for (IQxUDPTransfer* t : transfers) t->DisConnect();
-    QxSafeRelease(&transfers);
+void CQxXilinxEyeDeviceEnumrator::_CloseAll(std::vector<CQxRef<IQxUDPTransfer>>& transfers) {
+    for (auto& t : transfers) t->DisConnect();
+    transfers.clear();
 }
 
 void CQxXilinxEyeDeviceEnumrator::_SearchDevice() {
-    std::vector<IQxUDPTransfer*> transfers = _Broadcast(nullptr, "Find NetCard %d.%d.%d.%d BroadCast IP %s");
+    std::vector<CQxRef<IQxUDPTransfer>> transfers = _Broadcast(nullptr, "Find NetCard %d.%d.%d.%d BroadCast IP %s");
     const uint64_t start = QxClock::NowMs();
     while (QxClock::NowMs() - start <= kReplyWindowMs) QxClock::SleepMs(5);
     _CloseAll(transfers);
@@ -176,7 +172,7 @@ bool CQxXilinxEyeDeviceEnumrator::SearchDeviceInfo(const char* key, const char* 
         std::lock_guard<std::mutex> lk(m_listMutex);
         std::memset(&m_last, 0, sizeof(m_last));
     }
-    std::vector<IQxUDPTransfer*> transfers = _Broadcast(ip, "Query Device find NetCard %d.%d.%d.%d BroadCast IP %s");
+    std::vector<CQxRef<IQxUDPTransfer>> transfers = _Broadcast(ip, "Query Device find NetCard %d.%d.%d.%d BroadCast IP %s");
     const uint64_t start = QxClock::NowMs();
     while (!m_bReply.load() && QxClock::NowMs() - start <= kReplyWindowMs) QxClock::SleepMs(5);
     _CloseAll(transfers);
@@ -305,8 +301,9 @@ bool CQxXilinxEyeDeviceEnumrator::_GetDeviceInfoFromTCP(const char* ip, const st
                                                         SQxLvEyeDeviceInfoEx& out) {
     std::memset(&out, 0, sizeof(out));
     if (!IsIPv4Text(ip)) return false;
-    CQxXilinxEyeCmdExecuter* exe = nullptr;
-    if (!CQxXilinxEyeCmdExecuter::CreateInstance(m_pSurfacePool, m_pPool, ip, nullptr, &exe, nullptr, m_nTcpPort) ||
+    CQxRef<CQxXilinxEyeCmdExecuter> exe;
+    if (!CQxXilinxEyeCmdExecuter::CreateInstance(m_pSurfacePool.get(), m_pPool.get(), ip, nullptr, exe.put(), nullptr,
+                                                 m_nTcpPort) ||
         !exe) {
         QxLogUtils::PrintLog(1, "Connect %s Error", ip);
         return false;
@@ -323,16 +320,16 @@ bool CQxXilinxEyeDeviceEnumrator::_GetDeviceInfoFromTCP(const char* ip, const st
     exe->GetRegister(kDeviceNameRegister, out.szModel, 32);
     const uint16_t op = keXilinxNetOpera_QueryDeviceInfo;
     uint8_t payload[2] = {uint8_t(op), uint8_t(op >> 8)};
-    IQxMemBlock* reply = nullptr;
-    int ret = exe->GetCustomMsg(keXilinxCommand_NetConfig, payload, sizeof(payload), &reply);
+    CQxRef<IQxMemBlock> reply;
+    int ret = exe->GetCustomMsg(keXilinxCommand_NetConfig, payload, sizeof(payload), reply.put());
     bool filled = false;
     SQxLockMemory mem;
     if (reply && reply->LockMemory(mem)) {
         filled = QxXilinxEyeInnerUtils::FillDeviceInfo(mem.data, mem.size, out.sNetCard, out);
         reply->UnLockMemory();
     }
-    QxSafeRelease(&reply);
-    exe->Release();
+    reply.reset();
+    exe.reset();
     if (ret != 0 || !filled) return false;
     // The entry is the queried address: a sensor announcing another one
     // would have that other host opened instead.

@@ -85,11 +85,11 @@ private:
     void _AssignKey(SQxLvEyeDeviceInfoEx& info);
     // Opens one transfer per card (loopback excepted) and sends the discovery
     // request to ip, or to the card's broadcast address when ip is null.
-    std::vector<IQxUDPTransfer*> _Broadcast(const char* ip, const char* logFormat);
-    static void _CloseAll(std::vector<IQxUDPTransfer*>& transfers);
+    std::vector<CQxRef<IQxUDPTransfer>> _Broadcast(const char* ip, const char* logFormat);
+    static void _CloseAll(std::vector<CQxRef<IQxUDPTransfer>>& transfers);
 
-    IQxSurfacePool* m_pSurfacePool;
-    IQxRandomMemBlockPool* m_pPool;
+    CQxRef<IQxSurfacePool> m_pSurfacePool;
+    CQxRef<IQxRandomMemBlockPool> m_pPool;
     SettingsSource m_source;
     uint32_t m_nTcpPort;
 

@@ -14,7 +14,7 @@ bool CQxXilinxEyeCmdExecuter::CreateInstance(IQxSurfacePool*, IQxRandomMemBlockP
     if (!CQxXilinxDeviceTCPTransfer::CreateInstance(pool, ip, port, transfer.put(), helpers)) return false;
     return QxHandOut(new (std::nothrow) CQxXilinxEyeCmdExecuter(), out, [&](CQxXilinxEyeCmdExecuter* exe) {
         transfer->Register(callback);
-        exe->m_pTransfer = transfer.detach();
+        exe->m_pTransfer = std::move(transfer);
         return true;
     });
 }
@@ -48,8 +48,8 @@ int CQxXilinxEyeCmdExecuter::GetRegister(uint32_t address, void* data, uint32_t 
     if (length && !data) return keErrorCode_NullParam;
     uint8_t addr[4];
     for (int i = 0; i < 4; ++i) addr[i] = uint8_t(address >> (8 * i));
-    IQxMemBlock* reply = nullptr;
-    int ret = m_pTransfer->SendData(keXilinxCommand_ReadRegister, addr, 4, &reply, kDefaultTimeoutMs);
+    CQxRef<IQxMemBlock> reply;
+    int ret = m_pTransfer->SendData(keXilinxCommand_ReadRegister, addr, 4, reply.put(), kDefaultTimeoutMs);
     if (ret == 0 && reply) {
         SQxLockMemory mem;
         if (!reply->LockMemory(mem)) {
@@ -62,7 +62,6 @@ int CQxXilinxEyeCmdExecuter::GetRegister(uint32_t address, void* data, uint32_t 
             reply->UnLockMemory();
         }
     }
-    QxSafeRelease(&reply);
     return ret;
 }
 

@@ -26,11 +26,11 @@ public:
     int ReConnect(const uint8_t address[4]);
     bool IsConnect();
     const char* GetLocalAddr();
-    CQxXilinxDeviceTCPTransfer* GetTransfer() { return m_pTransfer; }
+    CQxXilinxDeviceTCPTransfer* GetTransfer() { return m_pTransfer.get(); }
 
 private:
     CQxXilinxEyeCmdExecuter() = default;
-    ~CQxXilinxEyeCmdExecuter() override { QxSafeRelease(&m_pTransfer); }
+    ~CQxXilinxEyeCmdExecuter() override = default;
 
-    CQxXilinxDeviceTCPTransfer* m_pTransfer = nullptr;
+    CQxRef<CQxXilinxDeviceTCPTransfer> m_pTransfer;
 };
