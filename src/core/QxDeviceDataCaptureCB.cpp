@@ -12,32 +12,32 @@
 
 CQxDeviceDataCaptureCB::CQxDeviceDataCaptureCB(const SQxVideoResolution& stereo, const SQxVideoResolution& color,
                                                QxLv_CaptureFrameCB cb, void* user, IQxSurfacePool* pool)
-    : m_pCB(cb), m_pUser(user), m_sStereoRes(stereo), m_sColorRes(color), m_pPool(QxSafeAddRef(pool)) {}
+    : m_pCB(cb), m_pUser(user), m_sStereoRes(stereo), m_sColorRes(color), m_pPool(CQxRef<IQxSurfacePool>::Share(pool)) {}
 
-CQxDeviceDataCaptureCB::~CQxDeviceDataCaptureCB() { QxSafeRelease(&m_pPool); }
+CQxDeviceDataCaptureCB::~CQxDeviceDataCaptureCB() = default;
 
 namespace {
-// Converts the surface (held, one reference) in place when it must change.
-void Prepare(IQxSurfacePool* pool, IQxSurface*& s, SQxVideoResolution target, bool ownSize) {
+// Converts the surface in place when it must change.
+void Prepare(IQxSurfacePool* pool, CQxRef<IQxSurface>& s, SQxVideoResolution target, bool ownSize) {
     if (!s) return;
     if (ownSize) {
         SQxSurfaceDesc d;
         s->GetDesc(d);
         target = {d.nWidth, d.nHeight};
     }
-    IQxSurface* c = nullptr;
-    if (QxImageConvertUtils::ConvertImage(QxGlobalSetting::GetSetting()->eOutputImageType, pool, s, target, &c)) {
-        s->Release();
-        s = c;
-    }
+    CQxRef<IQxSurface> c;
+    if (QxImageConvertUtils::ConvertImage(QxGlobalSetting::GetSetting()->eOutputImageType, pool, s.get(), target,
+                                          c.put()))
+        s = std::move(c);
 }
 }  // namespace
 
 void CQxDeviceDataCaptureCB::OnCaptureSurface(IQxUnknown*, IQxSurfaceCollection* surfaces,
                                               const SQxOutputFrameProps& props) {
     if (!m_pCB || !surfaces || surfaces->GetCount() < 2) return;
-    IQxSurface* s[3] = {QxSafeAddRef(surfaces->GetSurface(0)), QxSafeAddRef(surfaces->GetSurface(1)),
-                        QxSafeAddRef(surfaces->GetSurface(2))};
+    CQxRef<IQxSurface> s[3] = {CQxRef<IQxSurface>::Share(surfaces->GetSurface(0)),
+                               CQxRef<IQxSurface>::Share(surfaces->GetSurface(1)),
+                               CQxRef<IQxSurface>::Share(surfaces->GetSurface(2))};
     bool ownSize = QxGlobalSetting::GetSetting()->bUseSurfaceResolution != 0;
     SQxLvImageData rec[3]{};
     if (s[0] && s[1]) {
@@ -47,17 +47,16 @@ void CQxDeviceDataCaptureCB::OnCaptureSurface(IQxUnknown*, IQxSurfaceCollection*
             s[0]->GetDesc(d);
             target = {d.nWidth, d.nHeight};
         }
-        Prepare(m_pPool, s[0], target, false);
-        Prepare(m_pPool, s[1], target, false);
+        Prepare(m_pPool.get(), s[0], target, false);
+        Prepare(m_pPool.get(), s[1], target, false);
     }
-    Prepare(m_pPool, s[2], m_sColorRes, ownSize);
+    Prepare(m_pPool.get(), s[2], m_sColorRes, ownSize);
     for (int i = 0; i < 3; ++i)
-        if (s[i]) QxImageConvertUtils::Surface2NlImage(s[i], rec[i]);
+        if (s[i]) QxImageConvertUtils::Surface2NlImage(s[i].get(), rec[i]);
     if (s[0] && s[1])
         m_pCB(&rec[0], &rec[1], s[2] ? &rec[2] : nullptr, &props, m_pUser);
     else if (s[2])
         m_pCB(nullptr, nullptr, &rec[2], &props, m_pUser);
-    for (auto& x : s) QxSafeRelease(&x);
 }
 
 namespace QxDeviceDataCapture {
@@ -85,53 +84,49 @@ void OpenCover(IQxLumotrixDevice* sensor, IQxRGBCamera* camera) {
 
 int Start(void* handle, IQxDevice* device, QxLv_CaptureFrameCB cb, void* user) {
     CQxApplication* app = QxSDKAppHelper::GetApp();
-    IQxDataCaptureEngine* engine = nullptr;
-    if (!app || !app->QueryCaptureEngine(&engine)) return -1;
+    CQxRef<IQxDataCaptureEngine> engine;
+    if (!app || !app->QueryCaptureEngine(engine.put())) return -1;
     int result = 0;
     SQxVideoResolution stereo{}, color{};
     QxSDKAppHelper::GetDeviceResolution(handle, stereo);
     QxSDKAppHelper::QueryOriResolution(handle, color);
-    IQxRGBCamera* camera = nullptr;
+    CQxRef<IQxRGBCamera> camera;
     if (auto* s = dynamic_cast<IQxLumotrixDevice*>(device)) {
         EQxCaptureMode mode{};
         s->GetCaptureMode(mode);
-        if (s->QueryRGBCamera(&camera) && camera) camera->GetResolution(color);
+        if (s->QueryRGBCamera(camera.put()) && camera) camera->GetResolution(color);
         if (mode == 1 || mode == 2) {
             if (!camera)
                 result = keErrorCode_NoRGBCamera;
             else if (!camera->IsEnable())
                 result = keErrorCode_RGBNotEnabled;
         }
-        if (result == 0) OpenCover(s, camera);
+        if (result == 0) OpenCover(s, camera.get());
     }
     if (result == 0) {
-        IQxSurfacePool* pool = nullptr;
-        app->QuerySurfacePool(&pool);
-        auto* adapter = new CQxDeviceDataCaptureCB(stereo, color, cb, user, pool);
-        QxSafeRelease(&pool);
-        result = engine->StartCapture(device, adapter);
-        adapter->Release();
+        CQxRef<IQxSurfacePool> pool;
+        app->QuerySurfacePool(pool.put());
+        CQxRef<CQxDeviceDataCaptureCB> adapter(new CQxDeviceDataCaptureCB(stereo, color, cb, user, pool.get()));
+        pool.reset();
+        result = engine->StartCapture(device, adapter.get());
     }
-    QxSafeRelease(&camera);
-    engine->Release();
+    camera.reset();
     return result;
 }
 
 int Stop(IQxDevice* device) {
     CQxApplication* app = QxSDKAppHelper::GetApp();
-    IQxDataCaptureEngine* engine = nullptr;
     int result = -1;
-    if (app && app->QueryCaptureEngine(&engine)) {
+    if (CQxRef<IQxDataCaptureEngine> engine; app && app->QueryCaptureEngine(engine.put()))
         result = engine->StopCapture(device);
-        engine->Release();
-    }
     if (auto* s = dynamic_cast<IQxLumotrixDevice*>(device); s && s->IsEnableAutoCoverControl()) {
-        IQxRGBCamera* camera = nullptr;
-        if (s->QueryRGBCamera(&camera) && camera && camera->IsEnable()) {
-            camera->EnableAutoExpose(0);
-            camera->EnableAWB(0);
+        {
+            CQxRef<IQxRGBCamera> camera;
+            if (s->QueryRGBCamera(camera.put()) && camera && camera->IsEnable()) {
+                camera->EnableAutoExpose(0);
+                camera->EnableAWB(0);
+            }
         }
-        QxSafeRelease(&camera);
         s->CoverCamera(1);
     }
     return result;

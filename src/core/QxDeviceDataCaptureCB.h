@@ -22,7 +22,7 @@ private:
     void* m_pUser;
     SQxVideoResolution m_sStereoRes;
     SQxVideoResolution m_sColorRes;
-    IQxSurfacePool* m_pPool;
+    CQxRef<IQxSurfacePool> m_pPool;
 };
 
 namespace QxDeviceDataCapture {

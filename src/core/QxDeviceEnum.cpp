@@ -25,18 +25,19 @@ SQxLvNubraInfo HeadOf(const void* record) {
 bool CQxDeviceEnum::CreateInstance(IQxSurfacePool* sp, IQxRandomMemBlockPool* mp, CQxDeviceEnum** out) {
     return QxHandOut(new (std::nothrow) CQxDeviceEnum(), out, [&](CQxDeviceEnum* e) {
         if (CQxApplication* app = QxSDKAppHelper::GetApp()) {
-            app->QxCreateLumoDeviceEnumrator(&e->m_pLumoEnum);
-            app->QxCreateNubraEnumrator(&e->m_pNubraEnum);
+            app->QxCreateLumoDeviceEnumrator(e->m_pLumoEnum.put());
+            app->QxCreateNubraEnumrator(e->m_pNubraEnum.put());
         }
-        QxCreateXilinxEnumrator(sp, mp, &e->m_pXilinxEnum);
+        QxCreateXilinxEnumrator(sp, mp, e->m_pXilinxEnum.put());
         return true;
     });
 }
 
 CQxDeviceEnum::~CQxDeviceEnum() {
-    QxSafeRelease(&m_pLumoEnum);
-    QxSafeRelease(&m_pNubraEnum);
-    QxSafeRelease(&m_pXilinxEnum);
+    // In this order, not the reverse of the declarations.
+    m_pLumoEnum.reset();
+    m_pNubraEnum.reset();
+    m_pXilinxEnum.reset();
 }
 
 int CQxDeviceEnum::SearchDevice(uint32_t flags) {
@@ -110,23 +111,20 @@ bool CQxDeviceEnum::_CreateNubra(const SQxLvNubraInfo& head, const SQxLvNubraDev
 bool CQxDeviceEnum::_CreateEye(uint32_t type, const SQxLvEyeDeviceInfoEx& record, const SQxCreateDeviceParam& param,
                                IQxDevice** out) {
     CQxApplication* app = QxSDKAppHelper::GetApp();
-    IQxEyeDevice* eye = nullptr;
+    CQxRef<IQxEyeDevice> eye;
     bool made = false;
     if (type == keDeviceType_Lumotrix) {
-        made = QxCreateXilinxLumoDevice(&record, param.pSurfacePool, param.pMemPool, &eye);
+        made = QxCreateXilinxLumoDevice(&record, param.pSurfacePool, param.pMemPool, eye.put());
     } else if (app && type == keDeviceType_Lumo) {
-        made = app->QxCreateLumoDevice(record, param.pSurfacePool, param.pMemPool, &eye);
+        made = app->QxCreateLumoDevice(record, param.pSurfacePool, param.pMemPool, eye.put());
     } else if (app && type == keDeviceType_Tavix) {
         if (record.nSensorCode & 0x1000)
-            made = app->QxCreateSmallSmartDevice(record, param.pSurfacePool, param.pMemPool, &eye);
+            made = app->QxCreateSmallSmartDevice(record, param.pSurfacePool, param.pMemPool, eye.put());
         else if (record.nSensorCode & 0x2000)
-            made = app->QxCreateSmartDevice(record, param.pSurfacePool, param.pMemPool, &eye);
+            made = app->QxCreateSmartDevice(record, param.pSurfacePool, param.pMemPool, eye.put());
     }
-    if (!made || !eye) {
-        QxSafeRelease(&eye);
-        return false;
-    }
-    *out = eye;
+    if (!made || !eye) return false;
+    *out = eye.detach();
     return true;
 }
 
@@ -152,7 +150,7 @@ bool CQxDeviceEnum::CreateDevice(const SQxCreateDeviceParam& param, IQxDevice** 
         } else if (type != keDeviceType_Lumotrix && type != keDeviceType_Lumo && type != keDeviceType_Tavix) {
             return false;
         }
-        IQxEyeDeviceEnumrator* owner = type == keDeviceType_Lumotrix ? m_pXilinxEnum : m_pLumoEnum;
+        IQxEyeDeviceEnumrator* owner = type == keDeviceType_Lumotrix ? m_pXilinxEnum.get() : m_pLumoEnum.get();
         if (owner->QueryEyeDevice(key.c_str(), record) != 0) return false;
         return _CreateEye(type, record, param, out);
     }

@@ -35,9 +35,9 @@ private:
     bool _CreateEye(uint32_t type, const SQxLvEyeDeviceInfoEx& record, const SQxCreateDeviceParam& param,
                     IQxDevice** out);
 
-    IQxEyeDeviceEnumrator* m_pLumoEnum = nullptr;
-    IQxNubraDeviceEnumrator* m_pNubraEnum = nullptr;
-    IQxEyeDeviceEnumrator* m_pXilinxEnum = nullptr;
+    CQxRef<IQxEyeDeviceEnumrator> m_pLumoEnum;
+    CQxRef<IQxNubraDeviceEnumrator> m_pNubraEnum;
+    CQxRef<IQxEyeDeviceEnumrator> m_pXilinxEnum;
     uint8_t m_bUDPFilter = 1;
     std::vector<SQxLvNubraInfo> m_vecFound;
 };

@@ -59,8 +59,8 @@ bool ConvertImage(uint32_t imageType, IQxSurfacePool* pool, IQxSurface* surface,
     uint64_t srcRow = RowBytes(src);
     uint32_t sbpp = QxImageBytesPerPixel(src.eImageType);
     bool fits = in.data && srcRow * src.nHeight <= in.size;
-    IQxSurface* dst = nullptr;
-    if (!fits || !pool->QuerySurface(w, h, type, &dst) || !dst) {
+    CQxRef<IQxSurface> dst;
+    if (!fits || !pool->QuerySurface(w, h, type, dst.put()) || !dst) {
         surface->UnLockSurface();
         return false;
     }
@@ -71,7 +71,6 @@ bool ConvertImage(uint32_t imageType, IQxSurfacePool* pool, IQxSurface* surface,
     uint32_t dbpp = QxImageBytesPerPixel(type);
     if (!dst->LockSurface(o) || !o.data || dstRow * h > o.size) {
         surface->UnLockSurface();
-        dst->Release();
         return false;
     }
     for (uint32_t y = 0; y < h; ++y) {
@@ -90,7 +89,7 @@ bool ConvertImage(uint32_t imageType, IQxSurfacePool* pool, IQxSurface* surface,
     dst->SetTimeStamp(surface->GetTimeStamp());
     dst->SetFrameIndex(surface->GetFrameIndex());
     dst->SetEncoder(surface->GetEncoder());
-    *out = dst;
+    *out = dst.detach();
     return true;
 }
 

@@ -90,23 +90,23 @@ void CQxLumoDeviceSink::_Init(void* user, const SQxVideoResolution& device, cons
     m_pUser = user;
     m_sDeviceRes = device;
     m_sNativeRes = native;
-    m_pSurfacePool = QxSafeAddRef(pool);
+    m_pSurfacePool = CQxRef<IQxSurfacePool>::Share(pool);
 }
 
 CQxLumoDeviceSink::~CQxLumoDeviceSink() {
     _ResetBatch();  // the images go before the pool they came from
     _FreeBuffers();
-    QxSafeRelease(&m_pSurfacePool);
+    m_pSurfacePool.reset();
 }
 
 void CQxLumoDeviceSink::SQxImage::Reset() {
-    QxSafeRelease(&pSurface);
+    pSurface.reset();
     sData = SQxLvImageData{};
 }
 
 void CQxLumoDeviceSink::OutputSurface(IQxSurface*, IQxSurface*) {}
 
-void CQxLumoDeviceSink::_PrepareImage(IQxSurface* surface, const SQxVideoResolution& target, bool ownSizeAllowed,
+void CQxLumoDeviceSink::_PrepareImage(CQxRef<IQxSurface> surface, const SQxVideoResolution& target, bool ownSizeAllowed,
                                       SQxImage& img) {
     img.Reset();
     if (!surface) return;
@@ -116,38 +116,33 @@ void CQxLumoDeviceSink::_PrepareImage(IQxSurface* surface, const SQxVideoResolut
         surface->GetDesc(d);
         res = {d.nWidth, d.nHeight};
     }
-    IQxSurface* converted = nullptr;
-    if (QxImageConvertUtils::ConvertImage(QxGlobalSetting::GetSetting()->eOutputImageType, m_pSurfacePool, surface, res,
-                                          &converted)) {
-        surface->Release();
-        surface = converted;
-    }
-    img.pSurface = surface;
-    QxImageConvertUtils::Surface2NlImage(surface, img.sData);
+    CQxRef<IQxSurface> converted;
+    if (QxImageConvertUtils::ConvertImage(QxGlobalSetting::GetSetting()->eOutputImageType, m_pSurfacePool.get(),
+                                          surface.get(), res, converted.put()))
+        surface = std::move(converted);
+    img.pSurface = std::move(surface);
+    QxImageConvertUtils::Surface2NlImage(img.pSurface.get(), img.sData);
 }
 
 void CQxLumoDeviceSink::_TakePairImages(IQxDetectResult* r, SQxImage& a, SQxImage& b) {
-    IQxSurface* sa = nullptr;
-    IQxSurface* sb = nullptr;
-    r->GetSurface(&sa, &sb);
-    _PrepareImage(sa, m_sDeviceRes, true, a);
-    _PrepareImage(sb, m_sDeviceRes, true, b);
+    CQxRef<IQxSurface> sa, sb;
+    r->GetSurface(sa.put(), sb.put());
+    _PrepareImage(std::move(sa), m_sDeviceRes, true, a);
+    _PrepareImage(std::move(sb), m_sDeviceRes, true, b);
 }
 
 void CQxLumoDeviceSink::_TakeLineImages(IQxDetectLaserResult* r, const SQxVideoResolution& colorTarget,
                                         bool ownSizeAllowed, SQxImage images[3]) {
-    IQxSurface* left = nullptr;
-    IQxSurface* right = nullptr;
-    if (r->GetSurface(&left, &right)) {
-        _PrepareImage(left, m_sDeviceRes, ownSizeAllowed, images[0]);
-        _PrepareImage(right, m_sDeviceRes, ownSizeAllowed, images[1]);
-    } else {
-        QxSafeRelease(&left);
-        QxSafeRelease(&right);
+    {
+        CQxRef<IQxSurface> left, right;
+        if (r->GetSurface(left.put(), right.put())) {
+            _PrepareImage(std::move(left), m_sDeviceRes, ownSizeAllowed, images[0]);
+            _PrepareImage(std::move(right), m_sDeviceRes, ownSizeAllowed, images[1]);
+        }
     }
-    IQxSurface* color = nullptr;
-    r->QueryColorSurface(&color);
-    _PrepareImage(color, colorTarget, ownSizeAllowed, images[2]);
+    CQxRef<IQxSurface> color;
+    r->QueryColorSurface(color.put());
+    _PrepareImage(std::move(color), colorTarget, ownSizeAllowed, images[2]);
 }
 
 // ---- dispatch ----
@@ -157,14 +152,13 @@ void CQxLumoDeviceSink::OutputResult(IQxDetectResult* result) {
     switch (result->GetType()) {
     case keDetectType_Laser: {
         auto* laser = dynamic_cast<IQxDetectLaserResult*>(result);
-        IQxUnknown* add = nullptr;
-        result->QueryAdditionData(&add);
-        auto* logistics = dynamic_cast<IQxLogisticsAdditionData*>(add);
+        CQxRef<IQxUnknown> add;
+        result->QueryAdditionData(add.put());
+        auto* logistics = dynamic_cast<IQxLogisticsAdditionData*>(add.get());
         if (logistics)
             _OutputLogistics(laser, logistics);
         else if (laser)
             _OutputLaser(laser);
-        QxSafeRelease(&add);
         break;
     }
     case keDetectType_DivRebar: _OutputDivRebar(result); break;
@@ -347,10 +341,10 @@ void CQxLumoDeviceSink::_OutputLogistics(IQxDetectLaserResult* r, IQxLogisticsAd
         m_nLogisticsObjState = -1;
     }
     SQxImage color;
-    IQxSurface* surface = nullptr;
-    r->QueryColorSurface(&surface);
+    CQxRef<IQxSurface> surface;
+    r->QueryColorSurface(surface.put());
     if (surface) {
-        _PrepareImage(surface, m_sNativeRes, true, color);
+        _PrepareImage(std::move(surface), m_sNativeRes, true, color);
         rec.pColorImage = color.Get();
         rec.nFlags |= 4;
         rec.nColorTimeStamp = static_cast<uint32_t>(color.pSurface->GetTimeStamp());

@@ -55,7 +55,7 @@ public:
 
 private:
     struct SQxImage {
-        IQxSurface* pSurface = nullptr;
+        CQxRef<IQxSurface> pSurface;
         SQxLvImageData sData{};
         SQxImage() = default;
         SQxImage(const SQxImage&) = delete;
@@ -74,7 +74,7 @@ private:
 
     void _Init(void* user, const SQxVideoResolution& device, const SQxVideoResolution& native, IQxSurfacePool* pool);
     // Takes over the surface (one reference), converted to the target.
-    void _PrepareImage(IQxSurface* surface, const SQxVideoResolution& target, bool ownSizeAllowed, SQxImage& img);
+    void _PrepareImage(CQxRef<IQxSurface> surface, const SQxVideoResolution& target, bool ownSizeAllowed, SQxImage& img);
     // The result's left and right images at the device resolution (or their own size).
     void _TakePairImages(IQxDetectResult* r, SQxImage& a, SQxImage& b);
     // Left and right at the device resolution, colour at colorTarget.
@@ -94,7 +94,7 @@ private:
     void _FreeBuffers();
     static void _FillHeader(IQxDetectLaserResult* r, SQxLaserLineData& line);
 
-    IQxSurfacePool* m_pSurfacePool = nullptr;
+    CQxRef<IQxSurfacePool> m_pSurfacePool;
     SQxVideoResolution m_sDeviceRes{};
     SQxVideoResolution m_sNativeRes{};
     QxLv_3DObjectResultCB m_p3DObjectCB = nullptr;

@@ -14,8 +14,7 @@ bool CQxDataCaptureEngine::CreateInstance(IQxDataCaptureEngine** out) {
 bool QxCreateCaptureEngine(IQxDataCaptureEngine** out) { return CQxDataCaptureEngine::CreateInstance(out); }
 
 CQxDataCaptureEngine::~CQxDataCaptureEngine() {
-    for (auto& [key, cap] : m_mapCapture) QxSafeRelease(&cap);
-    m_mapCapture.clear();
+    m_mapCapture.clear();  // the captures go before the signal list
     for (auto& e : m_vecSignal) {
         QxSafeRelease(&e.pDevice);
         QxSafeRelease(&e.pSignal);
@@ -28,38 +27,36 @@ bool CQxDataCaptureEngine::_QueryCapture(IQxUnknown* key, IQxDataCapture** out, 
     std::lock_guard<std::mutex> lk(m_mapLock);
     auto it = m_mapCapture.find(key);
     if (it != m_mapCapture.end()) {
-        *out = QxSafeAddRef(it->second);
+        *out = QxSafeAddRef(it->second.get());
         return *out != nullptr;
     }
     if (!create) return false;
-    IQxDataCapture* cap = nullptr;
+    CQxRef<IQxDataCapture> cap;
     if (auto* device = dynamic_cast<IQxDevice*>(key)) {
         switch (device->GetDeviceType()) {
         case keDeviceType_Lumo:
         case keDeviceType_Lumotrix:
-            CQxLumoDataCapture::CreateInstance(device, &cap);
+            CQxLumoDataCapture::CreateInstance(device, cap.put());
             break;
         default:  // the plug-in device kinds have their captures with their plug-ins
             break;
         }
     } else if (auto* source = dynamic_cast<IQxDataSource*>(key)) {
-        CQxSourceDataCapture::CreateInstance(source, &cap);
+        CQxSourceDataCapture::CreateInstance(source, cap.put());
     }
     if (!cap) return false;
-    m_mapCapture[key] = cap;
-    *out = QxSafeAddRef(cap);
+    *out = QxSafeAddRef(cap.get());
+    m_mapCapture[key] = std::move(cap);
     return true;
 }
 
 template <class Fn>
 int CQxDataCaptureEngine::_Forward(IQxUnknown* key, bool create, Fn fn) {
-    IQxDataCapture* cap = nullptr;
+    CQxRef<IQxDataCapture> cap;
     // Without a capture a stop has nothing to do (0), but a start or request
     // that cannot be served is reported, not answered with success.
-    if (!_QueryCapture(key, &cap, create)) return create ? keErrorCode_NotSupported : 0;
-    int rc = fn(cap);
-    QxSafeRelease(&cap);
-    return rc;
+    if (!_QueryCapture(key, cap.put(), create)) return create ? keErrorCode_NotSupported : 0;
+    return fn(cap.get());
 }
 
 int CQxDataCaptureEngine::RequestSurface(IQxDevice* device, IQxSurfaceCollection** out) {
@@ -90,14 +87,13 @@ int CQxDataCaptureEngine::StopCapture(IQxDevice* device) {
 int CQxDataCaptureEngine::StartDetect(IQxDevice* device, uint32_t type, IQxDataCaptureCallBack* cb,
                                       IQxSignal** signal) {
     if (!device || !cb) return keErrorCode_NullParam;
-    IQxSignal* local = nullptr;
-    int rc = _Forward(device, true, [&](IQxDataCapture* c) { return c->StartDetect(type, cb, &local); });
+    CQxRef<IQxSignal> local;
+    int rc = _Forward(device, true, [&](IQxDataCapture* c) { return c->StartDetect(type, cb, local.put()); });
     if (local) {
         std::lock_guard<std::mutex> lk(m_listLock);
-        m_vecSignal.push_back({QxSafeAddRef(device), QxSafeAddRef(local)});
+        m_vecSignal.push_back({QxSafeAddRef(device), QxSafeAddRef(local.get())});
     }
-    if (signal) *signal = QxSafeAddRef(local);
-    QxSafeRelease(&local);
+    if (signal) *signal = QxSafeAddRef(local.get());
     return rc;
 }
 int CQxDataCaptureEngine::StartDetect(IQxDataSource* source, uint32_t type, IQxDataCaptureCallBack* cb,
@@ -115,16 +111,14 @@ int CQxDataCaptureEngine::StopDetect(IQxDataSource* source) {
 }
 
 int CQxDataCaptureEngine::RemoveCacheSource(IQxUnknown* source) {
-    IQxDataCapture* cap = nullptr;
+    CQxRef<IQxDataCapture> cap;  // released outside the lock: a capture's destructor may end its stream
     {
         std::lock_guard<std::mutex> lk(m_mapLock);
         auto it = m_mapCapture.find(source);
         if (it == m_mapCapture.end()) return 0;
-        cap = it->second;
+        cap = std::move(it->second);
         m_mapCapture.erase(it);
     }
-    // Released outside the lock: a capture's destructor may end its stream.
-    QxSafeRelease(&cap);
     return 0;
 }
 

@@ -34,7 +34,7 @@ private:
     int _Forward(IQxUnknown* key, bool create, Fn fn);
 
     std::mutex m_mapLock;
-    std::map<IQxUnknown*, IQxDataCapture*> m_mapCapture;  // one reference each
+    std::map<IQxUnknown*, CQxRef<IQxDataCapture>> m_mapCapture;
     std::mutex m_listLock;
     std::vector<SQxWaitSignalInfo> m_vecSignal;  // a reference on device and signal each
 };

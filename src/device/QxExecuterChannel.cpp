@@ -9,9 +9,9 @@ namespace {
 class CQxExecuterChannel : public IQxDeviceCmdChannel, public IQxXilinxDeviceTCPTransferCallBack {
 public:
     explicit CQxExecuterChannel(IQxDeviceReceiver* receiver) : m_pReceiver(receiver) {}
-    ~CQxExecuterChannel() override { QxSafeRelease(&m_pExecuter); }
     bool Connect(IQxSurfacePool* surfacePool, IQxRandomMemBlockPool* memPool, const char* ip) {
-        return CQxXilinxEyeCmdExecuter::CreateInstance(surfacePool, memPool, ip, this, &m_pExecuter) && m_pExecuter;
+        return CQxXilinxEyeCmdExecuter::CreateInstance(surfacePool, memPool, ip, this, m_pExecuter.put()) &&
+               m_pExecuter;
     }
 
     int SetRegister(uint32_t address, const void* data, uint32_t length) override {
@@ -29,12 +29,12 @@ public:
     int ReConnect(const uint8_t address[4]) override { return m_pExecuter->ReConnect(address); }
     int ReadCustomData(uint32_t address, void* dst, uint32_t size, const void* prefix, uint32_t prefixLength,
                        uint32_t command) override {
-        return QxXilinxEyeInnerUtils::ReadCustomData(m_pExecuter, address, dst, size, prefix, prefixLength,
+        return QxXilinxEyeInnerUtils::ReadCustomData(m_pExecuter.get(), address, dst, size, prefix, prefixLength,
                                                      command);
     }
     int WriteCustomData(uint32_t address, const void* src, uint32_t size, const void* prefix,
                         uint32_t prefixLength, uint32_t command, uint64_t extra) override {
-        return QxXilinxEyeInnerUtils::WriteCustomData(m_pExecuter, address, src, size, prefix, prefixLength,
+        return QxXilinxEyeInnerUtils::WriteCustomData(m_pExecuter.get(), address, src, size, prefix, prefixLength,
                                                       command, extra);
     }
 
@@ -47,19 +47,12 @@ public:
 
 private:
     IQxDeviceReceiver* m_pReceiver;
-    CQxXilinxEyeCmdExecuter* m_pExecuter = nullptr;
+    CQxRef<CQxXilinxEyeCmdExecuter> m_pExecuter;
 };
 }  // namespace
 
 bool QxCreateExecuterChannel(IQxSurfacePool* surfacePool, IQxRandomMemBlockPool* memPool, const char* ip,
                              IQxDeviceReceiver* receiver, IQxDeviceCmdChannel** out) {
-    if (!out) return false;
-    *out = nullptr;
-    auto* ch = new CQxExecuterChannel(receiver);
-    if (!ch->Connect(surfacePool, memPool, ip)) {
-        ch->Release();
-        return false;
-    }
-    *out = ch;
-    return true;
+    return QxHandOut(new CQxExecuterChannel(receiver), out,
+                     [&](CQxExecuterChannel* ch) { return ch->Connect(surfacePool, memPool, ip); });
 }

@@ -106,21 +106,17 @@ int Guarded(bool allowed, int refusal, Op&& op) {
 // result.
 template <class Ch, class F>
 int WithReply(Ch& ch, uint32_t command, const void* request, uint32_t requestLength, F&& take) {
-    IQxMemBlock* reply = nullptr;
-    int rc = ch.GetCustomMsg(command, request, requestLength, &reply);
-    if (rc != 0) {
-        QxSafeRelease(&reply);
-        return rc;
-    }
+    CQxRef<IQxMemBlock> reply;
+    int rc = ch.GetCustomMsg(command, request, requestLength, reply.put());
+    if (rc != 0) return rc;
     SQxLockMemory mem;
     if (!reply || !reply->LockMemory(mem)) {
-        QxSafeRelease(&reply);
+        reply.reset();
         static const uint8_t kNothing = 0;  // an empty reply, never read
         return take(&kNothing, uint32_t(0));
     }
     rc = take(static_cast<const uint8_t*>(mem.data), mem.data ? mem.size : 0u);
     reply->UnLockMemory();
-    reply->Release();
     return rc;
 }
 

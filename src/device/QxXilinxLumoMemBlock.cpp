@@ -3,7 +3,7 @@
 #include <new>
 
 CQxXilinxLumoMemBlock::CQxXilinxLumoMemBlock(IQxMemBlock* parent, uint8_t* data, uint32_t size, bool lockParent)
-    : IQxMemBlock(nullptr), m_pParent(QxSafeAddRef(parent)), m_pData(data), m_nSize(size), m_bLockParent(lockParent) {}
+    : IQxMemBlock(nullptr), m_pParent(CQxRef<IQxMemBlock>::Share(parent)), m_pData(data), m_nSize(size), m_bLockParent(lockParent) {}
 
 CQxXilinxLumoMemBlock::~CQxXilinxLumoMemBlock() { ClearResource(); }
 
@@ -32,6 +32,6 @@ std::chrono::system_clock::time_point CQxXilinxLumoMemBlock::GetRecoveryTime() {
     return std::chrono::system_clock::now();
 }
 
-void CQxXilinxLumoMemBlock::ClearResource() { QxSafeRelease(&m_pParent); }
+void CQxXilinxLumoMemBlock::ClearResource() { m_pParent.reset(); }
 
 void CQxXilinxLumoMemBlock::Dump(const char*) {}

@@ -25,7 +25,7 @@ protected:
     ~CQxXilinxLumoMemBlock() override;
 
 private:
-    IQxMemBlock* m_pParent;
+    CQxRef<IQxMemBlock> m_pParent;
     uint8_t* m_pData;
     uint32_t m_nSize;
     bool m_bLockParent;

@@ -12,15 +12,10 @@ bool CQxXilinxRandomMemPool::CreateInstance(IQxRandomMemBlockPool* underlying, I
     });
 }
 
-CQxXilinxRandomMemPool::~CQxXilinxRandomMemPool() {
-    QxSafeRelease(&m_pChunk);
-    QxSafeRelease(&m_pPool);
-}
+CQxXilinxRandomMemPool::~CQxXilinxRandomMemPool() = default;  // the chunk goes before the pool
 
 void CQxXilinxRandomMemPool::_SetUnderlying(IQxRandomMemBlockPool* pool) {
-    QxSafeAddRef(pool);
-    QxSafeRelease(&m_pPool);
-    m_pPool = pool;
+    m_pPool = CQxRef<IQxRandomMemBlockPool>::Share(pool);
 }
 
 bool CQxXilinxRandomMemPool::QueryBlock(uint32_t size, IQxMemBlock** out) {
@@ -32,31 +27,31 @@ bool CQxXilinxRandomMemPool::QueryBlock(uint32_t size, IQxMemBlock** out) {
     if (m_nRemaining < size) {
         uint32_t length = size > kChunkSize ? size : kChunkSize;
         // Windows already handed out keep the old chunk alive.
-        QxSafeRelease(&m_pChunk);
+        m_pChunk.reset();
         m_pCursor = nullptr;
         m_nRemaining = 0;
-        if (!m_pPool || !m_pPool->QueryBlock(length, &m_pChunk) || !m_pChunk) {
-            m_pChunk = nullptr;
+        if (!m_pPool || !m_pPool->QueryBlock(length, m_pChunk.put()) || !m_pChunk) {
+            m_pChunk.reset();
             QxLogUtils::PrintLog(1, "Req Mem Block Failed %d", int(length));
             return false;
         }
         SQxLockMemory mem;
         if (!m_pChunk->LockMemory(mem)) {
-            QxSafeRelease(&m_pChunk);
+            m_pChunk.reset();
             QxLogUtils::PrintLog(1, "Req Mem Block Failed %d", int(length));
             return false;
         }
         m_pChunk->UnLockMemory();
         // A chunk smaller than asked for must not serve this request.
         if (mem.size < size) {
-            QxSafeRelease(&m_pChunk);
+            m_pChunk.reset();
             QxLogUtils::PrintLog(1, "Req Mem Block Failed %d", int(length));
             return false;
         }
         m_pCursor = mem.data;
         m_nRemaining = mem.size;
     }
-    if (!CQxXilinxLumoMemBlock::CreateInstance(m_pChunk, m_pCursor, size, false, out)) return false;
+    if (!CQxXilinxLumoMemBlock::CreateInstance(m_pChunk.get(), m_pCursor, size, false, out)) return false;
     m_pCursor += size;
     m_nRemaining -= size;
     return true;

@@ -30,8 +30,8 @@ protected:
 private:
     void _SetUnderlying(IQxRandomMemBlockPool* pool);
 
-    IQxRandomMemBlockPool* m_pPool = nullptr;
-    IQxMemBlock* m_pChunk = nullptr;
+    CQxRef<IQxRandomMemBlockPool> m_pPool;
+    CQxRef<IQxMemBlock> m_pChunk;
     uint8_t* m_pCursor = nullptr;
     uint32_t m_nRemaining = 0;
 };
