@@ -1,11 +1,11 @@
 #include "detect/QxDetectLaserLineResult.h"
 
 CQxDetectLaserLineResult::CQxDetectLaserLineResult(bool flag, IQxLumoResultBlock* block)
-    : m_pBlock(QxSafeAddRef(block)), m_bFlag(flag) {
+    : m_pBlock(CQxRef<IQxLumoResultBlock>::Share(block)), m_bFlag(flag) {
     (void)m_bFlag;
 }
 
-CQxDetectLaserLineResult::~CQxDetectLaserLineResult() { QxSafeRelease(&m_pBlock); }
+CQxDetectLaserLineResult::~CQxDetectLaserLineResult() = default;
 
 bool CQxDetectLaserLineResult::CreateInstance(bool flag, IQxLumoResultBlock* block, IQxDetectLaserResult** out) {
     if (!block || !out) return false;

@@ -15,7 +15,7 @@ public:
     uint64_t GetFrameIndex() override { return m_pBlock->GetFrameIndex(); }
     void GetDesc(char*) override {}
     bool QueryAdditionData(IQxUnknown** out) override { return m_pBlock->QueryAdditionData(out); }
-    void ClearResource() override { QxSafeRelease(&m_pBlock); }
+    void ClearResource() override { m_pBlock.reset(); }
     // IQxDetectLaserResult
     int ProcessResult(const SQxLaserResultAfterProcParam& param) override;
     void QueryColorSurface(IQxSurface** color) override { m_pBlock->QueryColorSurface(color); }
@@ -42,13 +42,13 @@ public:
     const void* GetSingleEyeTearPoint(uint8_t firstEye, uint32_t& count) override;
     uint16_t GetSingleEyePoint(uint8_t firstEye) override;
 
-    IQxLumoResultBlock* GetBlock() const { return m_pBlock; }  // no reference added
+    IQxLumoResultBlock* GetBlock() const { return m_pBlock.get(); }  // no reference added
 
 private:
     CQxDetectLaserLineResult(bool flag, IQxLumoResultBlock* block);
     ~CQxDetectLaserLineResult() override;
-    IQxSEResultIntreface* _SE() const { return dynamic_cast<IQxSEResultIntreface*>(m_pBlock); }
+    IQxSEResultIntreface* _SE() const { return dynamic_cast<IQxSEResultIntreface*>(m_pBlock.get()); }
 
-    IQxLumoResultBlock* m_pBlock;  // one reference; never null while the result lives
+    CQxRef<IQxLumoResultBlock> m_pBlock;  // never null while the result lives
     bool m_bFlag;
 };

@@ -12,14 +12,14 @@ void CQxDetectLaserProcResult::BeginPushData(int count, uint64_t timeStamp, uint
     m_nFrameIndex = frameIndex;
     m_dXOffset = xOffset;
     m_dFrameOffset = frameOffset;
-    QxReplaceRef(m_pLeft, left);
-    QxReplaceRef(m_pRight, right);
+    m_pLeft = CQxRef<IQxSurface>::Share(left);
+    m_pRight = CQxRef<IQxSurface>::Share(right);
 }
 
 bool CQxDetectLaserProcResult::GetSurface(IQxSurface** left, IQxSurface** right) {
     if (!left || !right) return false;
-    *left = QxSafeAddRef(m_pLeft);
-    *right = QxSafeAddRef(m_pRight);
+    *left = QxSafeAddRef(m_pLeft.get());
+    *right = QxSafeAddRef(m_pRight.get());
     return *left && *right;
 }
 
@@ -28,8 +28,8 @@ void CQxDetectLaserProcResult::ClearResource() {
     m_vec2D.clear();
     m_nTimeStamp = m_nFrameIndex = 0;
     m_dXOffset = m_dFrameOffset = 0;
-    QxSafeRelease(&m_pLeft);
-    QxSafeRelease(&m_pRight);
+    m_pLeft.reset();
+    m_pRight.reset();
 }
 
 const void* CQxDetectLaserProcResult::Get3DResult(EQxResultDataType, int& count) {

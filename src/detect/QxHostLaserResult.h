@@ -25,13 +25,10 @@ public:
     virtual void GetVolume(SQxCoalBlockData*, float*) {}
 
 protected:
-    ~CQxHostLaserResult() override {
-        QxSafeRelease(&m_pLeft);
-        QxSafeRelease(&m_pRight);
-    }
+    ~CQxHostLaserResult() override = default;
 
-    IQxSurface* m_pLeft = nullptr;
-    IQxSurface* m_pRight = nullptr;
+    CQxRef<IQxSurface> m_pLeft;
+    CQxRef<IQxSurface> m_pRight;
     double m_dXOffset = 0.0;
     double m_dFrameOffset = 0.0;
 };

@@ -23,8 +23,8 @@ const void* NextPoint(const void* pt) { return Field<const void*>(pt, 104); }
 int CQxLumoDetectLaserAlgoResult::SetResultData(const qx3D_Object* objects, IQxSurface* left, IQxSurface* right,
                                                 uint64_t timeStamp, const SQxLaserResultAfterProcParam* param) {
     m_nTimeStamp = timeStamp;
-    QxReplaceRef(m_pLeft, left);
-    QxReplaceRef(m_pRight, right);
+    m_pLeft = CQxRef<IQxSurface>::Share(left);
+    m_pRight = CQxRef<IQxSurface>::Share(right);
     m_nCount = 0;
     if (!objects) return 0;
     m_dFrameOffset = param ? param->dFrameOffset : 0.0;
@@ -61,8 +61,8 @@ int CQxLumoDetectLaserAlgoResult::SetResultData(const qx3D_Object* objects, IQxS
 
 bool CQxLumoDetectLaserAlgoResult::GetSurface(IQxSurface** left, IQxSurface** right) {
     if (!left) return false;
-    *left = QxSafeAddRef(m_pLeft);
-    if (right) *right = QxSafeAddRef(m_pRight);
+    *left = QxSafeAddRef(m_pLeft.get());
+    if (right) *right = QxSafeAddRef(m_pRight.get());
     return *left != nullptr;
 }
 
@@ -71,8 +71,8 @@ void CQxLumoDetectLaserAlgoResult::ClearResource() {
     m_vec2D.clear();
     m_vec3D.clear();
     m_nTimeStamp = 0;
-    QxSafeRelease(&m_pLeft);
-    QxSafeRelease(&m_pRight);
+    m_pLeft.reset();
+    m_pRight.reset();
     m_dXOffset = m_dFrameOffset = 0.0;
 }
 

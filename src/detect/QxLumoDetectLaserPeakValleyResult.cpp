@@ -15,9 +15,7 @@ void CQxLumoDetectLaserPeakValleyResult::SetDetectLaserResult(IQxDetectLaserResu
     if (!line) return;
     m_vecPeaks.clear();
     m_vecValleys.clear();
-    QxSafeAddRef(line);
-    QxSafeRelease(&m_pLine);
-    m_pLine = line;
+    m_pLine = CQxRef<IQxDetectLaserResult>::Share(line);
     int n = 0;
     auto* pts = static_cast<const SQxLv3DPosition*>(line->Get3DResult(keResultDataType_Position, n));
     if (pts && n > 0)
@@ -29,7 +27,7 @@ bool CQxLumoDetectLaserPeakValleyResult::GetSurface(IQxSurface** left, IQxSurfac
 }
 
 void CQxLumoDetectLaserPeakValleyResult::ClearResource() {
-    QxSafeRelease(&m_pLine);
+    m_pLine.reset();
     m_vecPeaks.clear();
     m_vecValleys.clear();
 }

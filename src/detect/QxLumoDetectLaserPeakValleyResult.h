@@ -25,13 +25,13 @@ public:
 
 private:
     CQxLumoDetectLaserPeakValleyResult() = default;
-    ~CQxLumoDetectLaserPeakValleyResult() override { QxSafeRelease(&m_pLine); }
+    ~CQxLumoDetectLaserPeakValleyResult() override = default;
     static const SQxLv3DPosition* _Points(const std::vector<SQxLv3DPosition>& v, int& count) {
         count = int(v.size());
         return v.empty() ? nullptr : v.data();
     }
 
-    IQxDetectLaserResult* m_pLine = nullptr;  // one reference
+    CQxRef<IQxDetectLaserResult> m_pLine;
     std::vector<SQxLv3DPosition> m_vecPeaks;
     std::vector<SQxLv3DPosition> m_vecValleys;
     bool m_bValid = false;
