@@ -135,7 +135,9 @@ void CQxXilinxLumoDevice::_ReleaseHardware() {
 
 CQxXilinxLumoDevice::~CQxXilinxLumoDevice() {
     // Threads first (they use everything below), then the hardware objects,
-    // which hold the channel without a reference, then the channel.
+    // which hold the channel without a reference, then the channel. Delivery
+    // ends before the joins (see Uninstall).
+    if (m_pStopEvent) m_pStopEvent->Set();
     if (m_pRequestThread) {
         m_pRequestThread->Stop();
         m_pRequestThread->Wait(2000);
@@ -173,6 +175,10 @@ CQxXilinxLumoDevice::~CQxXilinxLumoDevice() {
 
 void CQxXilinxLumoDevice::Uninstall() {
     m_bInstalled = false;
+    // Delivery ends first: a stream that outpaces its receiver never lets
+    // the processing thread leave its pass, and the join below would wait
+    // for ever.
+    if (m_pStopEvent) m_pStopEvent->Set();
     for (IQxThread** t : {&m_pRequestThread, &m_pProcessThread}) {
         if (!*t) continue;
         (*t)->Stop();
