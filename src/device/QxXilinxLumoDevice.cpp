@@ -157,7 +157,7 @@ CQxXilinxLumoDevice::~CQxXilinxLumoDevice() {
     QxSafeRelease(&m_pStopFinishEvent);
     m_PushQueue.SetWakeEvent(nullptr);
     QxSafeRelease(&m_pWakeEvent);
-    QxSafeRelease(&m_pNotify);
+    m_pNotify.reset();
     QxSafeRelease(&m_pMemPool);
     QxSafeRelease(&m_pSurfacePool);
     QxSafeRelease(&m_pStopSignal);
@@ -596,9 +596,12 @@ void CQxXilinxLumoDevice::Close() {
 SQxLvEyeDeviceInfoEx* CQxXilinxLumoDevice::GetDeviceInfo() { return m_pDeviceInfo; }
 
 int CQxXilinxLumoDevice::SetNotify(IQxDeviceNotify* pNotify) {
-    QxSafeAddRef(pNotify);
-    QxSafeRelease(&m_pNotify);
-    m_pNotify = pNotify;
+    CQxRef<IQxDeviceNotify> old = CQxRef<IQxDeviceNotify>::Share(pNotify);
+    {
+        std::lock_guard<std::mutex> lk(m_NotifyLock);
+        std::swap(old, m_pNotify);
+    }
+    old.reset();
     if (m_pSwingMotor && (m_pSwingMotor->QueryWarningInfo(nullptr) & 0x2000))
         OnNotifyDeviceWorkStatus(keDeviceWorkStatus_SwingMotorWarning);
     return 0;
@@ -667,12 +670,17 @@ bool CQxXilinxLumoDevice::_SwingScanModeOne() {
 
 // ---------------------------------------------------------------- status and heartbeat
 
+CQxRef<IQxDeviceNotify> CQxXilinxLumoDevice::_Notify() {
+    std::lock_guard<std::mutex> lk(m_NotifyLock);
+    return m_pNotify;
+}
+
 void CQxXilinxLumoDevice::_ReportStatus(uint32_t status) {
-    if (m_pNotify) m_pNotify->OnChangeStatus(this, EQxDeviceWorkStatus(status));
+    if (auto notify = _Notify()) notify->OnChangeStatus(this, EQxDeviceWorkStatus(status));
 }
 
 void CQxXilinxLumoDevice::OnNotifyDeviceWorkStatus(uint32_t status) {
-    if (!m_pNotify) return;
+    if (!_Notify()) return;
     if (status == keDeviceWorkStatus_Offline) {
         m_bOnline = false;
         // One drop is reported once: the heartbeat check that follows sees
@@ -727,7 +735,7 @@ bool CQxXilinxLumoDevice::CheckOnline() {
 // Reports the online state when it differs from the one reported last.
 void CQxXilinxLumoDevice::_ReportOnlineChange() {
     const uint8_t online = m_bOnline.load() ? 1 : 0;
-    if (m_bLastOnline.exchange(online) != online && m_pNotify) {
+    if (m_bLastOnline.exchange(online) != online && _Notify()) {
         _ReportStatus(online ? keDeviceWorkStatus_Online : keDeviceWorkStatus_Offline);
         if (online && m_pSwingMotor && (m_pSwingMotor->QueryWarningInfo(nullptr) & 0x2000))
             _ReportStatus(keDeviceWorkStatus_SwingMotorWarning);
@@ -889,14 +897,14 @@ void CQxXilinxLumoDevice::_HandlePush(int32_t kind, IQxMemBlock* block, const ui
     case keXilinxPushDataType_ChipInfo: return queue("Lose Chip Info Block");
     case keXilinxPushDataType_TraceResult: return queue("Lose Laser Block");
     case keXilinxPushDataType_CustomData:
-        if (m_pNotify)
-            m_pNotify->OnNotifyData(IQxDeviceNotify::keDeviceNotify_CustomData, const_cast<uint8_t*>(data + 4),
+        if (auto notify = _Notify())
+            notify->OnNotifyData(IQxDeviceNotify::keDeviceNotify_CustomData, const_cast<uint8_t*>(data + 4),
                                     length - 4);
         return;
     case keXilinxPushDataType_TransData: return _HandleTransData(data, length);
     case keXilinxPushDataType_NotifyData:
-        if (m_pNotify)
-            m_pNotify->OnNotifyData(IQxDeviceNotify::keDeviceNotify_NotifyData, const_cast<uint8_t*>(data), length);
+        if (auto notify = _Notify())
+            notify->OnNotifyData(IQxDeviceNotify::keDeviceNotify_NotifyData, const_cast<uint8_t*>(data), length);
         return;
     case keXilinxPushDataType_SwingTimeOut: return _HandleSwingTimeOut(data, length);
     case keXilinxPushDataType_CheckErrorInfo:
@@ -959,10 +967,10 @@ void CQxXilinxLumoDevice::_HandleTransData(const uint8_t* data, uint32_t length)
         m_nTransDataReceived += chunk;
     } else if (sub == 3) {
         if (m_nTransDataReceived != m_nTransDataSize) return (void)QxLogUtils::PrintLog(3, "Trans Data End Failed!");
-        if (m_nTransDataSize && m_pNotify && m_pTransDataBlock) {
+        if (auto notify = m_nTransDataSize && m_pTransDataBlock ? _Notify() : CQxRef<IQxDeviceNotify>()) {
             CQxBlockView v(m_pTransDataBlock);
             if (v.Ok())
-                m_pNotify->OnNotifyData(IQxDeviceNotify::keDeviceNotify_TransData, const_cast<uint8_t*>(v.Data()),
+                notify->OnNotifyData(IQxDeviceNotify::keDeviceNotify_TransData, const_cast<uint8_t*>(v.Data()),
                                         m_nTransDataSize);
         }
     }
@@ -1220,8 +1228,8 @@ void CQxXilinxLumoDevice::_ProcessElement(const SQxXilinxPushDataEle& ele) {
     }
     case keXilinxPushDataType_ChipInfo: {
         CQxBlockView v(ele.pBlock);
-        if (m_pNotify && v.Ok())
-            m_pNotify->OnNotifyData(IQxDeviceNotify::keDeviceNotify_ChipInfo, const_cast<uint8_t*>(v.Data()), v.Size());
+        if (auto notify = v.Ok() ? _Notify() : CQxRef<IQxDeviceNotify>())
+            notify->OnNotifyData(IQxDeviceNotify::keDeviceNotify_ChipInfo, const_cast<uint8_t*>(v.Data()), v.Size());
         return;
     }
     default:

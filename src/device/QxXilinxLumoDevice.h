@@ -381,6 +381,9 @@ private:
     }
     bool _IsEnableSwingMotor();
     bool _SwingScanModeOne();
+    // The listener of status and data notices, with a reference of its own,
+    // so that a SetNotify meanwhile cannot release it under the caller.
+    CQxRef<IQxDeviceNotify> _Notify();
     void _ReportStatus(uint32_t status);
     void _ReportOnlineChange();
     int _RefreshVersionText();
@@ -443,7 +446,8 @@ private:
     // links and owned objects
     IQxRandomMemBlockPool* m_pMemPool = nullptr;
     IQxSurfacePool* m_pSurfacePool = nullptr;
-    IQxDeviceNotify* m_pNotify = nullptr;
+    CQxRef<IQxDeviceNotify> m_pNotify;  // replaced under m_NotifyLock; read through _Notify()
+    std::mutex m_NotifyLock;
     IQxDeviceListener* m_pListener = nullptr;
     IQxDeviceCmdChannel* m_pCmdExecuter = nullptr;
     std::atomic<IQxEyeDeviceDataCallBack*> m_pDataCallBack{nullptr};
