@@ -35,7 +35,21 @@
  *
  * Results: every function returns an EQxErrorCode (0 success, negative failure)
  * unless it returns a flag or a value, which then writes its result code into
- * an optional trailing int* argument.
+ * an optional trailing int* argument. The common codes, which the comments of
+ * the functions do not repeat: keErrorCode_NotInitialized (before QxLv_Init or
+ * after QxLv_Destroy), keErrorCode_NullHandle (a null, closed or foreign
+ * handle), keErrorCode_NotSupported (the device lacks the operation), and for
+ * every call that talks to a sensor keErrorCode_DeviceOffline,
+ * keErrorCode_CommandTimeout or the sensor's own refusal code. "Codes:" in a
+ * comment lists the further codes of that function.
+ *
+ * Units: where a comment says "unit not stated by the sensor", the sensor's
+ * documentation gives no unit; the value is passed to the sensor or the tool
+ * unchanged. Point coordinates and the coordinate frame: see QxLv/QxLvPoints.h.
+ *
+ * Memory: arrays and records passed in stay the caller's and are copied when
+ * kept. Records the library hands out through a T** argument are freed with
+ * the release function named in the comment (QxLv_ReleaseImage for images).
  */
 #ifndef QXLV_DETECT_H
 #define QXLV_DETECT_H

@@ -103,48 +103,100 @@ typedef int (*QxLv_MulDevStatusCB)(EQxMulDevWorkStatus status, void* user);
 typedef int (*QxLv_CaptureFrameCB)(SQxLvImageData* left, SQxLvImageData* right, SQxLvImageData* color,
                                    const SQxOutputFrameProps* props, void* user);
 
-/* Starts the library. Open sensors are then watched by a heartbeat every 3 s:
- * a sensor that misses three in a row, or whose connection breaks, is
- * reported offline (status 4) and reconnected every 3 s until it answers
- * (status 2); a detection the sensor ended meanwhile is reported ended
- * (statuses 9, 10). Setting the environment variable QXLV_ONLINE_CHECK=0
- * before this call switches the watch and the reconnect off. */
+/* Starts the library (application object, frame memory pool, device managers) and reads QXLV_LOG_LEVEL.
+ * Open sensors are then watched by a heartbeat every 3 s: a sensor that misses three in a row, or whose
+ * connection breaks, is reported offline (status 4) and reconnected every 3 s until it answers (status 2); a
+ * detection the sensor ended meanwhile is reported ended (statuses 9, 10). Setting the environment variable
+ * QXLV_ONLINE_CHECK=0 before this call switches the watch and the reconnect off. Call once before the other
+ * functions. param: required; points to one int handed to the application (its meaning is not stated by the
+ * sensor; pass 0). Codes: keErrorCode_InvalidParam. */
 QXLV_API int QxLv_Init(const int* param);
+/* Stops the library: ends every detection and capture, closes every open device and releases the application
+ * object; every handle is stale afterwards. Call it from the caller's thread, not from inside a callback. */
 QXLV_API void QxLv_Destroy(void);
+/* Sets the global address list: QxLv_ResearchDevice queries these addresses one by one instead of broadcasting
+ * (the README tells which source wins when a device list file exists too). list: count records of dotted IPv4
+ * text, copied (the caller keeps its array); a null list or count 0 empties the list. */
 QXLV_API int QxLv_SetDeviceIpList(SQxLvDeviceIp* list, uint32_t count);
+/* Searches devices and replaces the list of found ones (read it with QxLv_GetNubraDeviceInfo). flags:
+ * QXLV_SEARCH_* bits; built-in sensors answer to QXLV_SEARCH_LUMOTRIX. Blocks during the search: UDP broadcast
+ * on every network card, or the addresses of DeviceList.ini in the working directory, or those of
+ * QxLv_SetDeviceIpList. */
 QXLV_API int QxLv_ResearchDevice(uint32_t flags);
-/* imageType: EQxLvImageType of every image handed out. Needs no QxLv_Init. */
+/* Sets the pixel format (EQxLvImageType) of every image the library hands out from now on. Needs no QxLv_Init;
+ * has no result. */
 QXLV_API void QxLv_SetOutputImageFormat(uint32_t imageType);
-/* *count: capacity of array on entry, number found on return. */
+/* Copies the information heads of the devices found by the last search. array: caller's array of *count
+ * records (may be null to ask for the number); *count: capacity on entry, number found on return; at most the
+ * capacity is copied. A null count returns 0 and does nothing. */
 QXLV_API int QxLv_GetNubraDeviceInfo(SQxLvNubraInfo* array, int* count);
-/* *count: capacity of a non-null array on entry, open devices on return. */
+/* Copies the information heads of the devices open now. array: caller's array, may be null to ask for the
+ * number; *count: capacity of a non-null array on entry, open devices on return. Codes:
+ * keErrorCode_InvalidParam. */
 QXLV_API int QxLv_GetAllOpenDevice(SQxLvNubraInfo* array, int* count);
+/* Returns 1 when the found device of info is in use (opened by this process or, as the sensor
+ * reports, by another client), else 0. info: a record from QxLv_GetNubraDeviceInfo. error: optional; receives the result
+ * code. Codes: keErrorCode_InvalidParam. */
 QXLV_API int QxLv_IsDeviceInUse(const SQxLvNubraInfo* info, int* error);
+/* Opens the found device of info: connects its command channel (TCP port 6679), reads its information,
+ * calibration and settings and starts its receive and processing threads. info: a record from
+ * QxLv_GetNubraDeviceInfo (its key selects the device); param: may be null for the defaults (see
+ * SQxLvOpenDeviceParam). Returns the handle, valid until QxLv_CloseDevice or QxLv_Destroy; null on failure
+ * with the code in *error (optional), for example keErrorCode_ConnectFailed for an unreachable sensor. Codes:
+ * keErrorCode_InvalidParam. */
 QXLV_API QxLvDeviceHandle QxLv_OpenDevice(const SQxLvNubraInfo* info, const SQxLvOpenDeviceParam* param,
                                           int* error);
+/* Closes a device: ends its tools, detections and captures, closes the channel and makes the handle stale
+ * (later calls with it behave as with a null handle). */
 QXLV_API int QxLv_CloseDevice(QxLvDeviceHandle handle);
-/* text: at least 256 bytes; always terminated. Needs no QxLv_Init. */
+/* Writes the text of a result code into text (caller's buffer of at least 256 bytes, always terminated). code:
+ * any value. Needs no QxLv_Init. Codes: keErrorCode_InvalidParam. */
 QXLV_API int QxLv_GetErrorInfo(int code, char* text);
+/* Registers the status callback of a device (online, offline, detection stopped or finished, pushed events;
+ * EQxDeviceWorkStatus); a null callback removes it. It runs on a library thread of the device (online check,
+ * reconnect, receive); user is passed back unchanged. */
 QXLV_API int QxLv_SetDeviceStatusNotify(QxLvDeviceHandle handle, QxLv_DeviceStatusCB callback, void* user);
+/* As QxLv_SetDeviceStatusNotify, with the pushed bytes of statuses 19 and 20 (data, length in bytes, valid
+ * only during the call; null and 0 for other statuses). Replaces the device's status callback. */
 QXLV_API int QxLv_SetDeviceStatusNotifyEx(QxLvDeviceHandle handle, QxLv_DeviceStatusExCB callback, void* user);
-/* Control boards only: a sensor reconnects by itself (see QxLv_Init) and
- * answers keErrorCode_NotSupported. */
+/* Reconnects the command channel of a control board (device type 1). A sensor reconnects by itself (see
+ * QxLv_Init) and answers keErrorCode_NotSupported. */
 QXLV_API int QxLv_ReConnectDevice(QxLvDeviceHandle handle);
+/* Asks the sensor to restart. Its channel drops; with the online check on, the status callback reports offline
+ * and the library reconnects when the sensor is back. */
 QXLV_API int QxLv_RebootDevice(QxLvDeviceHandle handle);
-/* matrix: 16 doubles. */
+/* Copies the sensor's Q matrix (image position and disparity to 3D), 4 x 4 doubles by rows. matrix: caller's
+ * array of 16 doubles. Codes: keErrorCode_InvalidParam. */
 QXLV_API int QxLv_GetImageCalibMatrix(QxLvDeviceHandle handle, double* matrix);
+/* Writes the sensor's fixed disparity (pixels added to the right image column) to *value. Answers -1 for
+ * devices other than types 2 and 4. */
 QXLV_API int QxLv_GetFixDisparity(QxLvDeviceHandle handle, int* value);
+/* Switches the calibration ROI of the sensor on (1) or off (0). */
 QXLV_API int QxLv_EnableCalibROI(QxLvDeviceHandle handle, uint8_t enable);
+/* Returns 1 when the calibration ROI is on, else 0. error: optional; receives the result code. */
 QXLV_API uint8_t QxLv_IsEnableCalibROI(QxLvDeviceHandle handle, int* error);
-/* Each non-null output receives a record that QxLv_ReleaseImage frees. */
+/* Takes one image pair. left, right: at least one non-null; each non-null one receives a new record that the
+ * caller frees with QxLv_ReleaseImage. waitMs: time-out in milliseconds. Codes: keErrorCode_InvalidParam. */
 QXLV_API int QxLv_GetEyeImage(QxLvDeviceHandle handle, SQxLvImageData** left, SQxLvImageData** right,
                               uint32_t waitMs);
+/* Frees a record the library handed out (QxLv_GetEyeImage, QxLv_GetLaserImageResult,
+ * QxLv_GetAutoDetectResultSurface) and nulls *image. Records passed to callbacks are not freed this way. A
+ * null image returns -1. */
 QXLV_API int QxLv_ReleaseImage(SQxLvImageData** image);
+/* Starts continuous image capture: every image set goes to callback (left, right, colour; each may be null) on
+ * the device's processing thread, valid only during the call. */
 QXLV_API int QxLv_StartCapture(QxLvDeviceHandle handle, QxLv_CaptureFrameCB callback, void* user);
+/* Returns 1 while an image capture runs on the device, else 0. error: optional; receives the result code.
+ * Codes: keErrorCode_InvalidDeviceHandle. */
 QXLV_API uint8_t QxLv_IsCapturing(QxLvDeviceHandle handle, int* error);
+/* Stops the image capture started by QxLv_StartCapture. */
 QXLV_API int QxLv_StopCapture(QxLvDeviceHandle handle);
+/* Fills the caller's version record: szText[0] the library's version, further texts the device's versions, bit
+ * i of nValidMask marking szText[i] valid. Codes: keErrorCode_InvalidDeviceHandle, keErrorCode_InvalidParam. */
 QXLV_API int QxLv_GetVersion(QxLvDeviceHandle handle, SQxLvVersionInfo* info);
-/* info->nSize on entry: 492 (head), 736 (control board) or 1084 (sensor). */
+/* Copies the information record of an open device into info. info->nSize on entry: 492 (the head), 736
+ * (control board) or 1084 (built-in sensor, SQxLvEyeDeviceInfoEx); 0 copies the head. Codes:
+ * keErrorCode_InvalidDeviceHandle, keErrorCode_InvalidParam. */
 QXLV_API int QxLv_GetDeviceInfo(QxLvDeviceHandle handle, SQxLvNubraInfo* info);
 
 QXLV_STATIC_ASSERT(sizeof(SQxVideoResolution) == 8, "SQxVideoResolution is 8 bytes");

@@ -50,12 +50,12 @@ typedef struct SQxLaserLineData {
     const void* p3DPoints;
     const void* p2DPoints;
     uint32_t nPointCount;
-    double dXOffset;        /* accumulated X offset */
-    double dFrameOffset;    /* X offset of this frame */
-    uint64_t nFrameIndex;
-    uint64_t nTimeStamp;
-    uint32_t nEncoderNo;
-    float fSwingAngle;
+    double dXOffset;        /* accumulated X offset, added to every point's x (coordinate unit) */
+    double dFrameOffset;    /* X offset of this frame (coordinate unit) */
+    uint64_t nFrameIndex;   /* the sensor's frame counter, unwrapped */
+    uint64_t nTimeStamp;    /* the sensor's time stamp, unwrapped and converted to microseconds */
+    uint32_t nEncoderNo;    /* encoder count of the frame */
+    float fSwingAngle;      /* swing-motor angle (unit not stated by the sensor) */
     uint8_t bEndOnceScan;   /* 1 on the last line of one scan */
 } SQxLaserLineData;
 

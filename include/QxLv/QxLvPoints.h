@@ -2,7 +2,23 @@
  *
  * The 3D records are the output layouts of EQxResultDataType; a layout's
  * decoder writes only the members named in the comments, the others keep
- * whatever the caller's (or the library's) array held. */
+ * whatever the caller's (or the library's) array held.
+ *
+ * Coordinate frame and units: 3D points are in the sensor's calibrated frame
+ * (for a multi-device group: the master sensor's frame). y runs along the
+ * laser line, z is the measured distance/height the sensor reports, and x is
+ * the sensor's own x (0 for single-eye sensors) plus the line's X offset
+ * (SQxLaserLineData.dXOffset: begin offset plus the travel from speed and
+ * time, encoder pulses or the fixed step). The length unit is the unit of the
+ * sensor's calibration; the sensor does not state it (wire values are 1/256
+ * of that unit in compressed frames). A flip of 1 at the start mirrors y.
+ * 2D records are image pixels (column x, row y) of the left and right image.
+ *
+ * Invalid points: the sensor's records with z not above 1e-7 (or negative z)
+ * are dropped, so a line carries only valid points and its count says how
+ * many. With point filling on (QxLv_EnableFillLaserPoint) every image row has
+ * a slot, and rows without a point are all-zero records (x = y = z = 0, zero
+ * colour and image positions): test z == 0 to find them. */
 #ifndef QXLVPOINTS_H
 #define QXLVPOINTS_H
 #include "QxLvPlatform.h"

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -112,6 +113,42 @@ TEST(ExportManifest, EveryNameResolvesAndIsDeclared) {
     // Nothing else leaks out of the library.
     for (const auto& [plain, sym] : exported) EXPECT_TRUE(listed.count(plain)) << sym << " is exported but not listed";
     dlclose(lib);
+}
+
+// Every function declared in the public headers carries a comment of its own
+// directly above its declaration: not a section heading, not shared with the
+// declaration before it, and more than a label.
+TEST(ExportManifest, EveryDeclaredFunctionHasItsOwnComment) {
+    const std::regex decl("^QXLV_(?:CXX_)?API\\b[^(]*\\b(QxLv_\\w+)\\s*\\(");
+    int declared = 0;
+    std::map<std::string, std::string> seen;  // comment text -> function
+    for (const auto& e : std::filesystem::recursive_directory_iterator(QX_HEADER)) {
+        if (!e.is_regular_file() || e.path().extension() != ".h") continue;
+        std::vector<std::string> lines;
+        std::istringstream in(ReadText(e.path().string()));
+        for (std::string l; std::getline(in, l);) lines.push_back(l);
+        for (size_t i = 0; i < lines.size(); ++i) {
+            std::smatch m;
+            if (!std::regex_search(lines[i], m, decl)) continue;
+            ++declared;
+            const std::string name = m[1];
+            const std::string where = e.path().filename().string() + ":" + std::to_string(i + 1) + " " + name;
+            ASSERT_GT(i, 0u) << where;
+            if (lines[i - 1].find("*/") == std::string::npos) {
+                ADD_FAILURE() << where << " has no comment of its own directly above it";
+                continue;
+            }
+            size_t start = i - 1;
+            while (start > 0 && lines[start].find("/*") == std::string::npos) --start;
+            std::string text;
+            for (size_t k = start; k < i; ++k) text += lines[k] + "\n";
+            EXPECT_EQ(text.find("----"), std::string::npos) << where << ": a section heading is not its comment";
+            EXPECT_GE(text.size(), 40u) << where << ": the comment is only a label: " << text;
+            auto [it, fresh] = seen.emplace(text, name);
+            EXPECT_TRUE(fresh) << where << " shares its comment with " << it->second;
+        }
+    }
+    EXPECT_EQ(size_t(declared), ManifestNames().size()) << "declarations found and exports listed differ";
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "E2EUtil.h"
+#include "common/QxTestFiles.h"
 #include "QxLvDetect.h"
 #include "sim/QxSimSensor.h"
 
@@ -30,7 +31,7 @@ protected:
         qxe2e::CloseLaserSensorAndLibrary(m_handle);
         if (m_sim) m_sim->Stop();
     }
-    qxe2e::CQxWorkDir m_dir{"qxlv-integ"};
+    qxtest::CQxWorkDir m_dir{"qxlv-integ"};
     std::unique_ptr<qxsim::SimSensor> m_sim;
     void* m_handle = nullptr;
 };
