@@ -7,6 +7,7 @@
 #include "device/QxFeatureRecord.h"
 #include "device/QxLumoBytes.h"
 #include "device/QxRegisterFamily.h"
+#include "device/QxRegisterMap.h"
 #include "QxLv/QxLvCore.h"
 #include "kernel/QxClock.h"
 #include "kernel/QxGlobalSetting.h"
@@ -88,7 +89,14 @@ bool CQxXilinxLumoDevice::CreateInstance(IQxSurfacePool* surfacePool, IQxRandomM
     return QxHandOut(new (std::nothrow) CQxXilinxLumoDevice(), out, [&](CQxXilinxLumoDevice* t) { return t->_Init(surfacePool, memPool, info); });
 }
 
-CQxXilinxLumoDevice::CQxXilinxLumoDevice() { m_pDeviceInfo = new SQxLvEyeDeviceInfoEx(); }
+CQxXilinxLumoDevice::CQxXilinxLumoDevice() {
+    m_pDeviceInfo = new SQxLvEyeDeviceInfoEx();
+    // The command channel's log lines name registers by the map's names.
+    QxXilinxEyeInnerUtils::SetRegisterNames([](uint32_t address) -> const char* {
+        const SQxRegDesc* r = QxDevReg::Find(address);
+        return r ? r->szName : nullptr;
+    });
+}
 
 bool CQxXilinxLumoDevice::_Init(IQxSurfacePool* surfacePool, IQxRandomMemBlockPool* memPool,
                                 const SQxLvEyeDeviceInfoEx* info) {
@@ -234,7 +242,7 @@ int CQxXilinxLumoDevice::Open(void* pOpenParam) {
         // Nothing may keep a pointer to the channel that goes away now.
         _ReleaseHardware();
         QxSafeRelease(&m_pCmdExecuter);
-        QxLogUtils::PrintLog(1, "%s Open Failed %d", m_pDeviceInfo->szIP, rc);
+        QxLogUtils::PrintLog(1, "Sensor %s: Open Failed %d", m_pDeviceInfo->szIP, rc);
         return rc;
     }
     m_bOnline = true;
@@ -585,7 +593,7 @@ void CQxXilinxLumoDevice::Close() {
         m_pCmdExecuter->SetCustomMsg(keXilinxCommand_StopCapture, nullptr, 0);
         m_bCapturing = false;
     }
-    QxLogUtils::PrintLog(3, "Close Device");
+    QxLogUtils::PrintLog(3, "Sensor %s: Close Device", m_pDeviceInfo->szIP);
     _ReleaseColorImages(false);
     _ClearReceiveState();
     if (m_pStrobeLaser) m_pStrobeLaser->TurnOnStrobeLaser(0);
@@ -699,10 +707,10 @@ bool CQxXilinxLumoDevice::CheckOnline() {
         int w = m_pAckSignal->Wait(1);
         if (w == keSignalWait_Pending) {
             if (elapsed < kiHeartbeatMs) return true;
-            QxLogUtils::PrintLog(2, "Wait Ack Signal TimeOut");
+            QxLogUtils::PrintLog(2, "Sensor %s: Wait Ack Signal TimeOut", m_pDeviceInfo->szIP);
             failed = true;
         } else if (w == keSignalWait_Closed) {
-            QxLogUtils::PrintLog(2, "Cancel Ack Signal");
+            QxLogUtils::PrintLog(2, "Sensor %s: Cancel Ack Signal", m_pDeviceInfo->szIP);
             failed = true;
         } else {
             m_nHeartbeatFailures = 0;
@@ -719,10 +727,10 @@ bool CQxXilinxLumoDevice::CheckOnline() {
     if (rc == keErrorCode_DeviceOffline) {
         m_nHeartbeatFailures = 0;
         m_bOnline = false;
-        QxLogUtils::PrintLog(1, "Device Offline");
+        QxLogUtils::PrintLog(1, "Sensor %s: Device Offline", m_pDeviceInfo->szIP);
         result = false;
     } else if (failed) {
-        QxLogUtils::PrintLog(1, "Check Failed %d", int(m_nHeartbeatFailures));
+        QxLogUtils::PrintLog(1, "Sensor %s: Check Failed %d", m_pDeviceInfo->szIP, int(m_nHeartbeatFailures));
         if (++m_nHeartbeatFailures >= kiHeartbeatFailLimit) {
             m_bOnline = false;
             result = false;
@@ -1361,7 +1369,7 @@ void CQxXilinxLumoDevice::_OnNormalModeOutputData(IQxLumoResultBlock* block) {
 // ---------------------------------------------------------------- capture control
 
 int CQxXilinxLumoDevice::PreAutoDetect() {
-    if (!m_pStopFinishEvent->Wait(5000)) QxLogUtils::PrintLog(2, "Wait Stop Signal Time Out");
+    if (!m_pStopFinishEvent->Wait(5000)) QxLogUtils::PrintLog(2, "Sensor %s: Wait Stop Signal Time Out", m_pDeviceInfo->szIP);
     return _SwitchDebugMode(m_nTransPicMode == 1 ? 1 : 0);
 }
 
@@ -1447,7 +1455,7 @@ int CQxXilinxLumoDevice::BeginGetAutoDetect(uint32_t type, IQxEyeDeviceDataCallB
     if (m_bSwingDebugMode && _IsEnableSwingMotor()) QxReg::SetNoData(ch, QxDevReg::kClearInterruptTime);
     if (m_bTimeStamp) {
         if ((rc = GetTimeStamp(m_nStartTimeStamp)) != 0) {
-            QxLogUtils::PrintLog(1, "Get TimeStamp Failed");
+            QxLogUtils::PrintLog(1, "Sensor %s: Get TimeStamp Failed", m_pDeviceInfo->szIP);
             return fail(rc);
         }
         for (IQxTimeStampConvertSuite* s : {m_pTimeStampCheck, m_pRGBTimeStampCheck})
@@ -1463,7 +1471,7 @@ int CQxXilinxLumoDevice::BeginGetAutoDetect(uint32_t type, IQxEyeDeviceDataCallB
     }
     if (rc != 0) {
         m_bCapturing = false;
-        QxLogUtils::PrintLog(1, "Start Stream Failed");
+        QxLogUtils::PrintLog(1, "Sensor %s: Start Stream Failed", m_pDeviceInfo->szIP);
         return fail(rc);
     }
     QxLogUtils::PrintLog(4, "Start Capture Status: %s", m_bCapturing ? "True" : "False");
@@ -1479,7 +1487,7 @@ int CQxXilinxLumoDevice::EndGetAutoDetect() {
     std::lock_guard<std::recursive_mutex> g(m_DeviceLock);
     const bool endedOffline = m_bStreamEndedOffline.exchange(false);
     int rc = m_pCmdExecuter->SetCustomMsg(keXilinxCommand_StopCapture, nullptr, 0);
-    if (rc != 0) QxLogUtils::PrintLog(1, "Device: %p Stop Stream Failed", static_cast<void*>(this));
+    if (rc != 0) QxLogUtils::PrintLog(1, "Sensor %s: Stop Stream Failed", m_pDeviceInfo->szIP);
     // The host side ends even when the sensor did not confirm the stop, so
     // no block is delivered after this returns.
     m_pStopEvent->Set();

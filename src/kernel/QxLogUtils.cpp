@@ -7,7 +7,8 @@
 #include <mutex>
 
 namespace QxLogUtils {
-std::atomic<int> g_nMaxLevel{3};
+// Errors and warnings unless QXLV_LOG_LEVEL or SetLogParam asks for more.
+std::atomic<int> g_nMaxLevel{2};
 namespace {
 std::mutex g_mutex;
 FILE* g_file = nullptr;
@@ -52,7 +53,7 @@ void PrintLogV(int level, const char* fmt, va_list ap) {
     const char* name = (level >= 1 && level <= 4) ? kNames[level] : "?";
     LogHook hook;
     std::unique_lock<std::mutex> lk(g_mutex);
-    if (g_stderr && level <= 2) fprintf(stderr, "[QxLv %s] %s\n", name, text);
+    if (g_stderr) fprintf(stderr, "[QxLv %s] %s\n", name, text);
     if (g_file) {
         time_t t = time(nullptr);
         struct tm tmv;

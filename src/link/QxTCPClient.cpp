@@ -57,7 +57,7 @@ bool CQxTCPClient::Connect(const char* ip, uint32_t port, IQxTCPClientNotify* no
     addr.sin_family = AF_INET;
     addr.sin_port = htons(uint16_t(port));
     if (!ip || port > 0xFFFF || inet_pton(AF_INET, ip, &addr.sin_addr) != 1) {
-        QxLogUtils::PrintLog(1, "_connet error\n");
+        QxLogUtils::PrintLog(3, "_connet error\n");  // the caller reports the failed connect
         return false;
     }
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
@@ -83,7 +83,7 @@ bool CQxTCPClient::Connect(const char* ip, uint32_t port, IQxTCPClientNotify* no
     }
     if (!ok) {
         ::close(fd);
-        QxLogUtils::PrintLog(1, "_connet error\n");
+        QxLogUtils::PrintLog(3, "_connet error\n");  // the caller reports the failed connect
         return false;
     }
     CQxRef<IQxThread> thread;

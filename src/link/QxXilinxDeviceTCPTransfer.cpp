@@ -64,9 +64,12 @@ int CQxXilinxDeviceTCPTransfer::_Init(const char* ip, uint32_t port) {
             m_pRecvClock->Arm(kRecvClockMs);
             return 0;
         }
-        QxLogUtils::PrintLog(1, "TCP Connect[%d] %s:%d Failed", int(i), m_szIP, int(port));
+        // Each try is information; the one error line comes when all have failed.
+        QxLogUtils::PrintLog(3, "TCP Connect[%d] %s:%d Failed", int(i), m_szIP, int(port));
         QxSleep(kRetrySleepMs);
     }
+    QxLogUtils::PrintLog(1, "Sensor %s: no answer on TCP port %d (%d connect tries in %d s)", m_szIP, int(port),
+                         int(kConnectTries), int(kConnectTries * kRetrySleepMs / 1000));
     client->Release();
     return keErrorCode_ConnectFailed;
 }
@@ -95,7 +98,7 @@ int CQxXilinxDeviceTCPTransfer::_WaitSendData(uint32_t timeoutMs) {
         uint32_t st = m_eStatus.load();
         if (st == keCmdExeStatus_Idle || st == keCmdExeStatus_Done) return 0;
         if (uint32_t(QxClock::NowMs() - start) > timeoutMs) {
-            QxLogUtils::PrintLog(1, "Device: %p Wait Pre Command Lock TimeOut", (void*)m_pCallback.load());
+            QxLogUtils::PrintLog(1, "Sensor %s: Wait Pre Command Lock TimeOut", m_szIP);
             return keErrorCode_CommandTimeout;
         }
         {
@@ -150,7 +153,6 @@ int CQxXilinxDeviceTCPTransfer::SendData(uint32_t command, const void* payload, 
 
 int CQxXilinxDeviceTCPTransfer::_SendData(uint32_t command, const void* payload, uint32_t length, IQxMemBlock** reply,
                                           uint32_t timeoutMs, IQxSignal** signal) {
-    void* dev = (void*)m_pCallback.load();
     // Asked from a notification on the receive thread (a status callback),
     // a reply could only be read by this very thread, which would wait for
     // itself: a request that reads is refused at once, any other is sent
@@ -159,18 +161,19 @@ int CQxXilinxDeviceTCPTransfer::_SendData(uint32_t command, const void* payload,
     int ret = fromReceiver ? 0 : _WaitSendData(timeoutMs);
     if (ret) return ret;
     if (m_bOffline.load() || !m_pClient) {
-        QxLogUtils::PrintLog(1, "Device: %p Offline", dev);
+        QxLogUtils::PrintLog(1, "Sensor %s: Offline", m_szIP);
         return keErrorCode_DeviceOffline;
     }
     if (fromReceiver && (reply || signal)) {
-        QxLogUtils::PrintLog(2, "Device: %p Command %u From The Receive Thread Refused", dev, command);
+        QxLogUtils::PrintLog(2, "Sensor %s: Command %s (%u) From The Receive Thread Refused", m_szIP,
+                             QxXilinxEyeInnerUtils::CommandName(command), command);
         return keErrorCode_Busy;
     }
     const uint32_t seq = m_nSequence.fetch_add(1) + 1;
     IQxMemBlock* block = nullptr;
     SQxLockMemory mem;
     if (_BuildFrame(keEthernetCommandOperaType_Request, command, seq, payload, length, &block, mem)) {
-        QxLogUtils::PrintLog(1, "Device: %p Request Memory Failed", dev);
+        QxLogUtils::PrintLog(1, "Sensor %s: Request Memory Failed", m_szIP);
         return keErrorCode_AllocFailed;
     }
     if (fromReceiver) {
@@ -186,6 +189,9 @@ int CQxXilinxDeviceTCPTransfer::_SendData(uint32_t command, const void* payload,
         QxSafeRelease(&m_pSignal);
         m_pSignal = newSignal;
         m_expected = {keEthernetCommandOperaType_Response, command, seq, nullptr, 0};
+        m_nPendingAddress = QxXilinxEyeInnerUtils::IsAddressed(command) && length >= 4 && payload
+                                ? QxXilinxEyeInnerUtils::LoadAddress(payload)
+                                : kNoAddress;
         m_nResult = 0;
         m_bCompleted = false;
         QxSafeRelease(&m_pReply);
@@ -206,7 +212,7 @@ int CQxXilinxDeviceTCPTransfer::_SendData(uint32_t command, const void* payload,
             m_pCmdClock->Stop();
             m_eStatus.store(keCmdExeStatus_Idle);
         }
-        QxLogUtils::PrintLog(1, "Device: %p Send Data Failed", dev);
+        QxLogUtils::PrintLog(1, "Sensor %s: Send Data Failed", m_szIP);
         return keErrorCode_DeviceOffline;
     }
     if (signal) return 0;
@@ -214,7 +220,6 @@ int CQxXilinxDeviceTCPTransfer::_SendData(uint32_t command, const void* payload,
 }
 
 int CQxXilinxDeviceTCPTransfer::_WaitResponse(uint32_t timeoutMs, IQxMemBlock** reply) {
-    void* dev = (void*)m_pCallback.load();
     std::unique_lock<std::mutex> lk(m_cmdMutex);
     const uint64_t cap = uint64_t(timeoutMs) * kMaxRestartFactor;
     bool timedOut = false;
@@ -229,7 +234,8 @@ int CQxXilinxDeviceTCPTransfer::_WaitResponse(uint32_t timeoutMs, IQxMemBlock** 
     }
     int ret;
     if (timedOut) {
-        QxLogUtils::PrintLog(1, "Device %p: Wait Command TimeOut", dev);
+        QxLogUtils::PrintLog(1, "Sensor %s: Command %s Wait Command TimeOut", m_szIP,
+                             QxXilinxEyeInnerUtils::CommandName(m_expected.nCommand));
         ret = keErrorCode_CommandTimeout;
     } else {
         ret = m_nResult;
@@ -241,8 +247,25 @@ int CQxXilinxDeviceTCPTransfer::_WaitResponse(uint32_t timeoutMs, IQxMemBlock** 
     QxSafeRelease(&m_pReply);
     m_pCmdClock->Stop();
     m_eStatus.store(keCmdExeStatus_Idle);
-    if (ret) QxLogUtils::PrintLog(1, "Device %p: Command %d ErrorCode %d", dev, int(m_expected.nCommand), ret);
+    if (ret) _LogFailure(m_expected.nCommand, m_nPendingAddress, ret);
     return ret;
+}
+
+void CQxXilinxDeviceTCPTransfer::_LogFailure(uint32_t command, uint32_t address, int ret) const {
+    // A sensor answers keErrorCode_NotSupported for a register or command it
+    // does not have. The open sequence reads and sets optional ones, and the
+    // code goes back to the caller, so that is information, not an error.
+    const bool absent = ret == keErrorCode_NotSupported;
+    const int level = absent ? 3 : 1;
+    if (!QxLogUtils::IsLevelOn(level)) return;
+    const char* name = QxXilinxEyeInnerUtils::CommandName(command);
+    if (address == kNoAddress) {
+        QxLogUtils::Write(level, "Sensor %s: Command %s (%u) ErrorCode %d", m_szIP, name, command, ret);
+        return;
+    }
+    const char* reg = QxXilinxEyeInnerUtils::RegisterName(address);
+    QxLogUtils::Write(level, "Sensor %s: Command %s (%u) register %s (0x%06X) ErrorCode %d%s", m_szIP, name, command,
+                      reg ? reg : "unnamed", address, ret, absent ? ": the sensor does not offer it" : "");
 }
 
 int CQxXilinxDeviceTCPTransfer::PushData(uint32_t command, const void* payload, uint32_t length) {
@@ -282,7 +305,6 @@ const char* CQxXilinxDeviceTCPTransfer::GetLocalAddr() {
 int CQxXilinxDeviceTCPTransfer::ReConnect(const uint8_t address[4]) {
     if (!address) return keErrorCode_NullParam;
     std::lock_guard<std::mutex> serial(m_reconnectMutex);
-    void* dev = (void*)m_pCallback.load();
     // Take the old client out under the send lock, then join its receive
     // thread without the lock, so a callback that sends cannot deadlock.
     IQxTCPClient* old = nullptr;
@@ -306,7 +328,7 @@ int CQxXilinxDeviceTCPTransfer::ReConnect(const uint8_t address[4]) {
         if (!client->Connect(m_szIP, m_nPort, this)) {
             m_bOffline.store(true);
             client->Release();
-            QxLogUtils::PrintLog(1, "Device %p: ReConnect %s:%d Failed", dev, m_szIP, int(m_nPort));
+            QxLogUtils::PrintLog(1, "Sensor %s: ReConnect %s:%d Failed", m_szIP, m_szIP, int(m_nPort));
             return int(keErrorCode_ConnectFailed);
         }
         {
@@ -315,7 +337,7 @@ int CQxXilinxDeviceTCPTransfer::ReConnect(const uint8_t address[4]) {
         }
         m_eStatus.store(keCmdExeStatus_Idle);
         m_bOffline.store(false);
-        QxLogUtils::PrintLog(3, "Device %p: ReConnect %s:%d Success", dev, m_szIP, int(m_nPort));
+        QxLogUtils::PrintLog(3, "Sensor %s: ReConnect %s:%d Success", m_szIP, m_szIP, int(m_nPort));
         return 0;
     });
 }
@@ -343,9 +365,8 @@ void CQxXilinxDeviceTCPTransfer::OnReceiveData(IQxMemBlock* frame) {
     SQxEthernetProtocolData head{};
     bool ok = QxXilinxEyeInnerUtils::ParseCommand(mem.data, mem.size, head);
     frame->UnLockMemory();  // a shared pin; the frame stays alive through our reference
-    void* dev = (void*)m_pCallback.load();
     if (!ok) {
-        QxLogUtils::PrintLog(3, "Device %p:Parse Data Failed", dev);
+        QxLogUtils::PrintLog(3, "Sensor %s: Parse Data Failed", m_szIP);
         return;
     }
     std::unique_lock<std::mutex> lk(m_cmdMutex);
@@ -366,7 +387,7 @@ void CQxXilinxDeviceTCPTransfer::OnReceiveData(IQxMemBlock* frame) {
     IQxMemBlock* window = nullptr;
     SQxEthernetProtocolData data = head;
     if (head.nDataLen < 4) {
-        QxLogUtils::PrintLog(1, "Device %p: Response Without Result", dev);
+        QxLogUtils::PrintLog(1, "Sensor %s: Response Without Result", m_szIP);
         result = keErrorCode_ResponseLengthMismatch;
     } else {
         std::memcpy(&result, head.pData, 4);

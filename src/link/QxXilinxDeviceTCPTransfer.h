@@ -83,6 +83,10 @@ private:
     void _DeliverPendingBroken();
     bool _MakeWindow(IQxMemBlock* parent, uint8_t* data, uint32_t size, IQxMemBlock** out);
     void _Deliver(const SQxEthernetProtocolData& head, IQxMemBlock* frame, uint8_t* data, uint32_t size);
+    // One line for a failed command: the sensor's address, the command by name
+    // and, for register and data commands, the address it named.
+    void _LogFailure(uint32_t command, uint32_t address, int ret) const;
+    static constexpr uint32_t kNoAddress = 0xFFFFFFFFu;
 
     IQxTCPClient* m_pClient = nullptr;
     IQxRandomMemBlockPool* m_pPool;      // request frames
@@ -109,6 +113,7 @@ private:
     IQxMemBlock* m_pReply = nullptr;
     uint64_t m_nPendingSinceMs = 0;
     uint32_t m_nPendingTimeoutMs = 0;
+    uint32_t m_nPendingAddress = kNoAddress;  // register or data address of the pending command
 
     std::atomic<IQxXilinxDeviceTCPTransferCallBack*> m_pCallback{nullptr};
     std::atomic<bool> m_bOffline{false};

@@ -1,6 +1,7 @@
 #include "link/QxXilinxEyeInnerUtils.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -329,4 +330,42 @@ bool IsSignalFinish(const uint8_t* head, uint32_t* count, uint32_t headVersion) 
 }
 
 bool IsEndAngle(const uint8_t* head) { return head && ((LoadLE32(head + 4 * 35) >> 16) & 1); }
+
+const char* CommandName(uint32_t command) {
+    switch (command) {
+    case keXilinxCommand_ReadRegister: return "ReadRegister";
+    case keXilinxCommand_WriteRegister: return "WriteRegister";
+    case keXilinxCommand_StartCapture: return "StartCapture";
+    case keXilinxCommand_StopCapture: return "StopCapture";
+    case keXilinxCommand_GetOutputData: return "GetOutputData";
+    case keXilinxCommand_NetConfig: return "NetConfig";
+    case keXilinxCommand_WriteData: return "WriteData";
+    case keXilinxCommand_ReadData: return "ReadData";
+    case keXilinxCommand_LaserData: return "LaserData";
+    case keXilinxCommand_SoftTrigger: return "SoftTrigger";
+    case keXilinxCommand_PushData: return "PushData";
+    case keXilinxCommand_SwingMotor: return "SwingMotor";
+    case keXilinxCommand_FileSystem: return "FileSystem";
+    case keXilinxCommand_SendToPetaLinux: return "SendToPetaLinux";
+    case keXilinxCommand_ActivePetaLinux: return "ActivePetaLinux";
+    case keXilinxCommand_PSChannel: return "PSChannel";
+    case keXilinxCommand_Debug: return "Debug";
+    case keXilinxCommand_Program: return "Program";
+    case keXilinxCommand_CheckOnline: return "CheckOnline";
+    case keXilinxCommand_GetMapData: return "GetMapData";
+    case keXilinxCommand_CommonFunction: return "CommonFunction";
+    case keXilinxCommand_DataStorage: return "DataStorage";
+    case keXilinxCommand_GetLaserDataByFrameId: return "GetLaserDataByFrameId";
+    default: return "Unknown";
+    }
+}
+
+namespace {
+std::atomic<RegisterNameFn> g_registerNames{nullptr};
+}
+void SetRegisterNames(RegisterNameFn names) { g_registerNames.store(names); }
+const char* RegisterName(uint32_t address) {
+    RegisterNameFn names = g_registerNames.load();
+    return names ? names(address) : nullptr;
+}
 }  // namespace QxXilinxEyeInnerUtils

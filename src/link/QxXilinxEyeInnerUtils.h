@@ -115,4 +115,20 @@ constexpr uint32_t kFrameHeadWords = 43;
 void QueryEncodeInfo(const uint8_t* head, uint32_t* word35, uint32_t* word39, float* word41, uint32_t* word42);
 bool IsSignalFinish(const uint8_t* head, uint32_t* count, uint32_t headVersion);
 bool IsEndAngle(const uint8_t* head);
+
+// Names for log lines: a command's name ("ReadRegister"; "Unknown" for one the
+// protocol does not define), and a register's name by address, which the
+// device layer supplies from its register map (null when it has none).
+const char* CommandName(uint32_t command);
+// Commands whose request starts with a register address (little-endian).
+constexpr bool IsAddressed(uint32_t command) {
+    return command == keXilinxCommand_ReadRegister || command == keXilinxCommand_WriteRegister;
+}
+inline uint32_t LoadAddress(const void* payload) {
+    const auto* p = static_cast<const uint8_t*>(payload);
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+using RegisterNameFn = const char* (*)(uint32_t address);
+void SetRegisterNames(RegisterNameFn names);
+const char* RegisterName(uint32_t address);
 }  // namespace QxXilinxEyeInnerUtils
