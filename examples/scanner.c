@@ -13,6 +13,7 @@
 #include <time.h>
 
 #include "QxLvDetect.h"
+#include "example_util.h"
 
 typedef struct SScan {
     pthread_mutex_t lock;
@@ -60,13 +61,6 @@ static int Done(SScan* s) {
     done = s->lines >= s->wanted || s->failed;
     pthread_mutex_unlock(&s->lock);
     return done;
-}
-
-static void SleepMs(long ms) {
-    struct timespec t;
-    t.tv_sec = ms / 1000;
-    t.tv_nsec = (ms % 1000) * 1000000L;
-    nanosleep(&t, NULL);
 }
 
 /* ---- a minimal PNG writer: 8-bit grey, stored (uncompressed) deflate ---- */
@@ -183,21 +177,15 @@ static int WriteHeightMap(const char* path, const SScan* s) {
     return ok;
 }
 
-static int Fail(const char* what, int code) {
-    char text[256];
-    QxLv_GetErrorInfo(code, text);
-    fprintf(stderr, "scanner: %s failed: %d %s\n", what, code, text);
-    return 1;
-}
-
 int main(int argc, char** argv) {
     int lines = argc > 1 ? atoi(argv[1]) : 2000;
     const char* dir = argc > 2 ? argv[2] : ".";
-    int init = 0, count = 8, err = 0, r, waited;
+    int count = 8, err = 0, r, waited;
     SQxLvNubraInfo found[8];
     QxLvDeviceHandle h;
     SScan scan;
     char ply[4096], png[4096];
+    g_program = "scanner";
     if (lines < 1 || lines > 1000000) lines = 2000;
     memset(&scan, 0, sizeof scan);
     pthread_mutex_init(&scan.lock, NULL);
@@ -205,11 +193,7 @@ int main(int argc, char** argv) {
     scan.lineStart = (int*)calloc((size_t)lines + 1, sizeof(int));
     if (!scan.lineStart) return 1;
 
-    if ((r = QxLv_Init(&init)) != 0) return Fail("QxLv_Init", r);
-    if ((r = QxLv_ResearchDevice(QXLV_SEARCH_LUMOTRIX)) != 0) return Fail("QxLv_ResearchDevice", r);
-    memset(found, 0, sizeof found);
-    if ((r = QxLv_GetNubraDeviceInfo(found, &count)) != 0) return Fail("QxLv_GetNubraDeviceInfo", r);
-    if (count < 1) return Fail("finding a sensor (DeviceList.ini)", keErrorCode_NotFound);
+    if (FindSensors(found, &count, 1)) return 1;
     h = QxLv_OpenDevice(&found[0], NULL, &err);
     if (!h) return Fail("QxLv_OpenDevice", err);
     printf("scanner: sensor %.16s opened\n", found[0].szIP);
