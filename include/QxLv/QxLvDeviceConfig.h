@@ -83,7 +83,8 @@ QXLV_API int QxLv_IsSupportSideCapture(QxLvDeviceHandle handle, int* error);
 QXLV_API int QxLv_SetCameraGain(QxLvDeviceHandle handle, uint32_t camera, int gain);
 /* Writes the gain of one camera to *gain. Codes: keErrorCode_NullData. */
 QXLV_API int QxLv_GetCameraGain(QxLvDeviceHandle handle, uint32_t camera, uint16_t* gain);
-/* Sets the sensor's frame rate in frames per second (the low 16 bits are used). */
+/* Sets the sensor's frame rate in frames per second (the low 16 bits are sent). Codes:
+ * keErrorCode_InvalidParam for a rate outside the range the sensor reports for itself. */
 QXLV_API int QxLv_SetFrameRate(QxLvDeviceHandle handle, int rate);
 /* Writes the configured frame rate (frames per second) to *rate. Codes: keErrorCode_NullParam. */
 QXLV_API int QxLv_GetFrameRate(QxLvDeviceHandle handle, int* rate);

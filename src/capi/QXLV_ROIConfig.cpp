@@ -302,6 +302,12 @@ QXLV_API int QxLv_GetCameraGain(QxLvDeviceHandle handle, uint32_t camera, uint16
 
 QXLV_API int QxLv_SetFrameRate(QxLvDeviceHandle handle, int rate) {
     return Call<Device<IQxDevice>>(F(__func__), handle, {}, [&](IQxDevice* d) {
+        // A rate outside the range the sensor reports is refused before it is cut to 16 bits.
+        uint32_t lo = 0, hi = 0;
+        auto* sensor = dynamic_cast<IQxLumotrixDevice*>(d);
+        if (sensor && sensor->QueryParamRange(keDeviceParamType_FrameRate, lo, hi) == 0 &&
+            (int64_t(rate) < int64_t(lo) || int64_t(rate) > int64_t(hi)))
+            return int(keErrorCode_InvalidParam);
         return ByDeviceType(d, [&](auto* p) { return p->SetFrameRate(uint16_t(rate)); });
     }, rate);
 }
