@@ -2,7 +2,7 @@
  * in the current directory) as one multi-device group and prints what the
  * fused lines hold. The sensors must carry the group record in their storage
  * (block 1023: index, order and the transform into the master's frame); with
- * the simulator, start them as "qxlv-sim --ip 127.0.0.2 --group 2" and so on.
+ * the simulator, "qxlv-sim --ip 127.0.0.2 --group 2" starts such a group of two.
  *
  *   fusion [lines]
  *
