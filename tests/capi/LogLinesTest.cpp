@@ -4,6 +4,7 @@
 // command by name, refused optional registers are information naming the
 // register, and a sensor that does not answer ends the open with one error.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <memory>
@@ -16,6 +17,12 @@
 #include "sim/QxSimSensor.h"
 
 namespace {
+
+// Loopback addresses of this test process: 127.61.N.host, with N from the
+// process id, so that test runs in parallel (also of other checkouts) do not meet.
+inline std::string TestIp(int net, int host) {
+    return "127.61." + std::to_string(int(getpid() % 50) * 5 + net) + "." + std::to_string(host);
+}
 
 // A simulated sensor found through DeviceList.ini by a started library, with
 // the library's log lines captured from the start.
@@ -47,7 +54,7 @@ protected:
 };
 
 TEST_F(LogLines, OpeningASensorWritesNoErrorAndNamesSensorAndCommand) {
-    const std::string ip = "127.61.4.2";
+    const std::string ip = TestIp(4, 2);
     Find(ip);
     int err = 1;
     QxLvDeviceHandle h = QxLv_OpenDevice(&m_info, nullptr, &err);
@@ -78,7 +85,7 @@ TEST_F(LogLines, OpeningASensorWritesNoErrorAndNamesSensorAndCommand) {
 // Found, then gone: the open gives up after its connect tries (six tries a
 // second apart) with one error line that names the sensor.
 TEST_F(LogLines, UnreachableSensorEndsTheOpenWithOneErrorLine) {
-    const std::string ip = "127.61.4.3";
+    const std::string ip = TestIp(4, 3);
     Find(ip);
     m_sim->Stop();
     m_sim.reset();

@@ -2,6 +2,7 @@
 // through the device list file of its working directory, as a user would run
 // it (a child process; its output is checked).
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -14,6 +15,12 @@
 #include "sim/QxSimSensor.h"
 
 namespace {
+
+// Loopback addresses of this test process: 127.61.N.host, with N from the
+// process id, so that test runs in parallel (also of other checkouts) do not meet.
+inline std::string TestIp(int net, int host) {
+    return "127.61." + std::to_string(int(getpid() % 50) * 5 + net) + "." + std::to_string(host);
+}
 
 std::unique_ptr<qxsim::SimSensor> Sensor(const std::string& ip, double rate = 500) {
     qxsim::SimConfig cfg;
@@ -61,7 +68,7 @@ TEST(Examples, SingleSensorProgramsRunAgainstTheSimulator) {
     };
     int n = 0;
     for (const auto& c : cases) {
-        const std::string ip = "127.61.1." + std::to_string(2 + n++);
+        const std::string ip = TestIp(1, 2 + n++);
         auto sim = Sensor(ip);
         ASSERT_TRUE(sim) << "cannot bind " << ip;
         qxtest::CQxTempDir dir("qxlv-example");
@@ -76,7 +83,7 @@ TEST(Examples, SingleSensorProgramsRunAgainstTheSimulator) {
 // Two sensors with the group record fuse into one line per frame pair.
 TEST(Examples, FusionFusesAGroupOfTwo) {
     std::vector<std::unique_ptr<qxsim::SimSensor>> sims;
-    std::vector<std::string> ips = {"127.61.2.2", "127.61.2.3"};
+    std::vector<std::string> ips = {TestIp(2, 2), TestIp(2, 3)};
     for (int i = 0; i < 2; ++i) {
         sims.push_back(Sensor(ips[size_t(i)], 200));
         ASSERT_TRUE(sims.back()) << "cannot bind " << ips[size_t(i)];
@@ -90,7 +97,7 @@ TEST(Examples, FusionFusesAGroupOfTwo) {
     WriteDeviceList(dir, ips);
     std::string out;
     EXPECT_EQ(RunExample(dir, "fusion 100", out), 0) << out;
-    EXPECT_NE(out.find("fusion: sensor 127.61.2.2 (master)"), std::string::npos) << out;
+    EXPECT_NE(out.find("fusion: sensor " + ips[0] + " (master)"), std::string::npos) << out;
     EXPECT_NE(out.find("fused lines"), std::string::npos) << out;
     for (auto& s : sims) s->Stop();
 }
@@ -98,7 +105,7 @@ TEST(Examples, FusionFusesAGroupOfTwo) {
 // Settings are read and changed; a sensor that goes away and comes back is
 // reported offline and then online again through the status callback.
 TEST(Examples, SettingsReportsOfflineAndReconnect) {
-    const std::string ip = "127.61.3.2";
+    const std::string ip = TestIp(3, 2);
     auto sim = Sensor(ip, 100);
     ASSERT_TRUE(sim) << "cannot bind " << ip;
     qxtest::CQxTempDir dir("qxlv-example");

@@ -14,11 +14,17 @@
 #include "sim/QxSimSensor.h"
 
 namespace {
+
+// Loopback addresses of this test process: 127.61.N.host, with N from the
+// process id, so that test runs in parallel (also of other checkouts) do not meet.
+inline std::string TestIp(int net, int host) {
+    return "127.61." + std::to_string(int(getpid() % 50) * 5 + net) + "." + std::to_string(host);
+}
 int OnLine(EQxResultDataType, SQxLaserLineData*, void*) { return 0; }
 
 class Integrator : public ::testing::Test {
 protected:
-    void Open(const char* ip) {
+    void Open(const std::string& ip) {
         qxsim::SimConfig cfg;
         cfg.ip = ip;
         cfg.rate = 200;
@@ -39,7 +45,7 @@ protected:
 // Values no sensor or tool can use are refused before anything changes; the
 // neighbouring good values are taken.
 TEST_F(Integrator, BadValuesAreRefused) {
-    Open("127.61.0.2");
+    Open(TestIp(0, 2));
     ASSERT_EQ(QxLv_BeginDetectLaser(m_handle), 0);
     const double inf = std::numeric_limits<double>::infinity();
     for (double step : {std::nan(""), inf, -inf})
