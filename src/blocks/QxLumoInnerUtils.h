@@ -47,8 +47,7 @@ inline bool AxisRemoves(uint32_t flags, uint32_t keepBit, uint32_t cutBit, doubl
 // 1 when the point is to be removed.
 template <class T>
 inline uint8_t IsFilter3DPoint(const SQxLaserResultAfterProcParam& prm, const T& p) {
-    if (prm.bIsCalibration &&
-        FilterOutFake3DPoint(p, prm.sRefLaserLine.dRefX, prm.sRefLaserLine.dMaxDeviation))
+    if (prm.bIsCalibration && FilterOutFake3DPoint(p, prm.sRefLaserLine.dRefX, prm.sRefLaserLine.dMaxDeviation))
         return 1;
     const uint32_t f = prm.nFilterFlags;
     if (f == 0) return 0;

@@ -46,9 +46,9 @@ int32_t QxCreateLumoLaserBlock(IQxMemBlock* frame, const SQxLumoLaserFrameInfo& 
         // The block reads its header fields at the 3D header (H), not at the
         // offset table, so the prefixed push form reads the same bytes.
         if (!CQxXilinxLumoResultBlock::CreateInstance(
-                src.pLeft, src.pRight, src.pColor, window, src.bBinMode, info.bCMode, src.bGrayAttr,
-                info.nRawTimeStamp, info.nRawFrameIndex, info.nRawEncoder, src.nTimeStamp, src.nFrameIndex,
-                src.nEncoder, info.bAnglePresent, angle, info.bLastLine, info.bSingleEye, info.nPointCount,
+                src.pLeft, src.pRight, src.pColor, window, src.bBinMode, info.bCMode, src.bGrayAttr, info.nRawTimeStamp,
+                info.nRawFrameIndex, info.nRawEncoder, src.nTimeStamp, src.nFrameIndex, src.nEncoder,
+                info.bAnglePresent, angle, info.bLastLine, info.bSingleEye, info.nPointCount,
                 mem.data + info.nHeaderOffset, info.bHasTear ? mem.data + info.nTearOffset : nullptr, nullptr,
                 src.pPool, src.nCapacity,
                 info.bDelta ? CQxXilinxLumoResultBlock::keXilinxEyeDataCompressType_Delta

@@ -155,15 +155,17 @@ __attribute__((target("avx2"))) void ToUnitsAvx2(const int32_t* in, float* out, 
     const __m256 unit = _mm256_set1_ps(1.0f / 256.0f);
     uint32_t i = 0;
     for (; i + 8 <= n; i += 8)
-        _mm256_storeu_ps(out + i, _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_load_si256(
-                                                    reinterpret_cast<const __m256i*>(in + i))), unit));
+        _mm256_storeu_ps(
+            out + i,
+            _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_load_si256(reinterpret_cast<const __m256i*>(in + i))), unit));
     for (; i < n; ++i) out[i] = float(in[i]) * (1.0f / 256.0f);
 }
 void ToUnitsSse2(const int32_t* in, float* out, uint32_t n) {
     const __m128 unit = _mm_set1_ps(1.0f / 256.0f);
     uint32_t i = 0;
     for (; i + 4 <= n; i += 4)
-        _mm_storeu_ps(out + i, _mm_mul_ps(_mm_cvtepi32_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(in + i))), unit));
+        _mm_storeu_ps(out + i,
+                      _mm_mul_ps(_mm_cvtepi32_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(in + i))), unit));
     for (; i < n; ++i) out[i] = float(in[i]) * (1.0f / 256.0f);
 }
 bool HasAvx2() {
@@ -318,8 +320,8 @@ inline SProjection Project(const SQ& q, double x, double y, double z, bool cmode
 
 // Integer output; false when a value is not finite or does not fit (the
 // point is then dropped).
-inline bool ProjectInt(const SQ& q, int32_t fd, double x, double y, double z, bool cmode, int32_t& lx,
-                       int32_t& ly, int32_t& rx, int32_t& ry) {
+inline bool ProjectInt(const SQ& q, int32_t fd, double x, double y, double z, bool cmode, int32_t& lx, int32_t& ly,
+                       int32_t& rx, int32_t& ry) {
     const SProjection p = Project(q, x, y, z, cmode);
     const double a = p.u + 0.5, b = p.u - p.d + 0.5, c = p.v + 0.5;
     if (!(std::fabs(a) < kIntLimit && std::fabs(b) < kIntLimit && std::fabs(c) < kIntLimit)) return false;
@@ -331,8 +333,8 @@ inline bool ProjectInt(const SQ& q, int32_t fd, double x, double y, double z, bo
 }
 
 // Sub-pixel output (layout 7).
-inline bool ProjectFloat(const SQ& q, int32_t fd, double x, double y, double z, bool cmode, float& lx,
-                         float& ly, float& rx, float& ry) {
+inline bool ProjectFloat(const SQ& q, int32_t fd, double x, double y, double z, bool cmode, float& lx, float& ly,
+                         float& rx, float& ry) {
     const SProjection p = Project(q, x, y, z, cmode);
     const double r = double(fd) + (p.u - p.d);
     if (!(std::fabs(p.u) < kFloatLimit && std::fabs(p.v) < kFloatLimit && std::fabs(r) < kFloatLimit)) return false;
@@ -401,7 +403,8 @@ __attribute__((target("avx2"))) void ProjectBlockIntAvx2(const SQ& q, int32_t fd
         const __m256d okL = _mm256_cmp_pd(_mm256_and_pd(lc, absMask), lim, _CMP_LT_OQ);
         const __m256d okR = _mm256_cmp_pd(_mm256_and_pd(rc, absMask), lim, _CMP_LT_OQ);
         const __m256d okV = _mm256_cmp_pd(_mm256_and_pd(row, absMask), lim, _CMP_LT_OQ);
-        const __m256d ok = _mm256_and_pd(_mm256_and_pd(_mm256_and_pd(okL, okR), okV), _mm256_cmp_pd(z, vzMin, _CMP_GT_OQ));
+        const __m256d ok =
+            _mm256_and_pd(_mm256_and_pd(_mm256_and_pd(okL, okR), okV), _mm256_cmp_pd(z, vzMin, _CMP_GT_OQ));
         mask |= uint64_t(_mm256_movemask_pd(ok)) << i;
         _mm_store_si128(reinterpret_cast<__m128i*>(b.lx + i), _mm256_cvttpd_epi32(lc));
         _mm_store_si128(reinterpret_cast<__m128i*>(b.ly + i), _mm256_cvttpd_epi32(row));
@@ -589,150 +592,151 @@ int32_t DecodeT(SQxLumoDecodeContext& c, Reader rd, uint32_t n, typename L::P3* 
     SRawBlock blk;
     bool full = false;
     for (uint32_t k0 = 0; k0 < n && !full; k0 += kBlock) {
-      const uint32_t want = std::min(n - k0, kBlock);
-      const uint32_t got = rd.template Read<L::kColor>(k0, want, blk);
-      if constexpr (kBlockProj) {
-          ProjectBlockInt(q, fd, double(zMin), blk, got);
-          // Every point of the block kept and room for all: one straight pass.
-          const uint64_t all = got >= 64 ? ~uint64_t(0) : (uint64_t(1) << got) - 1;
-          if (!L::kColor && blk.nOk == all && uint64_t(cur) + got <= maxSlots) {
-              WriteBlock<L>(blk, got, cur, xoff, flip, o3, o2);
-              cur += got;
-              if (got < want) break;
-              continue;
-          }
-      }
-      for (uint32_t i = 0; i < got; ++i) {
-        const uint32_t k = k0 + i;
-        Real x = Real(blk.x[i]), y = Real(blk.y[i]), z = Real(blk.z[i]);
-        if (!(z > zMin)) continue;
-
-        uint32_t colour = 0;
-        bool hasColour = false;
-        float intensity = 0.0f;
-        if constexpr (Reader::kAttr && L::kColor) {
-            const uint32_t attr = blk.attr[i];
-            colour = gray ? (attr & 0xFFu) : (attr & 0xFFFFFFu);
-            intensity = float(gray ? (attr & 0xFFu) : (attr >> 24));
-            hasColour = true;
-        }
-
-        // Image positions and the row of the point.
-        T2 lx = 0, ly = 0, rx = 0, ry = 0;
-        double row = 0.0;
-        bool ok;
+        const uint32_t want = std::min(n - k0, kBlock);
+        const uint32_t got = rd.template Read<L::kColor>(k0, want, blk);
         if constexpr (kBlockProj) {
-            ok = (blk.nOk >> i) & 1;
-            lx = blk.lx[i];
-            ly = ry = blk.ly[i];
-            rx = blk.rx[i];
-        } else if (!kPlainPath && inv.on) {
-            Real ax = x, ay = y, az = z;
-            inv.Apply(ax, ay, az);
-            if (bin) ay = ay * Real(2);
-            if constexpr (kFloat2D)
-                ok = ProjectFloat(q, fd, ax, ay, az, false, lx, ly, rx, ry);
-            else
-                ok = ProjectInt(q, fd, ax, ay, az, false, lx, ly, rx, ry);
-            row = double(ly);
-        } else {
-            const Real ay = bin ? y * Real(2) : y;
-            if constexpr (kFloat2D) {
-                ok = ProjectFloat(q, fd, x, ay, z, cmodeProj, lx, ly, rx, ry);
+            ProjectBlockInt(q, fd, double(zMin), blk, got);
+            // Every point of the block kept and room for all: one straight pass.
+            const uint64_t all = got >= 64 ? ~uint64_t(0) : (uint64_t(1) << got) - 1;
+            if (!L::kColor && blk.nOk == all && uint64_t(cur) + got <= maxSlots) {
+                WriteBlock<L>(blk, got, cur, xoff, flip, o3, o2);
+                cur += got;
+                if (got < want) break;
+                continue;
+            }
+        }
+        for (uint32_t i = 0; i < got; ++i) {
+            const uint32_t k = k0 + i;
+            Real x = Real(blk.x[i]), y = Real(blk.y[i]), z = Real(blk.z[i]);
+            if (!(z > zMin)) continue;
+
+            uint32_t colour = 0;
+            bool hasColour = false;
+            float intensity = 0.0f;
+            if constexpr (Reader::kAttr && L::kColor) {
+                const uint32_t attr = blk.attr[i];
+                colour = gray ? (attr & 0xFFu) : (attr & 0xFFFFFFu);
+                intensity = float(gray ? (attr & 0xFFu) : (attr >> 24));
+                hasColour = true;
+            }
+
+            // Image positions and the row of the point.
+            T2 lx = 0, ly = 0, rx = 0, ry = 0;
+            double row = 0.0;
+            bool ok;
+            if constexpr (kBlockProj) {
+                ok = (blk.nOk >> i) & 1;
+                lx = blk.lx[i];
+                ly = ry = blk.ly[i];
+                rx = blk.rx[i];
+            } else if (!kPlainPath && inv.on) {
+                Real ax = x, ay = y, az = z;
+                inv.Apply(ax, ay, az);
+                if (bin) ay = ay * Real(2);
+                if constexpr (kFloat2D)
+                    ok = ProjectFloat(q, fd, ax, ay, az, false, lx, ly, rx, ry);
+                else
+                    ok = ProjectInt(q, fd, ax, ay, az, false, lx, ly, rx, ry);
                 row = double(ly);
-            } else if (colourMode) {
-                if (conv) {
-                    SQxLv2DPoint lp;
-                    if constexpr (std::is_same_v<Real, double>)
-                        conv->CalcColor2DFrom3D(SQxLv3DPoint{x, y, z}, lp);
-                    else
-                        conv->CalcColor2DFrom3D(SQxLv3DPointF{x, y, z}, lp);
-                    lx = lp.x;
-                    ly = lp.y;
-                    rx = ry = 0;
-                    ok = true;
+            } else {
+                const Real ay = bin ? y * Real(2) : y;
+                if constexpr (kFloat2D) {
+                    ok = ProjectFloat(q, fd, x, ay, z, cmodeProj, lx, ly, rx, ry);
+                    row = double(ly);
+                } else if (colourMode) {
+                    if (conv) {
+                        SQxLv2DPoint lp;
+                        if constexpr (std::is_same_v<Real, double>)
+                            conv->CalcColor2DFrom3D(SQxLv3DPoint{x, y, z}, lp);
+                        else
+                            conv->CalcColor2DFrom3D(SQxLv3DPointF{x, y, z}, lp);
+                        lx = lp.x;
+                        ly = lp.y;
+                        rx = ry = 0;
+                        ok = true;
+                    } else {
+                        ok = ProjectInt(q, fd, x, y, z, false, lx, ly, rx, ry);
+                    }
+                    if (lookup) {
+                        colour = LookupColor(c.sColor, lx, ly, colour);
+                        hasColour = true;
+                    }
+                    if (ok && fill) {
+                        int32_t a = 0, b = 0, e = 0, f = 0;
+                        ok = ProjectInt(q, fd, x, ay, z, false, a, b, e, f);
+                        row = double(b);
+                    }
                 } else {
-                    ok = ProjectInt(q, fd, x, y, z, false, lx, ly, rx, ry);
+                    ok = ProjectInt(q, fd, x, ay, z, cmodeProj, lx, ly, rx, ry);
+                    row = double(ly);
                 }
-                if (lookup) {
-                    colour = LookupColor(c.sColor, lx, ly, colour);
-                    hasColour = true;
-                }
-                if (ok && fill) {
-                    int32_t a = 0, b = 0, e = 0, f = 0;
-                    ok = ProjectInt(q, fd, x, ay, z, false, a, b, e, f);
-                    row = double(b);
-                }
+            }
+            if (!ok) continue;
+
+            if (!kPlainPath && res.on) res.Apply(x, y, z);
+            if (!kPlainPath && s2l.on) s2l.Apply(x, y, z);
+            if (filterOn) {
+                SWorkPoint<Real> wp{x, y, z};
+                if (prm.bIsCalibration)
+                    QxLumoInnerUtils::CalibLaser3DPoints<SWorkPoint<Real>, Coef>(wp, prm.sRefLaserLine, Coef(0));
+                wp.x += xoff;
+                if (QxLumoInnerUtils::IsFilter3DPoint(prm, wp)) continue;
+                x = wp.x;
+                y = wp.y;
+                z = wp.z;
             } else {
-                ok = ProjectInt(q, fd, x, ay, z, cmodeProj, lx, ly, rx, ry);
-                row = double(ly);
+                x += xoff;
             }
-        }
-        if (!ok) continue;
-
-        if (!kPlainPath && res.on) res.Apply(x, y, z);
-        if (!kPlainPath && s2l.on) s2l.Apply(x, y, z);
-        if (filterOn) {
-            SWorkPoint<Real> wp{x, y, z};
-            if (prm.bIsCalibration) QxLumoInnerUtils::CalibLaser3DPoints<SWorkPoint<Real>, Coef>(wp, prm.sRefLaserLine, Coef(0));
-            wp.x += xoff;
-            if (QxLumoInnerUtils::IsFilter3DPoint(prm, wp)) continue;
-            x = wp.x;
-            y = wp.y;
-            z = wp.z;
-        } else {
-            x += xoff;
-        }
-        for (uint32_t i = 0; i < nZComp; ++i) {
-            const SQxLumoZCompensateData& zc = c.pZComp[i];
-            if (Real(zc.fZMin) <= z && z < Real(zc.fZMax)) {
-                z += Real(zc.fZAdd);
-                break;
-            }
-        }
-        if (flip) y = -y;
-
-        uint32_t slot;
-        bool newSlot = true;
-        if (!fill) {
-            if (cur >= maxSlots) {
-                full = true;
-                break;
-            }
-            slot = cur++;
-        } else {
-            const double rowF = kFloat2D ? std::floor(row) : row;
-            if (!(rowF >= double(fillBegin) && rowF < double(fillEnd))) continue;
-            const int64_t ir = int64_t(rowF);
-            slot = uint32_t(ir - fillBegin);
-            if (ir < r) {
-                const Real sz = Real(o3[slot].z);
-                if (!(keepFront ? z < sz : z > sz)) continue;
-                newSlot = false;
-            } else {
-                for (int64_t g = r; g < ir; ++g) {
-                    std::memset(&o3[g - fillBegin], 0, sizeof(o3[0]));
-                    std::memset(&o2[g - fillBegin], 0, sizeof(o2[0]));
+            for (uint32_t i = 0; i < nZComp; ++i) {
+                const SQxLumoZCompensateData& zc = c.pZComp[i];
+                if (Real(zc.fZMin) <= z && z < Real(zc.fZMax)) {
+                    z += Real(zc.fZAdd);
+                    break;
                 }
-                r = ir + 1;
             }
-        }
+            if (flip) y = -y;
 
-        typename L::P3& d3 = o3[slot];
-        d3.x = x;
-        d3.y = y;
-        d3.z = z;
-        if constexpr (L::kIndex) d3.nIndex = int32_t(slot);
-        if constexpr (L::kColor) {
-            if (hasColour) L::SetColor(d3, colour);
-            if constexpr (L::kIntensity) {
-                if (Reader::kAttr) L::SetIntensity(d3, intensity);
+            uint32_t slot;
+            bool newSlot = true;
+            if (!fill) {
+                if (cur >= maxSlots) {
+                    full = true;
+                    break;
+                }
+                slot = cur++;
+            } else {
+                const double rowF = kFloat2D ? std::floor(row) : row;
+                if (!(rowF >= double(fillBegin) && rowF < double(fillEnd))) continue;
+                const int64_t ir = int64_t(rowF);
+                slot = uint32_t(ir - fillBegin);
+                if (ir < r) {
+                    const Real sz = Real(o3[slot].z);
+                    if (!(keepFront ? z < sz : z > sz)) continue;
+                    newSlot = false;
+                } else {
+                    for (int64_t g = r; g < ir; ++g) {
+                        std::memset(&o3[g - fillBegin], 0, sizeof(o3[0]));
+                        std::memset(&o2[g - fillBegin], 0, sizeof(o2[0]));
+                    }
+                    r = ir + 1;
+                }
             }
+
+            typename L::P3& d3 = o3[slot];
+            d3.x = x;
+            d3.y = y;
+            d3.z = z;
+            if constexpr (L::kIndex) d3.nIndex = int32_t(slot);
+            if constexpr (L::kColor) {
+                if (hasColour) L::SetColor(d3, colour);
+                if constexpr (L::kIntensity) {
+                    if (Reader::kAttr) L::SetIntensity(d3, intensity);
+                }
+            }
+            Write2D(o2[slot], int32_t(slot), lx, ly, rx, ry);
+            if (newSlot && singleEye) (k < firstEyeRaw ? keptFirst : keptSecond)++;
         }
-        Write2D(o2[slot], int32_t(slot), lx, ly, rx, ry);
-        if (newSlot && singleEye) (k < firstEyeRaw ? keptFirst : keptSecond)++;
-      }
-      if (got < want) break;
+        if (got < want) break;
     }
 
     uint32_t count = cur;
@@ -761,8 +765,8 @@ int32_t DecodeT(SQxLumoDecodeContext& c, Reader rd, uint32_t n, typename L::P3* 
 }
 
 template <class L>
-int32_t DecodeLayout(SQxLumoDecodeContext& c, bool delta, const uint8_t* raw, uint64_t rawLen, uint32_t n,
-                     void* o3, void* o2) {
+int32_t DecodeLayout(SQxLumoDecodeContext& c, bool delta, const uint8_t* raw, uint64_t rawLen, uint32_t n, void* o3,
+                     void* o2) {
     auto* p3 = static_cast<typename L::P3*>(o3);
     auto* p2 = static_cast<typename L::P2*>(o2);
     if (c.bSingleEye) {
@@ -805,15 +809,24 @@ bool QxLumoUseVectorDecode(bool on) {
 void QxLumoAddXOffset(int32_t layout, void* out3D, uint32_t count, double xOffset) {
     if (!out3D) return;
     switch (layout) {
-        case 0: return AddXOffset<SLayout0>(out3D, count, xOffset);
-        case 1: return AddXOffset<SLayout1>(out3D, count, xOffset);
-        case 2: return AddXOffset<SLayout2>(out3D, count, xOffset);
-        case 3: return AddXOffset<SLayout3>(out3D, count, xOffset);
-        case 4: return AddXOffset<SLayout4>(out3D, count, xOffset);
-        case 5: return AddXOffset<SLayout5>(out3D, count, xOffset);
-        case 6: return AddXOffset<SLayout6>(out3D, count, xOffset);
-        case 7: return AddXOffset<SLayout7>(out3D, count, xOffset);
-        default: return;
+        case 0:
+            return AddXOffset<SLayout0>(out3D, count, xOffset);
+        case 1:
+            return AddXOffset<SLayout1>(out3D, count, xOffset);
+        case 2:
+            return AddXOffset<SLayout2>(out3D, count, xOffset);
+        case 3:
+            return AddXOffset<SLayout3>(out3D, count, xOffset);
+        case 4:
+            return AddXOffset<SLayout4>(out3D, count, xOffset);
+        case 5:
+            return AddXOffset<SLayout5>(out3D, count, xOffset);
+        case 6:
+            return AddXOffset<SLayout6>(out3D, count, xOffset);
+        case 7:
+            return AddXOffset<SLayout7>(out3D, count, xOffset);
+        default:
+            return;
     }
 }
 
@@ -821,22 +834,31 @@ bool QxLumoIsOffsetLast(const SQxLaserResultAfterProcParam& p) {
     return !p.bIsCalibration && p.nFilterFlags == 0 && !p.bFillPoint;
 }
 
-int32_t QxLumoDecodePoints(SQxLumoDecodeContext& ctx, int32_t layout, bool delta, const uint8_t* raw,
-                           uint64_t rawLen, uint32_t rawCount, void* out3D, void* out2D) {
+int32_t QxLumoDecodePoints(SQxLumoDecodeContext& ctx, int32_t layout, bool delta, const uint8_t* raw, uint64_t rawLen,
+                           uint32_t rawCount, void* out3D, void* out2D) {
     ctx.nKeptFirstEye = ctx.nKeptSecondEye = 0;
     if (!ctx.pParam || !ctx.pQ || !out3D || !out2D) return layout >= 0 && layout <= 7 ? 0 : -1;
     if (!raw) rawLen = 0;
     if (!ctx.pZComp) ctx.nZComp = 0;
     switch (layout) {
-        case 0: return DecodeLayout<SLayout0>(ctx, delta, raw, rawLen, rawCount, out3D, out2D);
-        case 1: return DecodeLayout<SLayout1>(ctx, delta, raw, rawLen, rawCount, out3D, out2D);
-        case 2: return DecodeLayout<SLayout2>(ctx, delta, raw, rawLen, rawCount, out3D, out2D);
-        case 3: return DecodeLayout<SLayout3>(ctx, delta, raw, rawLen, rawCount, out3D, out2D);
-        case 4: return DecodeLayout<SLayout4>(ctx, delta, raw, rawLen, rawCount, out3D, out2D);
-        case 5: return DecodeLayout<SLayout5>(ctx, delta, raw, rawLen, rawCount, out3D, out2D);
-        case 6: return DecodeLayout<SLayout6>(ctx, delta, raw, rawLen, rawCount, out3D, out2D);
-        case 7: return DecodeLayout<SLayout7>(ctx, delta, raw, rawLen, rawCount, out3D, out2D);
-        default: return -1;
+        case 0:
+            return DecodeLayout<SLayout0>(ctx, delta, raw, rawLen, rawCount, out3D, out2D);
+        case 1:
+            return DecodeLayout<SLayout1>(ctx, delta, raw, rawLen, rawCount, out3D, out2D);
+        case 2:
+            return DecodeLayout<SLayout2>(ctx, delta, raw, rawLen, rawCount, out3D, out2D);
+        case 3:
+            return DecodeLayout<SLayout3>(ctx, delta, raw, rawLen, rawCount, out3D, out2D);
+        case 4:
+            return DecodeLayout<SLayout4>(ctx, delta, raw, rawLen, rawCount, out3D, out2D);
+        case 5:
+            return DecodeLayout<SLayout5>(ctx, delta, raw, rawLen, rawCount, out3D, out2D);
+        case 6:
+            return DecodeLayout<SLayout6>(ctx, delta, raw, rawLen, rawCount, out3D, out2D);
+        case 7:
+            return DecodeLayout<SLayout7>(ctx, delta, raw, rawLen, rawCount, out3D, out2D);
+        default:
+            return -1;
     }
 }
 

@@ -10,7 +10,6 @@
 
 class CQxXilinxPointConvertor;
 
-
 // The colour lookup image, locked for the whole decode: 3 bytes per pixel
 // (b0 b1 b2), rows of nPitch bytes; (nOriginX, nOriginY) is the position of
 // its first pixel in the full image. pData null: no lookup.
@@ -25,22 +24,22 @@ struct SQxLumoColorImage {
 
 struct SQxLumoDecodeContext {
     const SQxLaserResultAfterProcParam* pParam = nullptr;  // required
-    const double* pQ = nullptr;                // 16 doubles; required
+    const double* pQ = nullptr;                            // 16 doubles; required
     int32_t nFixedDisparity = 0;
-    const double* pInverseRT = nullptr;        // 3 x 4; null when neutral
-    const double* pResultRT = nullptr;         // null when not applied
-    const double* pStereo2Left = nullptr;      // null when off
+    const double* pInverseRT = nullptr;    // 3 x 4; null when neutral
+    const double* pResultRT = nullptr;     // null when not applied
+    const double* pStereo2Left = nullptr;  // null when off
     bool bBinMode = false;
     bool bCMode = false;
     bool bColor2D = false;
     bool bGrayAttr = false;
     bool bSingleEye = false;
-    uint32_t nFirstEyeRaw = 0;                 // raw indices below it are the first eye
+    uint32_t nFirstEyeRaw = 0;  // raw indices below it are the first eye
     const SQxLumoZCompensateData* pZComp = nullptr;
     uint32_t nZComp = 0;
     const CQxXilinxPointConvertor* pConvertor = nullptr;
     SQxLumoColorImage sColor;
-    uint32_t nMaxSlots = 0;                    // records the output arrays hold
+    uint32_t nMaxSlots = 0;  // records the output arrays hold
 
     // Set by every decode (single-eye frames).
     uint32_t nKeptFirstEye = 0;
@@ -51,8 +50,8 @@ struct SQxLumoDecodeContext {
 // arrays, both required, each with room for ctx.nMaxSlots records). Delta
 // applies to dual-eye frames only. Never reads past rawLen nor writes past
 // nMaxSlots. Returns the number of records written; -1 for a bad layout.
-int32_t QxLumoDecodePoints(SQxLumoDecodeContext& ctx, int32_t layout, bool delta, const uint8_t* raw,
-                           uint64_t rawLen, uint32_t rawCount, void* out3D, void* out2D);
+int32_t QxLumoDecodePoints(SQxLumoDecodeContext& ctx, int32_t layout, bool delta, const uint8_t* raw, uint64_t rawLen,
+                           uint32_t rawCount, void* out3D, void* out2D);
 
 // True when the X offset of `p` is the last step applied to x (no
 // calibration mapping, range filter or fill, which look at the shifted x

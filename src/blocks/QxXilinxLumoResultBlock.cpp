@@ -38,8 +38,8 @@ bool CQxXilinxLumoResultBlock::CreateInstance(
     uint64_t frameIndex, uint64_t encoder, bool angleValid, float angle, uint8_t lastLine, uint8_t singleEye,
     uint32_t pointCount, const uint8_t* frameHead, const uint8_t* tear, IQxUnknown* additionData,
     IQxRandomMemBlockPool* pool, uint32_t capacity, EQxXilinxEyeDataCompressType compress, uint8_t color2D,
-    CQxXilinxPointConvertor* convertor, IQxSurface* colorLookup, SQxLumoZCompensateData* zComp,
-    uint32_t zCompCount, CQxXilinxDeviceFrameParamData* frameParam, IQxDataBlock** out) {
+    CQxXilinxPointConvertor* convertor, IQxSurface* colorLookup, SQxLumoZCompensateData* zComp, uint32_t zCompCount,
+    CQxXilinxDeviceFrameParamData* frameParam, IQxDataBlock** out) {
     if (!out) return false;
     auto* b = new (std::nothrow) CQxXilinxLumoResultBlock();
     if (!b) {
@@ -158,8 +158,7 @@ const void* CQxXilinxLumoResultBlock::Get2DResult(EQxResultDataType type, int32_
     return count ? m_p2D : nullptr;
 }
 
-int32_t CQxXilinxLumoResultBlock::GetResult(EQxResultDataType type, void* points3D, void* points2D,
-                                            int32_t& count) {
+int32_t CQxXilinxLumoResultBlock::GetResult(EQxResultDataType type, void* points3D, void* points2D, int32_t& count) {
     count = 0;
     if (!_IsLayout(type)) return 0;
     if (!points3D && !points2D) {
@@ -208,16 +207,15 @@ uint16_t CQxXilinxLumoResultBlock::GetSingleEyePoint(uint8_t firstEye) {
 // Takes (or grows) the block's own output buffer for layout t: capacity 3D
 // records, capacity 2D records, then the two 512-byte tear arrays.
 bool CQxXilinxLumoResultBlock::_PrepareOutput(int32_t t) {
-    const uint64_t need = uint64_t(m_nCapacity) * (QxLumo3DRecordSize(t) + QxLumo2DRecordSize(t)) +
-                          2ull * kTearArrayBytes;
+    const uint64_t need =
+        uint64_t(m_nCapacity) * (QxLumo3DRecordSize(t) + QxLumo2DRecordSize(t)) + 2ull * kTearArrayBytes;
     if (!m_pOutput || m_nOutputSize < need) {
         QxSafeRelease(&m_pOutput);
         m_nOutputSize = 0;
         m_p3D = m_p2D = nullptr;
         m_pTearPoints[0] = m_pTearPoints[1] = nullptr;
         m_nCachedType = -1;
-        if (need > kQxMaxMemBlockSize || !m_pPool || !m_pPool->QueryBlock(uint32_t(need), &m_pOutput) ||
-            !m_pOutput) {
+        if (need > kQxMaxMemBlockSize || !m_pPool || !m_pPool->QueryBlock(uint32_t(need), &m_pOutput) || !m_pOutput) {
             QxSafeRelease(&m_pOutput);
             QxLogUtils::PrintLog(1, "Result Block: no output memory for %u points", m_nCapacity);
             return false;
@@ -285,14 +283,15 @@ void CQxXilinxLumoResultBlock::_Decode(int32_t t, void* out3D, void* out2D) {
     const bool own = out3D == nullptr;
     if (own && t == m_nCachedType && !m_bNeedDecode) return;
     if (own) m_bAhead = false;
-    if (!m_pPoints || (m_nOriPointCount == 0 && !m_sParam.bFillPoint && !m_pTear) ||
-        m_nCapacity < m_nOriPointCount) {
+    if (!m_pPoints || (m_nOriPointCount == 0 && !m_sParam.bFillPoint && !m_pTear) || m_nCapacity < m_nOriPointCount) {
         if (own) m_bNeedDecode = false;
         if (!own) m_nCallerCount = 0;
         return;
     }
-    if (own) m_nCount = 0;
-    else m_nCallerCount = 0;
+    if (own)
+        m_nCount = 0;
+    else
+        m_nCallerCount = 0;
 
     SQxLockMemory raw;
     if (!m_pPoints->LockMemory(raw)) return;
@@ -310,8 +309,10 @@ void CQxXilinxLumoResultBlock::_Decode(int32_t t, void* out3D, void* out2D) {
     m_pPoints->UnLockMemory();
     m_nKeptFirstEye = ctx.nKeptFirstEye;
     m_nKeptSecondEye = ctx.nKeptSecondEye;
-    if (own) m_nCount = n > 0 ? n : 0;
-    else m_nCallerCount = n > 0 ? n : 0;
+    if (own)
+        m_nCount = n > 0 ? n : 0;
+    else
+        m_nCallerCount = n > 0 ? n : 0;
 
     _ReadVolume();
     _FillTear();

@@ -43,8 +43,9 @@ int DetailDesc(const SQxLvNubraInfo* info, SQxLvEyeDeviceInfoEx* out) {
 }  // namespace
 
 QXLV_API int QxLv_SetCaptureMode(QxLvDeviceHandle handle, int mode) {
-    return Call<Sensor>(F(__func__, kNoSensorTool), handle, {},
-                        [&](IQxLumotrixDevice* s) { return s->SetCaptureMode(EQxCaptureMode(mode)); }, mode);
+    return Call<Sensor>(
+        F(__func__, kNoSensorTool), handle, {},
+        [&](IQxLumotrixDevice* s) { return s->SetCaptureMode(EQxCaptureMode(mode)); }, mode);
 }
 
 QXLV_API int QxLv_GetCaptureMode(QxLvDeviceHandle handle, int* error) {
@@ -59,8 +60,9 @@ QXLV_API int QxLv_IsSupportCaptureMode(QxLvDeviceHandle handle, int* error) {
 }
 
 QXLV_API int QxLv_EnableSideCapture(QxLvDeviceHandle handle, int flag) {
-    return Call<Sensor>(F(__func__, kNoSensor), handle, {},
-                        [&](IQxLumotrixDevice* s) { return s->EnableSideCapture(uint8_t(flag)); }, flag);
+    return Call<Sensor>(
+        F(__func__, kNoSensor), handle, {}, [&](IQxLumotrixDevice* s) { return s->EnableSideCapture(uint8_t(flag)); },
+        flag);
 }
 
 QXLV_API int QxLv_IsEnableSideCapture(QxLvDeviceHandle handle, int* error) {
@@ -69,24 +71,26 @@ QXLV_API int QxLv_IsEnableSideCapture(QxLvDeviceHandle handle, int* error) {
 }
 
 QXLV_API int QxLv_SetTrackingScanPara(QxLvDeviceHandle handle, SQxTrackingScanPara* para, int outputRate) {
-    return Call<Sensor>(F(__func__, kNoSensor), handle, {},
-                        [&](IQxLumotrixDevice* s) { return s->SetTrackingScanPara(para, uint32_t(outputRate)); },
-                        para, outputRate);
+    return Call<Sensor>(
+        F(__func__, kNoSensor), handle, {},
+        [&](IQxLumotrixDevice* s) { return s->SetTrackingScanPara(para, uint32_t(outputRate)); }, para, outputRate);
 }
 
 QXLV_API int QxLv_GetTrackingScanPara(QxLvDeviceHandle handle, SQxTrackingScanPara* para) {
-    return Call<Sensor>(F(__func__, kNoSensorTool), handle, {},
-                        [&](IQxLumotrixDevice* s) { return s->GetTrackingScanPara(para); }, para);
+    return Call<Sensor>(
+        F(__func__, kNoSensorTool), handle, {}, [&](IQxLumotrixDevice* s) { return s->GetTrackingScanPara(para); },
+        para);
 }
 
 QXLV_API int QxLv_SetToTrackingScanMode(QxLvDeviceHandle handle, SQxTrackingScanPara* para) {
-    return Call<Sensor>(F(__func__, kNoSensor), handle, {},
-                        [&](IQxLumotrixDevice* s) { return s->SetToTrackingScanMode(para); }, para);
+    return Call<Sensor>(
+        F(__func__, kNoSensor), handle, {}, [&](IQxLumotrixDevice* s) { return s->SetToTrackingScanMode(para); }, para);
 }
 
 QXLV_API int QxLv_RestoreToNonTrackingScanMode(QxLvDeviceHandle handle, SQxTrackingScanPara* para) {
-    return Call<Sensor>(F(__func__, kNoSensor), handle, {},
-                        [&](IQxLumotrixDevice* s) { return s->RestoreToNonTrackingScanMode(para); }, para);
+    return Call<Sensor>(
+        F(__func__, kNoSensor), handle, {}, [&](IQxLumotrixDevice* s) { return s->RestoreToNonTrackingScanMode(para); },
+        para);
 }
 
 QXLV_API int QxLv_IsSupportLowExp(QxLvDeviceHandle handle, int* error) {
@@ -94,35 +98,39 @@ QXLV_API int QxLv_IsSupportLowExp(QxLvDeviceHandle handle, int* error) {
 }
 
 QXLV_API int QxLv_EnableLowExp(QxLvDeviceHandle handle, int flag) {
-    return Call<Sensor>(F(__func__, kNoSensor), handle, {},
-                        [&](IQxLumotrixDevice* s) { return s->EnableLowExp(uint8_t(flag)); }, flag);
+    return Call<Sensor>(
+        F(__func__, kNoSensor), handle, {}, [&](IQxLumotrixDevice* s) { return s->EnableLowExp(uint8_t(flag)); }, flag);
 }
 
 QXLV_API int QxLv_IsEnableLowExp(QxLvDeviceHandle handle, int* error) {
-    return Get<Sensor>(F(__func__, kNoSensor, kHandleFirst), handle, error, 0, Flag(&IQxLumotrixDevice::IsEnableLowExp));
+    return Get<Sensor>(F(__func__, kNoSensor, kHandleFirst), handle, error, 0,
+                       Flag(&IQxLumotrixDevice::IsEnableLowExp));
 }
 
 QXLV_API int QxLv_EnableISPAWB(QxLvDeviceHandle handle, int flag) {
-    return Call<Sensor>(F(__func__, kNoSensor), handle, {},
-                        [&](IQxLumotrixDevice* s) { return s->EnableISPAWB(uint8_t(flag)); }, flag);
+    return Call<Sensor>(
+        F(__func__, kNoSensor), handle, {}, [&](IQxLumotrixDevice* s) { return s->EnableISPAWB(uint8_t(flag)); }, flag);
 }
 
 QXLV_API int QxLv_IsEnableISPAWB(QxLvDeviceHandle handle, int* error) {
-    return Get<Sensor>(F(__func__, kNoSensor, kHandleFirst), handle, error, 0, Flag(&IQxLumotrixDevice::IsEnableISPAWB));
+    return Get<Sensor>(F(__func__, kNoSensor, kHandleFirst), handle, error, 0,
+                       Flag(&IQxLumotrixDevice::IsEnableISPAWB));
 }
 
 QXLV_API int QxLv_EnableISPCCM(QxLvDeviceHandle handle, int flag) {
-    return Call<Sensor>(F(__func__, kNoSensor), handle, {},
-                        [&](IQxLumotrixDevice* s) { return s->EnableISPCCM(uint8_t(flag)); }, flag);
+    return Call<Sensor>(
+        F(__func__, kNoSensor), handle, {}, [&](IQxLumotrixDevice* s) { return s->EnableISPCCM(uint8_t(flag)); }, flag);
 }
 
 QXLV_API int QxLv_IsEnableISPCCM(QxLvDeviceHandle handle, int* error) {
-    return Get<Sensor>(F(__func__, kNoSensor, kHandleFirst), handle, error, 0, Flag(&IQxLumotrixDevice::IsEnableISPCCM));
+    return Get<Sensor>(F(__func__, kNoSensor, kHandleFirst), handle, error, 0,
+                       Flag(&IQxLumotrixDevice::IsEnableISPCCM));
 }
 
 QXLV_API int QxLv_EnableISPBeautify(QxLvDeviceHandle handle, int flag) {
-    return Call<Sensor>(F(__func__, kNoSensor), handle, {},
-                        [&](IQxLumotrixDevice* s) { return s->EnableISPBeautify(uint8_t(flag)); }, flag);
+    return Call<Sensor>(
+        F(__func__, kNoSensor), handle, {}, [&](IQxLumotrixDevice* s) { return s->EnableISPBeautify(uint8_t(flag)); },
+        flag);
 }
 
 QXLV_API int QxLv_IsEnableISPBeautify(QxLvDeviceHandle handle, int* error) {
@@ -136,8 +144,9 @@ QXLV_API int QxLv_IsSupportTimeStamp(QxLvDeviceHandle handle, int* error) {
 }
 
 QXLV_API int QxLv_EnableTimeStamp(QxLvDeviceHandle handle, int flag) {
-    return Call<Sensor>(F(__func__, kNoSensor), handle, {},
-                        [&](IQxLumotrixDevice* s) { return s->EnableTimeStamp(uint8_t(flag)); }, flag);
+    return Call<Sensor>(
+        F(__func__, kNoSensor), handle, {}, [&](IQxLumotrixDevice* s) { return s->EnableTimeStamp(uint8_t(flag)); },
+        flag);
 }
 
 QXLV_API int QxLv_IsEnableTimeStamp(QxLvDeviceHandle handle, int* error) {
@@ -147,13 +156,16 @@ QXLV_API int QxLv_IsEnableTimeStamp(QxLvDeviceHandle handle, int* error) {
 
 QXLV_API uint64_t QxLv_GetTimeStamp(QxLvDeviceHandle handle, int* error) {
     return Get<Sensor>(F(__func__, kNoSensor, kHandleFirst), handle, error, uint64_t(0),
-                       [](IQxLumotrixDevice* s, int& c) { return ReadOut(c, uint64_t(0), [&](auto& v) { return s->GetTimeStamp(v); }); });
+                       [](IQxLumotrixDevice* s, int& c) {
+                           return ReadOut(c, uint64_t(0), [&](auto& v) { return s->GetTimeStamp(v); });
+                       });
 }
 
 QXLV_API int QxLv_ConfigDetectEnvLevel(QxLvDeviceHandle handle, int envType, int level) {
-    return Call<Sensor>(F(__func__, kNoSensorTool), handle, {}, [&](IQxLumotrixDevice* s) {
-        return s->ConfigDetectEnvLevel(EQxEnvType(envType), uint32_t(level));
-    }, envType, level);
+    return Call<Sensor>(
+        F(__func__, kNoSensorTool), handle, {},
+        [&](IQxLumotrixDevice* s) { return s->ConfigDetectEnvLevel(EQxEnvType(envType), uint32_t(level)); }, envType,
+        level);
 }
 
 QXLV_API SQxEnvLevel QxLv_GetConfigDetectEnvLevel(QxLvDeviceHandle handle, int* error) {
@@ -163,14 +175,18 @@ QXLV_API SQxEnvLevel QxLv_GetConfigDetectEnvLevel(QxLvDeviceHandle handle, int* 
 }
 
 QXLV_API SQxLvRange QxLv_GetDetectEnvLevelRange(QxLvDeviceHandle handle, int envType, int* error) {
-    return Get<Sensor>(F(__func__, kNoSensorTool), handle, error, SQxLvRange{}, [&](IQxLumotrixDevice* s, int& c) {
-        return ReadOut(c, SQxLvRange{}, [&](auto& v) { return s->GetDetectEnvLevelRange(EQxEnvType(envType), v); });
-    }, envType);
+    return Get<Sensor>(
+        F(__func__, kNoSensorTool), handle, error, SQxLvRange{},
+        [&](IQxLumotrixDevice* s, int& c) {
+            return ReadOut(c, SQxLvRange{}, [&](auto& v) { return s->GetDetectEnvLevelRange(EQxEnvType(envType), v); });
+        },
+        envType);
 }
 
 QXLV_API int QxLv_EnableCompress(QxLvDeviceHandle handle, int flag) {
-    return Call<Sensor>(F(__func__, kNoSensorTool), handle, {},
-                        [&](IQxLumotrixDevice* s) { return s->EnableCompress(uint8_t(flag)); }, flag);
+    return Call<Sensor>(
+        F(__func__, kNoSensorTool), handle, {}, [&](IQxLumotrixDevice* s) { return s->EnableCompress(uint8_t(flag)); },
+        flag);
 }
 
 QXLV_API int QxLv_IsEnableCompress(QxLvDeviceHandle handle, int* error) {
@@ -185,16 +201,18 @@ QXLV_API int QxLv_IsSupportHighFrequenceFallingEdge(QxLvDeviceHandle handle, int
 }
 
 QXLV_API int QxLv_GetResolution(QxLvDeviceHandle handle, SQxVideoResolution* res) {
-    return Call<Device<IQxDevice>>(F(__func__, keErrorCode_NullHandle), handle, {{!res, keErrorCode_InvalidParam}},
-                                   [&](IQxDevice* d) {
-                                       d->GetResolution(*res);
-                                       return 0;
-                                   }, res);
+    return Call<Device<IQxDevice>>(
+        F(__func__, keErrorCode_NullHandle), handle, {{!res, keErrorCode_InvalidParam}},
+        [&](IQxDevice* d) {
+            d->GetResolution(*res);
+            return 0;
+        },
+        res);
 }
 
 QXLV_API int QxLv_QueryDeviceDetailDesc(const SQxLvNubraInfo* info, SQxLvEyeDeviceInfoEx* out) {
-    return App({__func__}, {{!info || !out, keErrorCode_InvalidParam}}, [&] { return DetailDesc(info, out); }, info,
-               out);
+    return App(
+        {__func__}, {{!info || !out, keErrorCode_InvalidParam}}, [&] { return DetailDesc(info, out); }, info, out);
 }
 
 QXLV_API uint32_t QxLv_GetUsingMemorySize(int* error) {

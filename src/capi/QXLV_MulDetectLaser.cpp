@@ -69,38 +69,47 @@ uint8_t MulDevFlag(const char* name, void* handle, int* code, Fn&& fn) {
 // A setter whose tool operation has no result: 0.
 template <class Op, class... A>
 int MulDevVoid(const char* name, void* handle, Op op, const A&... args) {
-    return MulDev(F(name), handle, {}, [&](IQxDetectMultiDevLaser* t) {
-        op(t);
-        return 0;
-    }, args...);
+    return MulDev(
+        F(name), handle, {},
+        [&](IQxDetectMultiDevLaser* t) {
+            op(t);
+            return 0;
+        },
+        args...);
 }
 
 // A value getter: a null out gives nullCode, else *out = get(tool) and 0.
 template <class T, class Get>
 int MulDevValue(const char* name, void* handle, T* out, int nullCode, Get get) {
-    return MulDev(F(name), handle, {{!out, nullCode}}, [&](IQxDetectMultiDevLaser* t) {
-        *out = static_cast<T>(get(t));
-        return 0;
-    }, out);
+    return MulDev(
+        F(name), handle, {{!out, nullCode}},
+        [&](IQxDetectMultiDevLaser* t) {
+            *out = static_cast<T>(get(t));
+            return 0;
+        },
+        out);
 }
 
 // The current one-shot line copied with the copy rule of every array getter.
 template <class T>
 int CopyResult(const char* name, void* handle, T* points, int* count, bool twoD) {
-    return MulDev(F(name), handle, {{!count, keErrorCode_NullParam}}, [&](IQxDetectMultiDevLaser* t) -> int {
-        IQxDetectResult* r = nullptr;
-        if (t->GetDetectResult(&r) != 0 || !r) return QxSafeRelease(&r), -1;
-        auto* line = dynamic_cast<IQxDetectLaserResult*>(r);
-        int n = 0;
-        const void* src = !line ? nullptr
-                          : twoD ? line->Get2DResult(keResultDataType_Position, n)
-                                 : line->Get3DResult(keResultDataType_Position, n);
-        const int k = std::min(std::max(n, 0), *count);
-        if (line && k > 0 && src && points) std::memcpy(points, src, size_t(k) * sizeof(T));
-        *count = std::max(n, 0);
-        r->Release();
-        return line ? 0 : -1;
-    }, points, count);
+    return MulDev(
+        F(name), handle, {{!count, keErrorCode_NullParam}},
+        [&](IQxDetectMultiDevLaser* t) -> int {
+            IQxDetectResult* r = nullptr;
+            if (t->GetDetectResult(&r) != 0 || !r) return QxSafeRelease(&r), -1;
+            auto* line = dynamic_cast<IQxDetectLaserResult*>(r);
+            int n = 0;
+            const void* src = !line  ? nullptr
+                              : twoD ? line->Get2DResult(keResultDataType_Position, n)
+                                     : line->Get3DResult(keResultDataType_Position, n);
+            const int k = std::min(std::max(n, 0), *count);
+            if (line && k > 0 && src && points) std::memcpy(points, src, size_t(k) * sizeof(T));
+            *count = std::max(n, 0);
+            r->Release();
+            return line ? 0 : -1;
+        },
+        points, count);
 }
 
 // A start of continuous detection: a sink over the tool's resolution.
@@ -136,15 +145,18 @@ struct SQxDevices {
 
 QXLV_API QxLvMulDevHandle QxLv_BeginMultiDeviceDetectLaser(QxLvDeviceHandle* handles, int count, int* code) {
     void* handle = nullptr;
-    const int r = App({__func__}, {{!handles || count < 2, keErrorCode_CreateToolFailed}}, [&]() -> int {
-        IQxDetectLaser* tool = nullptr;
-        const int c = QxSDKAppHelper::CreateMultiLaserSolvnaeTool(handles, count, &tool);
-        if (c != 0 || !tool) return QxSafeRelease(&tool), int(keErrorCode_CreateToolFailed);
-        std::lock_guard<std::mutex> lk(s_handleLock);
-        s_handles.insert(tool);
-        handle = tool;
-        return 0;
-    }, handles, count);
+    const int r = App(
+        {__func__}, {{!handles || count < 2, keErrorCode_CreateToolFailed}},
+        [&]() -> int {
+            IQxDetectLaser* tool = nullptr;
+            const int c = QxSDKAppHelper::CreateMultiLaserSolvnaeTool(handles, count, &tool);
+            if (c != 0 || !tool) return QxSafeRelease(&tool), int(keErrorCode_CreateToolFailed);
+            std::lock_guard<std::mutex> lk(s_handleLock);
+            s_handles.insert(tool);
+            handle = tool;
+            return 0;
+        },
+        handles, count);
     if (code) *code = r;
     return r == 0 ? handle : nullptr;
 }
@@ -170,17 +182,20 @@ void QxDetectUtils::EndAllMulDevTools() {
 }
 
 QXLV_API int QxLv_EndMultiDeviceDetectLaser(QxLvMulDevHandle* handle) {
-    return Free(__func__, int(keErrorCode_NotSupported), [&]() -> int {
-        if (!handle) return -1;
-        IQxDetectLaser* tool = nullptr;
-        {
-            std::lock_guard<std::mutex> lk(s_handleLock);
-            if (*handle && s_handles.erase(*handle)) tool = static_cast<IQxDetectLaser*>(*handle);
-        }
-        if (tool) EndTool(tool);
-        *handle = nullptr;
-        return 0;
-    }, handle);
+    return Free(
+        __func__, int(keErrorCode_NotSupported),
+        [&]() -> int {
+            if (!handle) return -1;
+            IQxDetectLaser* tool = nullptr;
+            {
+                std::lock_guard<std::mutex> lk(s_handleLock);
+                if (*handle && s_handles.erase(*handle)) tool = static_cast<IQxDetectLaser*>(*handle);
+            }
+            if (tool) EndTool(tool);
+            *handle = nullptr;
+            return 0;
+        },
+        handle);
 }
 
 QXLV_API uint8_t QxLv_IsMasterDev(QxLvMulDevHandle handle, QxLvDeviceHandle device) {
@@ -194,12 +209,15 @@ QXLV_API uint8_t QxLv_IsMasterDev(QxLvMulDevHandle handle, QxLvDeviceHandle devi
 
 QXLV_API int QxLv_SetMulDevLaserStandard(QxLvMulDevHandle handle, SQxLvROIRect* left, int leftCount,
                                          SQxLvROIRect* right, int rightCount, double maxDeviation) {
-    return MulDev(F(__func__), handle, {}, [&](IQxDetectMultiDevLaser* t) {
-        std::vector<SQxLvROIRect> l, r;
-        if (left && leftCount > 0) l.assign(left, left + leftCount);
-        if (right && rightCount > 0) r.assign(right, right + rightCount);
-        return t->SetLaserStandard(int(maxDeviation), l, r);
-    }, left, leftCount, right, rightCount, maxDeviation);
+    return MulDev(
+        F(__func__), handle, {},
+        [&](IQxDetectMultiDevLaser* t) {
+            std::vector<SQxLvROIRect> l, r;
+            if (left && leftCount > 0) l.assign(left, left + leftCount);
+            if (right && rightCount > 0) r.assign(right, right + rightCount);
+            return t->SetLaserStandard(int(maxDeviation), l, r);
+        },
+        left, leftCount, right, rightCount, maxDeviation);
 }
 
 QXLV_API int QxLv_ClearMulDevLaserStandard(QxLvMulDevHandle handle) {
@@ -207,48 +225,56 @@ QXLV_API int QxLv_ClearMulDevLaserStandard(QxLvMulDevHandle handle) {
 }
 
 QXLV_API int QxLv_SetMulDevLaserThres(QxLvMulDevHandle handle, uint32_t threshold) {
-    return MulDev(F(__func__), handle, {}, [&](IQxDetectMultiDevLaser* t) {
-        return t->SetLaserThres(int(std::min<uint32_t>(threshold, 0x7FFFFFFF)));
-    }, threshold);
+    return MulDev(
+        F(__func__), handle, {},
+        [&](IQxDetectMultiDevLaser* t) { return t->SetLaserThres(int(std::min<uint32_t>(threshold, 0x7FFFFFFF))); },
+        threshold);
 }
 
 QXLV_API int QxLv_ConfigMulDevLaserLineFilterHeight(QxLvMulDevHandle handle, double height) {
-    return MulDev(F(__func__), handle, {}, [&](IQxDetectMultiDevLaser* t) {
-        double range[2] = {kNoLowBound, height};
-        return t->SetFilterRange(kHeightFilter, range);
-    }, height);
+    return MulDev(
+        F(__func__), handle, {},
+        [&](IQxDetectMultiDevLaser* t) {
+            double range[2] = {kNoLowBound, height};
+            return t->SetFilterRange(kHeightFilter, range);
+        },
+        height);
 }
 
 QXLV_API int QxLv_ConfigMulDevLaserLineMaxDeviation(QxLvMulDevHandle handle, double deviation) {
-    return MulDev(F(__func__), handle, {}, [&](IQxDetectMultiDevLaser* t) { return t->SetMaxDeviation(deviation); },
-                  deviation);
+    return MulDev(
+        F(__func__), handle, {}, [&](IQxDetectMultiDevLaser* t) { return t->SetMaxDeviation(deviation); }, deviation);
 }
 
 QXLV_API int QxLv_ConfigMulDevLaserBeginOffsetValue(QxLvMulDevHandle handle, double offset) {
-    return MulDev(F(__func__), handle, {}, [&](IQxDetectMultiDevLaser* t) { return t->SetOffsetValue(offset); },
-                  offset);
+    return MulDev(
+        F(__func__), handle, {}, [&](IQxDetectMultiDevLaser* t) { return t->SetOffsetValue(offset); }, offset);
 }
 
 QXLV_API int QxLv_SetMulDevPointCloudProcMode(QxLvMulDevHandle handle, uint32_t mode) {
-    return MulDev(F(__func__), handle, {}, [&](IQxDetectMultiDevLaser* t) {
-        return t->SetPointCloudProcMode(EQxPointCloudProcMode(mode));
-    }, mode);
+    return MulDev(
+        F(__func__), handle, {},
+        [&](IQxDetectMultiDevLaser* t) { return t->SetPointCloudProcMode(EQxPointCloudProcMode(mode)); }, mode);
 }
 
 QXLV_API int QxLv_SetMulDevFixedStep(QxLvMulDevHandle handle, double step) {
-    return MulDev(F(__func__), handle, {}, [&](IQxDetectMultiDevLaser* t) { return t->SetFixedStep(step); }, step);
+    return MulDev(
+        F(__func__), handle, {}, [&](IQxDetectMultiDevLaser* t) { return t->SetFixedStep(step); }, step);
 }
 
 QXLV_API int QxLv_ConfigMulDevLaserObjRunSpeedValue(QxLvMulDevHandle handle, uint32_t direction, double speed) {
-    return MulDev(F(__func__), handle, {}, [&](IQxDetectMultiDevLaser* t) {
-        t->SetRunDirection(EQxObjRunDirect(direction));
-        return t->SetRunSpeedValue(speed);
-    }, direction, speed);
+    return MulDev(
+        F(__func__), handle, {},
+        [&](IQxDetectMultiDevLaser* t) {
+            t->SetRunDirection(EQxObjRunDirect(direction));
+            return t->SetRunSpeedValue(speed);
+        },
+        direction, speed);
 }
 
 QXLV_API int QxLv_ConfigMulDevLaserRollerRadius(QxLvMulDevHandle handle, double radius) {
-    return MulDev(F(__func__), handle, {}, [&](IQxDetectMultiDevLaser* t) { return t->SetRollerRadius(radius); },
-                  radius);
+    return MulDev(
+        F(__func__), handle, {}, [&](IQxDetectMultiDevLaser* t) { return t->SetRollerRadius(radius); }, radius);
 }
 
 QXLV_API int QxLv_GetMulDevLaserRollerRadius(QxLvMulDevHandle handle, double* radius) {
@@ -257,8 +283,8 @@ QXLV_API int QxLv_GetMulDevLaserRollerRadius(QxLvMulDevHandle handle, double* ra
 }
 
 QXLV_API int QxLv_SetMulDevLaserEncoderResolution(QxLvMulDevHandle handle, uint32_t resolution) {
-    return MulDevVoid(__func__, handle, [&](IQxDetectMultiDevLaser* t) { t->SetEncoderResolution(resolution); },
-                      resolution);
+    return MulDevVoid(
+        __func__, handle, [&](IQxDetectMultiDevLaser* t) { t->SetEncoderResolution(resolution); }, resolution);
 }
 
 QXLV_API int QxLv_GetMulDevLaserEncoderResolution(QxLvMulDevHandle handle, int* resolution) {
@@ -271,19 +297,23 @@ QXLV_API int QxLv_MulDevDetectLaser(QxLvMulDevHandle handle) {
 }
 
 QXLV_API int QxLv_SwitchMulDevExternTrigger(QxLvMulDevHandle handle, EQxMultiDevWorkMode mode) {
-    return MulDevVoid(__func__, handle, [&](IQxDetectMultiDevLaser* t) { t->SwitchExternTrigger(mode); }, mode);
+    return MulDevVoid(
+        __func__, handle, [&](IQxDetectMultiDevLaser* t) { t->SwitchExternTrigger(mode); }, mode);
 }
 
 QXLV_API int QxLv_EnableMulDevCalcMatrix(QxLvMulDevHandle handle, uint8_t on) {
-    return MulDevVoid(__func__, handle, [&](IQxDetectMultiDevLaser* t) { t->EnableCalcMatrix(on); }, on);
+    return MulDevVoid(
+        __func__, handle, [&](IQxDetectMultiDevLaser* t) { t->EnableCalcMatrix(on); }, on);
 }
 
 QXLV_API int QxLv_EnableMulDevUseAllPoint(QxLvMulDevHandle handle, uint8_t on) {
-    return MulDevVoid(__func__, handle, [&](IQxDetectMultiDevLaser* t) { t->EnableUseAllPointData(on); }, on);
+    return MulDevVoid(
+        __func__, handle, [&](IQxDetectMultiDevLaser* t) { t->EnableUseAllPointData(on); }, on);
 }
 
 QXLV_API int QxLv_SetMulDevOverlayProcessType(QxLvMulDevHandle handle, EQxMulDevOverlayProcessType type) {
-    return MulDevVoid(__func__, handle, [&](IQxDetectMultiDevLaser* t) { t->SetOverlayProcessType(type); }, type);
+    return MulDevVoid(
+        __func__, handle, [&](IQxDetectMultiDevLaser* t) { t->SetOverlayProcessType(type); }, type);
 }
 
 QXLV_API int QxLv_GetMulDevOverlayProcessType(QxLvMulDevHandle handle, int* type) {
@@ -293,11 +323,13 @@ QXLV_API int QxLv_GetMulDevOverlayProcessType(QxLvMulDevHandle handle, int* type
 
 QXLV_API int QxLv_QueryMulDevParamRange(QxLvMulDevHandle handle, uint32_t paramType, uint32_t* minimum,
                                         uint32_t* maximum) {
-    return MulDev(F(__func__), handle, {{!minimum || !maximum, keErrorCode_NullParam}},
-                  [&](IQxDetectMultiDevLaser* t) {
-                      t->QueryParamRange(EQxDeviceParamType(paramType), *minimum, *maximum);
-                      return 0;
-                  }, paramType, minimum, maximum);
+    return MulDev(
+        F(__func__), handle, {{!minimum || !maximum, keErrorCode_NullParam}},
+        [&](IQxDetectMultiDevLaser* t) {
+            t->QueryParamRange(EQxDeviceParamType(paramType), *minimum, *maximum);
+            return 0;
+        },
+        paramType, minimum, maximum);
 }
 
 QXLV_API int QxLv_UpdateMulDevCalibration(QxLvMulDevHandle handle) {
@@ -313,16 +345,20 @@ QXLV_API int QxLv_GetMulDevLaser3DResult(QxLvMulDevHandle handle, SQxLv3DPositio
 }
 
 QXLV_API int QxLv_StartMulDeviceAutoDetect(QxLvMulDevHandle handle, QxLv_LaserPointCB callback, void* user) {
-    return MulDev(F(__func__), handle, {}, [&](IQxDetectMultiDevLaser* t) {
-        return Start(t, callback, user, keResultDataType_Position, false);
-    }, callback, user);
+    return MulDev(
+        F(__func__), handle, {},
+        [&](IQxDetectMultiDevLaser* t) { return Start(t, callback, user, keResultDataType_Position, false); }, callback,
+        user);
 }
 
-QXLV_API int QxLv_StartMulDeviceAutoDetectEx(QxLvMulDevHandle handle, EQxResultDataType type,
-                                             QxLv_LaserLineCB callback, void* user) {
-    return MulDev(F(__func__), handle, {{!callback, keErrorCode_NullCallback}}, [&](IQxDetectMultiDevLaser* t) {
-        return t->IsAutoDetecting() ? int(keErrorCode_Busy) : Start(t, callback, user, type, true);
-    }, type, callback, user);
+QXLV_API int QxLv_StartMulDeviceAutoDetectEx(QxLvMulDevHandle handle, EQxResultDataType type, QxLv_LaserLineCB callback,
+                                             void* user) {
+    return MulDev(
+        F(__func__), handle, {{!callback, keErrorCode_NullCallback}},
+        [&](IQxDetectMultiDevLaser* t) {
+            return t->IsAutoDetecting() ? int(keErrorCode_Busy) : Start(t, callback, user, type, true);
+        },
+        type, callback, user);
 }
 
 QXLV_API int QxLv_StopMulDeviceAutoDetect(QxLvMulDevHandle handle) {
@@ -334,7 +370,8 @@ QXLV_API int QxLv_StopMulDeviceAutoDetect(QxLvMulDevHandle handle) {
 }
 
 QXLV_API int QxLv_SetMulDevType(QxLvMulDevHandle handle, EQxMultiDevType type) {
-    return MulDev(F(__func__), handle, {}, [&](IQxDetectMultiDevLaser* t) { return t->SetMulDevType(type); }, type);
+    return MulDev(
+        F(__func__), handle, {}, [&](IQxDetectMultiDevLaser* t) { return t->SetMulDevType(type); }, type);
 }
 
 QXLV_API int QxLv_GetMulDevType(QxLvMulDevHandle handle, int* type) {
@@ -343,8 +380,8 @@ QXLV_API int QxLv_GetMulDevType(QxLvMulDevHandle handle, int* type) {
 }
 
 QXLV_API int QxLv_SetMulStaticDevScanMode(QxLvMulDevHandle handle, EQxMultiStaticDevScanMode mode) {
-    return MulDev(F(__func__), handle, {}, [&](IQxDetectMultiDevLaser* t) { return t->SetMulStaticDevScanMode(mode); },
-                  mode);
+    return MulDev(
+        F(__func__), handle, {}, [&](IQxDetectMultiDevLaser* t) { return t->SetMulStaticDevScanMode(mode); }, mode);
 }
 
 QXLV_API int QxLv_GetMulStaticDevScanMode(QxLvMulDevHandle handle, int* mode) {
@@ -353,12 +390,15 @@ QXLV_API int QxLv_GetMulStaticDevScanMode(QxLvMulDevHandle handle, int* mode) {
 }
 
 QXLV_API int QxLv_SetMulDevStatusNotify(QxLvMulDevHandle handle, QxLv_MulDevStatusCB callback, void* user) {
-    return MulDev(F(__func__, keErrorCode_NullHandle), handle, {}, [&](IQxDetectMultiDevLaser* t) {
-        IQxMulDevNotify* n = callback ? new CQxMulDevNotify(callback, user) : nullptr;
-        t->SetNotify(n);
-        QxSafeRelease(&n);
-        return 0;
-    }, callback, user);
+    return MulDev(
+        F(__func__, keErrorCode_NullHandle), handle, {},
+        [&](IQxDetectMultiDevLaser* t) {
+            IQxMulDevNotify* n = callback ? new CQxMulDevNotify(callback, user) : nullptr;
+            t->SetNotify(n);
+            QxSafeRelease(&n);
+            return 0;
+        },
+        callback, user);
 }
 
 QXLV_API uint8_t QxLv_IsMulDevSupportHighFrequenceFallingEdge(QxLvMulDevHandle handle, int* code) {
@@ -367,8 +407,8 @@ QXLV_API uint8_t QxLv_IsMulDevSupportHighFrequenceFallingEdge(QxLvMulDevHandle h
 }
 
 QXLV_API int QxLv_EnableMulDevPointCloudCache(QxLvMulDevHandle handle, uint8_t on) {
-    return MulDev(F(__func__), handle, {}, [&](IQxDetectMultiDevLaser* t) { return t->EnablePointCloudCache(on); },
-                  on);
+    return MulDev(
+        F(__func__), handle, {}, [&](IQxDetectMultiDevLaser* t) { return t->EnablePointCloudCache(on); }, on);
 }
 
 QXLV_API uint8_t QxLv_IsEnableMulDevPointCloudCache(QxLvMulDevHandle handle, int* code) {
@@ -377,21 +417,26 @@ QXLV_API uint8_t QxLv_IsEnableMulDevPointCloudCache(QxLvMulDevHandle handle, int
 
 QXLV_API int QxLv_RedoMulDevPointCloudFusion(QxLvMulDevHandle handle, uint32_t count, QxLvDeviceHandle* devices,
                                              SQxLvDeviceFusionData* fusion, SQxLaserLineCacheData* out) {
-    return MulDev(F(__func__), handle,
-                  {{!out, keErrorCode_NullRedoOutput}, {count > 0 && (!devices || !fusion), keErrorCode_InvalidParam}},
-                  [&](IQxDetectMultiDevLaser* t) {
-                      SQxDevices d(devices, count);
-                      return t->RedoMulDevPointCloudFusion(count, d.v.data(), fusion, out);
-                  }, count, devices, fusion, out);
+    return MulDev(
+        F(__func__), handle,
+        {{!out, keErrorCode_NullRedoOutput}, {count > 0 && (!devices || !fusion), keErrorCode_InvalidParam}},
+        [&](IQxDetectMultiDevLaser* t) {
+            SQxDevices d(devices, count);
+            return t->RedoMulDevPointCloudFusion(count, d.v.data(), fusion, out);
+        },
+        count, devices, fusion, out);
 }
 
 QXLV_API int QxLv_ReleaseMulDevReFusionPointCloud(QxLvMulDevHandle handle, SQxLaserLineCacheData* cache) {
-    return Free(__func__, int(keErrorCode_NotSupported), [&]() -> int {
-        if (!handle) return keErrorCode_InvalidMulDevHandle;
-        IQxDetectMultiDevLaser* t = Lease(handle);
-        if (!t) return keErrorCode_InvalidMulDevHandle;
-        const int r = t->ReleaseMulDevReFusionPointCloud(cache);
-        t->Release();
-        return r;
-    }, handle, cache);
+    return Free(
+        __func__, int(keErrorCode_NotSupported),
+        [&]() -> int {
+            if (!handle) return keErrorCode_InvalidMulDevHandle;
+            IQxDetectMultiDevLaser* t = Lease(handle);
+            if (!t) return keErrorCode_InvalidMulDevHandle;
+            const int r = t->ReleaseMulDevReFusionPointCloud(cache);
+            t->Release();
+            return r;
+        },
+        handle, cache);
 }

@@ -34,13 +34,15 @@ int FormatROI(IQxDevice* d, SQxLvROIRect& left, SQxLvROIRect& right, int flag) {
 
 // Sets the pair; a sensor that adjusted the request gets it once more.
 int SetROI(IQxDevice* d, const SQxLvROIRect& left, const SQxLvROIRect& right, bool readBack) {
-    return ByDeviceType(d, [&](auto* p) { return p->SetDetectROI(left, right); }, [&](IQxEyeDevice* e) {
-        int r = e->SetDetectROI(left, right);
-        if (r != 0 || !readBack) return r;
-        SQxLvROIRect l{}, rr{};
-        if ((r = e->GetDetectROI(l, rr)) != 0) return r;
-        return SameROI(l, left) && SameROI(rr, right) ? 0 : e->SetDetectROI(left, right);
-    });
+    return ByDeviceType(
+        d, [&](auto* p) { return p->SetDetectROI(left, right); },
+        [&](IQxEyeDevice* e) {
+            int r = e->SetDetectROI(left, right);
+            if (r != 0 || !readBack) return r;
+            SQxLvROIRect l{}, rr{};
+            if ((r = e->GetDetectROI(l, rr)) != 0) return r;
+            return SameROI(l, left) && SameROI(rr, right) ? 0 : e->SetDetectROI(left, right);
+        });
 }
 
 int32_t FixedDisparity(IQxDevice* d) {
@@ -210,119 +212,142 @@ private:
 }  // namespace
 
 QXLV_API int QxLv_FormatDetectROI(QxLvDeviceHandle handle, SQxLvROIRect* left, SQxLvROIRect* right, int flag) {
-    return Call<Device<IQxDevice>>(F(__func__, keErrorCode_NullHandle), handle,
-                                   {{!left || !right, keErrorCode_InvalidParam}},
-                                   [&](IQxDevice* d) { return FormatROI(d, *left, *right, flag); }, left, right, flag);
+    return Call<Device<IQxDevice>>(
+        F(__func__, keErrorCode_NullHandle), handle, {{!left || !right, keErrorCode_InvalidParam}},
+        [&](IQxDevice* d) { return FormatROI(d, *left, *right, flag); }, left, right, flag);
 }
 
 QXLV_API int QxLv_ConfigDetectROI(QxLvDeviceHandle handle, const SQxLvROIRect* left, const SQxLvROIRect* right) {
-    return Call<Device<IQxDevice>>(F(__func__), handle, {{!left || !right, keErrorCode_InvalidParam}},
-                                   [&](IQxDevice* d) { return SetROI(d, *left, *right, true); }, left, right);
+    return Call<Device<IQxDevice>>(
+        F(__func__), handle, {{!left || !right, keErrorCode_InvalidParam}},
+        [&](IQxDevice* d) { return SetROI(d, *left, *right, true); }, left, right);
 }
 
 QXLV_API int QxLv_GetConfigDetectROI(QxLvDeviceHandle handle, SQxLvROIRect* left, SQxLvROIRect* right) {
-    return Call<Device<IQxDevice>>(F(__func__), handle, {{!left || !right, keErrorCode_InvalidParam}},
-                                   [&](IQxDevice* d) { return ByDeviceType(d, [&](auto* p) { return p->GetDetectROI(*left, *right); }); },
-                                   left, right);
+    return Call<Device<IQxDevice>>(
+        F(__func__), handle, {{!left || !right, keErrorCode_InvalidParam}},
+        [&](IQxDevice* d) { return ByDeviceType(d, [&](auto* p) { return p->GetDetectROI(*left, *right); }); }, left,
+        right);
 }
 
 QXLV_API int QxLv_ConfigDetectROIWithFormat(QxLvDeviceHandle handle, SQxLvROIRect* left, SQxLvROIRect* right) {
-    return Call<Device<IQxDevice>>(F(__func__), handle, {{!left || !right, keErrorCode_InvalidParam}},
-                                   [&](IQxDevice* d) {
-                                       FormatROI(d, *left, *right, 0);
-                                       return SetROI(d, *left, *right, false);
-                                   }, left, right);
+    return Call<Device<IQxDevice>>(
+        F(__func__), handle, {{!left || !right, keErrorCode_InvalidParam}},
+        [&](IQxDevice* d) {
+            FormatROI(d, *left, *right, 0);
+            return SetROI(d, *left, *right, false);
+        },
+        left, right);
 }
 
 QXLV_API int QxLv_AutoConfigDetectROI(QxLvDeviceHandle handle, int* top, int* bottom, double distance, double range) {
-    return Call<Device<IQxEyeDevice>>(F(__func__, keErrorCode_NullHandle), handle, {}, [&](IQxEyeDevice* e) {
-        return CQxAutoROI(handle, e).Run(top, bottom, distance, range);
-    }, top, bottom, distance, range);
+    return Call<Device<IQxEyeDevice>>(
+        F(__func__, keErrorCode_NullHandle), handle, {},
+        [&](IQxEyeDevice* e) { return CQxAutoROI(handle, e).Run(top, bottom, distance, range); }, top, bottom, distance,
+        range);
 }
 
 QXLV_API int QxLv_CalcWorkRangeFromROI(QxLvDeviceHandle handle, double* first, double* second) {
-    return Call<Device<IQxEyeDevice>>(F(__func__, keErrorCode_NullHandle), handle,
-                                      {{!first || !second, keErrorCode_InvalidParam}},
-                                      [&](IQxEyeDevice* e) { return WorkRange(e, first, second); }, first, second);
+    return Call<Device<IQxEyeDevice>>(
+        F(__func__, keErrorCode_NullHandle), handle, {{!first || !second, keErrorCode_InvalidParam}},
+        [&](IQxEyeDevice* e) { return WorkRange(e, first, second); }, first, second);
 }
 
 QXLV_API int QxLv_ConfigEyeExpose(QxLvDeviceHandle handle, int mode, uint32_t value) {
-    return Call<Device<IQxDevice>>(F(__func__), handle, {}, [&](IQxDevice* d) {
-        return ByDeviceType(d, [&](auto* p) { return p->SetExpose(EQxLvExposeMode(mode), value); });
-    }, mode, value);
+    return Call<Device<IQxDevice>>(
+        F(__func__), handle, {},
+        [&](IQxDevice* d) {
+            return ByDeviceType(d, [&](auto* p) { return p->SetExpose(EQxLvExposeMode(mode), value); });
+        },
+        mode, value);
 }
 
 QXLV_API int QxLv_GetConfigEyeExpose(QxLvDeviceHandle handle, int* mode, uint32_t* value) {
-    return Call<Device<IQxDevice>>(F(__func__), handle, {{!mode || !value, keErrorCode_InvalidParam}},
-                                   [&](IQxDevice* d) {
-                                       EQxLvExposeMode m{};
-                                       int r = ByDeviceType(d, [&](auto* p) { return p->GetExpose(m, *value); });
-                                       if (r == 0) *mode = int(m);
-                                       return r;
-                                   }, mode, value);
+    return Call<Device<IQxDevice>>(
+        F(__func__), handle, {{!mode || !value, keErrorCode_InvalidParam}},
+        [&](IQxDevice* d) {
+            EQxLvExposeMode m{};
+            int r = ByDeviceType(d, [&](auto* p) { return p->GetExpose(m, *value); });
+            if (r == 0) *mode = int(m);
+            return r;
+        },
+        mode, value);
 }
 
 QXLV_API int QxLv_ConfigSideCaptureExpose(QxLvDeviceHandle handle, int mode, uint32_t value) {
-    return Call<Device<IQxLumotrixDevice>>(F(__func__, keErrorCode_ToolNotBound), handle, {},
-                                           [&](IQxLumotrixDevice* s) {
-                                               return s->ConfigSideCaptureExpose(EQxLvExposeMode(mode), value);
-                                           }, mode, value);
+    return Call<Device<IQxLumotrixDevice>>(
+        F(__func__, keErrorCode_ToolNotBound), handle, {},
+        [&](IQxLumotrixDevice* s) { return s->ConfigSideCaptureExpose(EQxLvExposeMode(mode), value); }, mode, value);
 }
 
 QXLV_API int QxLv_GetSideCaptureExpose(QxLvDeviceHandle handle, int* mode, uint32_t* value) {
-    return Call<Device<IQxLumotrixDevice>>(F(__func__, keErrorCode_ToolNotBound), handle,
-                                           {{!mode || !value, keErrorCode_InvalidParam}}, [&](IQxLumotrixDevice* s) {
-                                               EQxLvExposeMode m{};
-                                               int r = s->GetSideCaptureExpose(m, *value);
-                                               if (r == 0) *mode = int(m);
-                                               return r;
-                                           }, mode, value);
+    return Call<Device<IQxLumotrixDevice>>(
+        F(__func__, keErrorCode_ToolNotBound), handle, {{!mode || !value, keErrorCode_InvalidParam}},
+        [&](IQxLumotrixDevice* s) {
+            EQxLvExposeMode m{};
+            int r = s->GetSideCaptureExpose(m, *value);
+            if (r == 0) *mode = int(m);
+            return r;
+        },
+        mode, value);
 }
 
 QXLV_API int QxLv_IsSupportSideCapture(QxLvDeviceHandle handle, int* error) {
-    return Get<Device<IQxLumotrixDevice>>(F(__func__, keErrorCode_NullHandle), handle, error, 0,
-                                          [](IQxLumotrixDevice* s, int& c) {
-                                              return int(ReadOut(c, uint8_t(0), [&](auto& v) { return s->IsSupportSideCapture(v); }));
-                                          });
+    return Get<Device<IQxLumotrixDevice>>(
+        F(__func__, keErrorCode_NullHandle), handle, error, 0, [](IQxLumotrixDevice* s, int& c) {
+            return int(ReadOut(c, uint8_t(0), [&](auto& v) { return s->IsSupportSideCapture(v); }));
+        });
 }
 
 QXLV_API int QxLv_SetCameraGain(QxLvDeviceHandle handle, uint32_t camera, int gain) {
-    return Call<Device<IQxDevice>>(F(__func__), handle, {}, [&](IQxDevice* d) {
-        return ByDeviceType(d, [&](auto* p) { return p->SetCameraGain(camera, uint16_t(gain)); }, [&](IQxEyeDevice* e) {
-            auto* lumo = dynamic_cast<IQxLumoDevice*>(e);
-            return lumo ? lumo->SetCameraGain(camera, uint16_t(gain)) : int(keErrorCode_NotSupported);
-        });
-    }, camera, gain);
+    return Call<Device<IQxDevice>>(
+        F(__func__), handle, {},
+        [&](IQxDevice* d) {
+            return ByDeviceType(
+                d, [&](auto* p) { return p->SetCameraGain(camera, uint16_t(gain)); },
+                [&](IQxEyeDevice* e) {
+                    auto* lumo = dynamic_cast<IQxLumoDevice*>(e);
+                    return lumo ? lumo->SetCameraGain(camera, uint16_t(gain)) : int(keErrorCode_NotSupported);
+                });
+        },
+        camera, gain);
 }
 
 QXLV_API int QxLv_GetCameraGain(QxLvDeviceHandle handle, uint32_t camera, uint16_t* gain) {
-    return Call<Device<IQxLumoDevice>>(F(__func__), handle, {{!gain, keErrorCode_NullData}},
-                                       [&](IQxLumoDevice* d) { return d->GetCameraGain(camera, *gain); }, camera, gain);
+    return Call<Device<IQxLumoDevice>>(
+        F(__func__), handle, {{!gain, keErrorCode_NullData}},
+        [&](IQxLumoDevice* d) { return d->GetCameraGain(camera, *gain); }, camera, gain);
 }
 
 QXLV_API int QxLv_SetFrameRate(QxLvDeviceHandle handle, int rate) {
-    return Call<Device<IQxDevice>>(F(__func__), handle, {}, [&](IQxDevice* d) {
-        // A rate outside the range the sensor reports is refused before it is cut to 16 bits.
-        uint32_t lo = 0, hi = 0;
-        auto* sensor = dynamic_cast<IQxLumotrixDevice*>(d);
-        if (sensor && sensor->QueryParamRange(keDeviceParamType_FrameRate, lo, hi) == 0 &&
-            (int64_t(rate) < int64_t(lo) || int64_t(rate) > int64_t(hi)))
-            return int(keErrorCode_InvalidParam);
-        return ByDeviceType(d, [&](auto* p) { return p->SetFrameRate(uint16_t(rate)); });
-    }, rate);
+    return Call<Device<IQxDevice>>(
+        F(__func__), handle, {},
+        [&](IQxDevice* d) {
+            // A rate outside the range the sensor reports is refused before it is cut to 16 bits.
+            uint32_t lo = 0, hi = 0;
+            auto* sensor = dynamic_cast<IQxLumotrixDevice*>(d);
+            if (sensor && sensor->QueryParamRange(keDeviceParamType_FrameRate, lo, hi) == 0 &&
+                (int64_t(rate) < int64_t(lo) || int64_t(rate) > int64_t(hi)))
+                return int(keErrorCode_InvalidParam);
+            return ByDeviceType(d, [&](auto* p) { return p->SetFrameRate(uint16_t(rate)); });
+        },
+        rate);
 }
 
 QXLV_API int QxLv_GetFrameRate(QxLvDeviceHandle handle, int* rate) {
-    return Call<Device<IQxEyeDevice>>(F(__func__, keErrorCode_NullHandle), handle, {{!rate, keErrorCode_NullParam}},
-                                      [&](IQxEyeDevice* e) {
-                                          uint16_t v = 0;
-                                          int r = e->GetFrameRate(v);
-                                          if (r == 0) *rate = v;
-                                          return r;
-                                      }, rate);
+    return Call<Device<IQxEyeDevice>>(
+        F(__func__, keErrorCode_NullHandle), handle, {{!rate, keErrorCode_NullParam}},
+        [&](IQxEyeDevice* e) {
+            uint16_t v = 0;
+            int r = e->GetFrameRate(v);
+            if (r == 0) *rate = v;
+            return r;
+        },
+        rate);
 }
 
 QXLV_API int QxLv_QueryRunningFPS(QxLvDeviceHandle handle, int* error) {
-    return Get<Device<IQxLumotrixDevice>>(F(__func__, keErrorCode_NullHandle), handle, error, -1,
-                                          [](IQxLumotrixDevice* s, int& c) { return int(uint16_t(s->GetRunningFPS(&c))); });
+    return Get<Device<IQxLumotrixDevice>>(
+        F(__func__, keErrorCode_NullHandle), handle, error, -1,
+        [](IQxLumotrixDevice* s, int& c) { return int(uint16_t(s->GetRunningFPS(&c))); });
 }

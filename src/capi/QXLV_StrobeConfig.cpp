@@ -13,7 +13,8 @@ SQxFrame F(const char* name) { return {name, keErrorCode_NullHandle, keErrorCode
 // A setter: (strobe->*op)(value); the export's own argument is traced.
 template <class V, class A>
 int Set(const char* name, void* handle, int (S::*op)(V), V value, const A& arg) {
-    return Call<Strobe>(F(name), handle, {}, [&](S* s) { return (s->*op)(value); }, arg);
+    return Call<Strobe>(
+        F(name), handle, {}, [&](S* s) { return (s->*op)(value); }, arg);
 }
 // A getter reading a T through (strobe->*op)(T&).
 template <class T>
@@ -68,8 +69,9 @@ QXLV_API int32_t QxLv_GetStrobeTimeOffset(QxLvDeviceHandle handle, int* error) {
 }
 // The ratio is read only: the sensor is never asked.
 QXLV_API int QxLv_SetStrobeTimeRatio(QxLvDeviceHandle handle, float ratio) {
-    return Call<Device<IQxDevice>>({__func__, keErrorCode_NullHandle, keErrorCode_NotSupported}, handle, {},
-                                   [](IQxDevice*) { return int(keErrorCode_NotSupported); }, ratio);
+    return Call<Device<IQxDevice>>(
+        {__func__, keErrorCode_NullHandle, keErrorCode_NotSupported}, handle, {},
+        [](IQxDevice*) { return int(keErrorCode_NotSupported); }, ratio);
 }
 QXLV_API float QxLv_GetStrobeTimeRatio(QxLvDeviceHandle handle, int* error) {
     return Read<float>(__func__, handle, error, &S::GetStrobeTimeRatio);

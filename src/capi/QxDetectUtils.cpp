@@ -33,8 +33,8 @@ bool Constant(const double q[16], double& k, double& c) {
 }  // namespace
 
 namespace QxDetectUtils {
-int FormatDetectROI(const SQxVideoResolution& res, SQxLvROIRect& left, SQxLvROIRect& right, uint8_t flag,
-                    uint32_t, bool needFormat, const uint32_t* minWidth) {
+int FormatDetectROI(const SQxVideoResolution& res, SQxLvROIRect& left, SQxLvROIRect& right, uint8_t flag, uint32_t,
+                    bool needFormat, const uint32_t* minWidth) {
     Fit(left, res, needFormat, minWidth);
     Fit(right, res, needFormat, minWidth);
     if (flag) right.nTop = left.nTop, right.nBottom = left.nBottom;

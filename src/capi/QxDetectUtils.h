@@ -26,8 +26,8 @@ bool QueryROIFromDistance(double nearZ, double farZ, const double q[16], int32_t
                           const SQxVideoResolution& res, SQxLvROIRect& left, SQxLvROIRect& right);
 // The window the rectangles cover: first the near, then the far distance
 // (0 where the disparity is not positive).
-bool QueryDistanceFromROI(const SQxLvROIRect& left, const SQxLvROIRect& right, const double q[16],
-                          int32_t fixDisparity, double& nearZ, double& farZ);
+bool QueryDistanceFromROI(const SQxLvROIRect& left, const SQxLvROIRect& right, const double q[16], int32_t fixDisparity,
+                          double& nearZ, double& farZ);
 // Ends every multi-device tool still begun (the library is going away).
 void EndAllMulDevTools();
 }  // namespace QxDetectUtils

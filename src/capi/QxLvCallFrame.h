@@ -32,10 +32,10 @@ namespace QxLvFrame {
 // Guard codes of one export; the defaults are the common ones.
 struct SQxFrame {
     const char* name;
-    int nullHandle = keErrorCode_NullHandle;   // null or stale handle
+    int nullHandle = keErrorCode_NullHandle;     // null or stale handle
     int convertFail = keErrorCode_NotSupported;  // handle without the interface
-    int noApp = keErrorCode_NotInitialized;    // before QxLv_Init
-    bool handleFirst = false;  // a null handle is refused before the library check
+    int noApp = keErrorCode_NotInitialized;      // before QxLv_Init
+    bool handleFirst = false;                    // a null handle is refused before the library check
 };
 
 // One argument check: when bad, the export returns code.

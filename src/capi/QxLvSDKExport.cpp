@@ -30,9 +30,9 @@ int InstallNotify(IQxDevice* device, IQxDeviceNotify* notify) {
 }  // namespace
 
 QXLV_API int QxLv_Init(const int* param) {
-    return Free(__func__, int(keErrorCode_NotInitialized), [&]() -> int {
-        return param ? QxSDKAppHelper::Init(param[0]) : keErrorCode_InvalidParam;
-    }, param);
+    return Free(
+        __func__, int(keErrorCode_NotInitialized),
+        [&]() -> int { return param ? QxSDKAppHelper::Init(param[0]) : keErrorCode_InvalidParam; }, param);
 }
 
 QXLV_API void QxLv_Destroy(void) {
@@ -44,81 +44,97 @@ QXLV_API void QxLv_Destroy(void) {
 }
 
 QXLV_API int QxLv_SetDeviceIpList(SQxLvDeviceIp* list, uint32_t count) {
-    return App({__func__}, {}, [&] {
-        QxGlobalSetting::SetDeviceIpList(list ? count : 0, list);
-        return 0;
-    }, list, count);
+    return App(
+        {__func__}, {},
+        [&] {
+            QxGlobalSetting::SetDeviceIpList(list ? count : 0, list);
+            return 0;
+        },
+        list, count);
 }
 
 QXLV_API int QxLv_ResearchDevice(uint32_t flags) {
-    return App({__func__}, {}, [&] { return App()->ResearchDevice(flags); }, flags);
+    return App(
+        {__func__}, {}, [&] { return App()->ResearchDevice(flags); }, flags);
 }
 
 QXLV_API void QxLv_SetOutputImageFormat(uint32_t imageType) {
-    FreeVoid(__func__, [&] { QxGlobalSetting::SetOutputImageFormat(imageType); }, imageType);
+    FreeVoid(
+        __func__, [&] { QxGlobalSetting::SetOutputImageFormat(imageType); }, imageType);
 }
 
 QXLV_API int QxLv_GetNubraDeviceInfo(SQxLvNubraInfo* array, int* count) {
     if (!count) return 0;
-    return App({__func__}, {}, [&] {
-        std::vector<SQxLvNubraInfo> found;
-        CQxDeviceEnum* e = nullptr;
-        if (App()->GetDeviceEnumrator(&e)) {
-            e->GetAllDevice(found);
-            e->Release();
-        }
-        if (array && *count > 0) {
-            size_t n = std::min<size_t>(size_t(*count), found.size());
-            memcpy(array, found.data(), n * kiHeadSize);
-        }
-        *count = static_cast<int>(found.size());
-        return 0;
-    }, array, count);
+    return App(
+        {__func__}, {},
+        [&] {
+            std::vector<SQxLvNubraInfo> found;
+            CQxDeviceEnum* e = nullptr;
+            if (App()->GetDeviceEnumrator(&e)) {
+                e->GetAllDevice(found);
+                e->Release();
+            }
+            if (array && *count > 0) {
+                size_t n = std::min<size_t>(size_t(*count), found.size());
+                memcpy(array, found.data(), n * kiHeadSize);
+            }
+            *count = static_cast<int>(found.size());
+            return 0;
+        },
+        array, count);
 }
 
 QXLV_API int QxLv_GetAllOpenDevice(SQxLvNubraInfo* array, int* count) {
-    return App({__func__}, {{array && !count, keErrorCode_InvalidParam}}, [&] {
-        std::vector<IQxDevice*> devices;
-        App()->GetAllDevice(devices);
-        // A non-null array holds *count entries; never more are written.
-        size_t capacity = array ? size_t(std::max(*count, 0)) : 0;
-        for (size_t i = 0; i < devices.size() && i < capacity; ++i)
-            if (const SQxLvEyeDeviceInfoEx* info = devices[i]->GetDeviceInfo()) memcpy(&array[i], info, kiHeadSize);
-        if (count) *count = static_cast<int>(devices.size());
-        QxSafeRelease(&devices);
-        return 0;
-    }, array, count);
+    return App(
+        {__func__}, {{array && !count, keErrorCode_InvalidParam}},
+        [&] {
+            std::vector<IQxDevice*> devices;
+            App()->GetAllDevice(devices);
+            // A non-null array holds *count entries; never more are written.
+            size_t capacity = array ? size_t(std::max(*count, 0)) : 0;
+            for (size_t i = 0; i < devices.size() && i < capacity; ++i)
+                if (const SQxLvEyeDeviceInfoEx* info = devices[i]->GetDeviceInfo()) memcpy(&array[i], info, kiHeadSize);
+            if (count) *count = static_cast<int>(devices.size());
+            QxSafeRelease(&devices);
+            return 0;
+        },
+        array, count);
 }
 
 QXLV_API int QxLv_IsDeviceInUse(const SQxLvNubraInfo* info, int* error) {
     int code = -1;
-    int inUse = Free(__func__, 1, [&]() -> int {
-        if (!info) return code = keErrorCode_InvalidParam, 1;
-        if (!App()) return code = keErrorCode_NotInitialized, 1;
-        // Copy the key first: the fresh record must not alias the caller's.
-        char key[sizeof(info->szKey) + 1] = {};
-        memcpy(key, info->szKey, sizeof(info->szKey));
-        SQxLvEyeDeviceInfoEx local{};
-        int r = App()->QueryEyeDevice(key, local);
-        if (r != 0) return code = r, 1;
-        char ip[sizeof(local.szEthIP) + 1] = {};
-        memcpy(ip, local.szEthIP, sizeof(local.szEthIP));
-        SQxLvEyeDeviceInfoEx fresh{};
-        code = 0;
-        if (!App()->SearchDeviceInfo(key, ip, fresh)) return 1;
-        return (fresh.nTag2 == 0 && fresh.nTag4 == 0) ? 0 : 1;
-    }, info);
+    int inUse = Free(
+        __func__, 1,
+        [&]() -> int {
+            if (!info) return code = keErrorCode_InvalidParam, 1;
+            if (!App()) return code = keErrorCode_NotInitialized, 1;
+            // Copy the key first: the fresh record must not alias the caller's.
+            char key[sizeof(info->szKey) + 1] = {};
+            memcpy(key, info->szKey, sizeof(info->szKey));
+            SQxLvEyeDeviceInfoEx local{};
+            int r = App()->QueryEyeDevice(key, local);
+            if (r != 0) return code = r, 1;
+            char ip[sizeof(local.szEthIP) + 1] = {};
+            memcpy(ip, local.szEthIP, sizeof(local.szEthIP));
+            SQxLvEyeDeviceInfoEx fresh{};
+            code = 0;
+            if (!App()->SearchDeviceInfo(key, ip, fresh)) return 1;
+            return (fresh.nTag2 == 0 && fresh.nTag4 == 0) ? 0 : 1;
+        },
+        info);
     if (error) *error = code;
     return inUse;
 }
 
-QXLV_API QxLvDeviceHandle QxLv_OpenDevice(const SQxLvNubraInfo* info, const SQxLvOpenDeviceParam* param,
-                                          int* error) {
+QXLV_API QxLvDeviceHandle QxLv_OpenDevice(const SQxLvNubraInfo* info, const SQxLvOpenDeviceParam* param, int* error) {
     int code = keErrorCode_InvalidParam;
-    void* handle = Free(__func__, static_cast<void*>(nullptr), [&]() -> void* {
-        if (!App() || !info) return nullptr;
-        return QxSDKAppHelper::CreateDeviceHandle(info, param, &code);
-    }, info, param);
+    void* handle = Free(
+        __func__, static_cast<void*>(nullptr),
+        [&]() -> void* {
+            if (!App() || !info) return nullptr;
+            return QxSDKAppHelper::CreateDeviceHandle(info, param, &code);
+        },
+        info, param);
     if (error) *error = code;
     return handle;
 }
@@ -131,28 +147,33 @@ QXLV_API int QxLv_CloseDevice(QxLvDeviceHandle handle) {
 }
 
 QXLV_API int QxLv_GetErrorInfo(int code, char* text) {
-    return Free(__func__, int(keErrorCode_InvalidParam), [&]() -> int {
-        if (!text) return keErrorCode_InvalidParam;
-        text[0] = 0;
-        if (App())
-            App()->GetErrorInfo(code, text);
-        else
-            _qxstrcpy(text, 256, "No Init SDK");
-        text[255] = 0;
-        return 0;
-    }, code, text);
+    return Free(
+        __func__, int(keErrorCode_InvalidParam),
+        [&]() -> int {
+            if (!text) return keErrorCode_InvalidParam;
+            text[0] = 0;
+            if (App())
+                App()->GetErrorInfo(code, text);
+            else
+                _qxstrcpy(text, 256, "No Init SDK");
+            text[255] = 0;
+            return 0;
+        },
+        code, text);
 }
 
 QXLV_API int QxLv_SetDeviceStatusNotify(QxLvDeviceHandle handle, QxLv_DeviceStatusCB callback, void* user) {
-    return Call<Device<IQxDevice>>({__func__}, handle, {}, [&](IQxDevice* d) {
-        return InstallNotify(d, callback ? new CQxDeviceNotify(callback, user) : nullptr);
-    }, callback);
+    return Call<Device<IQxDevice>>(
+        {__func__}, handle, {},
+        [&](IQxDevice* d) { return InstallNotify(d, callback ? new CQxDeviceNotify(callback, user) : nullptr); },
+        callback);
 }
 
 QXLV_API int QxLv_SetDeviceStatusNotifyEx(QxLvDeviceHandle handle, QxLv_DeviceStatusExCB callback, void* user) {
-    return Call<Device<IQxDevice>>({__func__}, handle, {}, [&](IQxDevice* d) {
-        return InstallNotify(d, callback ? new CQxDeviceNotify(callback, user) : nullptr);
-    }, callback);
+    return Call<Device<IQxDevice>>(
+        {__func__}, handle, {},
+        [&](IQxDevice* d) { return InstallNotify(d, callback ? new CQxDeviceNotify(callback, user) : nullptr); },
+        callback);
 }
 
 QXLV_API int QxLv_ReConnectDevice(QxLvDeviceHandle handle) {
@@ -173,31 +194,38 @@ QXLV_API int QxLv_RebootDevice(QxLvDeviceHandle handle) {
 QXLV_API int QxLv_GetImageCalibMatrix(QxLvDeviceHandle handle, double* matrix) {
     return Call<Device<IQxEyeDevice>>(
         {__func__, keErrorCode_NullHandle, keErrorCode_NullHandle, keErrorCode_NullHandle}, handle,
-        {{!matrix, keErrorCode_InvalidParam}}, [&](IQxEyeDevice* d) {
+        {{!matrix, keErrorCode_InvalidParam}},
+        [&](IQxEyeDevice* d) {
             if (auto* calib = dynamic_cast<IQxDeviceCalibInterface*>(d)) return calib->QueryOriQMatrix(matrix);
             return d->GetQMatrix(matrix);
-        }, matrix);
+        },
+        matrix);
 }
 
 QXLV_API int QxLv_GetFixDisparity(QxLvDeviceHandle handle, int* value) {
     return Call<Device<IQxEyeDevice>>(
         {__func__, keErrorCode_NullHandle, keErrorCode_NullHandle, keErrorCode_NullHandle}, handle,
-        {{!value, keErrorCode_NullHandle}}, [&](IQxEyeDevice* d) {
+        {{!value, keErrorCode_NullHandle}},
+        [&](IQxEyeDevice* d) {
             const SQxLvEyeDeviceInfoEx* info = d->GetDeviceInfo();
             uint32_t t = d->GetDeviceType();
             if (!info || (t != keDeviceType_Lumo && t != keDeviceType_Lumotrix)) return -1;
             *value = static_cast<int>(info->nFixedDisparity);
             return 0;
-        }, value);
+        },
+        value);
 }
 
 QXLV_API int QxLv_EnableCalibROI(QxLvDeviceHandle handle, uint8_t enable) {
-    return Call<Device<IQxDevice>>({__func__}, handle, {}, [&](IQxDevice* d) {
-        auto* calib = dynamic_cast<IQxDeviceCalibInterface*>(d);
-        if (!calib) return int(keErrorCode_NotSupported);
-        calib->EnableCalibROI(enable);
-        return 0;
-    }, enable);
+    return Call<Device<IQxDevice>>(
+        {__func__}, handle, {},
+        [&](IQxDevice* d) {
+            auto* calib = dynamic_cast<IQxDeviceCalibInterface*>(d);
+            if (!calib) return int(keErrorCode_NotSupported);
+            calib->EnableCalibROI(enable);
+            return 0;
+        },
+        enable);
 }
 
 QXLV_API uint8_t QxLv_IsEnableCalibROI(QxLvDeviceHandle handle, int* error) {
@@ -208,11 +236,11 @@ QXLV_API uint8_t QxLv_IsEnableCalibROI(QxLvDeviceHandle handle, int* error) {
     });
 }
 
-QXLV_API int QxLv_GetEyeImage(QxLvDeviceHandle handle, SQxLvImageData** left, SQxLvImageData** right,
-                              uint32_t waitMs) {
+QXLV_API int QxLv_GetEyeImage(QxLvDeviceHandle handle, SQxLvImageData** left, SQxLvImageData** right, uint32_t waitMs) {
     return Call<Device<IQxDevice>>(
         {__func__, keErrorCode_NullHandle, keErrorCode_NullHandle}, handle,
-        {{!left && !right, keErrorCode_InvalidParam}}, [&](IQxDevice* d) {
+        {{!left && !right, keErrorCode_InvalidParam}},
+        [&](IQxDevice* d) {
             IQxSurface* s[2] = {};
             int r = keErrorCode_NotSupported;
             uint32_t t = d->GetDeviceType();
@@ -236,8 +264,8 @@ QXLV_API int QxLv_GetEyeImage(QxLvDeviceHandle handle, SQxLvImageData** left, SQ
                         target = {desc.nWidth, desc.nHeight};
                     }
                     IQxSurface* converted = nullptr;
-                    if (QxImageConvertUtils::ConvertImage(QxGlobalSetting::GetSetting()->eOutputImageType, pool,
-                                                          s[i], target, &converted)) {
+                    if (QxImageConvertUtils::ConvertImage(QxGlobalSetting::GetSetting()->eOutputImageType, pool, s[i],
+                                                          target, &converted)) {
                         s[i]->Release();
                         s[i] = converted;
                     }
@@ -248,29 +276,32 @@ QXLV_API int QxLv_GetEyeImage(QxLvDeviceHandle handle, SQxLvImageData** left, SQ
             QxSafeRelease(&s[0]);
             QxSafeRelease(&s[1]);
             return r;
-        }, left, right, waitMs);
+        },
+        left, right, waitMs);
 }
 
 QXLV_API int QxLv_ReleaseImage(SQxLvImageData** image) {
-    return App({__func__}, {{!image, -1}}, [&] {
-        QxImageConvertUtils::ReleaseImageData(image);
-        return 0;
-    }, image);
+    return App(
+        {__func__}, {{!image, -1}},
+        [&] {
+            QxImageConvertUtils::ReleaseImageData(image);
+            return 0;
+        },
+        image);
 }
 
 QXLV_API int QxLv_StartCapture(QxLvDeviceHandle handle, QxLv_CaptureFrameCB callback, void* user) {
-    return Call<Device<IQxDevice>>({__func__, keErrorCode_NullHandle, -1}, handle, {}, [&](IQxDevice* d) {
-        return QxDeviceDataCapture::Start(handle, d, callback, user);
-    }, callback);
+    return Call<Device<IQxDevice>>(
+        {__func__, keErrorCode_NullHandle, -1}, handle, {},
+        [&](IQxDevice* d) { return QxDeviceDataCapture::Start(handle, d, callback, user); }, callback);
 }
 
 QXLV_API uint8_t QxLv_IsCapturing(QxLvDeviceHandle handle, int* error) {
-    return Get<Device<IQxLumoDevice>>(
-        {__func__, keErrorCode_NullHandle, keErrorCode_InvalidDeviceHandle}, handle, error, uint8_t(0),
-        [](IQxLumoDevice* d, int&) -> uint8_t {
-            uint32_t mode = d->GetImageDataMode();
-            return d->IsAutoDetecting() && (mode == 1 || mode == 2);
-        });
+    return Get<Device<IQxLumoDevice>>({__func__, keErrorCode_NullHandle, keErrorCode_InvalidDeviceHandle}, handle,
+                                      error, uint8_t(0), [](IQxLumoDevice* d, int&) -> uint8_t {
+                                          uint32_t mode = d->GetImageDataMode();
+                                          return d->IsAutoDetecting() && (mode == 1 || mode == 2);
+                                      });
 }
 
 QXLV_API int QxLv_StopCapture(QxLvDeviceHandle handle) {
@@ -279,22 +310,25 @@ QXLV_API int QxLv_StopCapture(QxLvDeviceHandle handle) {
 }
 
 QXLV_API int QxLv_GetVersion(QxLvDeviceHandle handle, SQxLvVersionInfo* info) {
-    return App({__func__}, {{!handle, keErrorCode_InvalidDeviceHandle}, {!info, keErrorCode_InvalidParam}}, [&] {
-        memset(info, 0, sizeof(*info));
-        IQxNubraDevice* n = nullptr;
-        IQxEyeDevice* e = nullptr;
-        if (QxSDKAppHelper::ConvertDetectDevice(handle, &n)) {
-            n->GetVersion(*info);
-            n->Release();
-        } else if (QxSDKAppHelper::ConvertDetectDevice(handle, &e)) {
-            e->GetVersion(*info);
-            e->Release();
-        }
-        info->nValidMask |= 1;
-        memset(info->szText[0], 0, sizeof(info->szText[0]));
-        _qxstrcpy(info->szText[0], sizeof(info->szText[0]), kszSDKVersion);
-        return 0;
-    }, handle, info);
+    return App(
+        {__func__}, {{!handle, keErrorCode_InvalidDeviceHandle}, {!info, keErrorCode_InvalidParam}},
+        [&] {
+            memset(info, 0, sizeof(*info));
+            IQxNubraDevice* n = nullptr;
+            IQxEyeDevice* e = nullptr;
+            if (QxSDKAppHelper::ConvertDetectDevice(handle, &n)) {
+                n->GetVersion(*info);
+                n->Release();
+            } else if (QxSDKAppHelper::ConvertDetectDevice(handle, &e)) {
+                e->GetVersion(*info);
+                e->Release();
+            }
+            info->nValidMask |= 1;
+            memset(info->szText[0], 0, sizeof(info->szText[0]));
+            _qxstrcpy(info->szText[0], sizeof(info->szText[0]), kszSDKVersion);
+            return 0;
+        },
+        handle, info);
 }
 
 QXLV_API int QxLv_GetDeviceInfo(QxLvDeviceHandle handle, SQxLvNubraInfo* info) {
@@ -307,10 +341,11 @@ QXLV_API int QxLv_GetDeviceInfo(QxLvDeviceHandle handle, SQxLvNubraInfo* info) {
             if (!own) return int(keErrorCode_NotSupported);
             uint32_t want = info->nSize;
             uint32_t whole = d->GetDeviceType() == keDeviceType_Nubra ? sizeof(SQxLvNubraDeviceInfoEx)
-                                                                       : sizeof(SQxLvEyeDeviceInfoEx);
+                                                                      : sizeof(SQxLvEyeDeviceInfoEx);
             uint32_t n = want == whole ? whole : kiHeadSize;
             memcpy(info, own, n);
             if (n == whole) info->nSize = whole;
             return 0;
-        }, info);
+        },
+        info);
 }

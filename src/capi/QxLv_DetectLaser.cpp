@@ -29,18 +29,24 @@ SQxFrame F(const char* name, int noTool = keErrorCode_ToolNotBound) { return {na
 // A value getter: null out -59985, no tool -89995, else *out = get(tool).
 template <class T, class Get>
 int Value(const char* name, void* handle, T* out, Get get) {
-    return Call<Laser>(F(name), handle, {{!out, keErrorCode_NullBuffer}}, [&](IQxDetectLaser* t) {
-        *out = static_cast<T>(get(t));
-        return 0;
-    }, out);
+    return Call<Laser>(
+        F(name), handle, {{!out, keErrorCode_NullBuffer}},
+        [&](IQxDetectLaser* t) {
+            *out = static_cast<T>(get(t));
+            return 0;
+        },
+        out);
 }
 // A setter whose tool operation has no result.
 template <class Op, class... A>
 int SetVoid(const char* name, void* handle, Op op, const A&... args) {
-    return Call<Laser>(F(name), handle, {}, [&](IQxDetectLaser* t) {
-        op(t);
-        return 0;
-    }, args...);
+    return Call<Laser>(
+        F(name), handle, {},
+        [&](IQxDetectLaser* t) {
+            op(t);
+            return 0;
+        },
+        args...);
 }
 template <class Op, class... A>
 int Set(const char* name, void* handle, Op op, const A&... args) {
@@ -80,7 +86,8 @@ void HandOut(IQxSurface* surface, SQxVideoResolution target, SQxLvImageData** ou
     QxSDKAppHelper::GetApp()->QuerySurfacePool(&pool);
     IQxSurface* converted = nullptr;
     if (!QxImageConvertUtils::ConvertImage(QxGlobalSetting::GetSetting()->eOutputImageType, pool, surface, target,
-                                           &converted) || !converted)
+                                           &converted) ||
+        !converted)
         converted = QxSafeAddRef(surface);
     QxImageConvertUtils::CreateImageData(converted, out);
     converted->Release();
@@ -161,7 +168,8 @@ public:
                                   lineCallback ? type : keResultDataType_Position, rows, flip))
             return r;
         _CoverSettle();
-        const bool colour = lineCallback && type >= keResultDataType_PointXYZRGBA && type <= keResultDataType_PointRGBA_D;
+        const bool colour =
+            lineCallback && type >= keResultDataType_PointXYZRGBA && type <= keResultDataType_PointRGBA_D;
         if (m_sensor) m_sensor->EnableColorData(colour ? 1 : 0);
         m_tool->SetLaserResultDataType(lineCallback ? type : keResultDataType_Position);
         const int r = m_tool->EnableAutoDetect(true);
@@ -176,7 +184,8 @@ private:
         QxSDKAppHelper::QueryOriResolution(m_handle, m_native);
         int64_t height = m_res.nHeight;
         SQxLvROIRect l{}, r{};
-        if (ByDeviceType(m_device, [&](auto* p) { return p->GetDetectROI(l, r); }) == 0) height = int64_t(l.nBottom) - l.nTop;
+        if (ByDeviceType(m_device, [&](auto* p) { return p->GetDetectROI(l, r); }) == 0)
+            height = int64_t(l.nBottom) - l.nTop;
         return uint32_t(std::clamp<int64_t>(height, 1, INT32_MAX));
     }
 
@@ -278,18 +287,24 @@ QXLV_API int QxLv_BeginDetectLaser(QxLvDeviceHandle handle) {
 }
 
 QXLV_API void QxLv_EndDetectLaser(QxLvDeviceHandle handle) {
-    FreeVoid(__func__, [&] {
-        if (!QxSDKAppHelper::GetApp()) return;
-        QuiesceTool(handle);
-        QxSDKAppHelper::DestroyDetectTool(handle, kLaser);
-    }, handle);
+    FreeVoid(
+        __func__,
+        [&] {
+            if (!QxSDKAppHelper::GetApp()) return;
+            QuiesceTool(handle);
+            QxSDKAppHelper::DestroyDetectTool(handle, kLaser);
+        },
+        handle);
 }
 
 QXLV_API int QxLv_DetectLaser(QxLvDeviceHandle handle, int interval) {
-    return Set(__func__, handle, [&](IQxDetectLaser* t) {
-        t->SetLaserInterval(interval);
-        return t->Detect();
-    }, interval);
+    return Set(
+        __func__, handle,
+        [&](IQxDetectLaser* t) {
+            t->SetLaserInterval(interval);
+            return t->Detect();
+        },
+        interval);
 }
 
 QXLV_API int QxLv_GetLaserResultPointCount(QxLvDeviceHandle handle) {
@@ -301,29 +316,36 @@ QXLV_API int QxLv_GetLaserResultPointCount(QxLvDeviceHandle handle) {
 }
 
 QXLV_API int QxLv_GetLaser2DResult(QxLvDeviceHandle handle, SQxLv2DPosition* points, int* count) {
-    return Unguarded<LaserResult>(__func__, handle, int(keErrorCode_NoResult), [&](IQxDetectLaserResult* r) {
-        int n = 0;
-        auto* p = static_cast<const SQxLv2DPosition*>(r->Get2DResult(keResultDataType_Position, n));
-        return SafeCopyResult(p, n, points, count);
-    }, points, count);
+    return Unguarded<LaserResult>(
+        __func__, handle, int(keErrorCode_NoResult),
+        [&](IQxDetectLaserResult* r) {
+            int n = 0;
+            auto* p = static_cast<const SQxLv2DPosition*>(r->Get2DResult(keResultDataType_Position, n));
+            return SafeCopyResult(p, n, points, count);
+        },
+        points, count);
 }
 
 QXLV_API int QxLv_GetLaser3DResult(QxLvDeviceHandle handle, SQxLv3DPosition* points, int* count) {
-    return Unguarded<LaserResult>(__func__, handle, int(keErrorCode_NoResult), [&](IQxDetectLaserResult* r) {
-        int n = 0;
-        auto* p = static_cast<const SQxLv3DPosition*>(r->Get3DResult(keResultDataType_Position, n));
-        return SafeCopyResult(p, n, points, count);
-    }, points, count);
+    return Unguarded<LaserResult>(
+        __func__, handle, int(keErrorCode_NoResult),
+        [&](IQxDetectLaserResult* r) {
+            int n = 0;
+            auto* p = static_cast<const SQxLv3DPosition*>(r->Get3DResult(keResultDataType_Position, n));
+            return SafeCopyResult(p, n, points, count);
+        },
+        points, count);
 }
 
 QXLV_API int QxLv_GetLaserImageResult(QxLvDeviceHandle handle, SQxLvImageData** left, SQxLvImageData** right) {
-    return Unguarded<LaserResult>(__func__, handle, int(keErrorCode_NoResult), [&](IQxDetectLaserResult* r) {
-        return ImageResult(handle, r, left, right);
-    }, left, right);
+    return Unguarded<LaserResult>(
+        __func__, handle, int(keErrorCode_NoResult),
+        [&](IQxDetectLaserResult* r) { return ImageResult(handle, r, left, right); }, left, right);
 }
 
 QXLV_API int QxLv_SetLaserMinSlotDeep(QxLvDeviceHandle handle, double depth) {
-    return Set(__func__, handle, [&](IQxDetectLaser* t) { return t->SetMinSlotDeep(depth); }, depth);
+    return Set(
+        __func__, handle, [&](IQxDetectLaser* t) { return t->SetMinSlotDeep(depth); }, depth);
 }
 
 QXLV_API int QxLv_GetLaserSlotResultPeakPonitCount(QxLvDeviceHandle handle) {
@@ -336,37 +358,45 @@ QXLV_API int QxLv_GetLaserSlotResultValleyPonitCount(QxLvDeviceHandle handle) {
 
 QXLV_API int QxLv_GetLaserSlot2DResult(QxLvDeviceHandle handle, SQxLv2DPosition* peaks, int* peakCount,
                                        SQxLv2DPosition* valleys, int* valleyCount) {
-    return Unguarded<Laser>(__func__, handle, int(keErrorCode_NoResult), [&](IQxDetectLaser* t) {
-        return PeakValley(t, peaks, peakCount, valleys, valleyCount, [](auto* pv, bool peak, int& n) {
-            return peak ? pv->Get2DPeakResult(n) : pv->Get2DValleyResult(n);
-        });
-    }, peaks, peakCount, valleys, valleyCount);
+    return Unguarded<Laser>(
+        __func__, handle, int(keErrorCode_NoResult),
+        [&](IQxDetectLaser* t) {
+            return PeakValley(t, peaks, peakCount, valleys, valleyCount, [](auto* pv, bool peak, int& n) {
+                return peak ? pv->Get2DPeakResult(n) : pv->Get2DValleyResult(n);
+            });
+        },
+        peaks, peakCount, valleys, valleyCount);
 }
 
 QXLV_API int QxLv_GetLaserSlot3DResult(QxLvDeviceHandle handle, SQxLv3DPosition* peaks, int* peakCount,
                                        SQxLv3DPosition* valleys, int* valleyCount) {
-    return Unguarded<Laser>(__func__, handle, int(keErrorCode_NoResult), [&](IQxDetectLaser* t) {
-        return PeakValley(t, peaks, peakCount, valleys, valleyCount, [](auto* pv, bool peak, int& n) {
-            return peak ? pv->Get3DPeakResult(n) : pv->Get3DValleyResult(n);
-        });
-    }, peaks, peakCount, valleys, valleyCount);
+    return Unguarded<Laser>(
+        __func__, handle, int(keErrorCode_NoResult),
+        [&](IQxDetectLaser* t) {
+            return PeakValley(t, peaks, peakCount, valleys, valleyCount, [](auto* pv, bool peak, int& n) {
+                return peak ? pv->Get3DPeakResult(n) : pv->Get3DValleyResult(n);
+            });
+        },
+        peaks, peakCount, valleys, valleyCount);
 }
 
 QXLV_API int QxLv_StartAutoDetect(QxLvDeviceHandle handle, int unused, QxLv_LaserPointCB callback, void* user) {
-    return Call<Laser>(F(__func__), handle, {{!callback, keErrorCode_NullCallback}}, [&](IQxDetectLaser* t) {
-        return CQxLaserStart(handle, t).Run(false, keResultDataType_Position, 0, callback, user);
-    }, unused, callback, user);
+    return Call<Laser>(
+        F(__func__), handle, {{!callback, keErrorCode_NullCallback}},
+        [&](IQxDetectLaser* t) {
+            return CQxLaserStart(handle, t).Run(false, keResultDataType_Position, 0, callback, user);
+        },
+        unused, callback, user);
 }
 
 QXLV_API int QxLv_StartAutoDetectEx(QxLvDeviceHandle handle, EQxResultDataType type, uint32_t flip,
                                     QxLv_LaserLineCB callback, void* user) {
     // An output layout the decoders do not know would deliver empty lines.
     const bool badType = int32_t(type) < keResultDataType_Position || int32_t(type) > keResultDataType_PositionF;
-    return Call<Laser>(F(__func__), handle,
-                       {{!callback, keErrorCode_NullCallback}, {badType, keErrorCode_InvalidParam}},
-                       [&](IQxDetectLaser* t) {
-        return CQxLaserStart(handle, t).Run(true, type, flip, callback, user);
-    }, type, flip, callback, user);
+    return Call<Laser>(
+        F(__func__), handle, {{!callback, keErrorCode_NullCallback}, {badType, keErrorCode_InvalidParam}},
+        [&](IQxDetectLaser* t) { return CQxLaserStart(handle, t).Run(true, type, flip, callback, user); }, type, flip,
+        callback, user);
 }
 
 QXLV_API int QxLv_StopAutoDetect(QxLvDeviceHandle handle) {
@@ -375,28 +405,29 @@ QXLV_API int QxLv_StopAutoDetect(QxLvDeviceHandle handle) {
 }
 
 QXLV_API uint8_t QxLv_IsAutoDetecting(QxLvDeviceHandle handle, int* error) {
-    return Get<Device<IQxLumoDevice>>(F(__func__, keErrorCode_InvalidDeviceHandle), handle, error, uint8_t(0),
-                                      [](IQxLumoDevice* d, int&) -> uint8_t {
-                                          return d->IsAutoDetecting() && d->GetImageDataMode() == 0;
-                                      });
+    return Get<Device<IQxLumoDevice>>(
+        F(__func__, keErrorCode_InvalidDeviceHandle), handle, error, uint8_t(0),
+        [](IQxLumoDevice* d, int&) -> uint8_t { return d->IsAutoDetecting() && d->GetImageDataMode() == 0; });
 }
 
 QXLV_API int QxLv_GetAutoDetectResultSurface(QxLvDeviceHandle handle, SQxLvImageData** image) {
-    return Call<Device<IQxLumotrixDevice>>(F(__func__, keErrorCode_NullHandle), handle,
-                                           {{!image, keErrorCode_NullBuffer}},
-                                           [&](IQxLumotrixDevice* d) { return ResultSurface(d, image); }, image);
+    return Call<Device<IQxLumotrixDevice>>(
+        F(__func__, keErrorCode_NullHandle), handle, {{!image, keErrorCode_NullBuffer}},
+        [&](IQxLumotrixDevice* d) { return ResultSurface(d, image); }, image);
 }
 
 QXLV_API int QxLv_StartAutoDetectForTracking(QxLvDeviceHandle handle, EQxResultDataType type, uint32_t flip,
                                              QxLv_LaserLineCB callback, void* user) {
-    return Call<Device<IQxLumotrixDevice>>(F(__func__, keErrorCode_NullHandle), handle,
-                                           {{!callback, keErrorCode_NullCallback}}, [&](IQxLumotrixDevice* d) {
-                                               if (int r = QxLv_SetToTrackingScanMode(handle, nullptr)) return r;
-                                               d->EnableTrackingScan(1);
-                                               const int r = QxLv_StartAutoDetectEx(handle, type, flip, callback, user);
-                                               if (r != 0) d->EnableTrackingScan(0);
-                                               return r;
-                                           }, type, flip, callback, user);
+    return Call<Device<IQxLumotrixDevice>>(
+        F(__func__, keErrorCode_NullHandle), handle, {{!callback, keErrorCode_NullCallback}},
+        [&](IQxLumotrixDevice* d) {
+            if (int r = QxLv_SetToTrackingScanMode(handle, nullptr)) return r;
+            d->EnableTrackingScan(1);
+            const int r = QxLv_StartAutoDetectEx(handle, type, flip, callback, user);
+            if (r != 0) d->EnableTrackingScan(0);
+            return r;
+        },
+        type, flip, callback, user);
 }
 
 QXLV_API int QxLv_StopAutoDetectForTracking(QxLvDeviceHandle handle) {
@@ -409,47 +440,56 @@ QXLV_API int QxLv_StopAutoDetectForTracking(QxLvDeviceHandle handle) {
 }
 
 QXLV_API int QxLv_ConfigLaserLineFilterHeight(QxLvDeviceHandle handle, double height) {
-    return Set(__func__, handle, [&](IQxDetectLaser* t) {
-        double range[2] = {kNoLowBound, height};
-        return t->SetFilterRange(HeightSelector(t), range);
-    }, height);
+    return Set(
+        __func__, handle,
+        [&](IQxDetectLaser* t) {
+            double range[2] = {kNoLowBound, height};
+            return t->SetFilterRange(HeightSelector(t), range);
+        },
+        height);
 }
 
 QXLV_API int QxLv_GetLaserLineFilterHeight(QxLvDeviceHandle handle, double* height) {
-    return Call<Laser>(F(__func__), handle, {{!height, keErrorCode_NullData}}, [&](IQxDetectLaser* t) {
-        double range[2] = {0, 0};
-        const int r = t->GetFilterRange(HeightSelector(t), range);
-        if (r == 0) *height = range[1];
-        return r;
-    }, height);
+    return Call<Laser>(
+        F(__func__), handle, {{!height, keErrorCode_NullData}},
+        [&](IQxDetectLaser* t) {
+            double range[2] = {0, 0};
+            const int r = t->GetFilterRange(HeightSelector(t), range);
+            if (r == 0) *height = range[1];
+            return r;
+        },
+        height);
 }
 
 QXLV_API int QxLv_SetLaserLineFilterRange(QxLvDeviceHandle handle, uint32_t selector, double* range) {
-    return Call<Device<IQxDevice>>(F(__func__, keErrorCode_NullHandle), handle, {{!range, keErrorCode_InvalidParam}},
-                                   [&](IQxDevice* d) {
-                                       if (int r = WorkRangeCheck(d, selector, range)) return r;
-                                       return WithTool(handle, [&](IQxDetectLaser* t) {
-                                           return t->SetFilterRange(selector, range);
-                                       });
-                                   }, selector, range);
+    return Call<Device<IQxDevice>>(
+        F(__func__, keErrorCode_NullHandle), handle, {{!range, keErrorCode_InvalidParam}},
+        [&](IQxDevice* d) {
+            if (int r = WorkRangeCheck(d, selector, range)) return r;
+            return WithTool(handle, [&](IQxDetectLaser* t) { return t->SetFilterRange(selector, range); });
+        },
+        selector, range);
 }
 
 QXLV_API int QxLv_GetLaserLineFilterRange(QxLvDeviceHandle handle, uint32_t selector, double* range) {
-    return Set(__func__, handle, [&](IQxDetectLaser* t) { return t->GetFilterRange(selector, range); }, selector,
-               range);
+    return Set(
+        __func__, handle, [&](IQxDetectLaser* t) { return t->GetFilterRange(selector, range); }, selector, range);
 }
 
 QXLV_API int QxLv_EnableLaserLineFilter(QxLvDeviceHandle handle, uint32_t selector, uint8_t enable) {
-    return SetVoid(__func__, handle, [&](IQxDetectLaser* t) { t->EnableFilter(selector, enable); }, selector, enable);
+    return SetVoid(
+        __func__, handle, [&](IQxDetectLaser* t) { t->EnableFilter(selector, enable); }, selector, enable);
 }
 
 QXLV_API uint8_t QxLv_IsEnableLaserLineFilter(QxLvDeviceHandle handle, uint32_t selector, int* error) {
-    return Get<Laser>(F(__func__), handle, error, uint8_t(0),
-                      [&](IQxDetectLaser* t, int&) { return uint8_t(t->IsEnableFilter(selector)); }, selector);
+    return Get<Laser>(
+        F(__func__), handle, error, uint8_t(0),
+        [&](IQxDetectLaser* t, int&) { return uint8_t(t->IsEnableFilter(selector)); }, selector);
 }
 
 QXLV_API int QxLv_EnableLaserLineFilterHeight(QxLvDeviceHandle handle, uint8_t enable) {
-    return SetVoid(__func__, handle, [&](IQxDetectLaser* t) { t->EnableFilter(kHeightFilter, enable); }, enable);
+    return SetVoid(
+        __func__, handle, [&](IQxDetectLaser* t) { t->EnableFilter(kHeightFilter, enable); }, enable);
 }
 
 QXLV_API uint8_t QxLv_IsEnableLaserLineFilterHeight(QxLvDeviceHandle handle, int* error) {
@@ -458,15 +498,18 @@ QXLV_API uint8_t QxLv_IsEnableLaserLineFilterHeight(QxLvDeviceHandle handle, int
 }
 
 QXLV_API int QxLv_ConfigLaserLineMaxDeviation(QxLvDeviceHandle handle, double deviation) {
-    return Set(__func__, handle, [&](IQxDetectLaser* t) { return t->SetMaxDeviation(deviation); }, deviation);
+    return Set(
+        __func__, handle, [&](IQxDetectLaser* t) { return t->SetMaxDeviation(deviation); }, deviation);
 }
 
 QXLV_API int QxLv_ConfigLaserBeginOffsetValue(QxLvDeviceHandle handle, double offset) {
-    return Set(__func__, handle, [&](IQxDetectLaser* t) { return t->SetOffsetValue(offset); }, offset);
+    return Set(
+        __func__, handle, [&](IQxDetectLaser* t) { return t->SetOffsetValue(offset); }, offset);
 }
 
 QXLV_API int QxLv_ConfigLaserObjRunSpeedValue(QxLvDeviceHandle handle, double speed) {
-    return Set(__func__, handle, [&](IQxDetectLaser* t) { return t->SetRunSpeedValue(speed); }, speed);
+    return Set(
+        __func__, handle, [&](IQxDetectLaser* t) { return t->SetRunSpeedValue(speed); }, speed);
 }
 
 QXLV_API int QxLv_GetLaserObjRunSpeedValue(QxLvDeviceHandle handle, double* speed) {
@@ -474,7 +517,8 @@ QXLV_API int QxLv_GetLaserObjRunSpeedValue(QxLvDeviceHandle handle, double* spee
 }
 
 QXLV_API int QxLv_ConfigLaserRollerRadius(QxLvDeviceHandle handle, double radius) {
-    return Set(__func__, handle, [&](IQxDetectLaser* t) { return t->SetRollerRadius(radius); }, radius);
+    return Set(
+        __func__, handle, [&](IQxDetectLaser* t) { return t->SetRollerRadius(radius); }, radius);
 }
 
 QXLV_API int QxLv_GetLaserRollerRadius(QxLvDeviceHandle handle, double* radius) {
@@ -482,8 +526,9 @@ QXLV_API int QxLv_GetLaserRollerRadius(QxLvDeviceHandle handle, double* radius) 
 }
 
 QXLV_API int QxLv_SetPointCloudProcMode(QxLvDeviceHandle handle, int mode) {
-    return Set(__func__, handle,
-               [&](IQxDetectLaser* t) { return t->SetPointCloudProcMode(EQxPointCloudProcMode(mode)); }, mode);
+    return Set(
+        __func__, handle, [&](IQxDetectLaser* t) { return t->SetPointCloudProcMode(EQxPointCloudProcMode(mode)); },
+        mode);
 }
 
 QXLV_API int QxLv_GetPointCloudProcMode(QxLvDeviceHandle handle, int* mode) {
@@ -491,8 +536,8 @@ QXLV_API int QxLv_GetPointCloudProcMode(QxLvDeviceHandle handle, int* mode) {
 }
 
 QXLV_API int QxLv_SetLaserObjRunDirection(QxLvDeviceHandle handle, int direction) {
-    return SetVoid(__func__, handle, [&](IQxDetectLaser* t) { t->SetRunDirection(EQxObjRunDirect(direction)); },
-                   direction);
+    return SetVoid(
+        __func__, handle, [&](IQxDetectLaser* t) { t->SetRunDirection(EQxObjRunDirect(direction)); }, direction);
 }
 
 QXLV_API int QxLv_GetLaserObjRunDirection(QxLvDeviceHandle handle, int* direction) {
@@ -500,8 +545,9 @@ QXLV_API int QxLv_GetLaserObjRunDirection(QxLvDeviceHandle handle, int* directio
 }
 
 QXLV_API int QxLv_SetLaserLineFixedStep(QxLvDeviceHandle handle, double step) {
-    return Call<Laser>(F(__func__), handle, {{!std::isfinite(step), keErrorCode_InvalidParam}},
-                       [&](IQxDetectLaser* t) { return t->SetFixedStep(step); }, step);
+    return Call<Laser>(
+        F(__func__), handle, {{!std::isfinite(step), keErrorCode_InvalidParam}},
+        [&](IQxDetectLaser* t) { return t->SetFixedStep(step); }, step);
 }
 
 QXLV_API int QxLv_GetLaserLineFixedStep(QxLvDeviceHandle handle, double* step) {
@@ -509,8 +555,8 @@ QXLV_API int QxLv_GetLaserLineFixedStep(QxLvDeviceHandle handle, double* step) {
 }
 
 QXLV_API int QxLv_SetLaserEncoderParamType(QxLvDeviceHandle handle, int type) {
-    return SetVoid(__func__, handle, [&](IQxDetectLaser* t) { t->SetEncodeParamType(EQxEncodeParamType(type)); },
-                   type);
+    return SetVoid(
+        __func__, handle, [&](IQxDetectLaser* t) { t->SetEncodeParamType(EQxEncodeParamType(type)); }, type);
 }
 
 QXLV_API int QxLv_GetLaserEncoderParamType(QxLvDeviceHandle handle, int* type) {
@@ -518,8 +564,8 @@ QXLV_API int QxLv_GetLaserEncoderParamType(QxLvDeviceHandle handle, int* type) {
 }
 
 QXLV_API int QxLv_SetLaserEncoderResolution(QxLvDeviceHandle handle, int resolution) {
-    return SetVoid(__func__, handle, [&](IQxDetectLaser* t) { t->SetEncoderResolution(uint32_t(resolution)); },
-                   resolution);
+    return SetVoid(
+        __func__, handle, [&](IQxDetectLaser* t) { t->SetEncoderResolution(uint32_t(resolution)); }, resolution);
 }
 
 QXLV_API int QxLv_GetLaserEncoderResolution(QxLvDeviceHandle handle, int* resolution) {
@@ -527,7 +573,8 @@ QXLV_API int QxLv_GetLaserEncoderResolution(QxLvDeviceHandle handle, int* resolu
 }
 
 QXLV_API int QxLv_SetLaserEncoderDistancePerPulse(QxLvDeviceHandle handle, double distance) {
-    return SetVoid(__func__, handle, [&](IQxDetectLaser* t) { t->SetEncoderDistancePerPulse(distance); }, distance);
+    return SetVoid(
+        __func__, handle, [&](IQxDetectLaser* t) { t->SetEncoderDistancePerPulse(distance); }, distance);
 }
 
 QXLV_API int QxLv_GetLaserEncoderDistancePerPulse(QxLvDeviceHandle handle, double* distance) {
@@ -535,8 +582,8 @@ QXLV_API int QxLv_GetLaserEncoderDistancePerPulse(QxLvDeviceHandle handle, doubl
 }
 
 QXLV_API int QxLv_SetLaserCaptureInterval(QxLvDeviceHandle handle, int interval) {
-    return SetVoid(__func__, handle, [&](IQxDetectLaser* t) { t->SetCaptureInterval(uint32_t(interval)); },
-                   interval);
+    return SetVoid(
+        __func__, handle, [&](IQxDetectLaser* t) { t->SetCaptureInterval(uint32_t(interval)); }, interval);
 }
 
 QXLV_API int QxLv_GetLaserCaptureInterval(QxLvDeviceHandle handle, int* interval) {
@@ -544,7 +591,8 @@ QXLV_API int QxLv_GetLaserCaptureInterval(QxLvDeviceHandle handle, int* interval
 }
 
 QXLV_API int QxLv_EnableFillLaserPoint(QxLvDeviceHandle handle, uint8_t enable) {
-    return SetVoid(__func__, handle, [&](IQxDetectLaser* t) { t->EnableFillPoint(enable); }, enable);
+    return SetVoid(
+        __func__, handle, [&](IQxDetectLaser* t) { t->EnableFillPoint(enable); }, enable);
 }
 
 QXLV_API int QxLv_IsEnableFillLaserPoint(QxLvDeviceHandle handle, uint8_t* enable) {
@@ -552,8 +600,8 @@ QXLV_API int QxLv_IsEnableFillLaserPoint(QxLvDeviceHandle handle, uint8_t* enabl
 }
 
 QXLV_API int QxLv_SetOutputLaserLinesEachTime(QxLvDeviceHandle handle, int lines) {
-    return Set(__func__, handle, [&](IQxDetectLaser* t) { return t->SetOutputLaserLineNumber(uint32_t(lines)); },
-               lines);
+    return Set(
+        __func__, handle, [&](IQxDetectLaser* t) { return t->SetOutputLaserLineNumber(uint32_t(lines)); }, lines);
 }
 
 QXLV_API int QxLv_GetOutputLaserLinesEachTime(QxLvDeviceHandle handle, int* lines) {
@@ -562,16 +610,19 @@ QXLV_API int QxLv_GetOutputLaserLinesEachTime(QxLvDeviceHandle handle, int* line
 
 QXLV_API void QxLv_CalcLaserZHeight(const SQxLv3DPosition* points, int count, double* mean, double* minimum,
                                     double* maximum) {
-    FreeVoid(__func__, [&] {
-        if (!mean && !minimum && !maximum) return;
-        double lo = 10000000.0, hi = -9999999.0, sum = 0;
-        for (int i = 0; points && i < count; ++i) {
-            lo = std::min(lo, points[i].z);
-            hi = std::max(hi, points[i].z);
-            sum += points[i].z;
-        }
-        if (mean) *mean = count > 0 && points ? sum / count : 0.0;
-        if (minimum) *minimum = lo;
-        if (maximum) *maximum = hi;
-    }, points, count);
+    FreeVoid(
+        __func__,
+        [&] {
+            if (!mean && !minimum && !maximum) return;
+            double lo = 10000000.0, hi = -9999999.0, sum = 0;
+            for (int i = 0; points && i < count; ++i) {
+                lo = std::min(lo, points[i].z);
+                hi = std::max(hi, points[i].z);
+                sum += points[i].z;
+            }
+            if (mean) *mean = count > 0 && points ? sum / count : 0.0;
+            if (minimum) *minimum = lo;
+            if (maximum) *maximum = hi;
+        },
+        points, count);
 }

@@ -48,9 +48,9 @@ constexpr SQxPluginDesc ksPlugins[3] = {
     {"libQxTavixDevice.so", keEntry_CreateSmartDevice, 2},
 };
 constexpr const char* kszEntryNames[9] = {
-    "QxCreateNubraDevice",       "QxResetNubraDevice",        "QxTestLaserData",
-    "QxCreateNubraEnumrator",    "QxCreateLumoDeviceEnumrator", "QxCreateLumoEthernetEyeConfig",
-    "QxCreateLumoDevice",        "QxCreateSmartDevice",        "QxCreateSmallSmartDevice",
+    "QxCreateNubraDevice",    "QxResetNubraDevice",          "QxTestLaserData",
+    "QxCreateNubraEnumrator", "QxCreateLumoDeviceEnumrator", "QxCreateLumoEthernetEyeConfig",
+    "QxCreateLumoDevice",     "QxCreateSmartDevice",         "QxCreateSmallSmartDevice",
 };
 
 using FnCreateNubraDevice = bool (*)(const SQxLvNubraDeviceInfoEx&, IQxSurfacePool*, IQxRandomMemBlockPool*,
@@ -145,8 +145,10 @@ bool CQxApplication::_Init() {
     QxCreateDeviceManager(&m_pDeviceManager);
     QxCreateCaptureEngine(&m_pCaptureEngine);
     m_pDeviceCenter = new CQxSDKDeviceCenter();
-    _StartThread(&m_pSystemThread, [this](IQxEvent* stop) { _OnSystemThread(stop); }, "QxLvSDK System Thread");
-    _StartThread(&m_pTaskThread, [this](IQxEvent* stop) { _OnTaskThread(stop); }, "QxLvSDK Task Thread");
+    _StartThread(
+        &m_pSystemThread, [this](IQxEvent* stop) { _OnSystemThread(stop); }, "QxLvSDK System Thread");
+    _StartThread(
+        &m_pTaskThread, [this](IQxEvent* stop) { _OnTaskThread(stop); }, "QxLvSDK Task Thread");
     return m_pDeviceManager && m_pResourceManager;
 }
 
@@ -199,11 +201,11 @@ void CQxApplication::Close() {
 
 // ---- queries ----
 
-#define QX_QUERY(name, type, member)         \
-    bool CQxApplication::name(type** out) {  \
-        if (!out || !member) return false;   \
-        *out = QxSafeAddRef(member);         \
-        return true;                         \
+#define QX_QUERY(name, type, member)        \
+    bool CQxApplication::name(type** out) { \
+        if (!out || !member) return false;  \
+        *out = QxSafeAddRef(member);        \
+        return true;                        \
     }
 QX_QUERY(QueryDeviceManager, IQxDeviceManager, m_pDeviceManager)
 QX_QUERY(QueryMemoryPool, IQxRandomMemBlockPool, m_pMemPool)
@@ -250,28 +252,29 @@ int CQxApplication::_InstallDevice(IQxDevice* device, const SQxLvOpenDeviceParam
     uint8_t flag = param ? param->bOpenFlag : 1;
     int result = keErrorCode_NotSupported;
     switch (device->GetDeviceType()) {
-    case keDeviceType_Nubra: {
-        if (!dynamic_cast<IQxNubraDevice*>(device)) break;
-        if (!param || index < 1 || index > 5) {
-            result = keErrorCode_BadResolutionIndex;
+        case keDeviceType_Nubra: {
+            if (!dynamic_cast<IQxNubraDevice*>(device)) break;
+            if (!param || index < 1 || index > 5) {
+                result = keErrorCode_BadResolutionIndex;
+                break;
+            }
+            SQxDeviceOpenParam open{ksEyeResolution[index].nWidth, ksEyeResolution[index].nHeight, m_nAppValue, second,
+                                    flag};
+            result = device->Open(&open);
             break;
         }
-        SQxDeviceOpenParam open{ksEyeResolution[index].nWidth, ksEyeResolution[index].nHeight, m_nAppValue, second,
-                                flag};
-        result = device->Open(&open);
-        break;
-    }
-    case keDeviceType_Lumo:
-    case keDeviceType_Tavix:
-    case keDeviceType_Lumotrix: {
-        if (index < 0 || index > 5) index = 0;
-        if (second < 0 || second > 5) second = 2;
-        SQxDeviceOpenParam open{ksEyeResolution[index].nWidth, ksEyeResolution[index].nHeight, m_nAppValue, second,
-                                flag};
-        result = device->Open(&open);
-        break;
-    }
-    default: break;
+        case keDeviceType_Lumo:
+        case keDeviceType_Tavix:
+        case keDeviceType_Lumotrix: {
+            if (index < 0 || index > 5) index = 0;
+            if (second < 0 || second > 5) second = 2;
+            SQxDeviceOpenParam open{ksEyeResolution[index].nWidth, ksEyeResolution[index].nHeight, m_nAppValue, second,
+                                    flag};
+            result = device->Open(&open);
+            break;
+        }
+        default:
+            break;
     }
     if (result == 0) device->RegisterListener(this);
     return result;
@@ -382,13 +385,14 @@ int CQxApplication::CreateDetectTool(const std::vector<IQxDevice*>& devices, uin
     uint32_t deviceType = first->GetDeviceType();
     bool made = false;
     switch (type) {
-    case keDetectType_Laser:
-        if (deviceType == keDeviceType_Nubra || deviceType == keDeviceType_Lumo ||
-            deviceType == keDeviceType_Lumotrix)
-            made = QxCreateLumoDetectLaser(param, first, out);
-        break;
-    // The application detectors (types 11 to 14 and 16 to 23) are not built yet.
-    default: break;
+        case keDetectType_Laser:
+            if (deviceType == keDeviceType_Nubra || deviceType == keDeviceType_Lumo ||
+                deviceType == keDeviceType_Lumotrix)
+                made = QxCreateLumoDetectLaser(param, first, out);
+            break;
+        // The application detectors (types 11 to 14 and 16 to 23) are not built yet.
+        default:
+            break;
     }
     return made && *out ? 0 : keErrorCode_CreateToolFailed;
 }
@@ -420,8 +424,8 @@ bool CQxApplication::QxCreateLumoEthernetEyeConfig(IQxEthernetEyeConfig* inner, 
     auto fn = reinterpret_cast<FnCreateLumoEthernetEyeConfig>(m_pEntries[keEntry_CreateLumoEthernetEyeConfig]);
     return fn && out ? fn(inner, out) : false;
 }
-bool CQxApplication::QxCreateLumoDevice(const SQxLvEyeDeviceInfoEx& info, IQxSurfacePool* sp,
-                                        IQxRandomMemBlockPool* mp, IQxEyeDevice** out) {
+bool CQxApplication::QxCreateLumoDevice(const SQxLvEyeDeviceInfoEx& info, IQxSurfacePool* sp, IQxRandomMemBlockPool* mp,
+                                        IQxEyeDevice** out) {
     auto fn = reinterpret_cast<FnCreateEyeDevice>(m_pEntries[keEntry_CreateLumoDevice]);
     return fn && out ? fn(info, sp, mp, out) : false;
 }

@@ -99,7 +99,9 @@ public:
     void AddVLANErrorDevice(const SQxLvNubraInfo& i) { m_vecVLANError.push_back(i); }
     void AddIPConflictDevice(const SQxLvNubraInfo& i) { m_vecIPConflict.push_back(i); }
     void AddNetCardInfo(const SQxNetCardInfo& i) { m_vecNetCards.push_back(i); }
-    void AddNetCardInfo(const std::vector<SQxNetCardInfo>& v) { m_vecNetCards.insert(m_vecNetCards.end(), v.begin(), v.end()); }
+    void AddNetCardInfo(const std::vector<SQxNetCardInfo>& v) {
+        m_vecNetCards.insert(m_vecNetCards.end(), v.begin(), v.end());
+    }
     SQxLvNubraInfo* GetSameMACDevice(uint32_t& n) { return _Head(m_vecSameMAC, n); }
     SQxLvNubraInfo* GetVLANErrorDevice(uint32_t& n) { return _Head(m_vecVLANError, n); }
     SQxLvNubraInfo* GetIPConflictDevice(uint32_t& n) { return _Head(m_vecIPConflict, n); }

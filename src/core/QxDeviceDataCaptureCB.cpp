@@ -12,7 +12,11 @@
 
 CQxDeviceDataCaptureCB::CQxDeviceDataCaptureCB(const SQxVideoResolution& stereo, const SQxVideoResolution& color,
                                                QxLv_CaptureFrameCB cb, void* user, IQxSurfacePool* pool)
-    : m_pCB(cb), m_pUser(user), m_sStereoRes(stereo), m_sColorRes(color), m_pPool(CQxRef<IQxSurfacePool>::Share(pool)) {}
+    : m_pCB(cb),
+      m_pUser(user),
+      m_sStereoRes(stereo),
+      m_sColorRes(color),
+      m_pPool(CQxRef<IQxSurfacePool>::Share(pool)) {}
 
 CQxDeviceDataCaptureCB::~CQxDeviceDataCaptureCB() = default;
 

@@ -8,8 +8,8 @@
 
 class CQxDeviceDataCaptureCB : public IQxDataCaptureCallBack {
 public:
-    CQxDeviceDataCaptureCB(const SQxVideoResolution& stereo, const SQxVideoResolution& color,
-                           QxLv_CaptureFrameCB cb, void* user, IQxSurfacePool* pool);
+    CQxDeviceDataCaptureCB(const SQxVideoResolution& stereo, const SQxVideoResolution& color, QxLv_CaptureFrameCB cb,
+                           void* user, IQxSurfacePool* pool);
     ~CQxDeviceDataCaptureCB() override;
     // On the capture engine's thread; the records are valid during the call.
     void OnCaptureSurface(IQxUnknown* source, IQxSurfaceCollection* surfaces,

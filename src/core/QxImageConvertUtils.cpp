@@ -12,27 +12,45 @@ bool IsConvertible(uint32_t t) {
 // Reads one pixel as R, G, B (mono repeated).
 void ReadRGB(uint32_t type, const uint8_t* p, uint8_t rgb[3]) {
     switch (type) {
-    case keLvImageType_Mono8: rgb[0] = rgb[1] = rgb[2] = p[0]; break;
-    case keLvImageType_Mono16: rgb[0] = rgb[1] = rgb[2] = p[1]; break;  // high byte, little-endian
-    case keLvImageType_RGB24:
-    case keLvImageType_RGBA32: rgb[0] = p[0], rgb[1] = p[1], rgb[2] = p[2]; break;
-    case keLvImageType_BGR24: rgb[0] = p[2], rgb[1] = p[1], rgb[2] = p[0]; break;
-    default: rgb[0] = rgb[1] = rgb[2] = 0;
+        case keLvImageType_Mono8:
+            rgb[0] = rgb[1] = rgb[2] = p[0];
+            break;
+        case keLvImageType_Mono16:
+            rgb[0] = rgb[1] = rgb[2] = p[1];
+            break;  // high byte, little-endian
+        case keLvImageType_RGB24:
+        case keLvImageType_RGBA32:
+            rgb[0] = p[0], rgb[1] = p[1], rgb[2] = p[2];
+            break;
+        case keLvImageType_BGR24:
+            rgb[0] = p[2], rgb[1] = p[1], rgb[2] = p[0];
+            break;
+        default:
+            rgb[0] = rgb[1] = rgb[2] = 0;
     }
 }
 
 void WriteRGB(uint32_t type, const uint8_t rgb[3], uint8_t* p) {
     switch (type) {
-    case keLvImageType_Mono8: p[0] = static_cast<uint8_t>((rgb[0] * 77 + rgb[1] * 150 + rgb[2] * 29) >> 8); break;
-    case keLvImageType_Mono16: {
-        uint8_t m = static_cast<uint8_t>((rgb[0] * 77 + rgb[1] * 150 + rgb[2] * 29) >> 8);
-        p[0] = m, p[1] = m;
-        break;
-    }
-    case keLvImageType_RGB24: p[0] = rgb[0], p[1] = rgb[1], p[2] = rgb[2]; break;
-    case keLvImageType_BGR24: p[0] = rgb[2], p[1] = rgb[1], p[2] = rgb[0]; break;
-    case keLvImageType_RGBA32: p[0] = rgb[0], p[1] = rgb[1], p[2] = rgb[2], p[3] = 255; break;
-    default: break;
+        case keLvImageType_Mono8:
+            p[0] = static_cast<uint8_t>((rgb[0] * 77 + rgb[1] * 150 + rgb[2] * 29) >> 8);
+            break;
+        case keLvImageType_Mono16: {
+            uint8_t m = static_cast<uint8_t>((rgb[0] * 77 + rgb[1] * 150 + rgb[2] * 29) >> 8);
+            p[0] = m, p[1] = m;
+            break;
+        }
+        case keLvImageType_RGB24:
+            p[0] = rgb[0], p[1] = rgb[1], p[2] = rgb[2];
+            break;
+        case keLvImageType_BGR24:
+            p[0] = rgb[2], p[1] = rgb[1], p[2] = rgb[0];
+            break;
+        case keLvImageType_RGBA32:
+            p[0] = rgb[0], p[1] = rgb[1], p[2] = rgb[2], p[3] = 255;
+            break;
+        default:
+            break;
     }
 }
 
@@ -135,7 +153,7 @@ bool CreateImageData(IQxSurface* surface, SQxLvImageData** out) {
 
 void ReleaseImageData(SQxLvImageData** image) {
     if (!image || !*image) return;
-    delete[] (*image)->pData;
+    delete[](*image)->pData;
     delete *image;
     *image = nullptr;
 }

@@ -9,11 +9,11 @@
 #include "kernel/QxGlobalSetting.h"
 #include "kernel/QxLogUtils.h"
 
-#define QX_SINK_CTOR(CB, slot)                                                                              \
-    CQxLumoDeviceSink::CQxLumoDeviceSink(CB cb, void* user, const SQxVideoResolution& device,              \
-                                         const SQxVideoResolution& native, IQxSurfacePool* pool) {         \
-        _Init(user, device, native, pool);                                                                  \
-        slot = cb;                                                                                          \
+#define QX_SINK_CTOR(CB, slot)                                                                     \
+    CQxLumoDeviceSink::CQxLumoDeviceSink(CB cb, void* user, const SQxVideoResolution& device,      \
+                                         const SQxVideoResolution& native, IQxSurfacePool* pool) { \
+        _Init(user, device, native, pool);                                                         \
+        slot = cb;                                                                                 \
     }
 QX_SINK_CTOR(QxLv_3DObjectResultCB, m_p3DObjectCB)
 QX_SINK_CTOR(QxLv_LaserPointCB, m_pLaserPointCB)
@@ -73,14 +73,23 @@ void _Release3DObject2DResult(SQxLv3DObject2DResult& r) {
 // Bytes of one point of each output layout; false for a type outside 0..6.
 bool QxPointSizes(EQxResultDataType type, uint32_t& size3D, uint32_t& size2D) {
     switch (type) {
-    case keResultDataType_Position: size3D = 32, size2D = 20; return true;
-    case keResultDataType_PointF: size3D = 12, size2D = 16; return true;
-    case keResultDataType_PointXYZ:
-    case keResultDataType_PointXYZRGBA:
-    case keResultDataType_PointXYZGray: size3D = 16, size2D = 16; return true;
-    case keResultDataType_PointXYZI:
-    case keResultDataType_PointRGBA_D: size3D = 32, size2D = 16; return true;
-    default: return false;
+        case keResultDataType_Position:
+            size3D = 32, size2D = 20;
+            return true;
+        case keResultDataType_PointF:
+            size3D = 12, size2D = 16;
+            return true;
+        case keResultDataType_PointXYZ:
+        case keResultDataType_PointXYZRGBA:
+        case keResultDataType_PointXYZGray:
+            size3D = 16, size2D = 16;
+            return true;
+        case keResultDataType_PointXYZI:
+        case keResultDataType_PointRGBA_D:
+            size3D = 32, size2D = 16;
+            return true;
+        default:
+            return false;
     }
 }
 }  // namespace
@@ -150,26 +159,41 @@ void CQxLumoDeviceSink::_TakeLineImages(IQxDetectLaserResult* r, const SQxVideoR
 void CQxLumoDeviceSink::OutputResult(IQxDetectResult* result) {
     if (!result) return;
     switch (result->GetType()) {
-    case keDetectType_Laser: {
-        auto* laser = dynamic_cast<IQxDetectLaserResult*>(result);
-        CQxRef<IQxUnknown> add;
-        result->QueryAdditionData(add.put());
-        auto* logistics = dynamic_cast<IQxLogisticsAdditionData*>(add.get());
-        if (logistics)
-            _OutputLogistics(laser, logistics);
-        else if (laser)
-            _OutputLaser(laser);
-        break;
-    }
-    case keDetectType_DivRebar: _OutputDivRebar(result); break;
-    case keDetectType_ColorMark: _OutputColorMark(result); break;
-    case keDetectType_Grain: _OutputGrains(result); break;
-    case keDetectType_Aggregate: _OutputAggregate(result); break;
-    case keDetectType_InfraredMark1:
-    case keDetectType_InfraredMark2: _OutputInfraredMark(result); break;
-    case keDetectType_Circle: _OutputCircle(result); break;
-    case keDetectType_3DModelObject: _Output3DObject(result); break;
-    default: break;
+        case keDetectType_Laser: {
+            auto* laser = dynamic_cast<IQxDetectLaserResult*>(result);
+            CQxRef<IQxUnknown> add;
+            result->QueryAdditionData(add.put());
+            auto* logistics = dynamic_cast<IQxLogisticsAdditionData*>(add.get());
+            if (logistics)
+                _OutputLogistics(laser, logistics);
+            else if (laser)
+                _OutputLaser(laser);
+            break;
+        }
+        case keDetectType_DivRebar:
+            _OutputDivRebar(result);
+            break;
+        case keDetectType_ColorMark:
+            _OutputColorMark(result);
+            break;
+        case keDetectType_Grain:
+            _OutputGrains(result);
+            break;
+        case keDetectType_Aggregate:
+            _OutputAggregate(result);
+            break;
+        case keDetectType_InfraredMark1:
+        case keDetectType_InfraredMark2:
+            _OutputInfraredMark(result);
+            break;
+        case keDetectType_Circle:
+            _OutputCircle(result);
+            break;
+        case keDetectType_3DModelObject:
+            _Output3DObject(result);
+            break;
+        default:
+            break;
     }
 }
 
@@ -196,8 +220,8 @@ void CQxLumoDeviceSink::_OutputLaser(IQxDetectLaserResult* r) {
     if (m_pLaserPointCB) {
         double x = 0, fx = 0;
         r->GetOffsetValue(x, fx);
-        m_pLaserPointCB((SQxLv3DPosition*)p3D, (SQxLv2DPosition*)p2D, count, r->GetTimeStamp(), x, fx,
-                        images[0].Get(), images[1].Get(), m_pUser);
+        m_pLaserPointCB((SQxLv3DPosition*)p3D, (SQxLv2DPosition*)p2D, count, r->GetTimeStamp(), x, fx, images[0].Get(),
+                        images[1].Get(), m_pUser);
     } else if (m_bTearData) {
         SQxLaserLineTearData rec{};
         rec.sLine.p3DPoints = p3D;
@@ -295,8 +319,8 @@ void CQxLumoDeviceSink::OutputResultEx(IQxDetectResult* result, bool flush) {
             _TakeLineImages(r, m_sDeviceRes, false, m_sBatchImages);
             SQxLaserLineData head{};
             _FillHeader(r, head);
-            m_sHeader = {head.dXOffset, head.dFrameOffset, head.nFrameIndex, head.nTimeStamp,
-                         head.nEncoderNo, head.fSwingAngle, head.bEndOnceScan};
+            m_sHeader = {head.dXOffset,   head.dFrameOffset, head.nFrameIndex, head.nTimeStamp,
+                         head.nEncoderNo, head.fSwingAngle,  head.bEndOnceScan};
         }
     }
     if (flush) _Flush();
@@ -308,13 +332,20 @@ void CQxLumoDeviceSink::_Flush() {
         void* p2D = m_p2DBuffer.get();
         if (m_pLaserPointCB) {
             m_pLaserPointCB((SQxLv3DPosition*)p3D, (SQxLv2DPosition*)p2D, static_cast<int>(m_nBatchCount),
-                            m_sHeader.nTimeStamp, m_sHeader.dXOffset, m_sHeader.dFrameOffset,
-                            m_sBatchImages[0].Get(), m_sBatchImages[1].Get(), m_pUser);
+                            m_sHeader.nTimeStamp, m_sHeader.dXOffset, m_sHeader.dFrameOffset, m_sBatchImages[0].Get(),
+                            m_sBatchImages[1].Get(), m_pUser);
         } else if (m_pLaserLineCB) {
             SQxLaserLineImageData rec{};
-            rec.sLine = {p3D, p2D, m_nBatchCount, m_sHeader.dXOffset, m_sHeader.dFrameOffset,
-                         m_sHeader.nFrameIndex, m_sHeader.nTimeStamp, m_sHeader.nEncoderNo,
-                         m_sHeader.fSwingAngle, m_sHeader.bEndOnceScan};
+            rec.sLine = {p3D,
+                         p2D,
+                         m_nBatchCount,
+                         m_sHeader.dXOffset,
+                         m_sHeader.dFrameOffset,
+                         m_sHeader.nFrameIndex,
+                         m_sHeader.nTimeStamp,
+                         m_sHeader.nEncoderNo,
+                         m_sHeader.fSwingAngle,
+                         m_sHeader.bEndOnceScan};
             rec.pLeft = m_sBatchImages[0].Get();
             rec.pRight = m_sBatchImages[1].Get();
             rec.pColor = m_sBatchImages[2].Get();

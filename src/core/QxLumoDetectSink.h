@@ -74,7 +74,8 @@ private:
 
     void _Init(void* user, const SQxVideoResolution& device, const SQxVideoResolution& native, IQxSurfacePool* pool);
     // Takes over the surface (one reference), converted to the target.
-    void _PrepareImage(CQxRef<IQxSurface> surface, const SQxVideoResolution& target, bool ownSizeAllowed, SQxImage& img);
+    void _PrepareImage(CQxRef<IQxSurface> surface, const SQxVideoResolution& target, bool ownSizeAllowed,
+                       SQxImage& img);
     // The result's left and right images at the device resolution (or their own size).
     void _TakePairImages(IQxDetectResult* r, SQxImage& a, SQxImage& b);
     // Left and right at the device resolution, colour at colorTarget.
@@ -118,8 +119,8 @@ private:
     bool m_bFirstLine = true;
     std::unique_ptr<uint8_t[]> m_p3DBuffer;
     std::unique_ptr<uint8_t[]> m_p2DBuffer;
-    uint32_t m_nCapacity = 0;       // points per buffer
-    uint32_t m_nBatchCount = 0;     // points gathered
+    uint32_t m_nCapacity = 0;    // points per buffer
+    uint32_t m_nBatchCount = 0;  // points gathered
     SQxBatchHeader m_sHeader;
-    SQxImage m_sBatchImages[3];     // left, right, colour
+    SQxImage m_sBatchImages[3];  // left, right, colour
 };

@@ -113,10 +113,11 @@ void Destroy() {
         // caller's own thread.
         CQxApplication* app = s_pIApp;
         s_pIApp = nullptr;
-        if (app) QxKernel::RunOffLibraryThread([app] {
-            app->Close();
-            app->Release();
-        });
+        if (app)
+            QxKernel::RunOffLibraryThread([app] {
+                app->Close();
+                app->Release();
+            });
         return;
     }
     FlushDeferredTeardown();

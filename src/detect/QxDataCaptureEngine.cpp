@@ -34,12 +34,12 @@ bool CQxDataCaptureEngine::_QueryCapture(IQxUnknown* key, IQxDataCapture** out, 
     CQxRef<IQxDataCapture> cap;
     if (auto* device = dynamic_cast<IQxDevice*>(key)) {
         switch (device->GetDeviceType()) {
-        case keDeviceType_Lumo:
-        case keDeviceType_Lumotrix:
-            CQxLumoDataCapture::CreateInstance(device, cap.put());
-            break;
-        default:  // the plug-in device kinds have their captures with their plug-ins
-            break;
+            case keDeviceType_Lumo:
+            case keDeviceType_Lumotrix:
+                CQxLumoDataCapture::CreateInstance(device, cap.put());
+                break;
+            default:  // the plug-in device kinds have their captures with their plug-ins
+                break;
         }
     } else if (auto* source = dynamic_cast<IQxDataSource*>(key)) {
         CQxSourceDataCapture::CreateInstance(source, cap.put());

@@ -224,8 +224,7 @@ public:
     virtual int RequestData(IQxDataSource* source, uint32_t detectType, IQxDetectResult** out) = 0;
     virtual int StartCapture(IQxDevice* device, IQxDataCaptureCallBack* cb) = 0;
     virtual int StopCapture(IQxDevice* device) = 0;
-    virtual int StartDetect(IQxDevice* device, uint32_t detectType, IQxDataCaptureCallBack* cb,
-                            IQxSignal** signal) = 0;
+    virtual int StartDetect(IQxDevice* device, uint32_t detectType, IQxDataCaptureCallBack* cb, IQxSignal** signal) = 0;
     virtual int StartDetect(IQxDataSource* source, uint32_t detectType, IQxDataCaptureCallBack* cb,
                             IQxSignal** signal) = 0;
     virtual int StopDetect(IQxDevice* device) = 0;

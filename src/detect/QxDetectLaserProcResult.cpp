@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-
 void CQxDetectLaserProcResult::BeginPushData(int count, uint64_t timeStamp, uint64_t frameIndex, double xOffset,
                                              double frameOffset, IQxSurface* left, IQxSurface* right) {
     const size_t n = size_t(std::max(count, 0));

@@ -9,8 +9,8 @@
 
 // Which parameters define the distance of one encoder count.
 enum EQxEncodeParamType : uint32_t {
-    keEncodeParamType_RollerRadius = 0,     // 2 pi r / resolution
-    keEncodeParamType_DistancePerPulse = 1, // the given distance per pulse
+    keEncodeParamType_RollerRadius = 0,      // 2 pi r / resolution
+    keEncodeParamType_DistancePerPulse = 1,  // the given distance per pulse
 };
 
 // Run direction of the scanned object; every non-zero value acts as reverse.

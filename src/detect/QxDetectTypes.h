@@ -23,4 +23,3 @@ enum EQxLaserCaptureMode : uint32_t {
 constexpr uint32_t keDetectType_ImageCapture = 0xFFFFFFFFu;
 
 static_assert(sizeof(SQxOutputFrameProps) == 16, "frame properties are 16 bytes");
-

@@ -90,8 +90,7 @@ void CQxLumoDataCapture::_ResetStatistics() {
     m_bRateRefValid = false;  // the first block after a start sets the reference
 }
 
-int CQxLumoDataCapture::_StartCapture(uint32_t mode, bool imageMode, IQxDataCaptureCallBack* cb,
-                                      IQxSignal** signal) {
+int CQxLumoDataCapture::_StartCapture(uint32_t mode, bool imageMode, IQxDataCaptureCallBack* cb, IQxSignal** signal) {
     QxSafeRelease(&m_pKeptBlock);
     m_bPreviousEmpty = false;
     if (!m_pDevice || !cb) return keErrorCode_NullParam;

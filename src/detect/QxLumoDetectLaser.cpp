@@ -61,7 +61,8 @@ bool QxCreateLumoDetectLaser(const SQxCreateDetectParam& param, IQxDevice* devic
 }
 
 bool CQxLumoDetectLaser::CreateInstance(const SQxCreateDetectParam& param, IQxDevice* device, IQxDetect** out) {
-    return QxHandOut(new (std::nothrow) CQxLumoDetectLaser(), out, [&](CQxLumoDetectLaser* t) { return t->_Init(param, device); });
+    return QxHandOut(new (std::nothrow) CQxLumoDetectLaser(), out,
+                     [&](CQxLumoDetectLaser* t) { return t->_Init(param, device); });
 }
 
 bool CQxLumoDetectLaser::_Init(const SQxCreateDetectParam& param, IQxDevice* device) {
@@ -114,7 +115,8 @@ void CQxLumoDetectLaser::_RestoreParams() {
     auto readF64 = [&](uint32_t k, double& v) { return s->ReadAppParam(key(k), &v, 8) == 0 && Finite(v); };
     uint32_t u = 0;
     double d = 0;
-    if (readU32(keDeviceAppDataParam_RunDirection, u) && u <= keObjRunDirect_Reverse) m_eRunDirection = EQxObjRunDirect(u);
+    if (readU32(keDeviceAppDataParam_RunDirection, u) && u <= keObjRunDirect_Reverse)
+        m_eRunDirection = EQxObjRunDirect(u);
     if (readU32(keDeviceAppDataParam_ProcMode, u) && ValidProcMode(u)) m_eProcMode = EQxPointCloudProcMode(u);
     if (readF64(keDeviceAppDataParam_RunSpeed, d)) m_dRunSpeed = d;
     if (readF64(keDeviceAppDataParam_CaptureDistance, d)) m_dCaptureDistance = d;
@@ -349,44 +351,44 @@ void CQxLumoDetectLaser::_OnProcOffsetDistance(IQxDetectLaserResult* line) {
     }
     const int64_t ts = int64_t(line->GetTimeStamp());
     switch (m_eProcMode) {
-    case kePointCloudProcMode_Encoder: {
-        const double d = m_pEncoderSuite->ConvertEncodeData(uint32_t(line->GetEncodeNo()));
-        if (m_bHasLastEncodeDistance) {
-            m_dFrameOffset = d - m_dLastEncodeDistance;
-            m_dXOffset += m_dFrameOffset;
+        case kePointCloudProcMode_Encoder: {
+            const double d = m_pEncoderSuite->ConvertEncodeData(uint32_t(line->GetEncodeNo()));
+            if (m_bHasLastEncodeDistance) {
+                m_dFrameOffset = d - m_dLastEncodeDistance;
+                m_dXOffset += m_dFrameOffset;
+            }
+            m_dLastEncodeDistance = d;
+            m_bHasLastEncodeDistance = true;
+            break;
         }
-        m_dLastEncodeDistance = d;
-        m_bHasLastEncodeDistance = true;
-        break;
-    }
-    case kePointCloudProcMode_Speed:
-        if (m_nLastTimeStamp != -1) {
-            const int64_t delta = ts - m_nLastTimeStamp;
-            m_dFrameOffset = double(delta) * m_dRunSpeed * 1e-6;
-            m_dXOffset += m_dFrameOffset;
-            if (m_nBaseTimeDelta == -1) {
-                m_nBaseTimeDelta = delta;
-            } else {
-                // In 64 bits, so long gaps cannot overflow the comparison.
-                const int64_t base = m_nBaseTimeDelta;
-                if (std::llabs(base - delta) > std::llabs(base) * 10) {
-                    QxLogUtils::PrintLog(2, "Output: ErrorTimeStamp %u OriTimeStamp %u PreDelta %u",
-                                         unsigned(m_nLastTimeStamp), unsigned(ts), unsigned(base));
+        case kePointCloudProcMode_Speed:
+            if (m_nLastTimeStamp != -1) {
+                const int64_t delta = ts - m_nLastTimeStamp;
+                m_dFrameOffset = double(delta) * m_dRunSpeed * 1e-6;
+                m_dXOffset += m_dFrameOffset;
+                if (m_nBaseTimeDelta == -1) {
                     m_nBaseTimeDelta = delta;
+                } else {
+                    // In 64 bits, so long gaps cannot overflow the comparison.
+                    const int64_t base = m_nBaseTimeDelta;
+                    if (std::llabs(base - delta) > std::llabs(base) * 10) {
+                        QxLogUtils::PrintLog(2, "Output: ErrorTimeStamp %u OriTimeStamp %u PreDelta %u",
+                                             unsigned(m_nLastTimeStamp), unsigned(ts), unsigned(base));
+                        m_nBaseTimeDelta = delta;
+                    }
                 }
             }
-        }
-        m_nLastTimeStamp = ts;
-        break;
-    case kePointCloudProcMode_FixedStep:
-        if (m_nLastTimeStamp != -1) {
-            m_dFrameOffset = m_dFixedStep;
-            m_dXOffset += m_dFrameOffset;
-        }
-        m_nLastTimeStamp = ts;
-        break;
-    default:
-        return;
+            m_nLastTimeStamp = ts;
+            break;
+        case kePointCloudProcMode_FixedStep:
+            if (m_nLastTimeStamp != -1) {
+                m_dFrameOffset = m_dFixedStep;
+                m_dXOffset += m_dFrameOffset;
+            }
+            m_nLastTimeStamp = ts;
+            break;
+        default:
+            return;
     }
     m_sAfterProcParam.dFrameOffset = m_dFrameOffset;
     m_sAfterProcParam.dXOffset = m_dXOffset;
@@ -472,7 +474,8 @@ int CQxLumoDetectLaser::_DetectOne(const SQxLaserResultAfterProcParam* base, IQx
             local.nFillBeginRow = cl.nTop, local.nFillEndRow = cl.nBottom;
     }
     IQxDetectResult* r = nullptr;
-    int rc = m_pCaptureEngine ? m_pCaptureEngine->RequestData(m_pDevice, keDetectType_Laser, &r) : keErrorCode_NullParam;
+    int rc =
+        m_pCaptureEngine ? m_pCaptureEngine->RequestData(m_pDevice, keDetectType_Laser, &r) : keErrorCode_NullParam;
     if (rc == 0 && r) {
         if (auto* line = dynamic_cast<IQxDetectLaserResult*>(r)) {
             line->ProcessResult(local);
@@ -535,10 +538,17 @@ double CQxLumoDetectLaser::QueryDistancePerFrame(int* err) {
             if (fps > hi) fps = uint16_t(hi);
             std::lock_guard<std::mutex> lk(m_paramLock);
             switch (m_eProcMode) {
-            case kePointCloudProcMode_Speed: dist = fps ? m_dRunSpeed / fps : 0.0; break;
-            case kePointCloudProcMode_Encoder: dist = m_pEncoderSuite->GetEncodeStep(); break;
-            case kePointCloudProcMode_FixedStep: dist = m_dFixedStep; break;
-            default: break;
+                case kePointCloudProcMode_Speed:
+                    dist = fps ? m_dRunSpeed / fps : 0.0;
+                    break;
+                case kePointCloudProcMode_Encoder:
+                    dist = m_pEncoderSuite->GetEncodeStep();
+                    break;
+                case kePointCloudProcMode_FixedStep:
+                    dist = m_dFixedStep;
+                    break;
+                default:
+                    break;
             }
         }
     }
@@ -587,8 +597,10 @@ int CQxLumoDetectLaser::GetCachedPointCloudData(EQxResultDataType* type, uint32_
     }
     if (type) *type = m_eResultDataType;
     if (count) *count = n;
-    if (lines) *lines = arr;
-    else std::free(arr);
+    if (lines)
+        *lines = arr;
+    else
+        std::free(arr);
     return rc;
 }
 
@@ -627,20 +639,34 @@ int CQxLumoDetectLaser::GetCached3DPointBy2DPos(SQxLv2DPoint pos, SQxLv3DPoint* 
         const int n = std::min(c3, c2);
         bool hit = false;
         switch (m_eResultDataType) {
-        case keResultDataType_Position: {
-            auto* pts = static_cast<const SQxLv3DPosition*>(p3);
-            auto* img = static_cast<const SQxLv2DPosition*>(p2);
-            for (int i = 0; i < n && !hit; ++i)
-                if (img[i].left.x == pos.x && img[i].left.y == pos.y) *out = {pts[i].x, pts[i].y, pts[i].z}, hit = true;
-            break;
-        }
-        case keResultDataType_PointF: hit = MatchLR<SQxLv3DPointF>(p3, p2, n, pos, out); break;
-        case keResultDataType_PointXYZ: hit = MatchLR<SQxLvPointXYZ>(p3, p2, n, pos, out); break;
-        case keResultDataType_PointXYZRGBA: hit = MatchLR<SQxLvPointXYZRGBA>(p3, p2, n, pos, out); break;
-        case keResultDataType_PointXYZGray: hit = MatchLR<SQxLvPointXYZGray>(p3, p2, n, pos, out); break;
-        case keResultDataType_PointXYZI: hit = MatchLR<SQxLvPointXYZI>(p3, p2, n, pos, out); break;
-        case keResultDataType_PointRGBA_D: hit = MatchLR<SQxLvPointRGBA_D>(p3, p2, n, pos, out); break;
-        default: break;
+            case keResultDataType_Position: {
+                auto* pts = static_cast<const SQxLv3DPosition*>(p3);
+                auto* img = static_cast<const SQxLv2DPosition*>(p2);
+                for (int i = 0; i < n && !hit; ++i)
+                    if (img[i].left.x == pos.x && img[i].left.y == pos.y)
+                        *out = {pts[i].x, pts[i].y, pts[i].z}, hit = true;
+                break;
+            }
+            case keResultDataType_PointF:
+                hit = MatchLR<SQxLv3DPointF>(p3, p2, n, pos, out);
+                break;
+            case keResultDataType_PointXYZ:
+                hit = MatchLR<SQxLvPointXYZ>(p3, p2, n, pos, out);
+                break;
+            case keResultDataType_PointXYZRGBA:
+                hit = MatchLR<SQxLvPointXYZRGBA>(p3, p2, n, pos, out);
+                break;
+            case keResultDataType_PointXYZGray:
+                hit = MatchLR<SQxLvPointXYZGray>(p3, p2, n, pos, out);
+                break;
+            case keResultDataType_PointXYZI:
+                hit = MatchLR<SQxLvPointXYZI>(p3, p2, n, pos, out);
+                break;
+            case keResultDataType_PointRGBA_D:
+                hit = MatchLR<SQxLvPointRGBA_D>(p3, p2, n, pos, out);
+                break;
+            default:
+                break;
         }
         if (hit) return 0;
     }
@@ -728,13 +754,20 @@ int CQxLumoDetectLaser::SetMaxDeviation(double d) {
 namespace {
 uint32_t Partner(uint32_t flag) {
     switch (flag) {
-    case 0x1: return 0x2;
-    case 0x2: return 0x1;
-    case 0x10: return 0x20;
-    case 0x20: return 0x10;
-    case 0x100: return 0x200;
-    case 0x200: return 0x100;
-    default: return 0;
+        case 0x1:
+            return 0x2;
+        case 0x2:
+            return 0x1;
+        case 0x10:
+            return 0x20;
+        case 0x20:
+            return 0x10;
+        case 0x100:
+            return 0x200;
+        case 0x200:
+            return 0x100;
+        default:
+            return 0;
     }
 }
 }  // namespace
@@ -743,8 +776,10 @@ void CQxLumoDetectLaser::EnableFilter(uint32_t flag, uint8_t on) {
     {
         std::lock_guard<std::mutex> lk(m_paramLock);
         uint32_t& f = m_sAfterProcParam.nFilterFlags;
-        if (on) f = (f & ~Partner(flag)) | flag;
-        else f &= ~flag;
+        if (on)
+            f = (f & ~Partner(flag)) | flag;
+        else
+            f &= ~flag;
     }
     _StoreFilter();
 }

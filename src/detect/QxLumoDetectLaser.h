@@ -115,23 +115,23 @@ private:
     int _ImageHeight();
 
     IQxDevice* m_pDevice = nullptr;
-    IQxLumoDevice* m_pLumo = nullptr;       // the same device as a laser device, or null
+    IQxLumoDevice* m_pLumo = nullptr;          // the same device as a laser device, or null
     IQxLumotrixDevice* m_pLumotrix = nullptr;  // the same as a line-scan sensor, or null
     double m_dMinSlotDeep = 2.0;
     IQxDetectLaserPeakValleyResult* m_pPeakValleyResult = nullptr;
     IQxDetectLaserResult* m_pLastResult = nullptr;
-    std::mutex m_sinkLock;                  // held while a line is delivered
+    std::mutex m_sinkLock;  // held while a line is delivered
     IQxEyeDeviceSink* m_pSink = nullptr;
     double m_dRunSpeed = 0.0;
     std::atomic<bool> m_bResetOffset{true};
     std::atomic<double> m_dBeginOffset{0.0};
-    std::mutex m_paramLock;                 // settings shared with the line thread
+    std::mutex m_paramLock;  // settings shared with the line thread
     SQxLaserResultAfterProcParam m_sAfterProcParam;
     int64_t m_nLastTimeStamp = -1;
     double m_dLastEncodeDistance = 0.0;
     bool m_bHasLastEncodeDistance = false;
     int64_t m_nBaseTimeDelta = -1;
-    double m_dXOffset = 0.0;               // accumulated X offset of the run
+    double m_dXOffset = 0.0;  // accumulated X offset of the run
     double m_dFrameOffset = 0.0;
     IQxTestDataSaver* m_pDataSaver = nullptr;
     IQxSurfacePool* m_pSurfacePool = nullptr;

@@ -18,8 +18,7 @@ void CQxLumoDetectLaserPeakValleyResult::SetDetectLaserResult(IQxDetectLaserResu
     m_pLine = CQxRef<IQxDetectLaserResult>::Share(line);
     int n = 0;
     auto* pts = static_cast<const SQxLv3DPosition*>(line->Get3DResult(keResultDataType_Position, n));
-    if (pts && n > 0)
-        QxLumoInnerUtils::QxGetPeakValleyPoints(pts, uint32_t(n), minSlotDeep, m_vecPeaks, m_vecValleys);
+    if (pts && n > 0) QxLumoInnerUtils::QxGetPeakValleyPoints(pts, uint32_t(n), minSlotDeep, m_vecPeaks, m_vecValleys);
 }
 
 bool CQxLumoDetectLaserPeakValleyResult::GetSurface(IQxSurface** left, IQxSurface** right) {

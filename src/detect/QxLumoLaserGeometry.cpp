@@ -73,9 +73,8 @@ void MatMul3(const double* a, const double* b, double* out) {
 bool qxKiroTracing_planeLeastSquareExt(const SQxLv3DPoint* pts, int n, double* a, double* b, double* c) {
     if (!pts || n <= 0 || !a || !b || !c) return false;
     double s[3];
-    if (!SolveNormal3(size_t(n), [&](size_t i, double* r) {
-            r[0] = pts[i].x, r[1] = pts[i].y, r[2] = 1.0, r[3] = pts[i].z;
-        }, s))
+    if (!SolveNormal3(
+            size_t(n), [&](size_t i, double* r) { r[0] = pts[i].x, r[1] = pts[i].y, r[2] = 1.0, r[3] = pts[i].z; }, s))
         return false;
     *a = s[0], *b = s[1], *c = s[2];
     return true;
@@ -85,11 +84,14 @@ bool qxKiroTracing_equiDistanceLineLeastSquare(const SQxLv2DPointD* s1, int n1, 
                                                double* k, double* m, double* d) {
     if (n1 < 0 || n2 < 0 || (n1 && !s1) || (n2 && !s2) || !k || !m || !d) return false;
     double s[3];
-    if (!SolveNormal3(size_t(n1) + size_t(n2), [&](size_t i, double* r) {
-            const bool first = i < size_t(n1);
-            const SQxLv2DPointD& p = first ? s1[i] : s2[i - size_t(n1)];
-            r[0] = p.x, r[1] = 1.0, r[2] = first ? -1.0 : 1.0, r[3] = p.y;
-        }, s))
+    if (!SolveNormal3(
+            size_t(n1) + size_t(n2),
+            [&](size_t i, double* r) {
+                const bool first = i < size_t(n1);
+                const SQxLv2DPointD& p = first ? s1[i] : s2[i - size_t(n1)];
+                r[0] = p.x, r[1] = 1.0, r[2] = first ? -1.0 : 1.0, r[3] = p.y;
+            },
+            s))
         return false;
     *k = s[0], *m = s[1], *d = s[2];
     return true;
@@ -180,8 +182,8 @@ void CalibLaser3DPointsFor3DPosition(const SQxLv3DPosition& in, const SQxReferen
     out.x = p.x, out.y = p.y, out.z = p.z;
 }
 
-int QxGetPeakValleyPoints(const SQxLv3DPosition* pts, uint32_t count, double T,
-                          std::vector<SQxLv3DPosition>& peaks, std::vector<SQxLv3DPosition>& valleys) {
+int QxGetPeakValleyPoints(const SQxLv3DPosition* pts, uint32_t count, double T, std::vector<SQxLv3DPosition>& peaks,
+                          std::vector<SQxLv3DPosition>& valleys) {
     if (!pts || count == 0) return 0;
     std::vector<double> s(count);
     const int64_t last = int64_t(count) - 1;
@@ -198,14 +200,20 @@ int QxGetPeakValleyPoints(const SQxLv3DPosition* pts, uint32_t count, double T,
         acc += dlt;
         const bool up = acc > T || dlt > T, down = acc < -T || dlt < -T;
         if (state == 0) {
-            if (up) state = 1, P = k + 1, pv = s[k + 1], acc = 0;
-            else if (down) state = -1, V = k + 1, vv = s[k + 1], acc = 0;
+            if (up)
+                state = 1, P = k + 1, pv = s[k + 1], acc = 0;
+            else if (down)
+                state = -1, V = k + 1, vv = s[k + 1], acc = 0;
         } else if (state == 1) {
-            if (down) peaks.push_back(pts[P]), state = -1, V = k + 1, vv = s[k + 1], acc = 0;
-            else if (s[k + 1] > pv) P = k + 1, pv = s[k + 1], acc = 0;
+            if (down)
+                peaks.push_back(pts[P]), state = -1, V = k + 1, vv = s[k + 1], acc = 0;
+            else if (s[k + 1] > pv)
+                P = k + 1, pv = s[k + 1], acc = 0;
         } else {
-            if (up) valleys.push_back(pts[V]), state = 1, P = k + 1, pv = s[k + 1], acc = 0;
-            else if (s[k + 1] < vv) V = k + 1, vv = s[k + 1], acc = 0;
+            if (up)
+                valleys.push_back(pts[V]), state = 1, P = k + 1, pv = s[k + 1], acc = 0;
+            else if (s[k + 1] < vv)
+                V = k + 1, vv = s[k + 1], acc = 0;
         }
     }
     return (!peaks.empty() && !valleys.empty()) ? 0 : -1;
@@ -252,8 +260,8 @@ uint32_t GetMaxFrameIdx(IQxLumoDevice* device) { return GetMaxFrameIdx(VersionOf
 double GetTimePerTimeStampByVersion(int v) { return Row(v) ? 1e9 * Row(v)->dSecondsPerTick : 0.0; }
 double GetTimePerTimeStamp(IQxLumoDevice* device) { return GetTimePerTimeStampByVersion(VersionOf(device)); }
 
-uint32_t GetTimeStamp(const uint8_t* frame, uint32_t size, bool skipImage, const SQxLvROIRect& roi,
-                      const SQxLvROIRect&, int v) {
+uint32_t GetTimeStamp(const uint8_t* frame, uint32_t size, bool skipImage, const SQxLvROIRect& roi, const SQxLvROIRect&,
+                      int v) {
     uint32_t w = 0;
     if (v < 0 || !ReadFrameWord(frame, size, skipImage, roi, 0x8014, w)) return 0;
     if (v <= 2) return w;

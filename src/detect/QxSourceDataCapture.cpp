@@ -8,7 +8,8 @@ bool QxCreateSourceDataCapture(IQxDataSource* source, IQxDataCapture** out) {
 }
 
 bool CQxSourceDataCapture::CreateInstance(IQxDataSource* source, IQxDataCapture** out) {
-    return QxHandOut(new (std::nothrow) CQxSourceDataCapture(), out, [&](CQxSourceDataCapture* t) { return t->_Init(source); });
+    return QxHandOut(new (std::nothrow) CQxSourceDataCapture(), out,
+                     [&](CQxSourceDataCapture* t) { return t->_Init(source); });
 }
 
 bool CQxSourceDataCapture::_Init(IQxDataSource* source) {

@@ -131,7 +131,8 @@ public:
     virtual int ReadCustomCommand(uint16_t a, uint16_t b, uint32_t& value) = 0;
     virtual int EnableHeartBeat(uint8_t a, uint8_t b, uint32_t c, uint32_t d) = 0;
     virtual int WriteSPICustomData(const unsigned char* data, int length) = 0;
-    virtual int SendEyeCmd(int command, const unsigned char* data, int length, unsigned char* reply, int replyCapacity) = 0;
+    virtual int SendEyeCmd(int command, const unsigned char* data, int length, unsigned char* reply,
+                           int replyCapacity) = 0;
     virtual int UpdateInfo() = 0;
     virtual int EnableCheckTrigger(uint8_t on) = 0;
     virtual int EnableStreamListener(uint8_t on, uint32_t value) = 0;
@@ -314,7 +315,8 @@ public:
     virtual int IsEnableEmulationMode(uint8_t& on) = 0;
     virtual int ConfigEmulationResolution(uint32_t* wh) = 0;
     virtual int GetEmulationResolution(uint32_t* wh) = 0;
-    virtual int ConfigEmulationParam(const char* dataDir, const char* paramDir, const char* prefix, OtherParam& other) = 0;
+    virtual int ConfigEmulationParam(const char* dataDir, const char* paramDir, const char* prefix,
+                                     OtherParam& other) = 0;
     virtual int PushDetectImageData(const char* prefix, uint32_t noTrigger) = 0;
     virtual int SaveDustCoverConfigType(EQxDustCoverConfigType type) = 0;
     virtual int LoadDustCoverConfigType(EQxDustCoverConfigType type) = 0;
@@ -413,7 +415,8 @@ public:
     virtual int IsSupportTrigDelay(uint8_t& on) = 0;
     virtual int SetTrigDelay(uint32_t value) = 0;
     virtual int GetTrigDelay(uint32_t& value) = 0;
-    virtual int GetRGBCalibParam(float* intrinsic, float* extrinsic, SQxVideoResolution* res, SQxLv2DPointShortU** map) = 0;
+    virtual int GetRGBCalibParam(float* intrinsic, float* extrinsic, SQxVideoResolution* res,
+                                 SQxLv2DPointShortU** map) = 0;
     virtual void ReleaseRGBMapData(SQxLv2DPointShortU** map) = 0;
     virtual int IsSupportTimeStamp(uint8_t& on) = 0;
     virtual int EnableTimeStamp(uint8_t on) = 0;
@@ -517,8 +520,10 @@ public:
     virtual ~IQxDeviceUpdateInterface() = default;
     virtual int WriteUserNumber(const char* number) = 0;
     virtual int ReadUserNumber(char* number) = 0;
-    virtual int UpdateFile(EQxXilinxUpdateType kind, const char* project, const char* version, const char* path, IQxProgressNotify* notify) = 0;
-    virtual int UpdateFile(EQxXilinxUpdateType kind, const char* project, const char* version, IQxFile* file, IQxProgressNotify* notify) = 0;
+    virtual int UpdateFile(EQxXilinxUpdateType kind, const char* project, const char* version, const char* path,
+                           IQxProgressNotify* notify) = 0;
+    virtual int UpdateFile(EQxXilinxUpdateType kind, const char* project, const char* version, IQxFile* file,
+                           IQxProgressNotify* notify) = 0;
     virtual int EraseEMMC(uint32_t a, uint32_t b) = 0;
     virtual int SetNewPgmFlag(uint8_t on) = 0;
     virtual int SetCurPgm(int index) = 0;

@@ -20,17 +20,15 @@ public:
                                  IQxRGBCamera** out) = 0;
     virtual bool CreateLaserAlgo(IQxDeviceCmdChannel* ch, IQxLumotrixDevice* device, uint32_t capability,
                                  IQxHardwareLaserAlgo** out) = 0;
-    virtual bool CreateStatusInfo(IQxDeviceCmdChannel* ch, IQxLumotrixDevice* device,
-                                  IQxHardwareStatusInfo** out) = 0;
+    virtual bool CreateStatusInfo(IQxDeviceCmdChannel* ch, IQxLumotrixDevice* device, IQxHardwareStatusInfo** out) = 0;
     virtual bool CreateSwingMotor(IQxDeviceCmdChannel* ch, IQxLumotrixDevice* device, IQxDeviceAppDataStore* store,
                                   IQxSwingMotorDevice** out) = 0;
-    virtual bool CreateLaserLight(IQxDeviceCmdChannel* ch, IQxLumotrixDevice* device,
-                                  IQxHardwareLaserLight** out) = 0;
+    virtual bool CreateLaserLight(IQxDeviceCmdChannel* ch, IQxLumotrixDevice* device, IQxHardwareLaserLight** out) = 0;
     virtual bool CreateStrobeLaser(IQxDeviceCmdChannel* ch, IQxDeviceAppDataStore* store,
                                    IQxHardwareStrobeLaser** out) = 0;
     virtual bool CreateCalibDataOpera(uint32_t projectType, uint32_t linkSpeed, IQxDeviceCmdChannel* ch,
-                                      IQxDeviceAppDataStore* store, const SQxVideoResolution& res,
-                                      uint32_t capability, IQxDeviceCalibDataOpera** out) = 0;
+                                      IQxDeviceAppDataStore* store, const SQxVideoResolution& res, uint32_t capability,
+                                      IQxDeviceCalibDataOpera** out) = 0;
     virtual bool CreateProductInterface(IQxDeviceCmdChannel* ch, IQxLumotrixProductInterface** out) = 0;
     // Made on the first query; a factory without them hands out nothing.
     virtual bool CreateFileSystemOpera(IQxDeviceCmdChannel*, IQxInnerFileSystemOpera** out) {
@@ -44,9 +42,8 @@ public:
 };
 
 // Makes the command channel of an opened sensor.
-using QxDeviceChannelFactory = bool (*)(IQxSurfacePool* surfacePool, IQxRandomMemBlockPool* memPool,
-                                        const char* ip, IQxDeviceReceiver* receiver,
-                                        IQxDeviceCmdChannel** out);
+using QxDeviceChannelFactory = bool (*)(IQxSurfacePool* surfacePool, IQxRandomMemBlockPool* memPool, const char* ip,
+                                        IQxDeviceReceiver* receiver, IQxDeviceCmdChannel** out);
 
 namespace QxDeviceServices {
 // Installed once at start-up; not owned. Null restores the default.

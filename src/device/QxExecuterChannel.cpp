@@ -32,8 +32,8 @@ public:
         return QxXilinxEyeInnerUtils::ReadCustomData(m_pExecuter.get(), address, dst, size, prefix, prefixLength,
                                                      command);
     }
-    int WriteCustomData(uint32_t address, const void* src, uint32_t size, const void* prefix,
-                        uint32_t prefixLength, uint32_t command, uint64_t extra) override {
+    int WriteCustomData(uint32_t address, const void* src, uint32_t size, const void* prefix, uint32_t prefixLength,
+                        uint32_t command, uint64_t extra) override {
         return QxXilinxEyeInnerUtils::WriteCustomData(m_pExecuter.get(), address, src, size, prefix, prefixLength,
                                                       command, extra);
     }

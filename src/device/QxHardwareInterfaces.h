@@ -234,45 +234,45 @@ public:
 
 // The single-register Set/Get pairs of the laser-algorithm registers.
 #define QX_ALGO_REGISTER_PAIRS(X) \
-    X(DistVarth) \
-    X(CalibBetterRgnPtNumTh) \
-    X(MaxLineWidth) \
-    X(LineDispatchWinSize) \
-    X(LineDispatchWinMinThres) \
-    X(LinePDMinGap) \
-    X(LinePDRecordEdgePkgFlagIn) \
-    X(PkInfoPnsrMinCheckLen) \
-    X(PkInfoPixelBoundary) \
-    X(PkInfoPkWpkSameRng) \
-    X(PkInfoMax3DWidth) \
-    X(PkInfoStaureateValTh) \
-    X(PkInfoGaussLineWidth) \
-    X(PkInfoGaussMaxDeviation) \
-    X(RgnMacroRemoveWeakEnd) \
-    X(RgnMacroWeakEndChkLen) \
-    X(RgnMacroMinEnergyK) \
-    X(RgnMacroValidRgnMinLen) \
-    X(CalibPtSnrTh) \
-    X(CalibBetterPtValTh) \
-    X(CalibBetterPtRunLenTh) \
-    X(CalibBetterRgnPtNumRatio) \
-    X(CalibBetterIterateWinTh) \
-    X(CalibParallaxOffset) \
-    X(LrPtGenWeakEnhangceFlag) \
-    X(LrPtGenStrongSSFlag) \
-    X(LrPtGenValidSSLenTh) \
-    X(LrPtGenSupportMultiMatch) \
-    X(LrPtGenNoisyLenTh) \
+    X(DistVarth)                  \
+    X(CalibBetterRgnPtNumTh)      \
+    X(MaxLineWidth)               \
+    X(LineDispatchWinSize)        \
+    X(LineDispatchWinMinThres)    \
+    X(LinePDMinGap)               \
+    X(LinePDRecordEdgePkgFlagIn)  \
+    X(PkInfoPnsrMinCheckLen)      \
+    X(PkInfoPixelBoundary)        \
+    X(PkInfoPkWpkSameRng)         \
+    X(PkInfoMax3DWidth)           \
+    X(PkInfoStaureateValTh)       \
+    X(PkInfoGaussLineWidth)       \
+    X(PkInfoGaussMaxDeviation)    \
+    X(RgnMacroRemoveWeakEnd)      \
+    X(RgnMacroWeakEndChkLen)      \
+    X(RgnMacroMinEnergyK)         \
+    X(RgnMacroValidRgnMinLen)     \
+    X(CalibPtSnrTh)               \
+    X(CalibBetterPtValTh)         \
+    X(CalibBetterPtRunLenTh)      \
+    X(CalibBetterRgnPtNumRatio)   \
+    X(CalibBetterIterateWinTh)    \
+    X(CalibParallaxOffset)        \
+    X(LrPtGenWeakEnhangceFlag)    \
+    X(LrPtGenStrongSSFlag)        \
+    X(LrPtGenValidSSLenTh)        \
+    X(LrPtGenSupportMultiMatch)   \
+    X(LrPtGenNoisyLenTh)          \
     X(LrPtGenSsMaxParallaxDeviTh) \
-    X(LrPtGenLargeDepthOfField) \
-    X(LrPtGenMultiChkRunLenTh) \
-    X(SmoothingWinSize) \
-    X(SmoothingDigiGain) \
-    X(Compute3DSmoothing) \
-    X(DegenerationTh) \
-    X(DeGenerationNoiseTh) \
-    X(PlaneFlag) \
-    X(DynamicCalibParamMode) \
+    X(LrPtGenLargeDepthOfField)   \
+    X(LrPtGenMultiChkRunLenTh)    \
+    X(SmoothingWinSize)           \
+    X(SmoothingDigiGain)          \
+    X(Compute3DSmoothing)         \
+    X(DegenerationTh)             \
+    X(DeGenerationNoiseTh)        \
+    X(PlaneFlag)                  \
+    X(DynamicCalibParamMode)      \
     X(StaticCalibParamMode)
 
 struct SQxPanelCalibData;
@@ -290,7 +290,7 @@ public:
     virtual uint32_t IsEnableSupportSS(int* err) = 0;
     virtual int EnableSupportSingleReflect(uint8_t on) = 0;
     virtual uint32_t IsEnableSupportSingleReflect(int* err) = 0;
-#define QX_ALGO_PAIR(name) \
+#define QX_ALGO_PAIR(name)                     \
     virtual int Set##name(uint32_t value) = 0; \
     virtual uint32_t Get##name(int* err) = 0;
     QX_ALGO_REGISTER_PAIRS(QX_ALGO_PAIR)

@@ -53,8 +53,7 @@ inline bool CloseRange(const double* a, const double* b) { return Close(a[0], b[
 
 bool SQxLaserResultAfterProcParam::operator==(const SQxLaserResultAfterProcParam& o) const {
     if (bIsCalibration != o.bIsCalibration) return false;
-    if (std::memcmp(sRefLaserLine.dRotate, o.sRefLaserLine.dRotate, sizeof(sRefLaserLine.dRotate)) != 0)
-        return false;
+    if (std::memcmp(sRefLaserLine.dRotate, o.sRefLaserLine.dRotate, sizeof(sRefLaserLine.dRotate)) != 0) return false;
     if (!Close(sRefLaserLine.dRefX, o.sRefLaserLine.dRefX) || !Close(sRefLaserLine.dZBase, o.sRefLaserLine.dZBase) ||
         !Close(sRefLaserLine.dZScale, o.sRefLaserLine.dZScale) ||
         !Close(sRefLaserLine.dMaxDeviation, o.sRefLaserLine.dMaxDeviation))

@@ -37,26 +37,29 @@ int QxReadLaserStandard(const uint8_t* record, uint64_t size, SQxReferenceLaserL
 // Range filter bits of nFilterFlags, one keep/cut pair per axis. With both
 // bits of an axis set the cut bit decides.
 enum : uint32_t {
-    kQxFilterKeepY = 1, kQxFilterCutY = 2,
-    kQxFilterKeepZ = 16, kQxFilterCutZ = 32,
-    kQxFilterKeepX = 256, kQxFilterCutX = 512,
+    kQxFilterKeepY = 1,
+    kQxFilterCutY = 2,
+    kQxFilterKeepZ = 16,
+    kQxFilterCutZ = 32,
+    kQxFilterKeepX = 256,
+    kQxFilterCutX = 512,
 };
 
 struct SQxLaserResultAfterProcParam {
-    uint8_t bIsCalibration;            // 1: map through sRefLaserLine and test fake points
+    uint8_t bIsCalibration;  // 1: map through sRefLaserLine and test fake points
     SQxReferenceLaserLine sRefLaserLine;
     uint32_t nFilterFlags;
-    double dZRange[2];                 // {low, high}
+    double dZRange[2];  // {low, high}
     double dYRange[2];
-    double dXRange[2];                 // Reset leaves it as it is
-    double dFrameOffset;               // scan distance of this frame (not applied)
-    double dXOffset;                   // added to every x, x of tear points
-    uint32_t nFlip;                    // exactly 1: y = -y
-    uint32_t nCaptureInterval;         // keep every n-th slot; 0 behaves as 1
-    uint8_t bFillPoint;                // one slot per left-image row
+    double dXRange[2];          // Reset leaves it as it is
+    double dFrameOffset;        // scan distance of this frame (not applied)
+    double dXOffset;            // added to every x, x of tear points
+    uint32_t nFlip;             // exactly 1: y = -y
+    uint32_t nCaptureInterval;  // keep every n-th slot; 0 behaves as 1
+    uint8_t bFillPoint;         // one slot per left-image row
     int32_t nFillBeginRow;
-    int32_t nFillEndRow;               // exclusive
-    uint8_t bKeepFrontPoint;           // fill: 1 keeps the smaller z of one row, 0 the larger
+    int32_t nFillEndRow;      // exclusive
+    uint8_t bKeepFrontPoint;  // fill: 1 keeps the smaller z of one row, 0 the larger
 
     SQxLaserResultAfterProcParam();
     void Reset();

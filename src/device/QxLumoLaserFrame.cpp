@@ -35,8 +35,8 @@ int32_t ParseImage(const uint8_t* f, uint64_t len, uint64_t headerPos, uint64_t 
     }
     const uint64_t lim = fmt.nImageLimit;
     if (a.nWidth > lim || a.nHeight > lim || uint64_t(a.nX) + a.nWidth > lim || uint64_t(a.nY) + a.nHeight > lim) {
-        QxLogUtils::PrintLog(1, "Laser Frame: %s image %ux%u at %u,%u beyond %u", name, a.nWidth, a.nHeight, a.nX,
-                             a.nY, fmt.nImageLimit);
+        QxLogUtils::PrintLog(1, "Laser Frame: %s image %ux%u at %u,%u beyond %u", name, a.nWidth, a.nHeight, a.nX, a.nY,
+                             fmt.nImageLimit);
         return keErrorCode_ImageSizeOutOfRange;
     }
     a.nOffset = h + dataOff;
@@ -68,8 +68,7 @@ bool QxPeekLumoFrameId(const uint8_t* f, uint64_t len, const SQxLumoFrameFormat&
     return true;
 }
 
-int32_t QxParseLumoLaserFrame(const uint8_t* f, uint64_t len, const SQxLumoFrameFormat& fmt,
-                              SQxLumoLaserFrameInfo& o) {
+int32_t QxParseLumoLaserFrame(const uint8_t* f, uint64_t len, const SQxLumoFrameFormat& fmt, SQxLumoLaserFrameInfo& o) {
     o = SQxLumoLaserFrameInfo{};
     uint64_t h = 0;
     uint32_t headerSize = 0;

@@ -37,14 +37,14 @@ constexpr uint32_t kQxLumoTearAreaSize = 520;
 constexpr uint32_t kQxLumoMaxTearPoints = 32;
 
 struct SQxLumoFrameFormat {
-    bool bPushPrefix = false;          // push type 6: type word before the table
-    uint32_t nProjectType = 0;         // 1..4: 40-byte header at F+132
-    uint32_t nCapability = 0;          // the sensor's capability word
-    uint32_t nFrameIdMode = 0;         // >= 1: frame index is the low 16 bits
-    uint32_t nImageLimit = 0;          // full sensor image height: bound of image headers
-    uint32_t nImageBytesPerSample = 1; // sample depth of the image areas
-    uint32_t nHeadSize = 256;          // frame head length the sensor reports
-    uint32_t nHeadTail = 104;          // frame head tail the sensor reports
+    bool bPushPrefix = false;           // push type 6: type word before the table
+    uint32_t nProjectType = 0;          // 1..4: 40-byte header at F+132
+    uint32_t nCapability = 0;           // the sensor's capability word
+    uint32_t nFrameIdMode = 0;          // >= 1: frame index is the low 16 bits
+    uint32_t nImageLimit = 0;           // full sensor image height: bound of image headers
+    uint32_t nImageBytesPerSample = 1;  // sample depth of the image areas
+    uint32_t nHeadSize = 256;           // frame head length the sensor reports
+    uint32_t nHeadTail = 104;           // frame head tail the sensor reports
 };
 
 // Position of the 3D header from F and its size for a format; false when
@@ -54,34 +54,34 @@ bool QxLumoFrameHeader(const SQxLumoFrameFormat& fmt, uint64_t& offset, uint32_t
 struct SQxLumoImageArea {
     bool bPresent = false;
     uint32_t nFrameIndex = 0;
-    uint32_t nKind = 0;                // 1 or 2
+    uint32_t nKind = 0;  // 1 or 2
     uint32_t nWidth = 0;
     uint32_t nHeight = 0;
     uint32_t nTimeStamp = 0;
     uint32_t nX = 0;
     uint32_t nY = 0;
-    uint64_t nOffset = 0;              // from F
-    uint64_t nBytes = 0;               // width x height x bytes per sample
+    uint64_t nOffset = 0;  // from F
+    uint64_t nBytes = 0;   // width x height x bytes per sample
 };
 
 struct SQxLumoLaserFrameInfo {
-    uint64_t nTableOffset = 0;         // T - F
-    uint64_t nHeaderOffset = 0;        // H - F
-    uint32_t nHeaderSize = 0;          // 32 or 40
+    uint64_t nTableOffset = 0;   // T - F
+    uint64_t nHeaderOffset = 0;  // H - F
+    uint32_t nHeaderSize = 0;    // 32 or 40
     uint32_t nRawFrameIndex = 0;
-    uint32_t nRawEncoder = 0;          // low 16 bits of the encoder word
+    uint32_t nRawEncoder = 0;  // low 16 bits of the encoder word
     uint32_t nRawTimeStamp = 0;
-    uint8_t bLastLine = 0;             // bit 16 of the encoder word
-    bool bAnglePresent = false;        // flag bit 1 with the angle capability
+    uint8_t bLastLine = 0;       // bit 16 of the encoder word
+    bool bAnglePresent = false;  // flag bit 1 with the angle capability
     uint8_t bSingleEye = 0;
-    uint8_t bCMode = 0;                // C-mode calibration capability
-    bool bDelta = false;               // flag bit 0 with the delta capability (dual eye)
-    uint32_t nPointCount = 0;          // raw point count
-    bool bHasPoints = false;           // point offset not 0
-    uint64_t nPointOffset = 0;         // from F
-    uint64_t nPointBytes = 0;          // the window handed to the block
+    uint8_t bCMode = 0;         // C-mode calibration capability
+    bool bDelta = false;        // flag bit 0 with the delta capability (dual eye)
+    uint32_t nPointCount = 0;   // raw point count
+    bool bHasPoints = false;    // point offset not 0
+    uint64_t nPointOffset = 0;  // from F
+    uint64_t nPointBytes = 0;   // the window handed to the block
     bool bHasTear = false;
-    uint64_t nTearOffset = 0;          // from F
+    uint64_t nTearOffset = 0;  // from F
     SQxLumoImageArea sLeft, sRight;
 };
 
@@ -96,15 +96,15 @@ bool QxPeekLumoFrameId(const uint8_t* frame, uint64_t length, const SQxLumoFrame
 
 // What the device adds to a parsed frame to make its block.
 struct SQxLumoBlockSource {
-    IQxSurface* pLeft = nullptr;       // surfaces made from the image areas, or null
+    IQxSurface* pLeft = nullptr;  // surfaces made from the image areas, or null
     IQxSurface* pRight = nullptr;
-    IQxSurface* pColor = nullptr;      // the frame's colour image, or null
+    IQxSurface* pColor = nullptr;  // the frame's colour image, or null
     uint8_t bBinMode = 0;
     uint8_t bGrayAttr = 0;
-    uint64_t nTimeStamp = 0;           // converted values
+    uint64_t nTimeStamp = 0;  // converted values
     uint64_t nFrameIndex = 0;
     uint64_t nEncoder = 0;
-    float fAngleResolution = 0.0f;     // swing angle = encoder count x this
+    float fAngleResolution = 0.0f;  // swing angle = encoder count x this
     IQxRandomMemBlockPool* pPool = nullptr;
     uint32_t nCapacity = 0;
     uint8_t bColor2D = 0;

@@ -74,7 +74,9 @@ public:
     int GetLaserParam(uint32_t&) override { return keErrorCode_NotSupported; }
     int Detect(IQxLumoResultBlock**) override { return keErrorCode_NotSupported; }
     int PreAutoDetect() override { return keErrorCode_NotSupported; }
-    int BeginGetAutoDetect(uint32_t, IQxEyeDeviceDataCallBack*, IQxSignal**) override { return keErrorCode_NotSupported; }
+    int BeginGetAutoDetect(uint32_t, IQxEyeDeviceDataCallBack*, IQxSignal**) override {
+        return keErrorCode_NotSupported;
+    }
     int GetAutoDetectBlock(IQxLumoResultBlock**, uint32_t) override { return keErrorCode_NotSupported; }
     int EndGetAutoDetect() override { return keErrorCode_NotSupported; }
     int PostEndAutoDetect() override { return keErrorCode_NotSupported; }
@@ -280,7 +282,9 @@ public:
     int IsEnableEmulationMode(uint8_t&) override { return keErrorCode_NotSupported; }
     int ConfigEmulationResolution(uint32_t*) override { return keErrorCode_NotSupported; }
     int GetEmulationResolution(uint32_t*) override { return keErrorCode_NotSupported; }
-    int ConfigEmulationParam(const char*, const char*, const char*, OtherParam&) override { return keErrorCode_NotSupported; }
+    int ConfigEmulationParam(const char*, const char*, const char*, OtherParam&) override {
+        return keErrorCode_NotSupported;
+    }
     int PushDetectImageData(const char*, uint32_t) override { return keErrorCode_NotSupported; }
     int SaveDustCoverConfigType(EQxDustCoverConfigType) override { return keErrorCode_NotSupported; }
     int LoadDustCoverConfigType(EQxDustCoverConfigType) override { return keErrorCode_NotSupported; }
@@ -379,7 +383,9 @@ public:
     int IsSupportTrigDelay(uint8_t&) override { return keErrorCode_NotSupported; }
     int SetTrigDelay(uint32_t) override { return keErrorCode_NotSupported; }
     int GetTrigDelay(uint32_t&) override { return keErrorCode_NotSupported; }
-    int GetRGBCalibParam(float*, float*, SQxVideoResolution*, SQxLv2DPointShortU**) override { return keErrorCode_NotSupported; }
+    int GetRGBCalibParam(float*, float*, SQxVideoResolution*, SQxLv2DPointShortU**) override {
+        return keErrorCode_NotSupported;
+    }
     void ReleaseRGBMapData(SQxLv2DPointShortU**) override {}
     int IsSupportTimeStamp(uint8_t&) override { return keErrorCode_NotSupported; }
     int EnableTimeStamp(uint8_t) override { return keErrorCode_NotSupported; }
@@ -457,7 +463,9 @@ public:
     int HasTriggerSignal(uint8_t&) override { return keErrorCode_NotSupported; }
     int GetTriggerSignalEncodeNo(SQxEncoderData*) override { return keErrorCode_NotSupported; }
     // IQxDeviceEthConfig
-    int ConfigIP(const unsigned char*, const unsigned char*, const unsigned char*) override { return keErrorCode_NotSupported; }
+    int ConfigIP(const unsigned char*, const unsigned char*, const unsigned char*) override {
+        return keErrorCode_NotSupported;
+    }
     int QueryIPConfig(unsigned char*, unsigned char*, unsigned char*) override { return keErrorCode_NotSupported; }
     int ConfigMAC(const unsigned char*) override { return keErrorCode_NotSupported; }
     int ConfigIPType(EQxLvEthernetEyeIPType) override { return keErrorCode_NotSupported; }
@@ -465,8 +473,12 @@ public:
     // IQxDeviceUpdateInterface
     int WriteUserNumber(const char*) override { return keErrorCode_NotSupported; }
     int ReadUserNumber(char*) override { return keErrorCode_NotSupported; }
-    int UpdateFile(EQxXilinxUpdateType, const char*, const char*, const char*, IQxProgressNotify*) override { return keErrorCode_NotSupported; }
-    int UpdateFile(EQxXilinxUpdateType, const char*, const char*, IQxFile*, IQxProgressNotify*) override { return keErrorCode_NotSupported; }
+    int UpdateFile(EQxXilinxUpdateType, const char*, const char*, const char*, IQxProgressNotify*) override {
+        return keErrorCode_NotSupported;
+    }
+    int UpdateFile(EQxXilinxUpdateType, const char*, const char*, IQxFile*, IQxProgressNotify*) override {
+        return keErrorCode_NotSupported;
+    }
     int EraseEMMC(uint32_t, uint32_t) override { return keErrorCode_NotSupported; }
     int SetNewPgmFlag(uint8_t) override { return keErrorCode_NotSupported; }
     int SetCurPgm(int) override { return keErrorCode_NotSupported; }

@@ -26,8 +26,8 @@ enum EQxRegAccess : uint8_t {
 
 struct SQxRegDesc {
     uint32_t nAddress;
-    uint32_t nWidth;           // bytes on the wire
-    uint32_t nWideWidth = 0;   // the longer write, 0 when there is none
+    uint32_t nWidth;          // bytes on the wire
+    uint32_t nWideWidth = 0;  // the longer write, 0 when there is none
     uint8_t nAccess = keRegAccess_RW;
     const char* szName = nullptr;
 };
@@ -38,211 +38,211 @@ constexpr SQxRegDesc R4(uint32_t address) { return SQxRegDesc{address, 4}; }
 // The laser-algorithm table in its row order (the row number is part of the
 // parameter file and of the register index). Each row is one 32-bit register;
 // the name is the sensor's own.
-#define QX_LASER_ALGO_ROWS(X) \
-    X(SupportSS, 0x600004) \
-    X(LineDispatchWinSize, 0x600008) \
-    X(LineDispatchWinMinThres, 0x60000C) \
-    X(LinePDMinGap, 0x600010) \
-    X(LinePDRecordEdgePkgFlagIn, 0x600014) \
-    X(PkInfoPnsrMinCheckLen, 0x600018) \
-    X(PkInfoPixelBoundary, 0x60001C) \
-    X(PkInfoMaxLineWidth, 0x600020) \
-    X(PkInfoPkWpkSameRng, 0x600024) \
-    X(PkInfoMax3DWidth, 0x600028) \
-    X(PkInfoStaureateValTh, 0x60002C) \
-    X(PkInfoGaussLineWidth, 0x600030) \
-    X(PkInfoGaussMaxDeviation, 0x600034) \
-    X(RgnMacroRemoveWeakEnd, 0x600038) \
-    X(RgnMacroWeakEndChkLen, 0x60003C) \
-    X(RgnMacroMinEnergyK, 0x600040) \
-    X(RgnMacroValidRgnMinLen, 0x600044) \
-    X(CalibPtSnrTh, 0x600048) \
-    X(CalibBetterPtValTh, 0x60004C) \
-    X(CalibBetterPtRunLenTh, 0x600050) \
-    X(CalibBetterRgnPtNumTh, 0x600054) \
-    X(CalibBetterRgnPtNumRatio, 0x600058) \
-    X(CalibBetterIterateWinTh, 0x60005C) \
-    X(LrPtGenDistVrTh, 0x600064) \
-    X(LrPtGenWeakEnhangceFlag, 0x600068) \
-    X(LrPtGenStrongSSFlag, 0x60006C) \
-    X(LrPtGenValidSSLenTh, 0x600070) \
-    X(LrPtGenSupportMultiMatch, 0x600074) \
-    X(LrPtGenNoisyLenTh, 0x600078) \
+#define QX_LASER_ALGO_ROWS(X)               \
+    X(SupportSS, 0x600004)                  \
+    X(LineDispatchWinSize, 0x600008)        \
+    X(LineDispatchWinMinThres, 0x60000C)    \
+    X(LinePDMinGap, 0x600010)               \
+    X(LinePDRecordEdgePkgFlagIn, 0x600014)  \
+    X(PkInfoPnsrMinCheckLen, 0x600018)      \
+    X(PkInfoPixelBoundary, 0x60001C)        \
+    X(PkInfoMaxLineWidth, 0x600020)         \
+    X(PkInfoPkWpkSameRng, 0x600024)         \
+    X(PkInfoMax3DWidth, 0x600028)           \
+    X(PkInfoStaureateValTh, 0x60002C)       \
+    X(PkInfoGaussLineWidth, 0x600030)       \
+    X(PkInfoGaussMaxDeviation, 0x600034)    \
+    X(RgnMacroRemoveWeakEnd, 0x600038)      \
+    X(RgnMacroWeakEndChkLen, 0x60003C)      \
+    X(RgnMacroMinEnergyK, 0x600040)         \
+    X(RgnMacroValidRgnMinLen, 0x600044)     \
+    X(CalibPtSnrTh, 0x600048)               \
+    X(CalibBetterPtValTh, 0x60004C)         \
+    X(CalibBetterPtRunLenTh, 0x600050)      \
+    X(CalibBetterRgnPtNumTh, 0x600054)      \
+    X(CalibBetterRgnPtNumRatio, 0x600058)   \
+    X(CalibBetterIterateWinTh, 0x60005C)    \
+    X(LrPtGenDistVrTh, 0x600064)            \
+    X(LrPtGenWeakEnhangceFlag, 0x600068)    \
+    X(LrPtGenStrongSSFlag, 0x60006C)        \
+    X(LrPtGenValidSSLenTh, 0x600070)        \
+    X(LrPtGenSupportMultiMatch, 0x600074)   \
+    X(LrPtGenNoisyLenTh, 0x600078)          \
     X(LrPtGenSsMaxParallaxDeviTh, 0x60007C) \
-    X(LrPtGenLargeDepthOfField, 0x600080) \
-    X(LrPtGenMultiChkRunLenTh, 0x600084) \
-    X(SmoothingWinSize, 0x60012C) \
-    X(SmoothingDigiGain, 0x600130) \
-    X(CalibParallaxOffset, 0x600060) \
-    X(DegenerationTh, 0x600134) \
-    X(DeGenerationNoiseTh, 0x600138) \
+    X(LrPtGenLargeDepthOfField, 0x600080)   \
+    X(LrPtGenMultiChkRunLenTh, 0x600084)    \
+    X(SmoothingWinSize, 0x60012C)           \
+    X(SmoothingDigiGain, 0x600130)          \
+    X(CalibParallaxOffset, 0x600060)        \
+    X(DegenerationTh, 0x600134)             \
+    X(DeGenerationNoiseTh, 0x600138)        \
     X(PlaneFlag, 0x60013C)
 
 // Every other register: X(name, address, width, wide write, access).
-#define QX_REGISTER_ROWS(X) \
-    /* identity, modes and switches */ \
-    X(SerialNum, 0x100004, 8, 0, Write) \
-    X(TriggerMode, 0x10001C, 4, 0, RW) \
-    X(DynamicROI, 0x100020, 4, 0, RW) \
-    X(Accelerator, 0x100028, 4, 0, Write) \
-    X(ImageDataMode, 0x10002C, 4, 0, Read) \
-    X(DeviceID, 0x100030, 16, 0, Write) \
-    X(Capability, 0x100034, 4, 0, Read) \
-    X(TriggerPolar, 0x100050, 4, 0, RW) \
-    X(GaussDenoise, 0x100054, 4, 8, RW) \
-    X(TickPeriod, 0x10005C, 8, 0, Read) \
-    X(TriggerDivCoe, 0x100064, 4, 0, RW) \
-    X(IgnoreExtSignal, 0x100068, 4, 0, RW) \
-    X(HwExtEn, 0x10006C, 4, 0, RW) \
-    X(SoftExtEn, 0x100070, 4, 0, RW) \
-    X(SwapTrigger, 0x100074, 4, 0, RW) \
-    X(FrameIdMode, 0x100078, 4, 0, Read) \
-    X(FrameHeadReport, 0x10008C, 4, 0, Write) \
-    X(EnableCalibROI, 0x100090, 4, 0, Read) \
-    X(PLVersion, 0x100094, 32, 0, Read) \
-    X(EnableChipInfo, 0x100098, 4, 0, Write) \
-    X(LowPowerMode, 0x1000A0, 4, 0, RW) \
-    X(LowPowerDuration, 0x1000A4, 8, 0, RW) \
-    X(OutputLaserLine, 0x1000AC, 4, 0, RW) \
-    X(OutputCoalData, 0x1000B0, 4, 0, RW) \
-    X(DeviceName, 0x1000B4, 32, 0, RW | keRegAccess_Short) \
-    X(EnInPointSignal, 0x1000D8, 4, 0, RW) \
-    X(GraySource, 0x1000DC, 4, 0, RW) \
-    X(EncoderStatus, 0x1000E0, 12, 0, Read) \
-    X(PostFrameNum, 0x100100, 4, 0, RW) \
-    X(FineTune, 0x100104, 4, 0, RW) \
-    X(SpeedMode, 0x100108, 4, 0, RW) \
-    X(SpeedCoe, 0x10010C, 4, 0, RW) \
-    X(RGBMaxSearchRng, 0x100114, 4, 0, RW) \
-    X(RGBDOffsetDistance, 0x100118, 4, 0, RW) \
-    X(DeltaStream, 0x100120, 4, 0, Write) \
-    X(RGBImage, 0x100128, 0, 0, Read) \
-    X(LowPowerLevel, 0x100210, 4, 0, RW) \
-    X(EncoderTimeFactor, 0x100214, 8, 0, Read) \
-    X(ResetEncoder, 0x100220, 0, 0, Write) \
-    X(AutoControlExtLight, 0x100240, 4, 0, RW) \
-    X(AutoControlWaitTime, 0x100244, 4, 0, RW) \
-    /* capture, feature record and time stamp */ \
-    X(CaptureMode, 0x120014, 4, 0, Read) \
-    X(FeatureData, 0x120018, 255, 0, Read) \
-    X(TrigDelay, 0x12001C, 4, 0, Read) \
-    X(SupportTimeStamp, 0x120020, 4, 0, Read) \
-    X(TimeStamp, 0x120024, 4, 0, Read) \
-    X(TimeStampCounter, 0x120028, 8, 0, Read) \
-    /* stream, phases and chip information */ \
-    X(StreamRunning, 0x200018, 4, 0, Read) \
-    X(PhaseLeft, 0x210000, 16, 0, Read) \
-    X(PhaseRight, 0x210010, 16, 0, Read) \
-    X(PhaseColor, 0x210020, 16, 0, Read) \
-    X(ChipInfo1, 0x220000, 12, 0, Read) \
-    X(ChipInfo2, 0x220010, 12, 0, Read) \
-    X(ChipInfo3, 0x220020, 12, 0, Read) \
-    X(ChipInfo4, 0x220030, 12, 0, Read) \
-    X(OnlyResult, 0x220040, 4, 0, Read) \
-    /* stereo and calibration */ \
-    X(QMatrix, 0x300000, 128, 0, Read) \
-    X(FixedDisparity, 0x300080, 4, 0, Read) \
-    X(Ref3D, 0x300084, 24, 0, RW) \
-    X(RotateMap, 0x3000D8, 4, 0, RW) \
-    X(UseDynamicCalib, 0x300100, 4, 0, RW) \
-    X(RefPlaneParam, 0x300104, 40, 0, RW) \
-    X(SingleEye, 0x30012C, 4, 0, RW) \
-    X(SingleEyeParam, 0x300130, 16, 0, RW) \
-    X(BinQMatrix, 0x300200, 128, 0, Read) \
-    X(BinFixedDisparity, 0x300280, 4, 0, Read) \
-    X(UseStaticCalib, 0x300404, 4, 0, RW) \
-    /* acquisition and ROIs */ \
-    X(ROIBasic, 0x400000, 20, 0, RW) \
-    X(FrameRate, 0x400014, 4, 8, RW) \
-    X(Expose, 0x400018, 4, 0, RW) \
-    X(Gain1, 0x40001C, 4, 0, RW) \
-    X(Gain2, 0x400020, 4, 0, RW) \
-    X(ROIBlock, 0x40006C, 64, 0, RW) \
-    X(Projection, 0x4000AC, 12, 0, Read) \
-    X(TriggerDelay, 0x400120, 4, 0, RW) \
-    X(TriggerDelay9, 0x400124, 4, 0, RW) \
-    X(SwapLR, 0x400128, 4, 0, RW) \
-    X(VerticalFlip, 0x400132, 4, 0, RW) \
-    X(BinMode, 0x400140, 4, 0, Read) \
-    X(RGBRotateType, 0x400160, 4, 0, Read) \
-    X(ROIExtended, 0x400214, 24, 0, RW) \
-    X(SideCaptureExpose, 0x40030C, 4, 0, Read) \
-    X(SupportLowExp, 0x400314, 4, 0, Read) \
-    X(LowExp, 0x400318, 4, 0, Read) \
-    X(MulRateHDR, 0x40031C, 4, 0, Write) \
-    /* swing motor */ \
-    X(InterruptTimes, 0x50002C, 12, 0, Read) \
-    X(ClearInterruptTime, 0x500030, 0, 0, Write) \
-    X(SwingStopStatus, 0x500034, 4, 0, Read) \
-    X(SwingLogEntry, 0x50003C, 0, 0, Read) \
-    X(SwingAngleResolution, 0x500040, 4, 0, RW) \
+#define QX_REGISTER_ROWS(X)                                   \
+    /* identity, modes and switches */                        \
+    X(SerialNum, 0x100004, 8, 0, Write)                       \
+    X(TriggerMode, 0x10001C, 4, 0, RW)                        \
+    X(DynamicROI, 0x100020, 4, 0, RW)                         \
+    X(Accelerator, 0x100028, 4, 0, Write)                     \
+    X(ImageDataMode, 0x10002C, 4, 0, Read)                    \
+    X(DeviceID, 0x100030, 16, 0, Write)                       \
+    X(Capability, 0x100034, 4, 0, Read)                       \
+    X(TriggerPolar, 0x100050, 4, 0, RW)                       \
+    X(GaussDenoise, 0x100054, 4, 8, RW)                       \
+    X(TickPeriod, 0x10005C, 8, 0, Read)                       \
+    X(TriggerDivCoe, 0x100064, 4, 0, RW)                      \
+    X(IgnoreExtSignal, 0x100068, 4, 0, RW)                    \
+    X(HwExtEn, 0x10006C, 4, 0, RW)                            \
+    X(SoftExtEn, 0x100070, 4, 0, RW)                          \
+    X(SwapTrigger, 0x100074, 4, 0, RW)                        \
+    X(FrameIdMode, 0x100078, 4, 0, Read)                      \
+    X(FrameHeadReport, 0x10008C, 4, 0, Write)                 \
+    X(EnableCalibROI, 0x100090, 4, 0, Read)                   \
+    X(PLVersion, 0x100094, 32, 0, Read)                       \
+    X(EnableChipInfo, 0x100098, 4, 0, Write)                  \
+    X(LowPowerMode, 0x1000A0, 4, 0, RW)                       \
+    X(LowPowerDuration, 0x1000A4, 8, 0, RW)                   \
+    X(OutputLaserLine, 0x1000AC, 4, 0, RW)                    \
+    X(OutputCoalData, 0x1000B0, 4, 0, RW)                     \
+    X(DeviceName, 0x1000B4, 32, 0, RW | keRegAccess_Short)    \
+    X(EnInPointSignal, 0x1000D8, 4, 0, RW)                    \
+    X(GraySource, 0x1000DC, 4, 0, RW)                         \
+    X(EncoderStatus, 0x1000E0, 12, 0, Read)                   \
+    X(PostFrameNum, 0x100100, 4, 0, RW)                       \
+    X(FineTune, 0x100104, 4, 0, RW)                           \
+    X(SpeedMode, 0x100108, 4, 0, RW)                          \
+    X(SpeedCoe, 0x10010C, 4, 0, RW)                           \
+    X(RGBMaxSearchRng, 0x100114, 4, 0, RW)                    \
+    X(RGBDOffsetDistance, 0x100118, 4, 0, RW)                 \
+    X(DeltaStream, 0x100120, 4, 0, Write)                     \
+    X(RGBImage, 0x100128, 0, 0, Read)                         \
+    X(LowPowerLevel, 0x100210, 4, 0, RW)                      \
+    X(EncoderTimeFactor, 0x100214, 8, 0, Read)                \
+    X(ResetEncoder, 0x100220, 0, 0, Write)                    \
+    X(AutoControlExtLight, 0x100240, 4, 0, RW)                \
+    X(AutoControlWaitTime, 0x100244, 4, 0, RW)                \
+    /* capture, feature record and time stamp */              \
+    X(CaptureMode, 0x120014, 4, 0, Read)                      \
+    X(FeatureData, 0x120018, 255, 0, Read)                    \
+    X(TrigDelay, 0x12001C, 4, 0, Read)                        \
+    X(SupportTimeStamp, 0x120020, 4, 0, Read)                 \
+    X(TimeStamp, 0x120024, 4, 0, Read)                        \
+    X(TimeStampCounter, 0x120028, 8, 0, Read)                 \
+    /* stream, phases and chip information */                 \
+    X(StreamRunning, 0x200018, 4, 0, Read)                    \
+    X(PhaseLeft, 0x210000, 16, 0, Read)                       \
+    X(PhaseRight, 0x210010, 16, 0, Read)                      \
+    X(PhaseColor, 0x210020, 16, 0, Read)                      \
+    X(ChipInfo1, 0x220000, 12, 0, Read)                       \
+    X(ChipInfo2, 0x220010, 12, 0, Read)                       \
+    X(ChipInfo3, 0x220020, 12, 0, Read)                       \
+    X(ChipInfo4, 0x220030, 12, 0, Read)                       \
+    X(OnlyResult, 0x220040, 4, 0, Read)                       \
+    /* stereo and calibration */                              \
+    X(QMatrix, 0x300000, 128, 0, Read)                        \
+    X(FixedDisparity, 0x300080, 4, 0, Read)                   \
+    X(Ref3D, 0x300084, 24, 0, RW)                             \
+    X(RotateMap, 0x3000D8, 4, 0, RW)                          \
+    X(UseDynamicCalib, 0x300100, 4, 0, RW)                    \
+    X(RefPlaneParam, 0x300104, 40, 0, RW)                     \
+    X(SingleEye, 0x30012C, 4, 0, RW)                          \
+    X(SingleEyeParam, 0x300130, 16, 0, RW)                    \
+    X(BinQMatrix, 0x300200, 128, 0, Read)                     \
+    X(BinFixedDisparity, 0x300280, 4, 0, Read)                \
+    X(UseStaticCalib, 0x300404, 4, 0, RW)                     \
+    /* acquisition and ROIs */                                \
+    X(ROIBasic, 0x400000, 20, 0, RW)                          \
+    X(FrameRate, 0x400014, 4, 8, RW)                          \
+    X(Expose, 0x400018, 4, 0, RW)                             \
+    X(Gain1, 0x40001C, 4, 0, RW)                              \
+    X(Gain2, 0x400020, 4, 0, RW)                              \
+    X(ROIBlock, 0x40006C, 64, 0, RW)                          \
+    X(Projection, 0x4000AC, 12, 0, Read)                      \
+    X(TriggerDelay, 0x400120, 4, 0, RW)                       \
+    X(TriggerDelay9, 0x400124, 4, 0, RW)                      \
+    X(SwapLR, 0x400128, 4, 0, RW)                             \
+    X(VerticalFlip, 0x400132, 4, 0, RW)                       \
+    X(BinMode, 0x400140, 4, 0, Read)                          \
+    X(RGBRotateType, 0x400160, 4, 0, Read)                    \
+    X(ROIExtended, 0x400214, 24, 0, RW)                       \
+    X(SideCaptureExpose, 0x40030C, 4, 0, Read)                \
+    X(SupportLowExp, 0x400314, 4, 0, Read)                    \
+    X(LowExp, 0x400318, 4, 0, Read)                           \
+    X(MulRateHDR, 0x40031C, 4, 0, Write)                      \
+    /* swing motor */                                         \
+    X(InterruptTimes, 0x50002C, 12, 0, Read)                  \
+    X(ClearInterruptTime, 0x500030, 0, 0, Write)              \
+    X(SwingStopStatus, 0x500034, 4, 0, Read)                  \
+    X(SwingLogEntry, 0x50003C, 0, 0, Read)                    \
+    X(SwingAngleResolution, 0x500040, 4, 0, RW)               \
     /* laser light, strobe, PWM, external light, channel 3 */ \
-    X(LaserLevel, 0x520004, 4, 0, RW) \
-    X(LaserRange, 0x520008, 8, 0, Read) \
-    X(LaserSupportTurnOff, 0x52000C, 4, 0, RW) \
-    X(LaserSupportChangeLevel, 0x520010, 4, 0, RW) \
-    X(LaserEnable, 0x520014, 4, 0, RW) \
-    X(SupportStrobeByPl, 0x521000, 4, 0, Read) \
-    X(InstallStrobe, 0x521004, 4, 0, RW) \
-    X(SupportStrobe, 0x521008, 4, 0, Read) \
-    X(TurnOnStrobe, 0x52100C, 4, 0, RW) \
-    X(EnableStrobe, 0x521010, 4, 0, RW) \
-    X(StrobeTime, 0x521014, 4, 0, RW) \
-    X(StrobeTimeOffset, 0x521018, 4, 0, RW) \
-    X(SupportPwmByPl, 0x52101C, 4, 0, Read) \
-    X(InstallPwm, 0x521020, 4, 0, RW) \
-    X(SupportPwmControl, 0x521024, 4, 0, Read) \
-    X(PwmFreq, 0x521028, 4, 0, RW) \
-    X(PwmRatio, 0x52102C, 4, 0, RW) \
-    X(SupportExtLightByPl, 0x521030, 4, 0, Read) \
-    X(InstallExtLight, 0x521034, 4, 0, RW) \
-    X(SupportExtLight, 0x521038, 4, 0, Read) \
-    X(EnableExtLight, 0x52103C, 4, 0, RW) \
-    X(SupportCh3ByPl, 0x521050, 4, 0, Read) \
-    X(InstallCh3, 0x521054, 4, 0, RW) \
-    X(SupportCh3, 0x521058, 4, 0, Read) \
-    X(EnableCh3, 0x52105C, 4, 0, RW) \
-    X(Ch3Freq, 0x521060, 4, 0, RW) \
-    X(Ch3Ratio, 0x521064, 4, 0, RW) \
-    /* laser algorithm beyond the table */ \
-    X(CalibMatrix, 0x600088, 128, 0, Read) \
-    X(OriPoint, 0x600108, 4, 0, Write) \
-    X(Compute3DSmoothing, 0x600140, 4, 0, RW) \
-    X(DynamicCalibMode, 0x600144, 4, 0, RW) \
-    X(PresetProfile, 0x60014C, 4, 0, RW) \
-    X(StaticCalibMode, 0x600150, 4, 0, RW) \
-    X(CustomPlaneFlag, 0x600154, 4, 0, RW) \
-    X(AutoPlaneFlag, 0x600158, 4, 0, RW) \
-    X(CalibRecord, 0x60015C, 48, 0, RW) \
-    X(PlaneFlagCopy, 0x600160, 4, 0, RW) \
-    /* system */ \
-    X(ProjectType, 0x700000, 4, 0, Read) \
-    X(FrameHeadSize, 0x700004, 4, 0, Read) \
-    X(FrameHeadTail, 0x700008, 4, 0, Read) \
-    X(FPSRange, 0x70000C, 8, 0, Read) \
-    X(Runtime, 0x700024, 8, 0, Read) \
-    X(SensorChipType, 0x70002C, 4, 0, Read) \
-    X(PetaLinuxVer, 0x700030, 16, 0, Read) \
-    X(GetDateTime, 0x700034, 14, 0, Read) \
-    X(EthSendDataLength, 0x700048, 4, 0, Write) \
-    X(SensorRegType, 0x700058, 4, 0, Read) \
-    X(SensorRegName, 0x700060, 0, 0, Read) \
-    X(SensorRegCount, 0x700064, 4, 0, Read) \
-    X(RTCStatus, 0x700068, 4, 0, Read) \
-    X(ProductName, 0x70006C, 6, 0, Read) \
-    X(EMMCSerial, 0x700070, 4, 0, Read) \
-    X(FSBLCapability, 0x700074, 4, 0, Read) \
-    X(QSpiSerial, 0x700080, 8, 0, Read) \
-    X(CapabilityStore, 0x710000, 4, 0, RW) \
-    X(MaxROIWidth, 0x710004, 4, 0, Read) \
-    X(RunningFPS, 0x710010, 4, 0, Read) \
-    X(LimitFPS, 0x710014, 4, 0, RW) \
-    X(FPSRangeEx, 0x710028, 8, 0, Read) \
-    X(MinROIWidth, 0x71002C, 4, 0, Read) \
-    X(ScaleX, 0x710030, 4, 0, Read) \
-    X(ScaleY, 0x710034, 4, 0, Read) \
-    X(SwingLogSwitch, 0x720000, 4, 0, Write) \
-    X(SetDateTime, 0x730000, 14, 0, Write) \
+    X(LaserLevel, 0x520004, 4, 0, RW)                         \
+    X(LaserRange, 0x520008, 8, 0, Read)                       \
+    X(LaserSupportTurnOff, 0x52000C, 4, 0, RW)                \
+    X(LaserSupportChangeLevel, 0x520010, 4, 0, RW)            \
+    X(LaserEnable, 0x520014, 4, 0, RW)                        \
+    X(SupportStrobeByPl, 0x521000, 4, 0, Read)                \
+    X(InstallStrobe, 0x521004, 4, 0, RW)                      \
+    X(SupportStrobe, 0x521008, 4, 0, Read)                    \
+    X(TurnOnStrobe, 0x52100C, 4, 0, RW)                       \
+    X(EnableStrobe, 0x521010, 4, 0, RW)                       \
+    X(StrobeTime, 0x521014, 4, 0, RW)                         \
+    X(StrobeTimeOffset, 0x521018, 4, 0, RW)                   \
+    X(SupportPwmByPl, 0x52101C, 4, 0, Read)                   \
+    X(InstallPwm, 0x521020, 4, 0, RW)                         \
+    X(SupportPwmControl, 0x521024, 4, 0, Read)                \
+    X(PwmFreq, 0x521028, 4, 0, RW)                            \
+    X(PwmRatio, 0x52102C, 4, 0, RW)                           \
+    X(SupportExtLightByPl, 0x521030, 4, 0, Read)              \
+    X(InstallExtLight, 0x521034, 4, 0, RW)                    \
+    X(SupportExtLight, 0x521038, 4, 0, Read)                  \
+    X(EnableExtLight, 0x52103C, 4, 0, RW)                     \
+    X(SupportCh3ByPl, 0x521050, 4, 0, Read)                   \
+    X(InstallCh3, 0x521054, 4, 0, RW)                         \
+    X(SupportCh3, 0x521058, 4, 0, Read)                       \
+    X(EnableCh3, 0x52105C, 4, 0, RW)                          \
+    X(Ch3Freq, 0x521060, 4, 0, RW)                            \
+    X(Ch3Ratio, 0x521064, 4, 0, RW)                           \
+    /* laser algorithm beyond the table */                    \
+    X(CalibMatrix, 0x600088, 128, 0, Read)                    \
+    X(OriPoint, 0x600108, 4, 0, Write)                        \
+    X(Compute3DSmoothing, 0x600140, 4, 0, RW)                 \
+    X(DynamicCalibMode, 0x600144, 4, 0, RW)                   \
+    X(PresetProfile, 0x60014C, 4, 0, RW)                      \
+    X(StaticCalibMode, 0x600150, 4, 0, RW)                    \
+    X(CustomPlaneFlag, 0x600154, 4, 0, RW)                    \
+    X(AutoPlaneFlag, 0x600158, 4, 0, RW)                      \
+    X(CalibRecord, 0x60015C, 48, 0, RW)                       \
+    X(PlaneFlagCopy, 0x600160, 4, 0, RW)                      \
+    /* system */                                              \
+    X(ProjectType, 0x700000, 4, 0, Read)                      \
+    X(FrameHeadSize, 0x700004, 4, 0, Read)                    \
+    X(FrameHeadTail, 0x700008, 4, 0, Read)                    \
+    X(FPSRange, 0x70000C, 8, 0, Read)                         \
+    X(Runtime, 0x700024, 8, 0, Read)                          \
+    X(SensorChipType, 0x70002C, 4, 0, Read)                   \
+    X(PetaLinuxVer, 0x700030, 16, 0, Read)                    \
+    X(GetDateTime, 0x700034, 14, 0, Read)                     \
+    X(EthSendDataLength, 0x700048, 4, 0, Write)               \
+    X(SensorRegType, 0x700058, 4, 0, Read)                    \
+    X(SensorRegName, 0x700060, 0, 0, Read)                    \
+    X(SensorRegCount, 0x700064, 4, 0, Read)                   \
+    X(RTCStatus, 0x700068, 4, 0, Read)                        \
+    X(ProductName, 0x70006C, 6, 0, Read)                      \
+    X(EMMCSerial, 0x700070, 4, 0, Read)                       \
+    X(FSBLCapability, 0x700074, 4, 0, Read)                   \
+    X(QSpiSerial, 0x700080, 8, 0, Read)                       \
+    X(CapabilityStore, 0x710000, 4, 0, RW)                    \
+    X(MaxROIWidth, 0x710004, 4, 0, Read)                      \
+    X(RunningFPS, 0x710010, 4, 0, Read)                       \
+    X(LimitFPS, 0x710014, 4, 0, RW)                           \
+    X(FPSRangeEx, 0x710028, 8, 0, Read)                       \
+    X(MinROIWidth, 0x71002C, 4, 0, Read)                      \
+    X(ScaleX, 0x710030, 4, 0, Read)                           \
+    X(ScaleY, 0x710034, 4, 0, Read)                           \
+    X(SwingLogSwitch, 0x720000, 4, 0, Write)                  \
+    X(SetDateTime, 0x730000, 14, 0, Write)                    \
     X(SensorRegValues, 0x800000, 4, 0, RW)
 
 namespace QxDevReg {

@@ -32,7 +32,7 @@ SQxStreamCounts SQxStreamCounts::operator-(const SQxStreamCounts& o) const {
 }
 
 SQxStreamCounts SQxStreamCounters::Read() const {
-    return {nReceived.load(),   nDelivered.load(), nLostFrames.load(),    nQueueFull.load(),
+    return {nReceived.load(),   nDelivered.load(), nLostFrames.load(),     nQueueFull.load(),
             nUnconsumed.load(), nMalformed.load(), nResendRequests.load(), nResent.load()};
 }
 

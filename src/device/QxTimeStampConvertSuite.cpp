@@ -34,9 +34,8 @@ uint64_t CQxTimeStampConvertSuite::Convert(uint32_t raw) {
                 uint64_t held = 0;
                 if (diff > int64_t(m_nLastDelta / 2) && QxLogUtils::IsLevelOn(2) &&
                     m_WarnLimit.Allow(QxClock::NowMs(), held))
-                    QxLogUtils::PrintLog(2, "%s TimeStamp Delta %u %u [%u,%u] (%llu more held back)",
-                                         m_strName.c_str(), delta, m_nLastDelta, raw, m_nLastTimeStamp,
-                                         (unsigned long long)held);
+                    QxLogUtils::PrintLog(2, "%s TimeStamp Delta %u %u [%u,%u] (%llu more held back)", m_strName.c_str(),
+                                         delta, m_nLastDelta, raw, m_nLastTimeStamp, (unsigned long long)held);
             }
             m_nLastDelta = delta;
         }

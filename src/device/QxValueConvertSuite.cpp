@@ -20,7 +20,6 @@ uint64_t CQxValueConvertSuite::Convert(uint32_t raw) {
     return m_nValue;
 }
 
-
 bool QxCreateValueConvertSuite(const char* name, IQxValueConvertSuite** out) {
     if (!out) return false;
     *out = new CQxValueConvertSuite(name);

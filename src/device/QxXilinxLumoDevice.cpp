@@ -43,10 +43,14 @@ bool GlobalFlag(EQxDeviceGlobalFlag f) {
     SQxGlobalSetting* s = QxGlobalSetting::GetSetting();
     if (!s) return false;
     switch (f) {
-    case keFlag_StopStream: return s->bStopStream != 0;
-    case keFlag_AppAlgo: return s->bAppAlgorithm != 0;
-    case keFlag_LoadMapAtOpen: return s->bLoadMapAtOpen != 0;
-    case keFlag_OpenWithoutSetup: return s->bOpenWithoutSetup != 0;
+        case keFlag_StopStream:
+            return s->bStopStream != 0;
+        case keFlag_AppAlgo:
+            return s->bAppAlgorithm != 0;
+        case keFlag_LoadMapAtOpen:
+            return s->bLoadMapAtOpen != 0;
+        case keFlag_OpenWithoutSetup:
+            return s->bOpenWithoutSetup != 0;
     }
     return false;
 }
@@ -86,7 +90,8 @@ bool QxCreateXilinxLumoDevice(const SQxLvEyeDeviceInfoEx* info, IQxSurfacePool* 
 
 bool CQxXilinxLumoDevice::CreateInstance(IQxSurfacePool* surfacePool, IQxRandomMemBlockPool* memPool,
                                          const SQxLvEyeDeviceInfoEx* info, CQxXilinxLumoDevice** out) {
-    return QxHandOut(new (std::nothrow) CQxXilinxLumoDevice(), out, [&](CQxXilinxLumoDevice* t) { return t->_Init(surfacePool, memPool, info); });
+    return QxHandOut(new (std::nothrow) CQxXilinxLumoDevice(), out,
+                     [&](CQxXilinxLumoDevice* t) { return t->_Init(surfacePool, memPool, info); });
 }
 
 CQxXilinxLumoDevice::CQxXilinxLumoDevice() {
@@ -311,8 +316,7 @@ int CQxXilinxLumoDevice::_ReadQMatrix(IQxDeviceCmdChannel& ch) {
     if (QxReg::GetInto(ch, QxDevReg::kBinMode, v) == 0) m_bBinMode = uint8_t(v);
     bool binQ = m_bBinMode && (m_sCapability & kCapBinQMatrix);
     int rc = QxReg::GetBytes(ch, binQ ? QxDevReg::kBinQMatrix : QxDevReg::kQMatrix, m_dQMatrix);
-    QxReg::GetInto(ch, binQ ? QxDevReg::kBinFixedDisparity : QxDevReg::kFixedDisparity,
-                   m_pDeviceInfo->nFixedDisparity);
+    QxReg::GetInto(ch, binQ ? QxDevReg::kBinFixedDisparity : QxDevReg::kFixedDisparity, m_pDeviceInfo->nFixedDisparity);
     m_FrameParam.SetFixedDisparity(int32_t(m_pDeviceInfo->nFixedDisparity));
     return rc;
 }
@@ -410,9 +414,8 @@ void CQxXilinxLumoDevice::_CreateHardwareObjects(IQxDeviceCmdChannel& ch, IQxDev
             hw->CreateCalibDataOpera(m_nProjectType, m_pDeviceInfo->sNetCard.nCheckValue, &ch, m_pAppDataStore,
                                      m_sResolution, m_sCapability, &m_pCalibDataOpera);
     }
-    if (m_pAppDataStore &&
-        m_pAppDataStore->ReadAppParam(IQxDeviceAppDataStore::keDeviceAppDataParam_InstallServoMotor,
-                                      &m_bInstallServoMotor, 1) == 0)
+    if (m_pAppDataStore && m_pAppDataStore->ReadAppParam(IQxDeviceAppDataStore::keDeviceAppDataParam_InstallServoMotor,
+                                                         &m_bInstallServoMotor, 1) == 0)
         m_bServoInstallRead = 1;
 }
 
@@ -450,8 +453,10 @@ void CQxXilinxLumoDevice::_ReadCompensation(IQxDeviceCmdChannel& ch) {
 
 // Capture mode, colour processing switches and the multi-rate HDR.
 void CQxXilinxLumoDevice::_ReadCaptureModes(IQxDeviceCmdChannel& ch) {
-    if (QxReg::GetInto(ch, QxDevReg::kCaptureMode, m_nCaptureMode) == 0) m_bSupportCaptureMode = 1;
-    else if (m_pRGBCamera && m_pRGBCamera->IsEnable()) m_nCaptureMode = 2;
+    if (QxReg::GetInto(ch, QxDevReg::kCaptureMode, m_nCaptureMode) == 0)
+        m_bSupportCaptureMode = 1;
+    else if (m_pRGBCamera && m_pRGBCamera->IsEnable())
+        m_nCaptureMode = 2;
     if (m_pAppDataStore) {
         using K = IQxDeviceAppDataStore;
         m_pAppDataStore->ReadAppParam(K::keDeviceAppDataParam_ISPAWB, &m_bISPAWB, 1);
@@ -537,8 +542,7 @@ void CQxXilinxLumoDevice::_ReadAppSwitches() {
     m_nDetectEnvLevel[1] = 0;
     s->ReadAppParam(K::keDeviceAppDataParam_DetectEnvLevel, m_nDetectEnvLevel, 8);
     double range[2];
-    if (s->ReadAppParam(K::keDeviceAppDataParam_MaxWorkRange, range, 16) == 0)
-        std::memcpy(m_dMaxWorkRange, range, 16);
+    if (s->ReadAppParam(K::keDeviceAppDataParam_MaxWorkRange, range, 16) == 0) std::memcpy(m_dMaxWorkRange, range, 16);
 }
 
 void CQxXilinxLumoDevice::_CreateCheckers() {
@@ -617,9 +621,12 @@ int CQxXilinxLumoDevice::SetNotify(IQxDeviceNotify* pNotify) {
 
 uint8_t CQxXilinxLumoDevice::GetDeviceCap() {
     uint8_t cap = (m_sCapability & kCapDeviceCap21) ? 0x21 : 0x01;
-    if (m_nProjectType == 2) cap |= 0x10;
-    else if (m_nProjectType == 3) cap |= 0x40;
-    else if (m_nProjectType == 4) cap |= 0x80;
+    if (m_nProjectType == 2)
+        cap |= 0x10;
+    else if (m_nProjectType == 3)
+        cap |= 0x40;
+    else if (m_nProjectType == 4)
+        cap |= 0x80;
     return cap;
 }
 
@@ -895,48 +902,64 @@ void CQxXilinxLumoDevice::_HandlePush(int32_t kind, IQxMemBlock* block, const ui
         _QueueBlock(kind, block, length, loss);
     };
     switch (kind) {
-    case keXilinxPushDataType_LogisticsResult: return queue("Lose Logistic Block");
-    case keXilinxPushDataType_LogisticsObjInfo: return queue("Lose Res Ori Block");
-    case keXilinxPushDataType_LogisticsData: return queue("Lose Logistics Data Block");
-    case keXilinxPushDataType_CircleMark: return queue("Circle Mark Block");
-    case keXilinxPushDataType_DivRebar: return queue("Lose DivRebar Block");
-    case keXilinxPushDataType_RGBImage: return queue("Lose RGB Block");
-    case keXilinxPushDataType_RGBColorData: return queue("RGB Block");
-    case keXilinxPushDataType_ChipInfo: return queue("Lose Chip Info Block");
-    case keXilinxPushDataType_TraceResult: return queue("Lose Laser Block");
-    case keXilinxPushDataType_CustomData:
-        if (auto notify = _Notify())
-            notify->OnNotifyData(IQxDeviceNotify::keDeviceNotify_CustomData, const_cast<uint8_t*>(data + 4),
-                                    length - 4);
-        return;
-    case keXilinxPushDataType_TransData: return _HandleTransData(data, length);
-    case keXilinxPushDataType_NotifyData:
-        if (auto notify = _Notify())
-            notify->OnNotifyData(IQxDeviceNotify::keDeviceNotify_NotifyData, const_cast<uint8_t*>(data), length);
-        return;
-    case keXilinxPushDataType_SwingTimeOut: return _HandleSwingTimeOut(data, length);
-    case keXilinxPushDataType_CheckErrorInfo:
-        if (length >= 8) QxLogUtils::PrintLog(1, "Check Error Info 0x%4x", U32(data + 4));
-        return _ReportStatus(keDeviceWorkStatus_CheckError);
-    case keXilinxPushDataType_Push10004: return _ReportStatus(22);
-    case keXilinxPushDataType_Push10008: return _ReportStatus(24);
-    case keXilinxPushDataType_LogisticsTime:
-        if (length >= 20) {
-            double a, b;
-            std::memcpy(&a, data + 4, 8);
-            std::memcpy(&b, data + 12, 8);
-            QxLogUtils::PrintLog(3, "Logistics Time %.2lf ms Output Time %.2lf ms", a * 1000, b * 1000);
-        }
-        return;
-    case keXilinxPushDataType_Push10009:
-        if (length >= 20) QxLogUtils::PrintLog(3, "Start Stream Error Signal %d", int32_t(U32(data + 4)));
-        return;
-    case keXilinxPushDataType_ReopenSensor: QxLogUtils::PrintLog(3, "%s Reopen Sensor!", ip); return;
-    case keXilinxPushDataType_NewClient:
-        _ReportStatus(keDeviceWorkStatus_NewClientConnected);
-        QxLogUtils::PrintLog(3, "New Client Connected");
-        return;
-    default: return;  // statistics and test data go to a test-data notifier not present here
+        case keXilinxPushDataType_LogisticsResult:
+            return queue("Lose Logistic Block");
+        case keXilinxPushDataType_LogisticsObjInfo:
+            return queue("Lose Res Ori Block");
+        case keXilinxPushDataType_LogisticsData:
+            return queue("Lose Logistics Data Block");
+        case keXilinxPushDataType_CircleMark:
+            return queue("Circle Mark Block");
+        case keXilinxPushDataType_DivRebar:
+            return queue("Lose DivRebar Block");
+        case keXilinxPushDataType_RGBImage:
+            return queue("Lose RGB Block");
+        case keXilinxPushDataType_RGBColorData:
+            return queue("RGB Block");
+        case keXilinxPushDataType_ChipInfo:
+            return queue("Lose Chip Info Block");
+        case keXilinxPushDataType_TraceResult:
+            return queue("Lose Laser Block");
+        case keXilinxPushDataType_CustomData:
+            if (auto notify = _Notify())
+                notify->OnNotifyData(IQxDeviceNotify::keDeviceNotify_CustomData, const_cast<uint8_t*>(data + 4),
+                                     length - 4);
+            return;
+        case keXilinxPushDataType_TransData:
+            return _HandleTransData(data, length);
+        case keXilinxPushDataType_NotifyData:
+            if (auto notify = _Notify())
+                notify->OnNotifyData(IQxDeviceNotify::keDeviceNotify_NotifyData, const_cast<uint8_t*>(data), length);
+            return;
+        case keXilinxPushDataType_SwingTimeOut:
+            return _HandleSwingTimeOut(data, length);
+        case keXilinxPushDataType_CheckErrorInfo:
+            if (length >= 8) QxLogUtils::PrintLog(1, "Check Error Info 0x%4x", U32(data + 4));
+            return _ReportStatus(keDeviceWorkStatus_CheckError);
+        case keXilinxPushDataType_Push10004:
+            return _ReportStatus(22);
+        case keXilinxPushDataType_Push10008:
+            return _ReportStatus(24);
+        case keXilinxPushDataType_LogisticsTime:
+            if (length >= 20) {
+                double a, b;
+                std::memcpy(&a, data + 4, 8);
+                std::memcpy(&b, data + 12, 8);
+                QxLogUtils::PrintLog(3, "Logistics Time %.2lf ms Output Time %.2lf ms", a * 1000, b * 1000);
+            }
+            return;
+        case keXilinxPushDataType_Push10009:
+            if (length >= 20) QxLogUtils::PrintLog(3, "Start Stream Error Signal %d", int32_t(U32(data + 4)));
+            return;
+        case keXilinxPushDataType_ReopenSensor:
+            QxLogUtils::PrintLog(3, "%s Reopen Sensor!", ip);
+            return;
+        case keXilinxPushDataType_NewClient:
+            _ReportStatus(keDeviceWorkStatus_NewClientConnected);
+            QxLogUtils::PrintLog(3, "New Client Connected");
+            return;
+        default:
+            return;  // statistics and test data go to a test-data notifier not present here
     }
 }
 
@@ -979,7 +1002,7 @@ void CQxXilinxLumoDevice::_HandleTransData(const uint8_t* data, uint32_t length)
             CQxBlockView v(m_pTransDataBlock);
             if (v.Ok())
                 notify->OnNotifyData(IQxDeviceNotify::keDeviceNotify_TransData, const_cast<uint8_t*>(v.Data()),
-                                        m_nTransDataSize);
+                                     m_nTransDataSize);
         }
     }
 }
@@ -1201,50 +1224,51 @@ void CQxXilinxLumoDevice::_ProcessElement(const SQxXilinxPushDataEle& ele) {
     IQxEyeDeviceDataCallBack* cb = m_pDataCallBack;
     if (!cb) return;
     switch (ele.nType) {
-    case keXilinxPushDataType_RGBImage: {
-        IQxSurface* image = nullptr;
-        uint32_t index = 0;
-        if (_OnOutputCenterImage(ele.pBlock, &image, index) != 0 || !image) return;
-        {
-            std::lock_guard<std::mutex> g(m_SurfaceLock);
-            QxSafeRelease(&m_pLastRGBSurface);
-            m_pLastRGBSurface = QxSafeAddRef(image);
+        case keXilinxPushDataType_RGBImage: {
+            IQxSurface* image = nullptr;
+            uint32_t index = 0;
+            if (_OnOutputCenterImage(ele.pBlock, &image, index) != 0 || !image) return;
+            {
+                std::lock_guard<std::mutex> g(m_SurfaceLock);
+                QxSafeRelease(&m_pLastRGBSurface);
+                m_pLastRGBSurface = QxSafeAddRef(image);
+            }
+            m_nRGBFrameIndex = index;
+            // Without colour HDR processing every pushed image is complete.
+            if (m_bSupportSideCapture || m_nCaptureMode == 1) {
+                _OutputColorImageBlock(image);
+            } else if (m_nCaptureMode == 2) {
+                image->AddRef();
+                if (!m_RGBSurfaceQueue.Push(image)) image->Release();
+            }
+            image->Release();
+            return;
         }
-        m_nRGBFrameIndex = index;
-        // Without colour HDR processing every pushed image is complete.
-        if (m_bSupportSideCapture || m_nCaptureMode == 1) {
-            _OutputColorImageBlock(image);
-        } else if (m_nCaptureMode == 2) {
-            image->AddRef();
-            if (!m_RGBSurfaceQueue.Push(image)) image->Release();
-        }
-        image->Release();
-        return;
-    }
-    case keXilinxPushDataType_RGBColorData: {
-        IQxSurface* image = nullptr;
-        uint32_t index = 0;
-        {
+        case keXilinxPushDataType_RGBColorData: {
+            IQxSurface* image = nullptr;
+            uint32_t index = 0;
+            {
+                std::lock_guard<std::mutex> g(m_SurfaceLock);
+                QxSafeRelease(&m_pColorSurface);
+            }
+            if (_OnOutputCenterImage(ele.pBlock, &image, index) != 0 || !image) return;
             std::lock_guard<std::mutex> g(m_SurfaceLock);
             QxSafeRelease(&m_pColorSurface);
+            m_pColorSurface = image;
+            return;
         }
-        if (_OnOutputCenterImage(ele.pBlock, &image, index) != 0 || !image) return;
-        std::lock_guard<std::mutex> g(m_SurfaceLock);
-        QxSafeRelease(&m_pColorSurface);
-        m_pColorSurface = image;
-        return;
-    }
-    case keXilinxPushDataType_ChipInfo: {
-        CQxBlockView v(ele.pBlock);
-        if (auto notify = v.Ok() ? _Notify() : CQxRef<IQxDeviceNotify>())
-            notify->OnNotifyData(IQxDeviceNotify::keDeviceNotify_ChipInfo, const_cast<uint8_t*>(v.Data()), v.Size());
-        return;
-    }
-    default:
-        // Logistics, marks and infrared traces are decoded by blocks not
-        // built yet; they are dropped here.
-        QxLogUtils::PrintLog(4, "Push Kind %d Not Decoded", ele.nType);
-        return;
+        case keXilinxPushDataType_ChipInfo: {
+            CQxBlockView v(ele.pBlock);
+            if (auto notify = v.Ok() ? _Notify() : CQxRef<IQxDeviceNotify>())
+                notify->OnNotifyData(IQxDeviceNotify::keDeviceNotify_ChipInfo, const_cast<uint8_t*>(v.Data()),
+                                     v.Size());
+            return;
+        }
+        default:
+            // Logistics, marks and infrared traces are decoded by blocks not
+            // built yet; they are dropped here.
+            QxLogUtils::PrintLog(4, "Push Kind %d Not Decoded", ele.nType);
+            return;
     }
 }
 
@@ -1369,12 +1393,12 @@ void CQxXilinxLumoDevice::_OnNormalModeOutputData(IQxLumoResultBlock* block) {
 // ---------------------------------------------------------------- capture control
 
 int CQxXilinxLumoDevice::PreAutoDetect() {
-    if (!m_pStopFinishEvent->Wait(5000)) QxLogUtils::PrintLog(2, "Sensor %s: Wait Stop Signal Time Out", m_pDeviceInfo->szIP);
+    if (!m_pStopFinishEvent->Wait(5000))
+        QxLogUtils::PrintLog(2, "Sensor %s: Wait Stop Signal Time Out", m_pDeviceInfo->szIP);
     return _SwitchDebugMode(m_nTransPicMode == 1 ? 1 : 0);
 }
 
-int CQxXilinxLumoDevice::BeginGetAutoDetect(uint32_t type, IQxEyeDeviceDataCallBack* callback,
-                                            IQxSignal** outSignal) {
+int CQxXilinxLumoDevice::BeginGetAutoDetect(uint32_t type, IQxEyeDeviceDataCallBack* callback, IQxSignal** outSignal) {
     if (!IsOpen()) return keErrorCode_DeviceNotOpened;
     std::lock_guard<std::recursive_mutex> g(m_DeviceLock);
     IQxEyeDeviceDataCallBack* previous = m_pDataCallBack;
@@ -1410,8 +1434,10 @@ int CQxXilinxLumoDevice::BeginGetAutoDetect(uint32_t type, IQxEyeDeviceDataCallB
     }
     if (!running || stopped) {
         if ((rc = _SwitchDebugMode(mode)) != 0) return fail(rc);
-        if (GlobalFlag(keFlag_AppAlgo)) QxReg::SetValue(ch, QxDevReg::kOriPoint, uint32_t(0));
-        else if (type == 0) QxReg::SetValue(ch, QxDevReg::kOriPoint, uint32_t(1));
+        if (GlobalFlag(keFlag_AppAlgo))
+            QxReg::SetValue(ch, QxDevReg::kOriPoint, uint32_t(0));
+        else if (type == 0)
+            QxReg::SetValue(ch, QxDevReg::kOriPoint, uint32_t(1));
     }
     m_nDetectType = stype;
     _BeginConvert();
@@ -1507,7 +1533,8 @@ int CQxXilinxLumoDevice::EndGetAutoDetect() {
     if (rc == 0 && _IsEnableSwingMotor()) {
         m_pSwingMotor->StopSwing();
         uint8_t strobe = 0;
-        if (m_pStrobeLaser && m_pStrobeLaser->IsSupportStrobe(strobe) == 0 && strobe) m_pStrobeLaser->TurnOnStrobeLaser(0);
+        if (m_pStrobeLaser && m_pStrobeLaser->IsSupportStrobe(strobe) == 0 && strobe)
+            m_pStrobeLaser->TurnOnStrobeLaser(0);
         m_pStopFinishEvent->Reset();
         if (m_pListener) m_pListener->OnStopSignal(this);
     } else if (endedOffline && m_pListener) {
@@ -1564,8 +1591,10 @@ int CQxXilinxLumoDevice::_GetOutputData(int32_t type, IQxDataBlock** out, bool s
         return rc;
     }
     _BeginConvert();
-    if (type == keDetectType_InfraredMark1) rc = keErrorCode_NotSupported;  // mark blocks come with their issue
-    else rc = _CreateCustomResultBlock(false, reply, singleShot, out);
+    if (type == keDetectType_InfraredMark1)
+        rc = keErrorCode_NotSupported;  // mark blocks come with their issue
+    else
+        rc = _CreateCustomResultBlock(false, reply, singleShot, out);
     _EndConvert();
     reply->Release();
     return rc;

@@ -376,8 +376,8 @@ private:
     // Work mode of a single shot: images alone (2) when the left window is
     // wider than the sensor sends with laser lines, else lines with images (1).
     uint32_t _SingleShotWorkMode() const {
-        return (m_nProjectType != 3 && uint32_t(m_sDetectROI[0].nRight - m_sDetectROI[0].nLeft) > m_nMaxROIWidth)
-                   ? 2 : 1;
+        return (m_nProjectType != 3 && uint32_t(m_sDetectROI[0].nRight - m_sDetectROI[0].nLeft) > m_nMaxROIWidth) ? 2
+                                                                                                                  : 1;
     }
     bool _IsEnableSwingMotor();
     bool _SwingScanModeOne();
@@ -410,7 +410,7 @@ private:
     // lets the workers make and decode the blocks, and delivers them in the
     // order taken; any other push waits until the frames before it are out.
     struct SQxLaserJob {
-        SQxXilinxPushDataEle sEle;     // the frame, one reference
+        SQxXilinxPushDataEle sEle;  // the frame, one reference
         bool bPrefix = false;
         int32_t nRc = 0;
         SQxLumoLaserFrameInfo sInfo;

@@ -9,11 +9,11 @@
 
 // A getter with a trailing code: a closed device reports its code there and
 // the value is 0.
-#define QX_REG_CODE(code, expr) \
-    do { \
+#define QX_REG_CODE(code, expr)           \
+    do {                                  \
         if (int rc_ = _IsValidDevice()) { \
-            if (code) *(code) = rc_; \
-            return 0; \
-        } \
-        return (expr); \
+            if (code) *(code) = rc_;      \
+            return 0;                     \
+        }                                 \
+        return (expr);                    \
     } while (0)

@@ -44,7 +44,6 @@ int32_t AlignDown32(int32_t v) { return v - v % 32; }  // C remainder, as the se
 
 }  // namespace
 
-
 // ---------------------------------------------------------------- storage areas
 
 int CQxXilinxLumoDevice::_ChunkedRead(uint32_t address, unsigned char* data, uint32_t length) {
@@ -67,29 +66,34 @@ int CQxXilinxLumoDevice::ReadData(EQxOpDataType type, unsigned char* data, uint3
         return outLength ? 0 : keErrorCode_NullParam;
     }
     switch (type) {
-    case keOpDataType_LaserStandard: return _ChunkedRead(kOpData1, data, length);
-    case keOpDataType_Area1024: {
-        // The area always moves whole; the caller gets at most its length.
-        uint8_t area[kOpData2Size];
-        int rc = _ChunkedRead(kOpData2, area, kOpData2Size);
-        if (rc == 0) std::memcpy(data, area, std::min(length, kOpData2Size));
-        return rc;
-    }
-    default: return _ChunkedRead(kOpData3, data, length);
+        case keOpDataType_LaserStandard:
+            return _ChunkedRead(kOpData1, data, length);
+        case keOpDataType_Area1024: {
+            // The area always moves whole; the caller gets at most its length.
+            uint8_t area[kOpData2Size];
+            int rc = _ChunkedRead(kOpData2, area, kOpData2Size);
+            if (rc == 0) std::memcpy(data, area, std::min(length, kOpData2Size));
+            return rc;
+        }
+        default:
+            return _ChunkedRead(kOpData3, data, length);
     }
 }
 
 int CQxXilinxLumoDevice::WriteData(EQxOpDataType type, const unsigned char* data, uint32_t length) {
     switch (type) {
-    case keOpDataType_LaserStandard: return _ChunkedWrite(kOpData1, data, length);
-    case keOpDataType_Area1024: {
-        if (length && !data) return keErrorCode_NullParam;
-        uint8_t area[kOpData2Size] = {};  // bytes the caller does not give are written as 0
-        if (length) std::memcpy(area, data, std::min(length, kOpData2Size));
-        return _ChunkedWrite(kOpData2, area, kOpData2Size);
-    }
-    case keOpDataType_KernelData: return _ChunkedWrite(kOpData3, data, length);
-    default: return keErrorCode_NotSupported;
+        case keOpDataType_LaserStandard:
+            return _ChunkedWrite(kOpData1, data, length);
+        case keOpDataType_Area1024: {
+            if (length && !data) return keErrorCode_NullParam;
+            uint8_t area[kOpData2Size] = {};  // bytes the caller does not give are written as 0
+            if (length) std::memcpy(area, data, std::min(length, kOpData2Size));
+            return _ChunkedWrite(kOpData2, area, kOpData2Size);
+        }
+        case keOpDataType_KernelData:
+            return _ChunkedWrite(kOpData3, data, length);
+        default:
+            return keErrorCode_NotSupported;
     }
 }
 
@@ -239,8 +243,8 @@ int CQxXilinxLumoDevice::GetDetectROI(SQxLvROIRect& left, SQxLvROIRect& right) {
     return rc;
 }
 
-int CQxXilinxLumoDevice::_Convert2CalibROI(const SQxLvROIRect& left, const SQxLvROIRect& right, int32_t rw,
-                                           int32_t rh, SQxLvROIRect out[2]) {
+int CQxXilinxLumoDevice::_Convert2CalibROI(const SQxLvROIRect& left, const SQxLvROIRect& right, int32_t rw, int32_t rh,
+                                           SQxLvROIRect out[2]) {
     SQxLvROIRect& L = out[0];
     SQxLvROIRect& R = out[1];
     if (int rc = m_pROIMapping->ConvertROI(1, left, L)) return rc;
@@ -253,13 +257,17 @@ int CQxXilinxLumoDevice::_Convert2CalibROI(const SQxLvROIRect& left, const SQxLv
     int64_t w = std::min(Width(L), Width(R));
     if (rw >= 0 && w < rw) w = rw;
     w = (w + 31) / 32 * 32;
-    if (w <= 63) w = 64;
-    else if (sw < w) w = sw & ~int64_t(3);
+    if (w <= 63)
+        w = 64;
+    else if (sw < w)
+        w = sw & ~int64_t(3);
     int64_t h = std::min(Height(L), Height(R));
     if (rh >= 0 && h < rh) h = rh;
     h = (h + 127) / 128 * 128;
-    if (h <= 255) h = 256;
-    else if (sh < h) h = sh;
+    if (h <= 255)
+        h = 256;
+    else if (sh < h)
+        h = sh;
     for (SQxLvROIRect* r : {&L, &R}) {
         r->nRight = int32_t(r->nLeft + w);
         r->nBottom = int32_t(r->nTop + h);
@@ -298,8 +306,10 @@ int CQxXilinxLumoDevice::_SetDetectROI(const SQxLvROIRect& left, const SQxLvROIR
     const bool calib = !format && _IsCalibMode();
     SQxVideoResolution res = m_sResolution;
     if (calib) {
-        if (m_pROIMapping->GetResolution(res)) m_sCalibResolution = res;
-        else res = m_sCalibResolution;
+        if (m_pROIMapping->GetResolution(res))
+            m_sCalibResolution = res;
+        else
+            res = m_sCalibResolution;
     }
     const int64_t W = res.nWidth, H = res.nHeight;
     const SQxLvROIRect& l = left;
@@ -332,8 +342,12 @@ int CQxXilinxLumoDevice::_SetDetectROI(const SQxLvROIRect& left, const SQxLvROIR
             return rc;
         }
         // {width, height, left top, left x, right x, right top}
-        const uint32_t rec[6] = {uint32_t(l.nRight - l.nLeft), uint32_t(l.nBottom - l.nTop), uint32_t(l.nTop),
-                                 uint32_t(l.nLeft),           uint32_t(r.nLeft),           uint32_t(r.nTop)};
+        const uint32_t rec[6] = {uint32_t(l.nRight - l.nLeft),
+                                 uint32_t(l.nBottom - l.nTop),
+                                 uint32_t(l.nTop),
+                                 uint32_t(l.nLeft),
+                                 uint32_t(r.nLeft),
+                                 uint32_t(r.nTop)};
         rc = QxReg::SetBytes(*m_pCmdExecuter, QxDevReg::kROIExtended, rec);
         if (rc != 0) rc = QxReg::SetBytes(*m_pCmdExecuter, QxDevReg::kROIBasic, rec);
     }
@@ -427,16 +441,22 @@ int CQxXilinxLumoDevice::QueryParamRange(EQxDeviceParamType type, uint32_t& mini
         return 0;
     };
     switch (uint32_t(type)) {
-    case 2: return fixed(20, 1000000);
-    case 3:
-    case 9: return fixed(1, 255);
-    case 7: return fixed(0, 100);
-    case 8: return fixed(m_bSupportLowExp ? 4 : 20, 1000000);
-    case 1:
-    case 5:
-    case 6:
-    case 4: break;
-    default: return 0;
+        case 2:
+            return fixed(20, 1000000);
+        case 3:
+        case 9:
+            return fixed(1, 255);
+        case 7:
+            return fixed(0, 100);
+        case 8:
+            return fixed(m_bSupportLowExp ? 4 : 20, 1000000);
+        case 1:
+        case 5:
+        case 6:
+        case 4:
+            break;
+        default:
+            return 0;
     }
     if (int rc = _IsValidDevice()) return rc;
     uint32_t range[2];

@@ -33,18 +33,31 @@ bool HandOutRef(T* member, T** out) {
 
 }  // namespace
 
-
 // ---------------------------------------------------------------- switches and modes
 
-int CQxXilinxLumoDevice::EnableOriPoint(uint8_t on) { QX_REG(QxReg::SetFlag(*m_pCmdExecuter, QxDevReg::kOriPoint, on)); }
-uint8_t CQxXilinxLumoDevice::IsOnlyResult(int* code) { QX_REG_CODE(code, QxReg::GetFlag(*m_pCmdExecuter, kOnlyResult, code)); }
+int CQxXilinxLumoDevice::EnableOriPoint(uint8_t on) {
+    QX_REG(QxReg::SetFlag(*m_pCmdExecuter, QxDevReg::kOriPoint, on));
+}
+uint8_t CQxXilinxLumoDevice::IsOnlyResult(int* code) {
+    QX_REG_CODE(code, QxReg::GetFlag(*m_pCmdExecuter, kOnlyResult, code));
+}
 bool CQxXilinxLumoDevice::IsSupportLowPower() { return (m_sCapability & kCapLowPower) != 0; }
 int CQxXilinxLumoDevice::EnableLowPowerMode(uint8_t on) { QX_REG(QxReg::SetFlag(*m_pCmdExecuter, kLowPowerMode, on)); }
-int CQxXilinxLumoDevice::IsEnableLowPowerMode(uint8_t& on) { QX_REG(QxReg::GetLowByteInto(*m_pCmdExecuter, kLowPowerMode, on)); }
-int CQxXilinxLumoDevice::EnterLowPowerDuration(double d) { QX_REG(QxReg::SetValue(*m_pCmdExecuter, kLowPowerDuration, d)); }
-int CQxXilinxLumoDevice::GetLowPowerIntervalDurataion(double& d) { QX_REG(QxReg::GetInto(*m_pCmdExecuter, kLowPowerDuration, d)); }
-int CQxXilinxLumoDevice::SetLowPowerLevel(int level) { QX_REG(QxReg::SetValue(*m_pCmdExecuter, kLowPowerLevel, level)); }
-int CQxXilinxLumoDevice::GetLowPowerLevel(int& level) { QX_REG(QxReg::GetInto(*m_pCmdExecuter, kLowPowerLevel, level)); }
+int CQxXilinxLumoDevice::IsEnableLowPowerMode(uint8_t& on) {
+    QX_REG(QxReg::GetLowByteInto(*m_pCmdExecuter, kLowPowerMode, on));
+}
+int CQxXilinxLumoDevice::EnterLowPowerDuration(double d) {
+    QX_REG(QxReg::SetValue(*m_pCmdExecuter, kLowPowerDuration, d));
+}
+int CQxXilinxLumoDevice::GetLowPowerIntervalDurataion(double& d) {
+    QX_REG(QxReg::GetInto(*m_pCmdExecuter, kLowPowerDuration, d));
+}
+int CQxXilinxLumoDevice::SetLowPowerLevel(int level) {
+    QX_REG(QxReg::SetValue(*m_pCmdExecuter, kLowPowerLevel, level));
+}
+int CQxXilinxLumoDevice::GetLowPowerLevel(int& level) {
+    QX_REG(QxReg::GetInto(*m_pCmdExecuter, kLowPowerLevel, level));
+}
 
 int CQxXilinxLumoDevice::EnableGaussModeEx(uint8_t a, uint8_t b) {
     const uint32_t rec[2] = {b, a};  // the second flag travels first
@@ -66,8 +79,12 @@ uint8_t CQxXilinxLumoDevice::IsEnableDenoise() {
     QX_REG_CODE(none, QxReg::GetFlag(*m_pCmdExecuter, kGaussDenoise, nullptr));
 }
 int CQxXilinxLumoDevice::SwapLRSensor(uint8_t on) { QX_REG(QxReg::SetFlag(*m_pCmdExecuter, kSwapLR, on)); }
-uint8_t CQxXilinxLumoDevice::IsSwapLRSensor(int* code) { QX_REG_CODE(code, QxReg::GetFlag(*m_pCmdExecuter, kSwapLR, code)); }
-int CQxXilinxLumoDevice::VerticalFlipLRSensor(uint8_t on) { QX_REG(QxReg::SetFlag(*m_pCmdExecuter, kVerticalFlip, on)); }
+uint8_t CQxXilinxLumoDevice::IsSwapLRSensor(int* code) {
+    QX_REG_CODE(code, QxReg::GetFlag(*m_pCmdExecuter, kSwapLR, code));
+}
+int CQxXilinxLumoDevice::VerticalFlipLRSensor(uint8_t on) {
+    QX_REG(QxReg::SetFlag(*m_pCmdExecuter, kVerticalFlip, on));
+}
 uint8_t CQxXilinxLumoDevice::IsVerticalFlipLRSensor(int* code) {
     QX_REG_CODE(code, QxReg::GetFlag(*m_pCmdExecuter, kVerticalFlip, code));
 }
@@ -85,26 +102,36 @@ int CQxXilinxLumoDevice::SetSpeedMode(uint32_t v) { QX_REG(QxReg::SetValue(*m_pC
 int CQxXilinxLumoDevice::GetSpeedMode(uint32_t& v) { QX_REG(QxReg::GetInto(*m_pCmdExecuter, kSpeedMode, v)); }
 int CQxXilinxLumoDevice::SetSpeedCoe(float v) { QX_REG(QxReg::SetValue(*m_pCmdExecuter, kSpeedCoe, v)); }
 int CQxXilinxLumoDevice::GetSpeedCoe(float& v) { QX_REG(QxReg::GetInto(*m_pCmdExecuter, kSpeedCoe, v)); }
-int CQxXilinxLumoDevice::SetRGBMaxSearchRng(uint32_t v) { QX_REG(QxReg::SetValue(*m_pCmdExecuter, kRGBMaxSearchRng, v)); }
+int CQxXilinxLumoDevice::SetRGBMaxSearchRng(uint32_t v) {
+    QX_REG(QxReg::SetValue(*m_pCmdExecuter, kRGBMaxSearchRng, v));
+}
 int CQxXilinxLumoDevice::SetRGBDOffsetDistance(float v) {
     QX_REG(QxReg::SetValue(*m_pCmdExecuter, kRGBDOffsetDistance, v));
 }
 int CQxXilinxLumoDevice::GetRGBDOffsetDistance(float& v) {
     QX_REG(QxReg::GetInto(*m_pCmdExecuter, kRGBDOffsetDistance, v));
 }
-int CQxXilinxLumoDevice::EnableOutputLaserLine(uint8_t on) { QX_REG(QxReg::SetFlag(*m_pCmdExecuter, kOutputLaserLine, on)); }
+int CQxXilinxLumoDevice::EnableOutputLaserLine(uint8_t on) {
+    QX_REG(QxReg::SetFlag(*m_pCmdExecuter, kOutputLaserLine, on));
+}
 uint8_t CQxXilinxLumoDevice::IsEnableOutputLaserLine(int* code) {
     QX_REG_CODE(code, QxReg::GetFlag(*m_pCmdExecuter, kOutputLaserLine, code));
 }
-int CQxXilinxLumoDevice::EnableOutputCoalData(uint8_t on) { QX_REG(QxReg::SetFlag(*m_pCmdExecuter, kOutputCoalData, on)); }
+int CQxXilinxLumoDevice::EnableOutputCoalData(uint8_t on) {
+    QX_REG(QxReg::SetFlag(*m_pCmdExecuter, kOutputCoalData, on));
+}
 uint8_t CQxXilinxLumoDevice::IsEnableOutputCoalData(int* code) {
     QX_REG_CODE(code, QxReg::GetFlag(*m_pCmdExecuter, kOutputCoalData, code));
 }
 uint8_t CQxXilinxLumoDevice::QueryStreamStatus(int* code) {
     QX_REG_CODE(code, QxReg::GetFlag(*m_pCmdExecuter, QxDevReg::kStreamRunning, code));
 }
-int CQxXilinxLumoDevice::SetGraySource(EQxGrayValueSource s) { QX_REG(QxReg::SetValue(*m_pCmdExecuter, kGraySource, s)); }
-int CQxXilinxLumoDevice::GetGraySource(EQxGrayValueSource& s) { QX_REG(QxReg::GetInto(*m_pCmdExecuter, kGraySource, s)); }
+int CQxXilinxLumoDevice::SetGraySource(EQxGrayValueSource s) {
+    QX_REG(QxReg::SetValue(*m_pCmdExecuter, kGraySource, s));
+}
+int CQxXilinxLumoDevice::GetGraySource(EQxGrayValueSource& s) {
+    QX_REG(QxReg::GetInto(*m_pCmdExecuter, kGraySource, s));
+}
 int CQxXilinxLumoDevice::GetEncoderStatus(uint32_t* values) {
     if (!values) return keErrorCode_NullParam;
     QX_REG(QxReg::GetBytes(*m_pCmdExecuter, kEncoderStatus, values));
@@ -258,8 +285,12 @@ uint32_t CQxXilinxLumoDevice::IsSwapTriggerSignal(int* code) {
     QX_REG_CODE(code, QxReg::GetValue<uint32_t>(*m_pCmdExecuter, kSwapTrigger, code));
 }
 bool CQxXilinxLumoDevice::IsSupportBiphaseEncoder() { return (m_sCapability & kCapBiphaseEncoder) != 0; }
-int CQxXilinxLumoDevice::SetEnInPointSignal(uint32_t v) { QX_REG(QxReg::SetValue(*m_pCmdExecuter, kEnInPointSignal, v)); }
-int CQxXilinxLumoDevice::GetEnInPointSignal(uint32_t& v) { QX_REG(QxReg::GetInto(*m_pCmdExecuter, kEnInPointSignal, v)); }
+int CQxXilinxLumoDevice::SetEnInPointSignal(uint32_t v) {
+    QX_REG(QxReg::SetValue(*m_pCmdExecuter, kEnInPointSignal, v));
+}
+int CQxXilinxLumoDevice::GetEnInPointSignal(uint32_t& v) {
+    QX_REG(QxReg::GetInto(*m_pCmdExecuter, kEnInPointSignal, v));
+}
 
 // ---------------------------------------------------------------- network settings
 

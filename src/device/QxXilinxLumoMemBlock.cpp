@@ -3,7 +3,11 @@
 #include <new>
 
 CQxXilinxLumoMemBlock::CQxXilinxLumoMemBlock(IQxMemBlock* parent, uint8_t* data, uint32_t size, bool lockParent)
-    : IQxMemBlock(nullptr), m_pParent(CQxRef<IQxMemBlock>::Share(parent)), m_pData(data), m_nSize(size), m_bLockParent(lockParent) {}
+    : IQxMemBlock(nullptr),
+      m_pParent(CQxRef<IQxMemBlock>::Share(parent)),
+      m_pData(data),
+      m_nSize(size),
+      m_bLockParent(lockParent) {}
 
 CQxXilinxLumoMemBlock::~CQxXilinxLumoMemBlock() { ClearResource(); }
 

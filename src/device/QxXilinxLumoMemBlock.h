@@ -8,8 +8,7 @@ class CQxXilinxLumoMemBlock : public IQxMemBlock {
 public:
     // Takes a reference on the parent (none for a null parent). With
     // lockParent set, locking the window pins the parent as well.
-    static bool CreateInstance(IQxMemBlock* parent, uint8_t* data, uint32_t size, bool lockParent,
-                               IQxMemBlock** out);
+    static bool CreateInstance(IQxMemBlock* parent, uint8_t* data, uint32_t size, bool lockParent, IQxMemBlock** out);
 
     // Plain reference count: a window is deleted at 0 and never goes to a pool.
     uint32_t Release() override;

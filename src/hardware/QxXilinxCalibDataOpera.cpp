@@ -39,8 +39,7 @@ bool CQxXilinxCalibDataOpera::PackRecord(const uint8_t* data, uint32_t n, uint8_
     return true;
 }
 
-int CQxXilinxCalibDataOpera::UnpackRecord(const uint8_t* area, uint32_t areaSize, const uint8_t** data,
-                                          uint32_t* n) {
+int CQxXilinxCalibDataOpera::UnpackRecord(const uint8_t* area, uint32_t areaSize, const uint8_t** data, uint32_t* n) {
     if (areaSize < 16 || std::memcmp(area, "QXDB", 4) != 0) return -1;
     uint32_t len, version;
     std::memcpy(&len, area + 4, 4);

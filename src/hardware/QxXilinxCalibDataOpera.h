@@ -45,5 +45,5 @@ private:
     uint32_t m_nLinkSpeed = 1000;
     uint32_t m_nCalibIndex = 0;
     [[maybe_unused]] uint64_t m_nProtectTimeStamp = 0;  // passed to map writes (not built yet)
-    IQxDeviceAppDataStore* m_pStore = nullptr;  // kept, not used here
+    IQxDeviceAppDataStore* m_pStore = nullptr;          // kept, not used here
 };

@@ -11,7 +11,8 @@ uint16_t RecordCRC(const uint8_t* record, uint32_t length) {
 }  // namespace
 
 bool CQxXilinxDeviceDataStore::CreateInstance(IQxLumotrixDevice* device, IQxDeviceAppDataStore** out) {
-    return QxHandOut(new (std::nothrow) CQxXilinxDeviceDataStore(), out, [&](CQxXilinxDeviceDataStore* t) { return t->_Init(device); });
+    return QxHandOut(new (std::nothrow) CQxXilinxDeviceDataStore(), out,
+                     [&](CQxXilinxDeviceDataStore* t) { return t->_Init(device); });
 }
 
 CQxXilinxDeviceDataStore::~CQxXilinxDeviceDataStore() { delete[] m_pCache; }

@@ -25,7 +25,8 @@ void KeepFirst(int& first, int rc) {
 
 bool CQxXilinxDeviceDebugInterface::CreateInstance(IQxLumotrixDevice* device, IQxDeviceCmdChannel* ch,
                                                    IQxDeviceDebugInterface** out) {
-    return QxHandOut(new (std::nothrow) CQxXilinxDeviceDebugInterface(), out, [&](CQxXilinxDeviceDebugInterface* t) { return t->_Init(device, ch); });
+    return QxHandOut(new (std::nothrow) CQxXilinxDeviceDebugInterface(), out,
+                     [&](CQxXilinxDeviceDebugInterface* t) { return t->_Init(device, ch); });
 }
 
 bool CQxXilinxDeviceDebugInterface::_Init(IQxLumotrixDevice* device, IQxDeviceCmdChannel* ch) {
@@ -153,11 +154,12 @@ int32_t CQxXilinxDeviceDebugInterface::GetSwingLogCount() {
 
 int CQxXilinxDeviceDebugInterface::GetSwingLog(int32_t index, char* text) {
     if (!text) return keErrorCode_NullParam;
-    return QxReg::ReadIndexed(*m_pCmdExecuter, kSwingLogEntry.nAddress, uint32_t(index), [&](const uint8_t* d, uint32_t n) {
-        if (n == 0) return int(keErrorCode_ResponseLengthMismatch);
-        QxReg::CopyText(text, kSwingLogText, d, n);
-        return 0;
-    });
+    return QxReg::ReadIndexed(*m_pCmdExecuter, kSwingLogEntry.nAddress, uint32_t(index),
+                              [&](const uint8_t* d, uint32_t n) {
+                                  if (n == 0) return int(keErrorCode_ResponseLengthMismatch);
+                                  QxReg::CopyText(text, kSwingLogText, d, n);
+                                  return 0;
+                              });
 }
 
 void CQxXilinxDeviceDebugInterface::PrintSwingLog() {

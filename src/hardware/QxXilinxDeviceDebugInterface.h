@@ -9,9 +9,9 @@
 class CQxXilinxDeviceDebugInterface : public IQxDeviceDebugInterface {
 public:
     static constexpr uint32_t kiDebugCommand = 200;
-    static constexpr uint32_t s_nTransBlockSize = 1024;   // chunk of a chunked read
-    static constexpr uint32_t kiWriteChunk = 32768;       // chunk of a chunked write
-    static constexpr uint32_t kiMaxArgBytes = 32780;      // arguments behind the sub-command
+    static constexpr uint32_t s_nTransBlockSize = 1024;    // chunk of a chunked read
+    static constexpr uint32_t kiWriteChunk = 32768;        // chunk of a chunked write
+    static constexpr uint32_t kiMaxArgBytes = 32780;       // arguments behind the sub-command
     static constexpr int32_t kiMaxSwingLogEntries = 4096;  // entries PrintSwingLog asks for at most
 
     static bool CreateInstance(IQxLumotrixDevice* device, IQxDeviceCmdChannel* ch, IQxDeviceDebugInterface** out);

@@ -50,8 +50,8 @@ bool ParseReals(const std::string& text, T* out, int count) {
 // line ends the reading. Each line "key : text" (or "key: text") goes into
 // the map; a later line with the same key replaces the earlier one.
 // Keys of the file's fixed lines besides the table rows.
-constexpr const char* kFixedFileKeys[] = {"Tu", "Tv", "Tk", "IsUseCalibParam", "CalibParam", "IsUseSingleEye",
-                                          "SingleEyeParam"};
+constexpr const char* kFixedFileKeys[] = {
+    "Tu", "Tv", "Tk", "IsUseCalibParam", "CalibParam", "IsUseSingleEye", "SingleEyeParam"};
 
 // A sensor-listed register name is written as a key only when it reads back
 // as the same single key: no control character (a line break would add key
@@ -96,9 +96,10 @@ uint32_t CQxXilinxHardwareLaserAlgo::RowAddress(int32_t row) {
     return row >= 0 && row < kiTableRows ? s_AlgoRows[row].nAddress : 0;
 }
 
-bool CQxXilinxHardwareLaserAlgo::CreateInstance(IQxDeviceCmdChannel* ch, IQxLumotrixDevice* device,
-                                                uint32_t capability, IQxHardwareLaserAlgo** out) {
-    return QxHandOut(new (std::nothrow) CQxXilinxHardwareLaserAlgo(), out, [&](CQxXilinxHardwareLaserAlgo* t) { return t->_Init(device, ch, capability); });
+bool CQxXilinxHardwareLaserAlgo::CreateInstance(IQxDeviceCmdChannel* ch, IQxLumotrixDevice* device, uint32_t capability,
+                                                IQxHardwareLaserAlgo** out) {
+    return QxHandOut(new (std::nothrow) CQxXilinxHardwareLaserAlgo(), out,
+                     [&](CQxXilinxHardwareLaserAlgo* t) { return t->_Init(device, ch, capability); });
 }
 
 bool CQxXilinxHardwareLaserAlgo::_Init(IQxLumotrixDevice* device, IQxDeviceCmdChannel* ch, uint32_t capability) {
@@ -126,11 +127,11 @@ uint32_t CQxXilinxHardwareLaserAlgo::IsEnableSupportSingleReflect(int* err) {
     return (QxReg::GetValue<uint32_t>(*m_pCmdExecuter, kSupportSS, err) >> 1) & 0x1;
 }
 
-#define QX_ALGO_REG(name, reg) \
-    int CQxXilinxHardwareLaserAlgo::Set##name(uint32_t value) { \
-        return QxReg::SetValue(*m_pCmdExecuter, k##reg, value); \
-    } \
-    uint32_t CQxXilinxHardwareLaserAlgo::Get##name(int* err) { \
+#define QX_ALGO_REG(name, reg)                                          \
+    int CQxXilinxHardwareLaserAlgo::Set##name(uint32_t value) {         \
+        return QxReg::SetValue(*m_pCmdExecuter, k##reg, value);         \
+    }                                                                   \
+    uint32_t CQxXilinxHardwareLaserAlgo::Get##name(int* err) {          \
         return QxReg::GetValue<uint32_t>(*m_pCmdExecuter, k##reg, err); \
     }
 QX_ALGO_REG(LineDispatchWinSize, LineDispatchWinSize)

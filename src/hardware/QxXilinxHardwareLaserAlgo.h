@@ -43,7 +43,7 @@ public:
     uint32_t IsEnableSupportSS(int* err) override;
     int EnableSupportSingleReflect(uint8_t on) override;
     uint32_t IsEnableSupportSingleReflect(int* err) override;
-#define QX_ALGO_PAIR(name) \
+#define QX_ALGO_PAIR(name)                  \
     int Set##name(uint32_t value) override; \
     uint32_t Get##name(int* err) override;
     QX_ALGO_REGISTER_PAIRS(QX_ALGO_PAIR)

@@ -53,8 +53,12 @@ int CQxXilinxHardwareStrobeLaser::SetInstallStrobeDevice(uint8_t on) {
 int CQxXilinxHardwareStrobeLaser::IsInstallStrobeDevice(uint8_t& on) {
     return FlagAlways(*m_pCmdExecuter, kInstallStrobe, on);
 }
-int CQxXilinxHardwareStrobeLaser::IsSupportStrobe(uint8_t& on) { return FlagAlways(*m_pCmdExecuter, kSupportStrobe, on); }
-int CQxXilinxHardwareStrobeLaser::EnableStrobe(uint8_t on) { return QxReg::SetFlag(*m_pCmdExecuter, kEnableStrobe, on); }
+int CQxXilinxHardwareStrobeLaser::IsSupportStrobe(uint8_t& on) {
+    return FlagAlways(*m_pCmdExecuter, kSupportStrobe, on);
+}
+int CQxXilinxHardwareStrobeLaser::EnableStrobe(uint8_t on) {
+    return QxReg::SetFlag(*m_pCmdExecuter, kEnableStrobe, on);
+}
 int CQxXilinxHardwareStrobeLaser::IsEnableStrobe(uint8_t& on) { return FlagAlways(*m_pCmdExecuter, kEnableStrobe, on); }
 
 int CQxXilinxHardwareStrobeLaser::TurnOnStrobeLaser(uint8_t on) {
@@ -112,7 +116,9 @@ int CQxXilinxHardwareStrobeLaser::IsSupportPwmByPl(uint8_t& on) {
 int CQxXilinxHardwareStrobeLaser::SetInstallPwmDevice(uint8_t on) {
     return QxReg::SetFlag(*m_pCmdExecuter, kInstallPwm, on);
 }
-int CQxXilinxHardwareStrobeLaser::IsInstallPwmDevice(uint8_t& on) { return FlagAlways(*m_pCmdExecuter, kInstallPwm, on); }
+int CQxXilinxHardwareStrobeLaser::IsInstallPwmDevice(uint8_t& on) {
+    return FlagAlways(*m_pCmdExecuter, kInstallPwm, on);
+}
 int CQxXilinxHardwareStrobeLaser::IsSupportPwmControl(uint8_t& on) {
     return FlagAlways(*m_pCmdExecuter, kSupportPwmControl, on);
 }

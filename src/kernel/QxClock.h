@@ -7,7 +7,7 @@
 class IQxClockSource {
 public:
     virtual ~IQxClockSource() = default;
-    virtual uint64_t NowUs() = 0;         // monotonic microseconds
+    virtual uint64_t NowUs() = 0;  // monotonic microseconds
     virtual void SleepUs(uint64_t us) = 0;
 };
 

@@ -14,17 +14,17 @@ class IQxTestFactory;
 struct SQxLvDeviceIp;  // 16-byte dotted IPv4 text (public header)
 
 struct SQxGlobalSetting {
-    std::atomic<uint32_t> eOutputImageType{0};        // 0: EQxLvImageType of images handed out; 0 keeps the type
-    std::atomic<uint8_t> bUseSurfaceResolution{0};    // 4: converted images keep their own size
-    std::atomic<uint8_t> bEveryNetSearch{0};          // 5: search on every network card
-    std::atomic<uint8_t> bAppAlgorithm{0};            // 6: stream start enters the application algorithm
-    std::atomic<uint8_t> bStopStream{0};              // 7: Open/Close stop a running stream
-    std::atomic<uint8_t> bOutputROIPicMode{0};        // 8: images are cut to the ROI
-    std::atomic<uint8_t> bLoadMapAtOpen{0};           // 9: Open refreshes the stereo calibration map
-    std::atomic<uint8_t> bOnlineCheck{0};             // 10: online check and automatic reconnect
-    std::atomic<uint8_t> bOpenWithoutSetup{0};        // 11: Open only connects the command channel
-    std::atomic<uint8_t> bAutoChangeSwingROI{0};      // 12: automatic change of the swing ROI
-    uint8_t reserved[27] = {};                        // 13..39
+    std::atomic<uint32_t> eOutputImageType{0};           // 0: EQxLvImageType of images handed out; 0 keeps the type
+    std::atomic<uint8_t> bUseSurfaceResolution{0};       // 4: converted images keep their own size
+    std::atomic<uint8_t> bEveryNetSearch{0};             // 5: search on every network card
+    std::atomic<uint8_t> bAppAlgorithm{0};               // 6: stream start enters the application algorithm
+    std::atomic<uint8_t> bStopStream{0};                 // 7: Open/Close stop a running stream
+    std::atomic<uint8_t> bOutputROIPicMode{0};           // 8: images are cut to the ROI
+    std::atomic<uint8_t> bLoadMapAtOpen{0};              // 9: Open refreshes the stereo calibration map
+    std::atomic<uint8_t> bOnlineCheck{0};                // 10: online check and automatic reconnect
+    std::atomic<uint8_t> bOpenWithoutSetup{0};           // 11: Open only connects the command channel
+    std::atomic<uint8_t> bAutoChangeSwingROI{0};         // 12: automatic change of the swing ROI
+    uint8_t reserved[27] = {};                           // 13..39
     std::atomic<IQxTestFactory*> pTestFactory{nullptr};  // 40: no reference held
 };
 

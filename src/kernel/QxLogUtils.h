@@ -27,8 +27,8 @@ using LogHook = std::function<void(int, const std::string&)>;
 void SetCaptureHook(LogHook hook);
 }  // namespace QxLogUtils
 
-#define QxLogPrint(level, ...)                                       \
-    do {                                                             \
+#define QxLogPrint(level, ...)                                                   \
+    do {                                                                         \
         if (QxLogUtils::IsLevelOn(level)) QxLogUtils::Write(level, __VA_ARGS__); \
     } while (0)
 

@@ -87,7 +87,6 @@ private:
     uint64_t m_nRecoveredUs = 0;
 };
 
-
 // A block made by the pool releases its reference on the pool's core when deleted.
 class CQxPooledBlock final : public CQxHeapBlock {
 public:

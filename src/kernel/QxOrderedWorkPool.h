@@ -66,9 +66,9 @@ private:
     Work m_Work = nullptr;
     void* m_pOwner = nullptr;
     uint32_t m_nDepth = 0;
-    uint32_t m_nHead = 0;      // oldest slot in flight
-    uint32_t m_nCount = 0;     // slots in flight (reserved, queued, running or done)
-    uint32_t m_nQueued = 0;    // slots waiting for a worker
+    uint32_t m_nHead = 0;    // oldest slot in flight
+    uint32_t m_nCount = 0;   // slots in flight (reserved, queued, running or done)
+    uint32_t m_nQueued = 0;  // slots waiting for a worker
     bool m_bStop = false;
     bool m_bFrontWaited = false;  // the dispatcher sleeps on the front item
 };

@@ -130,8 +130,8 @@ bool QxCreateSurfacePool(IQxRandomMemBlockPool* memPool, IQxSurfacePool** out) {
     return *out != nullptr;
 }
 
-bool QxCreateCustomSurface(IQxMemBlock* block, const uint8_t* data, uint32_t width, uint32_t height,
-                           uint32_t imageType, uint32_t pitch, IQxSurface** out) {
+bool QxCreateCustomSurface(IQxMemBlock* block, const uint8_t* data, uint32_t width, uint32_t height, uint32_t imageType,
+                           uint32_t pitch, IQxSurface** out) {
     if (!out) return false;
     *out = nullptr;
     SQxSurfaceDesc d;

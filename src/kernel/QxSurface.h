@@ -8,23 +8,23 @@
 // 7 is an 8-bit monochrome image; the colour types name their byte layout.
 enum EQxLvImageType : uint32_t {
     keLvImageType_Unknown = 0,
-    keLvImageType_RGB24 = 1,     // 3 bytes per pixel, R G B
-    keLvImageType_BGR24 = 2,     // 3 bytes per pixel, B G R
-    keLvImageType_BayerRG = 3,   // 8-bit Bayer mosaics
+    keLvImageType_RGB24 = 1,    // 3 bytes per pixel, R G B
+    keLvImageType_BGR24 = 2,    // 3 bytes per pixel, B G R
+    keLvImageType_BayerRG = 3,  // 8-bit Bayer mosaics
     keLvImageType_BayerGB = 4,
     keLvImageType_BayerGR = 5,
     keLvImageType_BayerBG = 6,
     keLvImageType_Mono8 = 7,
     keLvImageType_RGBA32 = 8,
     keLvImageType_Mono16 = 9,
-    keLvImageType_YUV422 = 10,   // 2 bytes per pixel, Y U Y V
+    keLvImageType_YUV422 = 10,  // 2 bytes per pixel, Y U Y V
 };
 
 struct SQxSurfaceDesc {
     uint32_t nWidth = 0;
     uint32_t nHeight = 0;
     uint32_t eImageType = keLvImageType_Mono8;
-    uint32_t nPitch = 0;          // bytes per row
+    uint32_t nPitch = 0;  // bytes per row
     uint8_t nBitsPerChannel = 8;
     uint8_t nChannels = 1;
 };
@@ -57,5 +57,5 @@ uint8_t QxImageChannelCount(uint32_t imageType);
 bool QxCreateSurfacePool(IQxRandomMemBlockPool* memPool, IQxSurfacePool** out);
 // A surface over existing pixels inside a block (the surface keeps the block).
 // pitch 0 means width x bytes per pixel. Fails when the pixels do not fit.
-bool QxCreateCustomSurface(IQxMemBlock* block, const uint8_t* data, uint32_t width, uint32_t height,
-                           uint32_t imageType, uint32_t pitch, IQxSurface** out);
+bool QxCreateCustomSurface(IQxMemBlock* block, const uint8_t* data, uint32_t width, uint32_t height, uint32_t imageType,
+                           uint32_t pitch, IQxSurface** out);

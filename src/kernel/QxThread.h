@@ -37,8 +37,8 @@ public:
     virtual bool Bind(ThreadFn fn, const char* description) = 0;
     virtual void SetLevel(int level) = 0;
     virtual bool Start() = 0;
-    virtual void Stop() = 0;              // sets the stop event
-    virtual bool Wait(uint32_t ms) = 0;   // true when the function has returned
+    virtual void Stop() = 0;             // sets the stop event
+    virtual bool Wait(uint32_t ms) = 0;  // true when the function has returned
     virtual bool IsRunning() = 0;
     // Releasing a thread stops it and always joins it.
 };

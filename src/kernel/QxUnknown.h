@@ -79,7 +79,7 @@ inline void QxSafeDeleteObject(T** pp) {
 template <class T>
 inline void QxSafeDeleteArray(T** pp) {
     if (pp && *pp) {
-        delete[] *pp;
+        delete[] * pp;
         *pp = nullptr;
     }
 }

@@ -5,8 +5,8 @@
 
 #include "kernel/QxLogUtils.h"
 
-void QxMakeProtocolInfo(SQxProtocolInfo& info, const char* head, const char* tail, uint32_t lenOffset,
-                        uint32_t lenSize, bool totalLength, bool bigEndian) {
+void QxMakeProtocolInfo(SQxProtocolInfo& info, const char* head, const char* tail, uint32_t lenOffset, uint32_t lenSize,
+                        bool totalLength, bool bigEndian) {
     std::memset(&info, 0, sizeof(info));
     size_t h = head ? std::min<size_t>(std::strlen(head), sizeof(info.byHead)) : 0;
     size_t t = tail ? std::min<size_t>(std::strlen(tail), sizeof(info.byTail)) : 0;
@@ -28,8 +28,8 @@ bool CQxFrameCutter::IsValidProtocol(const SQxProtocolInfo& p) {
 
 bool CQxFrameCutter::SetProtocol(const SQxProtocolInfo& info) {
     if (!IsValidProtocol(info)) {
-        QxLogUtils::PrintLog(1, "Receive Framing Refused: head %u length %u+%u tail %u", info.nHeadLen,
-                             info.nLenOffset, info.nLenSize, info.nTailLen);
+        QxLogUtils::PrintLog(1, "Receive Framing Refused: head %u length %u+%u tail %u", info.nHeadLen, info.nLenOffset,
+                             info.nLenSize, info.nTailLen);
         return false;
     }
     Reset();

@@ -25,8 +25,8 @@ struct SQxProtocolInfo {
 static_assert(sizeof(SQxProtocolInfo) == 276);
 
 // Fills a framing record: head and tail texts, length field, mode.
-void QxMakeProtocolInfo(SQxProtocolInfo& info, const char* head, const char* tail, uint32_t lenOffset,
-                        uint32_t lenSize, bool totalLength, bool bigEndian);
+void QxMakeProtocolInfo(SQxProtocolInfo& info, const char* head, const char* tail, uint32_t lenOffset, uint32_t lenSize,
+                        bool totalLength, bool bigEndian);
 
 class CQxFrameCutter {
 public:
@@ -77,14 +77,14 @@ private:
     uint64_t m_nMaxFrame = kDefaultMaxFrame;
 
     uint8_t m_header[kHeaderBufferSize]{};
-    uint32_t m_nHeld = 0;        // header bytes held
+    uint32_t m_nHeld = 0;             // header bytes held
     IQxMemBlock* m_pBlock = nullptr;  // frame being filled (locked)
     uint8_t* m_pBody = nullptr;
     uint64_t m_nFrameLen = 0;
     uint64_t m_nFilled = 0;
-    uint64_t m_nSkip = 0;        // bytes of a frame without memory, discarded
+    uint64_t m_nSkip = 0;  // bytes of a frame without memory, discarded
     uint8_t m_scratch[4096]{};
-    bool m_bLost = false;        // skipping bytes in front of a head
+    bool m_bLost = false;  // skipping bytes in front of a head
 
     uint64_t m_nFrames = 0;
     uint64_t m_nSkipped = 0;

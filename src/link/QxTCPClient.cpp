@@ -20,7 +20,9 @@
 
 using QxNetWorkUtils::WaitSocket;
 
-bool QxCreateTCPClient(IQxRandomMemBlockPool* pool, IQxTCPClient** out) { return CQxTCPClient::CreateInstance(pool, out); }
+bool QxCreateTCPClient(IQxRandomMemBlockPool* pool, IQxTCPClient** out) {
+    return CQxTCPClient::CreateInstance(pool, out);
+}
 
 CQxTCPClient::CQxTCPClient(IQxRandomMemBlockPool* pool) : m_pPool(CQxRef<IQxRandomMemBlockPool>::Share(pool)) {
     SQxProtocolInfo info;
@@ -29,9 +31,7 @@ CQxTCPClient::CQxTCPClient(IQxRandomMemBlockPool* pool) : m_pPool(CQxRef<IQxRand
     m_cutter.SetPool(m_pPool.get());
 }
 
-CQxTCPClient::~CQxTCPClient() {
-    DisConnect();
-}
+CQxTCPClient::~CQxTCPClient() { DisConnect(); }
 
 bool CQxTCPClient::CreateInstance(IQxRandomMemBlockPool* pool, IQxTCPClient** out) {
     if (out) *out = nullptr;

@@ -66,7 +66,6 @@ public:
     // Largest frame the receive path accepts.
     void SetMaxFrameLength(uint64_t bytes);
 
-
 private:
     explicit CQxTCPClient(IQxRandomMemBlockPool* pool);
     ~CQxTCPClient() override;

@@ -17,7 +17,9 @@
 #include "kernel/QxLogUtils.h"
 #include "link/QxNetWorkUtils.h"
 
-bool QxCreateTCPServer(IQxRandomMemBlockPool* pool, IQxTCPServer** out) { return CQxTCPServer::CreateInstance(pool, out); }
+bool QxCreateTCPServer(IQxRandomMemBlockPool* pool, IQxTCPServer** out) {
+    return CQxTCPServer::CreateInstance(pool, out);
+}
 
 bool CQxTCPServer::CreateInstance(IQxRandomMemBlockPool* pool, IQxTCPServer** out) {
     return QxHandOut(new (std::nothrow) CQxTCPServer(pool), out);

@@ -27,9 +27,7 @@ bool CQxUDPTransfer::_Init() {
     return QxKernel::QxCreateEvent(m_pGate.put(), true, false) && QxKernel::QxCreateEvent(m_pParked.put(), true, true);
 }
 
-CQxUDPTransfer::~CQxUDPTransfer() {
-    DisConnect();
-}
+CQxUDPTransfer::~CQxUDPTransfer() { DisConnect(); }
 
 bool CQxUDPTransfer::SetOption(const SQxNetCardInfo& card, uint32_t remotePort, uint32_t recvSwitch) {
     std::lock_guard<std::mutex> lk(m_mutex);
@@ -125,7 +123,8 @@ bool CQxUDPTransfer::_SendTo(const uint8_t ip[4], const uint8_t* data, uint32_t 
     std::memcpy(&to.sin_addr, ip, 4);
     uint32_t sent = 0;
     do {
-        ssize_t n = ::sendto(fd, data + sent, length - sent, MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&to), sizeof(to));
+        ssize_t n =
+            ::sendto(fd, data + sent, length - sent, MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&to), sizeof(to));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return false;
         sent += uint32_t(n);

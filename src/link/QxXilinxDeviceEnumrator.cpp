@@ -172,7 +172,8 @@ bool CQxXilinxEyeDeviceEnumrator::SearchDeviceInfo(const char* key, const char* 
         std::lock_guard<std::mutex> lk(m_listMutex);
         std::memset(&m_last, 0, sizeof(m_last));
     }
-    std::vector<CQxRef<IQxUDPTransfer>> transfers = _Broadcast(ip, "Query Device find NetCard %d.%d.%d.%d BroadCast IP %s");
+    std::vector<CQxRef<IQxUDPTransfer>> transfers =
+        _Broadcast(ip, "Query Device find NetCard %d.%d.%d.%d BroadCast IP %s");
     const uint64_t start = QxClock::NowMs();
     while (!m_bReply.load() && QxClock::NowMs() - start <= kReplyWindowMs) QxClock::SleepMs(5);
     _CloseAll(transfers);

@@ -15,7 +15,8 @@ constexpr uint32_t kRecvClockMs = 3000;
 constexpr uint32_t kPushWaitMs = 3000;
 }  // namespace
 
-CQxXilinxDeviceTCPTransfer::CQxXilinxDeviceTCPTransfer(IQxRandomMemBlockPool* pool, const SQxTransferMemHelpers* helpers)
+CQxXilinxDeviceTCPTransfer::CQxXilinxDeviceTCPTransfer(IQxRandomMemBlockPool* pool,
+                                                       const SQxTransferMemHelpers* helpers)
     : m_pPool(QxSafeAddRef(pool)) {
     if (helpers) m_helpers = *helpers;
 }
@@ -32,10 +33,12 @@ CQxXilinxDeviceTCPTransfer::~CQxXilinxDeviceTCPTransfer() {
 }
 
 bool CQxXilinxDeviceTCPTransfer::CreateInstance(IQxRandomMemBlockPool* pool, const char* ip, uint32_t port,
-                                                CQxXilinxDeviceTCPTransfer** out, const SQxTransferMemHelpers* helpers) {
+                                                CQxXilinxDeviceTCPTransfer** out,
+                                                const SQxTransferMemHelpers* helpers) {
     if (out) *out = nullptr;
     if (!pool || !ip) return false;
-    return QxHandOut(new (std::nothrow) CQxXilinxDeviceTCPTransfer(pool, helpers), out, [&](CQxXilinxDeviceTCPTransfer* t) { return t->_Init(ip, port) == 0; });
+    return QxHandOut(new (std::nothrow) CQxXilinxDeviceTCPTransfer(pool, helpers), out,
+                     [&](CQxXilinxDeviceTCPTransfer* t) { return t->_Init(ip, port) == 0; });
 }
 
 bool CQxXilinxDeviceTCPTransfer::_CreateClient(IQxRandomMemBlockPool* recvPool, IQxTCPClient** out) {
@@ -344,7 +347,8 @@ int CQxXilinxDeviceTCPTransfer::ReConnect(const uint8_t address[4]) {
 
 bool CQxXilinxDeviceTCPTransfer::_MakeWindow(IQxMemBlock* parent, uint8_t* data, uint32_t size, IQxMemBlock** out) {
     *out = nullptr;
-    QxCreateWindowBlockFn fn = m_helpers.pfnCreateWindow ? m_helpers.pfnCreateWindow : &CQxXilinxLumoMemBlock::CreateInstance;
+    QxCreateWindowBlockFn fn =
+        m_helpers.pfnCreateWindow ? m_helpers.pfnCreateWindow : &CQxXilinxLumoMemBlock::CreateInstance;
     return fn(parent, data, size, true, out) && *out;
 }
 

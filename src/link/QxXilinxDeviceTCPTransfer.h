@@ -89,7 +89,7 @@ private:
     static constexpr uint32_t kNoAddress = 0xFFFFFFFFu;
 
     IQxTCPClient* m_pClient = nullptr;
-    IQxRandomMemBlockPool* m_pPool;      // request frames
+    IQxRandomMemBlockPool* m_pPool;                // request frames
     IQxRandomMemBlockPool* m_pRecvPool = nullptr;  // received frames of the first client
     SQxTransferMemHelpers m_helpers;
 

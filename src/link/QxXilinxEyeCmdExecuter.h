@@ -14,7 +14,8 @@ public:
     // callback (may be null). On failure *out is null.
     static bool CreateInstance(IQxSurfacePool* surfacePool, IQxRandomMemBlockPool* pool, const char* ip,
                                IQxXilinxDeviceTCPTransferCallBack* callback, CQxXilinxEyeCmdExecuter** out,
-                               const SQxTransferMemHelpers* helpers = nullptr, uint32_t port = QxXilinxEyeInnerUtils::kTcpPort);
+                               const SQxTransferMemHelpers* helpers = nullptr,
+                               uint32_t port = QxXilinxEyeInnerUtils::kTcpPort);
 
     int SetCustomMsg(uint32_t command, const void* data, uint32_t length, IQxSignal** signal = nullptr);
     int GetCustomMsg(uint32_t command, const void* data, uint32_t length, IQxMemBlock** reply);

@@ -29,8 +29,8 @@ public:
                                   const uint8_t gateway[4]) = 0;
     virtual int ConfigEthernetEye(const SQxLvEyeDeviceInfoEx& info, const uint8_t ip[4], const uint8_t mask[4],
                                   const uint8_t gateway[4]) = 0;
-    virtual int QueryEthernetEyeInfo(const SQxLvEyeDeviceInfoEx& info, uint32_t* ipType, uint8_t ip[4],
-                                     uint8_t mask[4], uint8_t gateway[4]) = 0;
+    virtual int QueryEthernetEyeInfo(const SQxLvEyeDeviceInfoEx& info, uint32_t* ipType, uint8_t ip[4], uint8_t mask[4],
+                                     uint8_t gateway[4]) = 0;
     virtual int ChangeEthernetIPType(const SQxLvEyeDeviceInfoEx& info, uint32_t ipType) = 0;
     virtual int ConfigEthernetEyeMAC(IQxUnknown* device, const uint8_t mac[6]) = 0;
     virtual int ConfigEthernetEyeMAC(const SQxLvEyeDeviceInfoEx& info, const uint8_t mac[6]) = 0;

@@ -128,8 +128,8 @@ bool ParseCommand(const uint8_t* bytes, uint32_t length, SQxXilinxUDPCommandData
 void SanitizeDeviceID(char* text, size_t size) {
     for (size_t i = 0; i < size && text[i]; ++i) {
         char c = text[i];
-        bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
-                  c == '_' || c == '-';
+        bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
+                  c == '-';
         if (!ok) text[i] = '_';
     }
 }
@@ -163,17 +163,30 @@ void ParseExtension(const uint8_t* p, const uint8_t* end, SQxLvEyeDeviceInfoEx& 
                 if (len >= 4 && (word & 0x200))
                     info.byCapability = uint8_t(((word >> 1) & 1) | 2 | (((word >> 20) & 1) << 2));
                 break;
-            case 2: info.nTag2 = word; break;
-            case 4: info.nTag4 = word; break;
-            case 8: info.nTag8 = word; break;
-            case 16: CopyWireText(info.szTag16, sizeof(info.szTag16), v, len); break;
-            case 32: info.nSupportUDPFilter = word; break;
-            case 64: info.nTag64 = word; break;
+            case 2:
+                info.nTag2 = word;
+                break;
+            case 4:
+                info.nTag4 = word;
+                break;
+            case 8:
+                info.nTag8 = word;
+                break;
+            case 16:
+                CopyWireText(info.szTag16, sizeof(info.szTag16), v, len);
+                break;
+            case 32:
+                info.nSupportUDPFilter = word;
+                break;
+            case 64:
+                info.nTag64 = word;
+                break;
             case 128:
                 CopyWireText(info.szDeviceID, 17, v, len < 16 ? len : 16);
                 QxLogUtils::PrintLog(4, "Find device id from device");
                 break;
-            default: break;
+            default:
+                break;
         }
     }
 }
@@ -333,30 +346,54 @@ bool IsEndAngle(const uint8_t* head) { return head && ((LoadLE32(head + 4 * 35) 
 
 const char* CommandName(uint32_t command) {
     switch (command) {
-    case keXilinxCommand_ReadRegister: return "ReadRegister";
-    case keXilinxCommand_WriteRegister: return "WriteRegister";
-    case keXilinxCommand_StartCapture: return "StartCapture";
-    case keXilinxCommand_StopCapture: return "StopCapture";
-    case keXilinxCommand_GetOutputData: return "GetOutputData";
-    case keXilinxCommand_NetConfig: return "NetConfig";
-    case keXilinxCommand_WriteData: return "WriteData";
-    case keXilinxCommand_ReadData: return "ReadData";
-    case keXilinxCommand_LaserData: return "LaserData";
-    case keXilinxCommand_SoftTrigger: return "SoftTrigger";
-    case keXilinxCommand_PushData: return "PushData";
-    case keXilinxCommand_SwingMotor: return "SwingMotor";
-    case keXilinxCommand_FileSystem: return "FileSystem";
-    case keXilinxCommand_SendToPetaLinux: return "SendToPetaLinux";
-    case keXilinxCommand_ActivePetaLinux: return "ActivePetaLinux";
-    case keXilinxCommand_PSChannel: return "PSChannel";
-    case keXilinxCommand_Debug: return "Debug";
-    case keXilinxCommand_Program: return "Program";
-    case keXilinxCommand_CheckOnline: return "CheckOnline";
-    case keXilinxCommand_GetMapData: return "GetMapData";
-    case keXilinxCommand_CommonFunction: return "CommonFunction";
-    case keXilinxCommand_DataStorage: return "DataStorage";
-    case keXilinxCommand_GetLaserDataByFrameId: return "GetLaserDataByFrameId";
-    default: return "Unknown";
+        case keXilinxCommand_ReadRegister:
+            return "ReadRegister";
+        case keXilinxCommand_WriteRegister:
+            return "WriteRegister";
+        case keXilinxCommand_StartCapture:
+            return "StartCapture";
+        case keXilinxCommand_StopCapture:
+            return "StopCapture";
+        case keXilinxCommand_GetOutputData:
+            return "GetOutputData";
+        case keXilinxCommand_NetConfig:
+            return "NetConfig";
+        case keXilinxCommand_WriteData:
+            return "WriteData";
+        case keXilinxCommand_ReadData:
+            return "ReadData";
+        case keXilinxCommand_LaserData:
+            return "LaserData";
+        case keXilinxCommand_SoftTrigger:
+            return "SoftTrigger";
+        case keXilinxCommand_PushData:
+            return "PushData";
+        case keXilinxCommand_SwingMotor:
+            return "SwingMotor";
+        case keXilinxCommand_FileSystem:
+            return "FileSystem";
+        case keXilinxCommand_SendToPetaLinux:
+            return "SendToPetaLinux";
+        case keXilinxCommand_ActivePetaLinux:
+            return "ActivePetaLinux";
+        case keXilinxCommand_PSChannel:
+            return "PSChannel";
+        case keXilinxCommand_Debug:
+            return "Debug";
+        case keXilinxCommand_Program:
+            return "Program";
+        case keXilinxCommand_CheckOnline:
+            return "CheckOnline";
+        case keXilinxCommand_GetMapData:
+            return "GetMapData";
+        case keXilinxCommand_CommonFunction:
+            return "CommonFunction";
+        case keXilinxCommand_DataStorage:
+            return "DataStorage";
+        case keXilinxCommand_GetLaserDataByFrameId:
+            return "GetLaserDataByFrameId";
+        default:
+            return "Unknown";
     }
 }
 

@@ -19,7 +19,10 @@ struct SQxMulDevPostParam {
     double dXOffset;
     uint32_t nFlip;
     explicit SQxMulDevPostParam(const SQxLaserResultAfterProcParam& prm)
-        : p(prm), bCalibration(prm.bIsCalibration), nFilterFlags(prm.nFilterFlags), dXOffset(prm.dXOffset),
+        : p(prm),
+          bCalibration(prm.bIsCalibration),
+          nFilterFlags(prm.nFilterFlags),
+          dXOffset(prm.dXOffset),
           nFlip(prm.nFlip) {}
     void Calib(T& pt) const { QxLumoInnerUtils::CalibLaser3DPoints<T, V>(pt, p.sRefLaserLine, V(0)); }
     bool IsFiltered(const T& pt) const { return QxLumoInnerUtils::IsFilter3DPoint(p, pt) != 0; }
@@ -40,7 +43,9 @@ bool CQxLumoDetectMulDevLaserResult::CreateInstance(IQxRandomMemBlockPool* pool,
                                                     const std::vector<SQxBlockResultPair>& pairs,
                                                     uint8_t enableCalcMatrix, uint8_t useAllPointData,
                                                     EQxMulDevOverlayProcessType overlayType, IQxDetectResult** out) {
-    return QxHandOut(new (std::nothrow) CQxLumoDetectMulDevLaserResult(), out, [&](CQxLumoDetectMulDevLaserResult* t) { return t->_Init(pool, pairs, enableCalcMatrix, useAllPointData, overlayType); });
+    return QxHandOut(new (std::nothrow) CQxLumoDetectMulDevLaserResult(), out, [&](CQxLumoDetectMulDevLaserResult* t) {
+        return t->_Init(pool, pairs, enableCalcMatrix, useAllPointData, overlayType);
+    });
 }
 
 bool CQxLumoDetectMulDevLaserResult::_Init(IQxRandomMemBlockPool* pool, const std::vector<SQxBlockResultPair>& pairs,
@@ -150,8 +155,7 @@ void CQxLumoDetectMulDevLaserResult::_ConvertToMasterPos(const SQxLv3DPosition& 
     out.z = ((m[8] * x + m[9] * y) + m[10] * z) + m[11];
 }
 
-bool CQxLumoDetectMulDevLaserResult::_GetMinMaxValue(const SQxLv3DPosition* points, int n, double& minY,
-                                                     double& maxY) {
+bool CQxLumoDetectMulDevLaserResult::_GetMinMaxValue(const SQxLv3DPosition* points, int n, double& minY, double& maxY) {
     if (n < 1 || !points) return false;
     minY = points[0].y;
     maxY = points[n - 1].y;
@@ -212,13 +216,27 @@ void CQxLumoDetectMulDevLaserResult::_ParseData(EQxResultDataType type) {
     m_p3DResult = out;
     m_p2DResult = out + static_cast<size_t>(total) * QxMulDev3DRecordSize(type);
     switch (type) {
-        case 0: _ParseDataTo3DPoint<SQxLv3DPosition, double>(0, uint32_t(total), out, tmp); break;
-        case 1: _ParseDataTo3DPoint<SQxLv3DPointF, float>(1, uint32_t(total), out, tmp); break;
-        case 2: _ParseDataTo3DPoint<SQxLvPointXYZ, float>(2, uint32_t(total), out, tmp); break;
-        case 3: _ParseDataTo3DPoint<SQxLvPointXYZRGBA, float>(3, uint32_t(total), out, tmp); break;
-        case 4: _ParseDataTo3DPoint<SQxLvPointXYZGray, float>(4, uint32_t(total), out, tmp); break;
-        case 5: _ParseDataTo3DPoint<SQxLvPointXYZI, float>(5, uint32_t(total), out, tmp); break;
-        default: _ParseDataTo3DPoint<SQxLvPointRGBA_D, double>(6, uint32_t(total), out, tmp); break;
+        case 0:
+            _ParseDataTo3DPoint<SQxLv3DPosition, double>(0, uint32_t(total), out, tmp);
+            break;
+        case 1:
+            _ParseDataTo3DPoint<SQxLv3DPointF, float>(1, uint32_t(total), out, tmp);
+            break;
+        case 2:
+            _ParseDataTo3DPoint<SQxLvPointXYZ, float>(2, uint32_t(total), out, tmp);
+            break;
+        case 3:
+            _ParseDataTo3DPoint<SQxLvPointXYZRGBA, float>(3, uint32_t(total), out, tmp);
+            break;
+        case 4:
+            _ParseDataTo3DPoint<SQxLvPointXYZGray, float>(4, uint32_t(total), out, tmp);
+            break;
+        case 5:
+            _ParseDataTo3DPoint<SQxLvPointXYZI, float>(5, uint32_t(total), out, tmp);
+            break;
+        default:
+            _ParseDataTo3DPoint<SQxLvPointRGBA_D, double>(6, uint32_t(total), out, tmp);
+            break;
     }
     m_bParamChanged = 0;
     m_eResultDataType = type;

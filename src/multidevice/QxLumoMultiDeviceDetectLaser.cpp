@@ -16,7 +16,8 @@ constexpr uint32_t kFilterY = 0xF, kFilterZ = 0xF0, kFilterX = 0xF00;
 
 uint32_t MaxEncoderNo(IQxDevice* d) {
     uint32_t v = 0;
-    if (const auto* info = reinterpret_cast<const uint8_t*>(d->GetDeviceInfo())) std::memcpy(&v, info + kMaxEncoderAt, 4);
+    if (const auto* info = reinterpret_cast<const uint8_t*>(d->GetDeviceInfo()))
+        std::memcpy(&v, info + kMaxEncoderAt, 4);
     return v;
 }
 bool IsLaserType(IQxDevice* d) {
@@ -39,7 +40,8 @@ bool QxCreateLumoMultiDetectLaser(const SQxCreateDetectParam& param, const std::
 
 bool CQxLumoMultiDeviceDetectLaser::CreateInstance(const SQxCreateDetectParam& param,
                                                    const std::vector<IQxDevice*>& devices, IQxDetect** out) {
-    return QxHandOut(new (std::nothrow) CQxLumoMultiDeviceDetectLaser(), out, [&](CQxLumoMultiDeviceDetectLaser* t) { return t->_Init(param, devices); });
+    return QxHandOut(new (std::nothrow) CQxLumoMultiDeviceDetectLaser(), out,
+                     [&](CQxLumoMultiDeviceDetectLaser* t) { return t->_Init(param, devices); });
 }
 
 CQxLumoMultiDeviceDetectLaser::CQxLumoMultiDeviceDetectLaser() { m_sState.sAfterProcParam.Reset(); }
@@ -198,43 +200,44 @@ void CQxLumoMultiDeviceDetectLaser::_OnProcOffsetDistance(SQxPosState& s, IQxDet
                                                           const char* warning) {
     SQxLaserResultAfterProcParam& p = s.sAfterProcParam;
     switch (m_eProcMode) {
-    case kePointCloudProcMode_Encoder: {
-        if (!s.pEncoderSuite) return;
-        const double d = s.pEncoderSuite->ConvertEncodeData(uint32_t(line->GetEncodeNo()));
-        if (s.bHasLastEncodeDistance) {
-            p.dFrameOffset = d - s.dLastEncodeDistance;
-            p.dXOffset += p.dFrameOffset;
-        }
-        s.dLastEncodeDistance = d;
-        s.bHasLastEncodeDistance = true;
-        break;
-    }
-    case kePointCloudProcMode_FixedStep:
-        if (s.nLastTimeStamp != -1) {
-            p.dFrameOffset = m_dFixedStep;
-            p.dXOffset += p.dFrameOffset;
-        }
-        s.nLastTimeStamp = int64_t(line->GetTimeStamp());
-        break;
-    case kePointCloudProcMode_Speed: {
-        const int64_t ts = int64_t(line->GetTimeStamp());
-        if (s.nLastTimeStamp != -1) {
-            const int64_t delta = ts - s.nLastTimeStamp;
-            p.dFrameOffset = double(delta) * m_dRunSpeed * 1e-6;
-            p.dXOffset += p.dFrameOffset;
-            if (s.nBaseTimeDelta == -1) {
-                s.nBaseTimeDelta = delta;
-            } else if (std::llabs(s.nBaseTimeDelta - delta) > std::llabs(s.nBaseTimeDelta) * 10) {
-                // In 64 bits, so long gaps cannot overflow the comparison.
-                QxLogUtils::PrintLog(2, warning, unsigned(s.nLastTimeStamp), unsigned(ts), unsigned(s.nBaseTimeDelta));
-                s.nBaseTimeDelta = delta;
+        case kePointCloudProcMode_Encoder: {
+            if (!s.pEncoderSuite) return;
+            const double d = s.pEncoderSuite->ConvertEncodeData(uint32_t(line->GetEncodeNo()));
+            if (s.bHasLastEncodeDistance) {
+                p.dFrameOffset = d - s.dLastEncodeDistance;
+                p.dXOffset += p.dFrameOffset;
             }
+            s.dLastEncodeDistance = d;
+            s.bHasLastEncodeDistance = true;
+            break;
         }
-        s.nLastTimeStamp = ts;
-        break;
-    }
-    default:
-        break;
+        case kePointCloudProcMode_FixedStep:
+            if (s.nLastTimeStamp != -1) {
+                p.dFrameOffset = m_dFixedStep;
+                p.dXOffset += p.dFrameOffset;
+            }
+            s.nLastTimeStamp = int64_t(line->GetTimeStamp());
+            break;
+        case kePointCloudProcMode_Speed: {
+            const int64_t ts = int64_t(line->GetTimeStamp());
+            if (s.nLastTimeStamp != -1) {
+                const int64_t delta = ts - s.nLastTimeStamp;
+                p.dFrameOffset = double(delta) * m_dRunSpeed * 1e-6;
+                p.dXOffset += p.dFrameOffset;
+                if (s.nBaseTimeDelta == -1) {
+                    s.nBaseTimeDelta = delta;
+                } else if (std::llabs(s.nBaseTimeDelta - delta) > std::llabs(s.nBaseTimeDelta) * 10) {
+                    // In 64 bits, so long gaps cannot overflow the comparison.
+                    QxLogUtils::PrintLog(2, warning, unsigned(s.nLastTimeStamp), unsigned(ts),
+                                         unsigned(s.nBaseTimeDelta));
+                    s.nBaseTimeDelta = delta;
+                }
+            }
+            s.nLastTimeStamp = ts;
+            break;
+        }
+        default:
+            break;
     }
 }
 
@@ -263,8 +266,8 @@ void CQxLumoMultiDeviceDetectLaser::OnCaptureResultData(IQxUnknown*, IQxDetectRe
                 if (it != m_mapHffeEncodeData.end()) {
                     HffeEncodeData& rec = *it->second;
                     if (rec.bResetOffset.exchange(false)) _ResetState(rec, m_dBeginOffset.load());
-                    _OnProcOffsetDistance(rec, line,
-                                          "HighFrequenceFallingEdge Output: ErrorTimeStamp %u OriTimeStamp %u PreDelta %u");
+                    _OnProcOffsetDistance(
+                        rec, line, "HighFrequenceFallingEdge Output: ErrorTimeStamp %u OriTimeStamp %u PreDelta %u");
                     drop = _DistanceStop(rec.sAfterProcParam.dXOffset);
                     param = rec.sAfterProcParam;
                     positioned = true;
@@ -291,8 +294,8 @@ void CQxLumoMultiDeviceDetectLaser::OnCaptureResultData(IQxUnknown*, IQxDetectRe
         }
     }
     IQxDebugProfile* prof = QxQueryDebugProfile();
-    if (auto* line = dynamic_cast<IQxDetectLaserResult*>(result); line && m_pDataSaver && prof &&
-                                                                  prof->IsEnableSaveLaserData())
+    if (auto* line = dynamic_cast<IQxDetectLaserResult*>(result);
+        line && m_pDataSaver && prof && prof->IsEnableSaveLaserData())
         m_pDataSaver->SaveLaserData(line);
     // Handed on without the lock: the caller's receiver may call back into
     // this tool (stop, a new sink) on this thread.
@@ -531,16 +534,21 @@ double CQxLumoMultiDeviceDetectLaser::QueryDistancePerFrame(int* err) {
         if (code == 0) {
             if (fps > hi) fps = uint16_t(hi);
             switch (m_eProcMode) {
-            case kePointCloudProcMode_Speed:
-                // A frame rate of 0 has no distance per frame.
-                if (fps == 0)
-                    code = keErrorCode_InvalidParam;
-                else
-                    d = m_dRunSpeed / fps;
-                break;
-            case kePointCloudProcMode_Encoder: d = m_pEncoderSuite ? m_pEncoderSuite->GetEncodeStep() : 0.0; break;
-            case kePointCloudProcMode_FixedStep: d = m_dFixedStep; break;
-            default: break;
+                case kePointCloudProcMode_Speed:
+                    // A frame rate of 0 has no distance per frame.
+                    if (fps == 0)
+                        code = keErrorCode_InvalidParam;
+                    else
+                        d = m_dRunSpeed / fps;
+                    break;
+                case kePointCloudProcMode_Encoder:
+                    d = m_pEncoderSuite ? m_pEncoderSuite->GetEncodeStep() : 0.0;
+                    break;
+                case kePointCloudProcMode_FixedStep:
+                    d = m_dFixedStep;
+                    break;
+                default:
+                    break;
             }
         }
     }

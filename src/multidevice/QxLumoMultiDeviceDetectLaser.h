@@ -31,7 +31,9 @@ public:
     int GetDetectResult(IQxDetectResult** out) override;
     void RegisterResultSink(IQxEyeDeviceSink* sink) override;
     void UnRegisterResultSink() override { RegisterResultSink(nullptr); }
-    int QueryAlgo(IQxEyeAlgo** out) override { return out ? (*out ? 0 : keErrorCode_NoAlgo) : keErrorCode_InvalidParam; }
+    int QueryAlgo(IQxEyeAlgo** out) override {
+        return out ? (*out ? 0 : keErrorCode_NoAlgo) : keErrorCode_InvalidParam;
+    }
     // IQxDetectLaser
     int EnableLocalDetect(uint8_t) override { return keErrorCode_NotSupported; }
     int SetLaserThres(int thres) override { return m_pMultiDataSource->SetLaserThres(uint32_t(thres)); }
@@ -110,7 +112,9 @@ public:
     int SetMulStaticDevScanMode(EQxMultiStaticDevScanMode m) override;
     EQxMultiStaticDevScanMode GetMulStaticDevScanMode() override { return m_eMulStaticDevScanMode; }
     void SetNotify(IQxMulDevNotify* notify) override { m_pMultiDataSource->SetNotify(notify); }
-    bool IsSupportHighFrequenceFallingEdge() override { return m_pMultiDataSource->IsSupportHighFrequenceFallingEdge(); }
+    bool IsSupportHighFrequenceFallingEdge() override {
+        return m_pMultiDataSource->IsSupportHighFrequenceFallingEdge();
+    }
     int RedoMulDevPointCloudFusion(uint32_t count, IQxDevice** devices, SQxLvDeviceFusionData* fusion,
                                    SQxLaserLineCacheData* out) override;
     int ReleaseMulDevReFusionPointCloud(SQxLaserLineCacheData* cache) override;

@@ -81,8 +81,8 @@ int CQxMulDevDataReader::ReadMultiDeviceOrder(int& order) {
     if (rc != 0) return rc;
     bool found = false;
     int32_t v = 0;
-    if (QxMulDevRecord::ReadMultiDevOrder(block + QxMulDevRecord::kLabelOffset, QxMulDevRecord::kLabelSize, found,
-                                          v) == 0 &&
+    if (QxMulDevRecord::ReadMultiDevOrder(block + QxMulDevRecord::kLabelOffset, QxMulDevRecord::kLabelSize, found, v) ==
+            0 &&
         found)
         order = v;
     return 0;

@@ -124,8 +124,9 @@ public:
     // translation (calc matrix on) or by dMinY; a NaN key never swaps.
     static void _SortResultPairEx(std::vector<Seg>& segs, uint8_t bEnableCalcMatrix) {
         const size_t n = segs.size();
-        QxLogUtils::PrintLog(4, "CQxLumoDetectMulDevLaserResult::_ParseDataTo3DPosition_SortResultPairEx: Enter "
-                                "nResultCnt: %d",
+        QxLogUtils::PrintLog(4,
+                             "CQxLumoDetectMulDevLaserResult::_ParseDataTo3DPosition_SortResultPairEx: Enter "
+                             "nResultCnt: %d",
                              static_cast<int>(n));
         auto key = [&](const Seg& s) { return bEnableCalcMatrix == 1 ? s.dMatrixOffsetY : s.dMinY; };
         for (size_t i = 0; i + 1 < n; ++i)

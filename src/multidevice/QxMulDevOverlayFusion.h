@@ -120,8 +120,8 @@ public:
             uint32_t nCurOv = 0, nNextOv = 0;
             _LocateOverlapEnd(i, c, nx, j, nCurOv, nNextOv);
             const uint32_t nCurRest = c.nPointCnt - j - nCurOv;
-            _OverlayDataFusionProcess(name, nCurOv, c.p3DPoint + j, c.p2DPoint + j, nNextOv, nx.p3DPoint,
-                                      nx.p2DPoint, dPointYStep, sLastOut3DPoint, &cur.p3D, &cur.p2D, nTotalPointCnt);
+            _OverlayDataFusionProcess(name, nCurOv, c.p3DPoint + j, c.p2DPoint + j, nNextOv, nx.p3DPoint, nx.p2DPoint,
+                                      dPointYStep, sLastOut3DPoint, &cur.p3D, &cur.p2D, nTotalPointCnt);
             // The current segment may reach beyond the whole next one: its points
             // above the next segment's end follow the merge, so none is lost.
             cur.Copy(c.p3DPoint + j + nCurOv, c.p2DPoint + j + nCurOv, nCurRest);

@@ -20,6 +20,4 @@ inline uint32_t QxMulDev3DRecordSize(int32_t type) {
     static const uint32_t k[7] = {32, 12, 16, 16, 16, 32, 32};
     return type >= 0 && type < 7 ? k[type] : 0;
 }
-inline uint32_t QxMulDev2DRecordSize(int32_t type) {
-    return type == 0 ? 20u : (type > 0 && type < 7 ? 16u : 0u);
-}
+inline uint32_t QxMulDev2DRecordSize(int32_t type) { return type == 0 ? 20u : (type > 0 && type < 7 ? 16u : 0u); }

@@ -98,8 +98,8 @@ int WriteMultiDevOrder(int32_t order, uint8_t* data, size_t length) {
     const uint8_t version = 1;
     const int32_t count = 1;
     const uint32_t id = kOrderLabelId, len = 4;
-    return w.Put(kLabelGUID, kMarkerLen) && w.Put(&version, 1) && w.Put(&count, 4) && w.Put(&id, 4) &&
-                   w.Put(&len, 4) && w.Put(&order, 4) && w.Put(kLabelGUID, kMarkerLen)
+    return w.Put(kLabelGUID, kMarkerLen) && w.Put(&version, 1) && w.Put(&count, 4) && w.Put(&id, 4) && w.Put(&len, 4) &&
+                   w.Put(&order, 4) && w.Put(kLabelGUID, kMarkerLen)
                ? 0
                : -1;
 }

@@ -11,7 +11,7 @@ struct SQxCameraCalibrationExtData {
     int32_t nDeviceIdx = -1;  // -1: no multi-device data
     double dMatrix[12] = {};  // 3 x 4, row-major, into the master's frame
     double dOriOffset[3] = {};
-    double dYRange[2] = {};   // minimum, maximum
+    double dYRange[2] = {};  // minimum, maximum
 };
 
 namespace QxMulDevRecord {

@@ -87,8 +87,12 @@ static int ReadPlace(CQxMulDevDataReader& reader, CQxMultiEyeSourceData::_SQxDev
 CQxMultiEyeDeviceDataCallBack::CQxMultiEyeDeviceDataCallBack(uint8_t hasMatrix, const double* matrix, double yMin,
                                                              double yMax, int32_t order, IQxDevice* device,
                                                              const SQxMulDevQueueLimits& limits)
-    : m_dYRangeMin(yMin), m_dYRangeMax(yMax), m_bHasMatrix(hasMatrix), m_nOrder(order),
-      m_pDevice(QxSafeAddRef(device)), m_sLimits(limits) {
+    : m_dYRangeMin(yMin),
+      m_dYRangeMax(yMax),
+      m_bHasMatrix(hasMatrix),
+      m_nOrder(order),
+      m_pDevice(QxSafeAddRef(device)),
+      m_sLimits(limits) {
     std::memcpy(m_dMatrix, matrix, sizeof m_dMatrix);
     if (m_sLimits.nMaxDepth == 0) m_sLimits.nMaxDepth = 1;
 }
@@ -200,7 +204,8 @@ bool QxCreateMultiDetectLumoDataSource(IQxRandomMemBlockPool* memPool, IQxEyeAlg
 bool CQxMultiEyeSourceData::CreateInstance(IQxRandomMemBlockPool* memPool, IQxEyeAlgoFactory* algoFactory,
                                            IQxSurfacePool* surfacePool, const std::vector<IQxDevice*>& devices,
                                            IQxMultiDataSource** out) {
-    return QxHandOut(new (std::nothrow) CQxMultiEyeSourceData(), out, [&](CQxMultiEyeSourceData* t) { return t->_Init(memPool, algoFactory, surfacePool, devices); });
+    return QxHandOut(new (std::nothrow) CQxMultiEyeSourceData(), out,
+                     [&](CQxMultiEyeSourceData* t) { return t->_Init(memPool, algoFactory, surfacePool, devices); });
 }
 
 CQxMultiEyeSourceData::~CQxMultiEyeSourceData() {
@@ -403,8 +408,7 @@ int CQxMultiEyeSourceData::_PreDetect(IQxDevice* device, uint32_t triggerMode) {
 int CQxMultiEyeSourceData::_PrePairDetect() {
     if (!m_pMasterDevice) return keErrorCode_NullParam;
     if (int rc = _PreDetect(m_pMasterDevice, m_nExternTriggerMode)) return rc;
-    const uint32_t slave =
-        m_eMulDevType == keMultiDevType_Single ? 1u : (m_nExternTriggerMode == 10 ? 10u : 2u);
+    const uint32_t slave = m_eMulDevType == keMultiDevType_Single ? 1u : (m_nExternTriggerMode == 10 ? 10u : 2u);
     for (auto& d : m_vecDeviceInfo) {
         if (d.pDevice == m_pMasterDevice) continue;
         if (int rc = _PreDetect(d.pDevice, slave)) return rc;
@@ -536,10 +540,9 @@ int CQxMultiEyeSourceData::_GetDetectResult(IQxDetectResult** out, IQxEvent* eve
         if (code != 0) break;
     }
     m_nNextFrameIndex = last + 1;
-    if (code == 0 &&
-        (!CQxLumoDetectMulDevLaserResult::CreateInstance(m_pMemPool, pairs.v, m_bEnableCalcMatrix, m_bUseAllPointData,
-                                                         m_eOverlayProcessType, out) ||
-         !*out))
+    if (code == 0 && (!CQxLumoDetectMulDevLaserResult::CreateInstance(m_pMemPool, pairs.v, m_bEnableCalcMatrix,
+                                                                      m_bUseAllPointData, m_eOverlayProcessType, out) ||
+                      !*out))
         code = -1;
     return code;
 }
@@ -689,7 +692,8 @@ int CQxMultiEyeSourceData::GetRefrenceLine(SQxReferenceLaserLine& line) {
     if (m_pMasterDevice->ReadData(keOpDataType_LaserStandard, buf, kLaserStandardSize, &len) != 0) return -1;
     const int rc = QxReadLaserStandard(buf, sizeof buf, line);
     if (rc == keLaserStandard_Valid) return 0;
-    if (rc != keLaserStandard_BadCheck) QxLogUtils::PrintLog(2, "Laser standard record is not usable (%d); ignored", rc);
+    if (rc != keLaserStandard_BadCheck)
+        QxLogUtils::PrintLog(2, "Laser standard record is not usable (%d); ignored", rc);
     return -1;
 }
 

@@ -41,9 +41,24 @@ TEST(AfterProcParam, EqualityTable) {
         {"calibration flag", [](P& p) { p.bIsCalibration = 1; }, false},
         {"filter flags", [](P& p) { p.nFilterFlags = kQxFilterKeepY; }, false},
         {"Y range, no filter", [](P& p) { p.dYRange[0] = 4; }, true},
-        {"X range, only X filter", [](P& p) { p.nFilterFlags = kQxFilterKeepX; p.dXRange[1] = 1; }, false},
-        {"Z range with Y and Z filters", [](P& p) { p.nFilterFlags = kQxFilterKeepY | kQxFilterCutZ; p.dZRange[1] = 1; }, false},
-        {"X range with Y and X filters", [](P& p) { p.nFilterFlags = kQxFilterKeepY | kQxFilterKeepX; p.dXRange[0] = -1; }, false},
+        {"X range, only X filter",
+         [](P& p) {
+             p.nFilterFlags = kQxFilterKeepX;
+             p.dXRange[1] = 1;
+         },
+         false},
+        {"Z range with Y and Z filters",
+         [](P& p) {
+             p.nFilterFlags = kQxFilterKeepY | kQxFilterCutZ;
+             p.dZRange[1] = 1;
+         },
+         false},
+        {"X range with Y and X filters",
+         [](P& p) {
+             p.nFilterFlags = kQxFilterKeepY | kQxFilterKeepX;
+             p.dXRange[0] = -1;
+         },
+         false},
         {"flip", [](P& p) { p.nFlip = 1; }, false},
         {"interval", [](P& p) { p.nCaptureInterval = 2; }, false},
         {"fill", [](P& p) { p.bFillPoint = 1; }, false},
@@ -88,10 +103,17 @@ struct FilterCase {
 // at and inside; the cut bit wins.
 TEST(PointFilter, BoundsPerAxis) {
     const FilterCase cases[] = {
-        {kQxFilterKeepY, 1.0, true},  {kQxFilterKeepY, 5.0, true},  {kQxFilterKeepY, 3.0, false},
-        {kQxFilterKeepY, 0.5, true},  {kQxFilterCutY, 1.0, true},   {kQxFilterCutY, 5.0, true},
-        {kQxFilterCutY, 3.0, true},   {kQxFilterCutY, 0.5, false},  {kQxFilterKeepY | kQxFilterCutY, 0.5, false},
-        {kQxFilterKeepY | kQxFilterCutY, 3.0, true}, {0, 100.0, false},
+        {kQxFilterKeepY, 1.0, true},
+        {kQxFilterKeepY, 5.0, true},
+        {kQxFilterKeepY, 3.0, false},
+        {kQxFilterKeepY, 0.5, true},
+        {kQxFilterCutY, 1.0, true},
+        {kQxFilterCutY, 5.0, true},
+        {kQxFilterCutY, 3.0, true},
+        {kQxFilterCutY, 0.5, false},
+        {kQxFilterKeepY | kQxFilterCutY, 0.5, false},
+        {kQxFilterKeepY | kQxFilterCutY, 3.0, true},
+        {0, 100.0, false},
     };
     for (int axis = 0; axis < 3; ++axis) {
         for (const FilterCase& fc : cases) {

@@ -132,18 +132,18 @@ struct SImage {
 // One laser frame. Data areas follow the 256-byte head in the order left,
 // right, points, tear; offsets are written from H.
 struct SFrameSpec {
-    bool prefix = false;         // push-type-6 word in front
-    bool header40 = true;        // 40-byte header at F+132, else 32 bytes at F+140
+    bool prefix = false;   // push-type-6 word in front
+    bool header40 = true;  // 40-byte header at F+132, else 32 bytes at F+140
     uint32_t frameWord = 7;
     uint32_t kind = 4;
     uint32_t encoderWord = 0;
     uint32_t timeStamp = 0;
-    uint16_t word24 = 0;         // second-eye count (single eye)
-    uint16_t count = 0;          // points (first eye)
+    uint16_t word24 = 0;  // second-eye count (single eye)
+    uint16_t count = 0;   // points (first eye)
     uint16_t flags = 0;
     float volumeSum = 0;
     uint32_t volumeDivisor = 0;
-    Bytes points;                // raw records or the delta stream
+    Bytes points;  // raw records or the delta stream
     bool hasPoints = true;
     bool left = false, right = false;
     SImage leftImage, rightImage;

@@ -27,8 +27,14 @@ struct Decoder {
     int32_t Run(int32_t layout, const Bytes& raw, uint32_t n, bool delta = false) {
         return QxLumoDecodePoints(ctx, layout, delta, raw.data(), raw.size(), n, out3D.data(), out2D.data());
     }
-    template <class T> const T* P3() const { return reinterpret_cast<const T*>(out3D.data()); }
-    template <class T> const T* P2() const { return reinterpret_cast<const T*>(out2D.data()); }
+    template <class T>
+    const T* P3() const {
+        return reinterpret_cast<const T*>(out3D.data());
+    }
+    template <class T>
+    const T* P2() const {
+        return reinterpret_cast<const T*>(out2D.data());
+    }
 };
 
 float RowY(int row) { return float(2 * (row - 240)); }  // y that projects onto `row` at z = 1000
@@ -184,9 +190,9 @@ TEST(PointDecoder, ColourLookupThroughConvertor) {
 
 struct FillCase {
     uint8_t keepFront;
-    float zRow12b;   // z of the second row-12 point
-    float zSlot2;    // z expected in slot 2
-    bool row11Fills; // the late row-11 point fills slot 1
+    float zRow12b;    // z of the second row-12 point
+    float zSlot2;     // z expected in slot 2
+    bool row11Fills;  // the late row-11 point fills slot 1
 };
 
 class FillRows : public ::testing::TestWithParam<FillCase> {};
@@ -199,7 +205,7 @@ TEST_P(FillRows, OneSlotPerRow) {
         AddPlain(raw, 2, RowY(12), c.zRow12b);  // another row for this z? keep the row: adjust y
         AddPlain(raw, 3, RowY(15), 1000);
         AddPlain(raw, 4, RowY(11), 1000);
-        AddPlain(raw, 5, RowY(25), 1000);       // beyond the end row
+        AddPlain(raw, 5, RowY(25), 1000);  // beyond the end row
         // The second point must stay on row 12 at its own z: y scales with z.
         PutF32(raw, 16 + 4, RowY(12) * c.zRow12b / 1000.0f);
         Decoder d;
@@ -416,7 +422,8 @@ std::vector<SStream> DeltaStreams() {
                 if (i % every == 0)
                     w.Key(int32_t(i * 37 % 2000) - 1000, int32_t(i * 977 % 40000) - 20000, 25600 + i * 3);
                 else
-                    w.Delta(int32_t(i % 7) - 3, int32_t(i * 97 % 2047) - 1023, (i & 1) ? 4095 : -4096);  // z stays above 0
+                    w.Delta(int32_t(i % 7) - 3, int32_t(i * 97 % 2047) - 1023,
+                            (i & 1) ? 4095 : -4096);  // z stays above 0
             }
             v.push_back({"key every " + std::to_string(every) + ", " + std::to_string(count), w.Data(), count});
         }

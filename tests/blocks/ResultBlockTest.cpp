@@ -278,7 +278,7 @@ TEST_F(ResultBlock, ColourImageLockedOncePerDecode) {
     ASSERT_EQ(n, 8);
     EXPECT_EQ(img->nLocks, 1);
     EXPECT_EQ(img->nUnlocks, 1);
-    EXPECT_EQ(p[0].rgba, 0u);  // pixel (320, 240): black
+    EXPECT_EQ(p[0].rgba, 0u);                 // pixel (320, 240): black
     b->Get3DResult(EQxResultDataType(0), n);  // no colour word: not locked
     EXPECT_EQ(img->nLocks, 1);
     img->Release();
@@ -317,19 +317,63 @@ TEST_F(ResultBlock, MalformedFramesRefused) {
         s.tear = true;
     };
     const Case cases[] = {
-        {"head only 200 bytes", [](SFrameSpec&, SQxLumoFrameFormat&) {}, [](Bytes& b) { b.resize(200); }, keErrorCode_NoData},
+        {"head only 200 bytes", [](SFrameSpec&, SQxLumoFrameFormat&) {}, [](Bytes& b) { b.resize(200); },
+         keErrorCode_NoData},
         {"points cut by one byte", [](SFrameSpec&, SQxLumoFrameFormat&) {}, truncateBy(1), keErrorCode_NoData},
-        {"point offset past the end", [](SFrameSpec& s, SQxLumoFrameFormat&) { s.pointOffsetDelta = 1 << 20; }, none, keErrorCode_NoData},
-        {"point offset near 4 GiB", [](SFrameSpec& s, SQxLumoFrameFormat&) { s.pointOffsetDelta = 0xFFFFFF00ll; }, none, keErrorCode_NoData},
-        {"count above the points", [](SFrameSpec& s, SQxLumoFrameFormat&) { s.count = 0xFFFF; }, none, keErrorCode_NoData},
-        {"delta stream too short", [](SFrameSpec& s, SQxLumoFrameFormat& f) { f.nCapability = kQxLumoCapDelta; s.flags = 1; s.count = 60000; }, none, keErrorCode_NoData},
+        {"point offset past the end", [](SFrameSpec& s, SQxLumoFrameFormat&) { s.pointOffsetDelta = 1 << 20; }, none,
+         keErrorCode_NoData},
+        {"point offset near 4 GiB", [](SFrameSpec& s, SQxLumoFrameFormat&) { s.pointOffsetDelta = 0xFFFFFF00ll; }, none,
+         keErrorCode_NoData},
+        {"count above the points", [](SFrameSpec& s, SQxLumoFrameFormat&) { s.count = 0xFFFF; }, none,
+         keErrorCode_NoData},
+        {"delta stream too short",
+         [](SFrameSpec& s, SQxLumoFrameFormat& f) {
+             f.nCapability = kQxLumoCapDelta;
+             s.flags = 1;
+             s.count = 60000;
+         },
+         none, keErrorCode_NoData},
         {"3D kind 3", [](SFrameSpec& s, SQxLumoFrameFormat&) { s.kind = 3; }, none, keErrorCode_BadBlockType},
-        {"left image kind 0", [](SFrameSpec& s, SQxLumoFrameFormat&) { s.left = true; s.leftImage.kind = 0; }, none, keErrorCode_BadBlockType},
-        {"right image kind 3", [](SFrameSpec& s, SQxLumoFrameFormat&) { s.right = true; s.rightImage.kind = 3; }, none, keErrorCode_BadBlockType},
-        {"image wider than the sensor", [](SFrameSpec& s, SQxLumoFrameFormat& f) { s.left = true; f.nImageLimit = 3; }, none, keErrorCode_ImageSizeOutOfRange},
-        {"image y + height beyond", [](SFrameSpec& s, SQxLumoFrameFormat& f) { s.right = true; s.rightImage.y = 2047; f.nImageLimit = 2048; }, none, keErrorCode_ImageSizeOutOfRange},
-        {"image pixels cut", [](SFrameSpec& s, SQxLumoFrameFormat&) { s.left = true; s.hasPoints = false; s.count = 0; }, truncateBy(1), keErrorCode_NoData},
-        {"16-bit image pixels missing", [](SFrameSpec& s, SQxLumoFrameFormat& f) { s.left = true; s.hasPoints = false; s.count = 0; f.nImageBytesPerSample = 2; }, none, keErrorCode_NoData},
+        {"left image kind 0",
+         [](SFrameSpec& s, SQxLumoFrameFormat&) {
+             s.left = true;
+             s.leftImage.kind = 0;
+         },
+         none, keErrorCode_BadBlockType},
+        {"right image kind 3",
+         [](SFrameSpec& s, SQxLumoFrameFormat&) {
+             s.right = true;
+             s.rightImage.kind = 3;
+         },
+         none, keErrorCode_BadBlockType},
+        {"image wider than the sensor",
+         [](SFrameSpec& s, SQxLumoFrameFormat& f) {
+             s.left = true;
+             f.nImageLimit = 3;
+         },
+         none, keErrorCode_ImageSizeOutOfRange},
+        {"image y + height beyond",
+         [](SFrameSpec& s, SQxLumoFrameFormat& f) {
+             s.right = true;
+             s.rightImage.y = 2047;
+             f.nImageLimit = 2048;
+         },
+         none, keErrorCode_ImageSizeOutOfRange},
+        {"image pixels cut",
+         [](SFrameSpec& s, SQxLumoFrameFormat&) {
+             s.left = true;
+             s.hasPoints = false;
+             s.count = 0;
+         },
+         truncateBy(1), keErrorCode_NoData},
+        {"16-bit image pixels missing",
+         [](SFrameSpec& s, SQxLumoFrameFormat& f) {
+             s.left = true;
+             s.hasPoints = false;
+             s.count = 0;
+             f.nImageBytesPerSample = 2;
+         },
+         none, keErrorCode_NoData},
         {"tear area cut", single, truncateBy(1), keErrorCode_NoData},
     };
     for (const Case& c : cases) {
@@ -376,7 +420,7 @@ namespace {
 struct SAheadCase {
     const char* name;
     bool delta;
-    bool matrices;   // inverse and result matrices (not the common path)
+    bool matrices;  // inverse and result matrices (not the common path)
     uint32_t flip;
     uint32_t interval;
     uint32_t filter;  // a range filter looks at the shifted x: decodes again
@@ -397,13 +441,16 @@ TEST_P(DecodeAhead, SameBytesAsADecodeOnRequest) {
         s.flags = 1;
         CBitWriter w;
         for (int i = 0; i < 150; ++i) {
-            if (i % 37 == 0) w.Key(-3 * i - 1, 40 * i - 3000, uint32_t(25600 + 7 * i));
-            else w.Delta(i % 5 - 2, 40 + (i & 3), (i % 11) - 5);
+            if (i % 37 == 0)
+                w.Key(-3 * i - 1, 40 * i - 3000, uint32_t(25600 + 7 * i));
+            else
+                w.Delta(i % 5 - 2, 40 + (i & 3), (i % 11) - 5);
         }
         s.points = w.Data();
         s.count = 150;
     } else {
-        for (int i = 0; i < 150; ++i) AddPlain(s.points, 0.25f * float(i % 9) - 1.0f, float(i) - 75.5f, 900.0f + float(i));
+        for (int i = 0; i < 150; ++i)
+            AddPlain(s.points, 0.25f * float(i % 9) - 1.0f, float(i) - 75.5f, 900.0f + float(i));
         s.count = 150;
     }
     SQxLaserResultAfterProcParam ahead;
@@ -448,11 +495,10 @@ TEST_P(DecodeAhead, SameBytesAsADecodeOnRequest) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Records, DecodeAhead,
-    ::testing::Values(SAheadCase{"PlainCommonPath", false, false, 0, 0, 0},
-                      SAheadCase{"DeltaCommonPath", true, false, 0, 0, 0},
-                      SAheadCase{"DeltaFlipThinned", true, false, 1, 3, 0},
-                      SAheadCase{"PlainMatrices", false, true, 1, 2, 0},
-                      SAheadCase{"DeltaRangeFilter", true, false, 0, 0, kQxFilterKeepY}),
-    [](const auto& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Records, DecodeAhead,
+                         ::testing::Values(SAheadCase{"PlainCommonPath", false, false, 0, 0, 0},
+                                           SAheadCase{"DeltaCommonPath", true, false, 0, 0, 0},
+                                           SAheadCase{"DeltaFlipThinned", true, false, 1, 3, 0},
+                                           SAheadCase{"PlainMatrices", false, true, 1, 2, 0},
+                                           SAheadCase{"DeltaRangeFilter", true, false, 0, 0, kQxFilterKeepY}),
+                         [](const auto& i) { return std::string(i.param.name); });

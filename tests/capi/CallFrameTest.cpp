@@ -25,7 +25,12 @@ const SQxThrowCase kThrowCases[] = {
 TEST(CallFrame, ExceptionsBecomeCodes) {
     for (const auto& c : kThrowCases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(QxLvFrame::ProtectCode("QxLv_Test", [&]() -> int { c.raise(); return 0; }), c.code);
+        EXPECT_EQ(QxLvFrame::ProtectCode("QxLv_Test",
+                                         [&]() -> int {
+                                             c.raise();
+                                             return 0;
+                                         }),
+                  c.code);
 
         QxLvFrame::SQxFrame f{"QxLv_Test"};
         QxLvFrame::CQxTrace<> trace(f.name);

@@ -26,28 +26,33 @@ public:
     int name(uint8_t& v) override { return m_c.Hit(), v = 1, 0; }
 #define QX_SET8(name) \
     int name(uint8_t) override { return m_c.Hit(), 0; }
-#define QX_U32(get, set, value) \
+#define QX_U32(get, set, value)                                           \
     int get(unsigned int& v) override { return m_c.Hit(), v = value, 0; } \
     int set(unsigned int) override { return m_c.Hit(), 0; }
-    QX_FLAG(IsSupportStrobeByPl) QX_SET8(SetInstallStrobeDevice) QX_FLAG(IsInstallStrobeDevice)
-    QX_FLAG(IsSupportStrobe) QX_SET8(EnableStrobe) QX_FLAG(IsEnableStrobe) QX_SET8(TurnOnStrobeLaser)
-    QX_FLAG(IsTurnOnStrobeLaser) QX_U32(GetStrobeTime, SetStrobeTime, 11)
-    int GetStrobeTimeOffset(int& v) override { return m_c.Hit(), v = -7, 0; }
+    QX_FLAG(IsSupportStrobeByPl)
+    QX_SET8(SetInstallStrobeDevice) QX_FLAG(IsInstallStrobeDevice) QX_FLAG(IsSupportStrobe) QX_SET8(EnableStrobe)
+        QX_FLAG(IsEnableStrobe) QX_SET8(TurnOnStrobeLaser) QX_FLAG(IsTurnOnStrobeLaser)
+            QX_U32(GetStrobeTime, SetStrobeTime, 11) int GetStrobeTimeOffset(int& v) override {
+        return m_c.Hit(), v = -7, 0;
+    }
     int SetStrobeTimeOffset(int) override { return m_c.Hit(), 0; }
     int GetStrobeTimeRatio(float& v) override { return m_c.Hit(), v = 0.5f, 0; }
     int SetStrobeTimeRatio(float) override { return m_c.Hit(), 0; }
-    QX_FLAG(IsSupportPwmByPl) QX_SET8(SetInstallPwmDevice) QX_FLAG(IsInstallPwmDevice) QX_FLAG(IsSupportPwmControl)
-    QX_U32(GetPwmFreq, SetPwmFreq, 13) QX_U32(GetPwmRatio, SetPwmRatio, 17)
-    QX_FLAG(IsSupportExtLightByPl) QX_SET8(SetInstallExtLightDevice) QX_FLAG(IsInstallExtLightDevice)
-    QX_FLAG(IsSupportExtLight) QX_SET8(EnableExtLight) QX_FLAG(IsEnableExtLight) QX_SET8(EnableAutoControlExtLight)
-    QX_FLAG(IsEnableAutoControlExtLight) QX_U32(GetAutoControlWaitTime, SetAutoControlWaitTime, 19)
-    QX_FLAG(IsSupportCh3ByPl) QX_SET8(SetInstallCh3Device) QX_FLAG(IsInstallCh3Device) QX_FLAG(IsSupportCh3)
-    QX_SET8(EnableCh3) QX_FLAG(IsEnableCh3) QX_U32(GetCh3Freq, SetCh3Freq, 23) QX_U32(GetCh3Ratio, SetCh3Ratio, 29)
-    QX_U32(GetAutoTurnOffStrobeLaserTime, SetAutoTurnOffStrobeLaserTime, 31)
+    QX_FLAG(IsSupportPwmByPl)
+    QX_SET8(SetInstallPwmDevice) QX_FLAG(IsInstallPwmDevice) QX_FLAG(IsSupportPwmControl)
+        QX_U32(GetPwmFreq, SetPwmFreq, 13) QX_U32(GetPwmRatio, SetPwmRatio, 17) QX_FLAG(IsSupportExtLightByPl)
+            QX_SET8(SetInstallExtLightDevice) QX_FLAG(IsInstallExtLightDevice) QX_FLAG(IsSupportExtLight)
+                QX_SET8(EnableExtLight) QX_FLAG(IsEnableExtLight) QX_SET8(EnableAutoControlExtLight)
+                    QX_FLAG(IsEnableAutoControlExtLight) QX_U32(GetAutoControlWaitTime, SetAutoControlWaitTime, 19)
+                        QX_FLAG(IsSupportCh3ByPl) QX_SET8(SetInstallCh3Device) QX_FLAG(IsInstallCh3Device)
+                            QX_FLAG(IsSupportCh3) QX_SET8(EnableCh3) QX_FLAG(IsEnableCh3)
+                                QX_U32(GetCh3Freq, SetCh3Freq, 23) QX_U32(GetCh3Ratio, SetCh3Ratio, 29)
+                                    QX_U32(GetAutoTurnOffStrobeLaserTime, SetAutoTurnOffStrobeLaserTime, 31)
 #undef QX_FLAG
 #undef QX_SET8
 #undef QX_U32
-    void CheckTask() override {}
+                                        void CheckTask() override {
+    }
 
 private:
     SQxCalls& m_c;

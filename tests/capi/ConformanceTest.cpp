@@ -28,9 +28,9 @@ using Fn = std::function<SQxOut(void*)>;
 struct SQxRow {
     std::string name;
     Fn call;
-    int64_t def;          // the value of a failed getter (codes: the code itself)
+    int64_t def;  // the value of a failed getter (codes: the code itself)
     bool getter;
-    int nullCode;         // null and stale handle
+    int nullCode;  // null and stale handle
     std::optional<SQxOut> wrong, bare, working;
 };
 
@@ -40,12 +40,32 @@ constexpr int kNoApp = -60000, kNull = -79995, kNS = -80000, kNoTool = -89995, k
 SQxRow C(std::string n, std::function<int(void*)> f, int null, std::optional<int> wrong, std::optional<int> bare,
          std::optional<int> working) {
     auto o = [](std::optional<int> c) { return c ? std::optional<SQxOut>(SQxOut{*c, *c}) : std::nullopt; };
-    return {n, [f](void* h) { int r = f(h); return SQxOut{r, r}; }, 0, false, null, o(wrong), o(bare), o(working)};
+    return {n,
+            [f](void* h) {
+                int r = f(h);
+                return SQxOut{r, r};
+            },
+            0,
+            false,
+            null,
+            o(wrong),
+            o(bare),
+            o(working)};
 }
 // A value export with a trailing code pointer.
 SQxRow V(std::string n, std::function<int64_t(void*, int*)> f, int64_t def, int null, std::optional<SQxOut> wrong,
          std::optional<SQxOut> bare, std::optional<SQxOut> working) {
-    return {n, [f](void* h) { int c = 12345; int64_t v = f(h, &c); return SQxOut{v, c}; }, def, true, null, wrong, bare,
+    return {n,
+            [f](void* h) {
+                int c = 12345;
+                int64_t v = f(h, &c);
+                return SQxOut{v, c};
+            },
+            def,
+            true,
+            null,
+            wrong,
+            bare,
             working};
 }
 
@@ -55,88 +75,174 @@ std::vector<SQxRow> ConfigRows() {
     const SQxOut one{1, 0}, zeroNS{0, kNS};
     std::vector<SQxRow> rows = {
         // ROI, exposure, gain, frame rate
-        C("FormatDetectROI", [](void* h) { return QxLv_FormatDetectROI(h, &l, &r, 0); }, kNull, 0, 0, 0),
-        C("ConfigDetectROI", [](void* h) { return QxLv_ConfigDetectROI(h, &l, &r); }, kNull, kNS, kNS, 0),
-        C("GetConfigDetectROI", [=](void* h) mutable { return QxLv_GetConfigDetectROI(h, &a, &b); }, kNull, kNS, kNS, 0),
-        C("ConfigDetectROIWithFormat", [](void* h) { return QxLv_ConfigDetectROIWithFormat(h, &l, &r); }, kNull, kNS,
-          kNS, 0),
-        C("AutoConfigDetectROI", [](void* h) { return QxLv_AutoConfigDetectROI(h, nullptr, nullptr, 1000, 500); },
-          kNull, kNull, kNS, 0),
-        C("CalcWorkRangeFromROI", [](void* h) { double x, y; return QxLv_CalcWorkRangeFromROI(h, &x, &y); }, kNull,
-          kNull, kNS, 0),
-        C("ConfigEyeExpose", [](void* h) { return QxLv_ConfigEyeExpose(h, 1, 100); }, kNull, kNS, kNS, 0),
-        C("GetConfigEyeExpose", [](void* h) { int m; uint32_t v; return QxLv_GetConfigEyeExpose(h, &m, &v); }, kNull,
-          kNS, kNS, 0),
-        C("ConfigSideCaptureExpose", [](void* h) { return QxLv_ConfigSideCaptureExpose(h, 1, 100); }, kNull, kNoTool,
-          kNS, 0),
-        C("GetSideCaptureExpose", [](void* h) { int m; uint32_t v; return QxLv_GetSideCaptureExpose(h, &m, &v); },
-          kNull, kNoTool, kNS, 0),
-        V("IsSupportSideCapture", [](void* h, int* e) { return QxLv_IsSupportSideCapture(h, e); }, 0, kNull,
-          SQxOut{0, kNull}, zeroNS, one),
-        C("SetCameraGain", [](void* h) { return QxLv_SetCameraGain(h, 1, 8); }, kNull, kNS, kNS, 0),
-        C("GetCameraGain", [](void* h) { uint16_t g; return QxLv_GetCameraGain(h, 1, &g); }, kNull, kNS, kNS, 0),
-        C("SetFrameRate", [](void* h) { return QxLv_SetFrameRate(h, 100); }, kNull, kNS, kNS, 0),
-        C("GetFrameRate", [](void* h) { int f; return QxLv_GetFrameRate(h, &f); }, kNull, kNull, kNS, 0),
-        V("QueryRunningFPS", [](void* h, int* e) { return QxLv_QueryRunningFPS(h, e); }, -1, kNull, SQxOut{-1, kNull},
-          std::nullopt, SQxOut{199, 0}),
+        C(
+            "FormatDetectROI", [](void* h) { return QxLv_FormatDetectROI(h, &l, &r, 0); }, kNull, 0, 0, 0),
+        C(
+            "ConfigDetectROI", [](void* h) { return QxLv_ConfigDetectROI(h, &l, &r); }, kNull, kNS, kNS, 0),
+        C(
+            "GetConfigDetectROI", [=](void* h) mutable { return QxLv_GetConfigDetectROI(h, &a, &b); }, kNull, kNS, kNS,
+            0),
+        C(
+            "ConfigDetectROIWithFormat", [](void* h) { return QxLv_ConfigDetectROIWithFormat(h, &l, &r); }, kNull, kNS,
+            kNS, 0),
+        C(
+            "AutoConfigDetectROI", [](void* h) { return QxLv_AutoConfigDetectROI(h, nullptr, nullptr, 1000, 500); },
+            kNull, kNull, kNS, 0),
+        C(
+            "CalcWorkRangeFromROI",
+            [](void* h) {
+                double x, y;
+                return QxLv_CalcWorkRangeFromROI(h, &x, &y);
+            },
+            kNull, kNull, kNS, 0),
+        C(
+            "ConfigEyeExpose", [](void* h) { return QxLv_ConfigEyeExpose(h, 1, 100); }, kNull, kNS, kNS, 0),
+        C(
+            "GetConfigEyeExpose",
+            [](void* h) {
+                int m;
+                uint32_t v;
+                return QxLv_GetConfigEyeExpose(h, &m, &v);
+            },
+            kNull, kNS, kNS, 0),
+        C(
+            "ConfigSideCaptureExpose", [](void* h) { return QxLv_ConfigSideCaptureExpose(h, 1, 100); }, kNull, kNoTool,
+            kNS, 0),
+        C(
+            "GetSideCaptureExpose",
+            [](void* h) {
+                int m;
+                uint32_t v;
+                return QxLv_GetSideCaptureExpose(h, &m, &v);
+            },
+            kNull, kNoTool, kNS, 0),
+        V(
+            "IsSupportSideCapture", [](void* h, int* e) { return QxLv_IsSupportSideCapture(h, e); }, 0, kNull,
+            SQxOut{0, kNull}, zeroNS, one),
+        C(
+            "SetCameraGain", [](void* h) { return QxLv_SetCameraGain(h, 1, 8); }, kNull, kNS, kNS, 0),
+        C(
+            "GetCameraGain",
+            [](void* h) {
+                uint16_t g;
+                return QxLv_GetCameraGain(h, 1, &g);
+            },
+            kNull, kNS, kNS, 0),
+        C(
+            "SetFrameRate", [](void* h) { return QxLv_SetFrameRate(h, 100); }, kNull, kNS, kNS, 0),
+        C(
+            "GetFrameRate",
+            [](void* h) {
+                int f;
+                return QxLv_GetFrameRate(h, &f);
+            },
+            kNull, kNull, kNS, 0),
+        V(
+            "QueryRunningFPS", [](void* h, int* e) { return QxLv_QueryRunningFPS(h, e); }, -1, kNull, SQxOut{-1, kNull},
+            std::nullopt, SQxOut{199, 0}),
         // capture mode, tracking scan, ISP, time stamp
-        C("SetCaptureMode", [](void* h) { return QxLv_SetCaptureMode(h, 1); }, kNull, kNoTool, kNS, 0),
-        V("GetCaptureMode", [](void* h, int* e) { return QxLv_GetCaptureMode(h, e); }, 0, kNull, SQxOut{0, kNoTool},
-          zeroNS, SQxOut{2, 0}),
-        V("IsSupportCaptureMode", [](void* h, int* e) { return QxLv_IsSupportCaptureMode(h, e); }, 0, kNull,
-          SQxOut{0, kNoTool}, SQxOut{0, 0}, one),
-        C("EnableSideCapture", [](void* h) { return QxLv_EnableSideCapture(h, 1); }, kNull, kNull, kNS, 0),
-        V("IsEnableSideCapture", [](void* h, int* e) { return QxLv_IsEnableSideCapture(h, e); }, 0, kNull,
-          SQxOut{0, kNull}, zeroNS, one),
-        C("SetTrackingScanPara", [](void* h) { return QxLv_SetTrackingScanPara(h, nullptr, 50); }, kNull, kNull, kNS, 0),
-        C("GetTrackingScanPara", [](void* h) { SQxTrackingScanPara p; return QxLv_GetTrackingScanPara(h, &p); }, kNull,
-          kNoTool, kNS, 0),
-        C("SetToTrackingScanMode", [](void* h) { return QxLv_SetToTrackingScanMode(h, nullptr); }, kNull, kNull, kNS, 0),
-        C("RestoreToNonTrackingScanMode", [](void* h) { return QxLv_RestoreToNonTrackingScanMode(h, nullptr); }, kNull,
-          kNull, kNS, 0),
-        V("IsSupportLowExp", [](void* h, int* e) { return QxLv_IsSupportLowExp(h, e); }, 0, kNull, SQxOut{0, kNull},
-          zeroNS, one),
-        C("EnableLowExp", [](void* h) { return QxLv_EnableLowExp(h, 1); }, kNull, kNull, kNS, 0),
-        V("IsEnableLowExp", [](void* h, int* e) { return QxLv_IsEnableLowExp(h, e); }, 0, kNull, SQxOut{0, kNull},
-          zeroNS, one),
-        C("EnableISPAWB", [](void* h) { return QxLv_EnableISPAWB(h, 1); }, kNull, kNull, kNS, 0),
-        V("IsEnableISPAWB", [](void* h, int* e) { return QxLv_IsEnableISPAWB(h, e); }, 0, kNull, SQxOut{0, kNull},
-          zeroNS, one),
-        C("EnableISPCCM", [](void* h) { return QxLv_EnableISPCCM(h, 1); }, kNull, kNull, kNS, 0),
-        V("IsEnableISPCCM", [](void* h, int* e) { return QxLv_IsEnableISPCCM(h, e); }, 0, kNull, SQxOut{0, kNull},
-          zeroNS, one),
-        C("EnableISPBeautify", [](void* h) { return QxLv_EnableISPBeautify(h, 1); }, kNull, kNull, kNS, 0),
-        V("IsEnableISPBeautify", [](void* h, int* e) { return QxLv_IsEnableISPBeautify(h, e); }, 0, kNull,
-          SQxOut{0, kNull}, zeroNS, one),
-        V("IsSupportTimeStamp", [](void* h, int* e) { return QxLv_IsSupportTimeStamp(h, e); }, 0, kNull,
-          SQxOut{0, kNull}, zeroNS, one),
-        C("EnableTimeStamp", [](void* h) { return QxLv_EnableTimeStamp(h, 1); }, kNull, kNull, kNS, 0),
-        V("IsEnableTimeStamp", [](void* h, int* e) { return QxLv_IsEnableTimeStamp(h, e); }, 0, kNull,
-          SQxOut{0, kNull}, zeroNS, one),
-        V("GetTimeStamp", [](void* h, int* e) { return int64_t(QxLv_GetTimeStamp(h, e)); }, 0, kNull,
-          SQxOut{0, kNull}, zeroNS, SQxOut{0x123456789ll, 0}),
-        C("ConfigDetectEnvLevel", [](void* h) { return QxLv_ConfigDetectEnvLevel(h, 0, 2); }, kNull, kNoTool, kNS, 0),
-        V("GetConfigDetectEnvLevel",
-          [](void* h, int* e) { SQxEnvLevel l = QxLv_GetConfigDetectEnvLevel(h, e); return int64_t(l.eType) * 10 + l.nLevel; },
-          0, kNull, SQxOut{0, kNoTool}, zeroNS, SQxOut{13, 0}),
-        V("GetDetectEnvLevelRange",
-          [](void* h, int* e) { SQxLvRange r = QxLv_GetDetectEnvLevelRange(h, 0, e); return int64_t(r.nMin) * 10 + r.nMax; },
-          0, kNull, SQxOut{0, kNoTool}, zeroNS, SQxOut{4, 0}),
-        C("EnableCompress", [](void* h) { return QxLv_EnableCompress(h, 1); }, kNull, kNoTool, kNS, 0),
-        V("IsEnableCompress", [](void* h, int* e) { return QxLv_IsEnableCompress(h, e); }, 1, kNull, SQxOut{1, kNoTool},
-          SQxOut{1, kNS}, SQxOut{0, 0}),
-        V("IsSupportHighFrequenceFallingEdge",
-          [](void* h, int* e) { return QxLv_IsSupportHighFrequenceFallingEdge(h, e); }, 0, kNull, SQxOut{0, kNull},
-          SQxOut{0, 0}, one),
-        C("GetResolution", [](void* h) { SQxVideoResolution r; return QxLv_GetResolution(h, &r); }, kNull, 0, 0, 0),
+        C(
+            "SetCaptureMode", [](void* h) { return QxLv_SetCaptureMode(h, 1); }, kNull, kNoTool, kNS, 0),
+        V(
+            "GetCaptureMode", [](void* h, int* e) { return QxLv_GetCaptureMode(h, e); }, 0, kNull, SQxOut{0, kNoTool},
+            zeroNS, SQxOut{2, 0}),
+        V(
+            "IsSupportCaptureMode", [](void* h, int* e) { return QxLv_IsSupportCaptureMode(h, e); }, 0, kNull,
+            SQxOut{0, kNoTool}, SQxOut{0, 0}, one),
+        C(
+            "EnableSideCapture", [](void* h) { return QxLv_EnableSideCapture(h, 1); }, kNull, kNull, kNS, 0),
+        V(
+            "IsEnableSideCapture", [](void* h, int* e) { return QxLv_IsEnableSideCapture(h, e); }, 0, kNull,
+            SQxOut{0, kNull}, zeroNS, one),
+        C(
+            "SetTrackingScanPara", [](void* h) { return QxLv_SetTrackingScanPara(h, nullptr, 50); }, kNull, kNull, kNS,
+            0),
+        C(
+            "GetTrackingScanPara",
+            [](void* h) {
+                SQxTrackingScanPara p;
+                return QxLv_GetTrackingScanPara(h, &p);
+            },
+            kNull, kNoTool, kNS, 0),
+        C(
+            "SetToTrackingScanMode", [](void* h) { return QxLv_SetToTrackingScanMode(h, nullptr); }, kNull, kNull, kNS,
+            0),
+        C(
+            "RestoreToNonTrackingScanMode", [](void* h) { return QxLv_RestoreToNonTrackingScanMode(h, nullptr); },
+            kNull, kNull, kNS, 0),
+        V(
+            "IsSupportLowExp", [](void* h, int* e) { return QxLv_IsSupportLowExp(h, e); }, 0, kNull, SQxOut{0, kNull},
+            zeroNS, one),
+        C(
+            "EnableLowExp", [](void* h) { return QxLv_EnableLowExp(h, 1); }, kNull, kNull, kNS, 0),
+        V(
+            "IsEnableLowExp", [](void* h, int* e) { return QxLv_IsEnableLowExp(h, e); }, 0, kNull, SQxOut{0, kNull},
+            zeroNS, one),
+        C(
+            "EnableISPAWB", [](void* h) { return QxLv_EnableISPAWB(h, 1); }, kNull, kNull, kNS, 0),
+        V(
+            "IsEnableISPAWB", [](void* h, int* e) { return QxLv_IsEnableISPAWB(h, e); }, 0, kNull, SQxOut{0, kNull},
+            zeroNS, one),
+        C(
+            "EnableISPCCM", [](void* h) { return QxLv_EnableISPCCM(h, 1); }, kNull, kNull, kNS, 0),
+        V(
+            "IsEnableISPCCM", [](void* h, int* e) { return QxLv_IsEnableISPCCM(h, e); }, 0, kNull, SQxOut{0, kNull},
+            zeroNS, one),
+        C(
+            "EnableISPBeautify", [](void* h) { return QxLv_EnableISPBeautify(h, 1); }, kNull, kNull, kNS, 0),
+        V(
+            "IsEnableISPBeautify", [](void* h, int* e) { return QxLv_IsEnableISPBeautify(h, e); }, 0, kNull,
+            SQxOut{0, kNull}, zeroNS, one),
+        V(
+            "IsSupportTimeStamp", [](void* h, int* e) { return QxLv_IsSupportTimeStamp(h, e); }, 0, kNull,
+            SQxOut{0, kNull}, zeroNS, one),
+        C(
+            "EnableTimeStamp", [](void* h) { return QxLv_EnableTimeStamp(h, 1); }, kNull, kNull, kNS, 0),
+        V(
+            "IsEnableTimeStamp", [](void* h, int* e) { return QxLv_IsEnableTimeStamp(h, e); }, 0, kNull,
+            SQxOut{0, kNull}, zeroNS, one),
+        V(
+            "GetTimeStamp", [](void* h, int* e) { return int64_t(QxLv_GetTimeStamp(h, e)); }, 0, kNull,
+            SQxOut{0, kNull}, zeroNS, SQxOut{0x123456789ll, 0}),
+        C(
+            "ConfigDetectEnvLevel", [](void* h) { return QxLv_ConfigDetectEnvLevel(h, 0, 2); }, kNull, kNoTool, kNS, 0),
+        V(
+            "GetConfigDetectEnvLevel",
+            [](void* h, int* e) {
+                SQxEnvLevel l = QxLv_GetConfigDetectEnvLevel(h, e);
+                return int64_t(l.eType) * 10 + l.nLevel;
+            },
+            0, kNull, SQxOut{0, kNoTool}, zeroNS, SQxOut{13, 0}),
+        V(
+            "GetDetectEnvLevelRange",
+            [](void* h, int* e) {
+                SQxLvRange r = QxLv_GetDetectEnvLevelRange(h, 0, e);
+                return int64_t(r.nMin) * 10 + r.nMax;
+            },
+            0, kNull, SQxOut{0, kNoTool}, zeroNS, SQxOut{4, 0}),
+        C(
+            "EnableCompress", [](void* h) { return QxLv_EnableCompress(h, 1); }, kNull, kNoTool, kNS, 0),
+        V(
+            "IsEnableCompress", [](void* h, int* e) { return QxLv_IsEnableCompress(h, e); }, 1, kNull,
+            SQxOut{1, kNoTool}, SQxOut{1, kNS}, SQxOut{0, 0}),
+        V(
+            "IsSupportHighFrequenceFallingEdge",
+            [](void* h, int* e) { return QxLv_IsSupportHighFrequenceFallingEdge(h, e); }, 0, kNull, SQxOut{0, kNull},
+            SQxOut{0, 0}, one),
+        C(
+            "GetResolution",
+            [](void* h) {
+                SQxVideoResolution r;
+                return QxLv_GetResolution(h, &r);
+            },
+            kNull, 0, 0, 0),
         // strobe, PWM, external light, channel 3
-        C("SetStrobeTimeRatio", [](void* h) { return QxLv_SetStrobeTimeRatio(h, 0.5f); }, kNull, kNS, kNS, kNS),
+        C(
+            "SetStrobeTimeRatio", [](void* h) { return QxLv_SetStrobeTimeRatio(h, 0.5f); }, kNull, kNS, kNS, kNS),
     };
     // The rest of the strobe family shares one shape: a board -79995, a
     // sensor without strobe -80000, a working one the strobe's answer.
-    auto set = [&](std::string n, std::function<int(void*)> f) {
-        rows.push_back(C(n, f, kNull, kNull, kNS, 0));
-    };
+    auto set = [&](std::string n, std::function<int(void*)> f) { rows.push_back(C(n, f, kNull, kNull, kNS, 0)); };
     auto get = [&](std::string n, std::function<int64_t(void*, int*)> f, int64_t v) {
         rows.push_back(V(n, f, 0, kNull, SQxOut{0, kNull}, zeroNS, SQxOut{v, 0}));
     };
@@ -149,18 +255,23 @@ std::vector<SQxRow> ConfigRows() {
     set("TurnOnStrobeLaser", [](void* h) { return QxLv_TurnOnStrobeLaser(h, 1); });
     get("IsTurnOnStrobeLaser", QxLv_IsTurnOnStrobeLaser, 1);
     set("SetStrobeTime", [](void* h) { return QxLv_SetStrobeTime(h, 5); });
-    get("GetStrobeTime", [](void* h, int* e) { return int64_t(QxLv_GetStrobeTime(h, e)); }, 11);
+    get(
+        "GetStrobeTime", [](void* h, int* e) { return int64_t(QxLv_GetStrobeTime(h, e)); }, 11);
     set("SetStrobeTimeOffset", [](void* h) { return QxLv_SetStrobeTimeOffset(h, 5); });
-    get("GetStrobeTimeOffset", [](void* h, int* e) { return int64_t(QxLv_GetStrobeTimeOffset(h, e)); }, -7);
-    get("GetStrobeTimeRatio", [](void* h, int* e) { return int64_t(QxLv_GetStrobeTimeRatio(h, e) * 100); }, 50);
+    get(
+        "GetStrobeTimeOffset", [](void* h, int* e) { return int64_t(QxLv_GetStrobeTimeOffset(h, e)); }, -7);
+    get(
+        "GetStrobeTimeRatio", [](void* h, int* e) { return int64_t(QxLv_GetStrobeTimeRatio(h, e) * 100); }, 50);
     get("IsSupportPwmByPl", QxLv_IsSupportPwmByPl, 1);
     set("SetInstallPwmDevice", [](void* h) { return QxLv_SetInstallPwmDevice(h, 1); });
     get("IsInstallPwmDevice", QxLv_IsInstallPwmDevice, 1);
     get("IsSupportPwmControl", QxLv_IsSupportPwmControl, 1);
     set("SetPwmFreq", [](void* h) { return QxLv_SetPwmFreq(h, 5); });
-    get("GetPwmFreq", [](void* h, int* e) { return int64_t(QxLv_GetPwmFreq(h, e)); }, 13);
+    get(
+        "GetPwmFreq", [](void* h, int* e) { return int64_t(QxLv_GetPwmFreq(h, e)); }, 13);
     set("SetPwmRatio", [](void* h) { return QxLv_SetPwmRatio(h, 5); });
-    get("GetPwmRatio", [](void* h, int* e) { return int64_t(QxLv_GetPwmRatio(h, e)); }, 17);
+    get(
+        "GetPwmRatio", [](void* h, int* e) { return int64_t(QxLv_GetPwmRatio(h, e)); }, 17);
     get("IsSupportExtLightByPl", QxLv_IsSupportExtLightByPl, 1);
     set("SetInstallExtLightDevice", [](void* h) { return QxLv_SetInstallExtLightDevice(h, 1); });
     get("IsInstallExtLightDevice", QxLv_IsInstallExtLightDevice, 1);
@@ -170,7 +281,8 @@ std::vector<SQxRow> ConfigRows() {
     set("EnableAutoControlExtLight", [](void* h) { return QxLv_EnableAutoControlExtLight(h, 1); });
     get("IsEnableAutoControlExtLight", QxLv_IsEnableAutoControlExtLight, 1);
     set("SetAutoControlWaitTime", [](void* h) { return QxLv_SetAutoControlWaitTime(h, 5); });
-    get("GetAutoControlWaitTime", [](void* h, int* e) { return int64_t(QxLv_GetAutoControlWaitTime(h, e)); }, 19);
+    get(
+        "GetAutoControlWaitTime", [](void* h, int* e) { return int64_t(QxLv_GetAutoControlWaitTime(h, e)); }, 19);
     get("IsSupportCh3ByPl", QxLv_IsSupportCh3ByPl, 1);
     set("SetInstallCh3Device", [](void* h) { return QxLv_SetInstallCh3Device(h, 1); });
     get("IsInstallCh3Device", QxLv_IsInstallCh3Device, 1);
@@ -178,11 +290,14 @@ std::vector<SQxRow> ConfigRows() {
     set("EnableCh3", [](void* h) { return QxLv_EnableCh3(h, 1); });
     get("IsEnableCh3", QxLv_IsEnableCh3, 1);
     set("SetCh3Freq", [](void* h) { return QxLv_SetCh3Freq(h, 5); });
-    get("GetCh3Freq", [](void* h, int* e) { return int64_t(QxLv_GetCh3Freq(h, e)); }, 23);
+    get(
+        "GetCh3Freq", [](void* h, int* e) { return int64_t(QxLv_GetCh3Freq(h, e)); }, 23);
     set("SetCh3Ratio", [](void* h) { return QxLv_SetCh3Ratio(h, 5); });
-    get("GetCh3Ratio", [](void* h, int* e) { return int64_t(QxLv_GetCh3Ratio(h, e)); }, 29);
+    get(
+        "GetCh3Ratio", [](void* h, int* e) { return int64_t(QxLv_GetCh3Ratio(h, e)); }, 29);
     set("SetAutoTurnOffStrobeLaserTime", [](void* h) { return QxLv_SetAutoTurnOffStrobeLaserTime(h, 5); });
-    get("GetAutoTurnOffStrobeLaserTime",
+    get(
+        "GetAutoTurnOffStrobeLaserTime",
         [](void* h, int* e) { return int64_t(QxLv_GetAutoTurnOffStrobeLaserTime(h, e)); }, 31);
     return rows;
 }
@@ -195,96 +310,176 @@ std::vector<SQxRow> LaserRows() {
     static SQxLv2DPosition p2[4];
     static double range[2] = {150, 850}, out2[2];
     std::vector<SQxRow> rows = {
-        C("DetectLaser", [](void* h) { return QxLv_DetectLaser(h, 1); }, kNull, kNoTool, kNoTool, std::nullopt),
-        V("GetLaserResultPointCount", [](void* h, int*) { return QxLv_GetLaserResultPointCount(h); }, 0, 0,
-          SQxOut{0, 12345}, SQxOut{0, 12345}, SQxOut{0, 12345}),
-        C("GetLaser2DResult", [](void* h) { int n = 4; return QxLv_GetLaser2DResult(h, p2, &n); }, kNoRes, kNoRes,
-          kNoRes, kNoRes),
-        C("GetLaser3DResult", [](void* h) { int n = 4; return QxLv_GetLaser3DResult(h, p3, &n); }, kNoRes, kNoRes,
-          kNoRes, kNoRes),
-        C("GetLaserImageResult", [](void* h) { SQxLvImageData* l = nullptr; return QxLv_GetLaserImageResult(h, &l, nullptr); },
-          kNoRes, kNoRes, kNoRes, kNoRes),
-        C("SetLaserMinSlotDeep", [](void* h) { return QxLv_SetLaserMinSlotDeep(h, 3.0); }, kNull, kNoTool, kNoTool, 0),
-        V("GetLaserSlotResultPeakPonitCount", [](void* h, int*) { return QxLv_GetLaserSlotResultPeakPonitCount(h); }, 0,
-          0, SQxOut{0, 12345}, SQxOut{0, 12345}, SQxOut{0, 12345}),
-        V("GetLaserSlotResultValleyPonitCount",
-          [](void* h, int*) { return QxLv_GetLaserSlotResultValleyPonitCount(h); }, 0, 0, SQxOut{0, 12345},
-          SQxOut{0, 12345}, SQxOut{0, 12345}),
-        C("GetLaserSlot2DResult", [](void* h) { int a = 4, b = 4; return QxLv_GetLaserSlot2DResult(h, p2, &a, p2, &b); },
-          kNoRes, kNoRes, kNoRes, -1),
-        C("GetLaserSlot3DResult", [](void* h) { int a = 4, b = 4; return QxLv_GetLaserSlot3DResult(h, p3, &a, p3, &b); },
-          kNoRes, kNoRes, kNoRes, -1),
-        C("StartAutoDetect(null callback)", [](void* h) { return QxLv_StartAutoDetect(h, 0, nullptr, nullptr); }, kNull,
-          -79978, -79978, -79978),
-        C("StartAutoDetectEx(null callback)",
-          [](void* h) { return QxLv_StartAutoDetectEx(h, keResultDataType_Position, 0, nullptr, nullptr); }, kNull,
-          -79978, -79978, -79978),
-        C("StopAutoDetect", [](void* h) { return QxLv_StopAutoDetect(h); }, kNull, -59995, -59995, 0),
-        V("IsAutoDetecting", [](void* h, int* e) { return QxLv_IsAutoDetecting(h, e); }, 0, kNull, SQxOut{0, 0},
-          SQxOut{0, 0}, SQxOut{0, 0}),
-        C("GetAutoDetectResultSurface", [](void* h) { SQxLvImageData* i = nullptr; return QxLv_GetAutoDetectResultSurface(h, &i); },
-          kNull, kNoRes, kNoRes, kNoRes),
-        C("StartAutoDetectForTracking(null callback)",
-          [](void* h) { return QxLv_StartAutoDetectForTracking(h, keResultDataType_Position, 0, nullptr, nullptr); },
-          kNull, -79978, -79978, -79978),
-        C("StopAutoDetectForTracking", [](void* h) { return QxLv_StopAutoDetectForTracking(h); }, kNull, -59995, -59995,
-          0),
-        C("ConfigLaserLineFilterHeight", [](void* h) { return QxLv_ConfigLaserLineFilterHeight(h, 480); }, kNull,
-          kNoTool, kNoTool, 0),
-        C("GetLaserLineFilterHeight", [](void* h) { double v; return QxLv_GetLaserLineFilterHeight(h, &v); }, kNull,
-          kNoTool, kNoTool, 0),
-        C("SetLaserLineFilterRange", [](void* h) { return QxLv_SetLaserLineFilterRange(h, 1, range); }, kNull,
-          kNoTool, kNoTool, 0),
-        C("GetLaserLineFilterRange", [](void* h) { return QxLv_GetLaserLineFilterRange(h, 16, out2); }, kNull, kNoTool,
-          kNoTool, 0),
-        C("EnableLaserLineFilter", [](void* h) { return QxLv_EnableLaserLineFilter(h, 16, 1); }, kNull, kNoTool,
-          kNoTool, 0),
-        V("IsEnableLaserLineFilter", [](void* h, int* e) { return QxLv_IsEnableLaserLineFilter(h, 16, e); }, 0, kNull,
-          SQxOut{0, kNoTool}, SQxOut{0, kNoTool}, SQxOut{1, 0}),
-        C("EnableLaserLineFilterHeight", [](void* h) { return QxLv_EnableLaserLineFilterHeight(h, 1); }, kNull,
-          kNoTool, kNoTool, 0),
-        V("IsEnableLaserLineFilterHeight", [](void* h, int* e) { return QxLv_IsEnableLaserLineFilterHeight(h, e); }, 0,
-          kNull, SQxOut{0, kNoTool}, SQxOut{0, kNoTool}, SQxOut{1, 0}),
-        C("ConfigLaserLineMaxDeviation", [](void* h) { return QxLv_ConfigLaserLineMaxDeviation(h, 2); }, kNull,
-          kNoTool, kNoTool, 0),
-        C("ConfigLaserBeginOffsetValue", [](void* h) { return QxLv_ConfigLaserBeginOffsetValue(h, 2); }, kNull,
-          kNoTool, kNoTool, 0),
+        C(
+            "DetectLaser", [](void* h) { return QxLv_DetectLaser(h, 1); }, kNull, kNoTool, kNoTool, std::nullopt),
+        V(
+            "GetLaserResultPointCount", [](void* h, int*) { return QxLv_GetLaserResultPointCount(h); }, 0, 0,
+            SQxOut{0, 12345}, SQxOut{0, 12345}, SQxOut{0, 12345}),
+        C(
+            "GetLaser2DResult",
+            [](void* h) {
+                int n = 4;
+                return QxLv_GetLaser2DResult(h, p2, &n);
+            },
+            kNoRes, kNoRes, kNoRes, kNoRes),
+        C(
+            "GetLaser3DResult",
+            [](void* h) {
+                int n = 4;
+                return QxLv_GetLaser3DResult(h, p3, &n);
+            },
+            kNoRes, kNoRes, kNoRes, kNoRes),
+        C(
+            "GetLaserImageResult",
+            [](void* h) {
+                SQxLvImageData* l = nullptr;
+                return QxLv_GetLaserImageResult(h, &l, nullptr);
+            },
+            kNoRes, kNoRes, kNoRes, kNoRes),
+        C(
+            "SetLaserMinSlotDeep", [](void* h) { return QxLv_SetLaserMinSlotDeep(h, 3.0); }, kNull, kNoTool, kNoTool,
+            0),
+        V(
+            "GetLaserSlotResultPeakPonitCount", [](void* h, int*) { return QxLv_GetLaserSlotResultPeakPonitCount(h); },
+            0, 0, SQxOut{0, 12345}, SQxOut{0, 12345}, SQxOut{0, 12345}),
+        V(
+            "GetLaserSlotResultValleyPonitCount",
+            [](void* h, int*) { return QxLv_GetLaserSlotResultValleyPonitCount(h); }, 0, 0, SQxOut{0, 12345},
+            SQxOut{0, 12345}, SQxOut{0, 12345}),
+        C(
+            "GetLaserSlot2DResult",
+            [](void* h) {
+                int a = 4, b = 4;
+                return QxLv_GetLaserSlot2DResult(h, p2, &a, p2, &b);
+            },
+            kNoRes, kNoRes, kNoRes, -1),
+        C(
+            "GetLaserSlot3DResult",
+            [](void* h) {
+                int a = 4, b = 4;
+                return QxLv_GetLaserSlot3DResult(h, p3, &a, p3, &b);
+            },
+            kNoRes, kNoRes, kNoRes, -1),
+        C(
+            "StartAutoDetect(null callback)", [](void* h) { return QxLv_StartAutoDetect(h, 0, nullptr, nullptr); },
+            kNull, -79978, -79978, -79978),
+        C(
+            "StartAutoDetectEx(null callback)",
+            [](void* h) { return QxLv_StartAutoDetectEx(h, keResultDataType_Position, 0, nullptr, nullptr); }, kNull,
+            -79978, -79978, -79978),
+        C(
+            "StopAutoDetect", [](void* h) { return QxLv_StopAutoDetect(h); }, kNull, -59995, -59995, 0),
+        V(
+            "IsAutoDetecting", [](void* h, int* e) { return QxLv_IsAutoDetecting(h, e); }, 0, kNull, SQxOut{0, 0},
+            SQxOut{0, 0}, SQxOut{0, 0}),
+        C(
+            "GetAutoDetectResultSurface",
+            [](void* h) {
+                SQxLvImageData* i = nullptr;
+                return QxLv_GetAutoDetectResultSurface(h, &i);
+            },
+            kNull, kNoRes, kNoRes, kNoRes),
+        C(
+            "StartAutoDetectForTracking(null callback)",
+            [](void* h) { return QxLv_StartAutoDetectForTracking(h, keResultDataType_Position, 0, nullptr, nullptr); },
+            kNull, -79978, -79978, -79978),
+        C(
+            "StopAutoDetectForTracking", [](void* h) { return QxLv_StopAutoDetectForTracking(h); }, kNull, -59995,
+            -59995, 0),
+        C(
+            "ConfigLaserLineFilterHeight", [](void* h) { return QxLv_ConfigLaserLineFilterHeight(h, 480); }, kNull,
+            kNoTool, kNoTool, 0),
+        C(
+            "GetLaserLineFilterHeight",
+            [](void* h) {
+                double v;
+                return QxLv_GetLaserLineFilterHeight(h, &v);
+            },
+            kNull, kNoTool, kNoTool, 0),
+        C(
+            "SetLaserLineFilterRange", [](void* h) { return QxLv_SetLaserLineFilterRange(h, 1, range); }, kNull,
+            kNoTool, kNoTool, 0),
+        C(
+            "GetLaserLineFilterRange", [](void* h) { return QxLv_GetLaserLineFilterRange(h, 16, out2); }, kNull,
+            kNoTool, kNoTool, 0),
+        C(
+            "EnableLaserLineFilter", [](void* h) { return QxLv_EnableLaserLineFilter(h, 16, 1); }, kNull, kNoTool,
+            kNoTool, 0),
+        V(
+            "IsEnableLaserLineFilter", [](void* h, int* e) { return QxLv_IsEnableLaserLineFilter(h, 16, e); }, 0, kNull,
+            SQxOut{0, kNoTool}, SQxOut{0, kNoTool}, SQxOut{1, 0}),
+        C(
+            "EnableLaserLineFilterHeight", [](void* h) { return QxLv_EnableLaserLineFilterHeight(h, 1); }, kNull,
+            kNoTool, kNoTool, 0),
+        V(
+            "IsEnableLaserLineFilterHeight", [](void* h, int* e) { return QxLv_IsEnableLaserLineFilterHeight(h, e); },
+            0, kNull, SQxOut{0, kNoTool}, SQxOut{0, kNoTool}, SQxOut{1, 0}),
+        C(
+            "ConfigLaserLineMaxDeviation", [](void* h) { return QxLv_ConfigLaserLineMaxDeviation(h, 2); }, kNull,
+            kNoTool, kNoTool, 0),
+        C(
+            "ConfigLaserBeginOffsetValue", [](void* h) { return QxLv_ConfigLaserBeginOffsetValue(h, 2); }, kNull,
+            kNoTool, kNoTool, 0),
     };
     // Setter and getter pairs of one value: the getter reads back what the
     // setter stored.
-    auto pair = [&](std::string set, std::function<int(void*)> s, std::string get, std::function<int64_t(void*, int*)> g,
-                    int64_t value) {
+    auto pair = [&](std::string set, std::function<int(void*)> s, std::string get,
+                    std::function<int64_t(void*, int*)> g, int64_t value) {
         rows.push_back(C(set, s, kNull, kNoTool, kNoTool, 0));
         rows.push_back(V(get, g, 0, kNull, SQxOut{0, kNoTool}, SQxOut{0, kNoTool}, SQxOut{value, 0}));
     };
     auto dbl = [](int (*f)(void*, double*)) {
-        return [f](void* h, int* e) { double v = 0; *e = f(h, &v); return int64_t(v * 10); };
+        return [f](void* h, int* e) {
+            double v = 0;
+            *e = f(h, &v);
+            return int64_t(v * 10);
+        };
     };
     auto integer = [](int (*f)(void*, int*)) {
-        return [f](void* h, int* e) { int v = 0; *e = f(h, &v); return int64_t(v); };
+        return [f](void* h, int* e) {
+            int v = 0;
+            *e = f(h, &v);
+            return int64_t(v);
+        };
     };
-    pair("ConfigLaserObjRunSpeedValue", [](void* h) { return QxLv_ConfigLaserObjRunSpeedValue(h, 12.5); },
-         "GetLaserObjRunSpeedValue", dbl(QxLv_GetLaserObjRunSpeedValue), 125);
-    pair("ConfigLaserRollerRadius", [](void* h) { return QxLv_ConfigLaserRollerRadius(h, 3.5); },
-         "GetLaserRollerRadius", dbl(QxLv_GetLaserRollerRadius), 35);
-    pair("SetPointCloudProcMode", [](void* h) { return QxLv_SetPointCloudProcMode(h, 2); }, "GetPointCloudProcMode",
-         integer(QxLv_GetPointCloudProcMode), 2);
-    pair("SetLaserObjRunDirection", [](void* h) { return QxLv_SetLaserObjRunDirection(h, 1); },
-         "GetLaserObjRunDirection", integer(QxLv_GetLaserObjRunDirection), 1);
-    pair("SetLaserLineFixedStep", [](void* h) { return QxLv_SetLaserLineFixedStep(h, 0.5); }, "GetLaserLineFixedStep",
-         dbl(QxLv_GetLaserLineFixedStep), 5);
-    pair("SetLaserEncoderParamType", [](void* h) { return QxLv_SetLaserEncoderParamType(h, 1); },
-         "GetLaserEncoderParamType", integer(QxLv_GetLaserEncoderParamType), 1);
-    pair("SetLaserEncoderResolution", [](void* h) { return QxLv_SetLaserEncoderResolution(h, 4096); },
-         "GetLaserEncoderResolution", integer(QxLv_GetLaserEncoderResolution), 4096);
-    pair("SetLaserEncoderDistancePerPulse", [](void* h) { return QxLv_SetLaserEncoderDistancePerPulse(h, 0.2); },
-         "GetLaserEncoderDistancePerPulse", dbl(QxLv_GetLaserEncoderDistancePerPulse), 2);
-    pair("SetLaserCaptureInterval", [](void* h) { return QxLv_SetLaserCaptureInterval(h, 3); },
-         "GetLaserCaptureInterval", integer(QxLv_GetLaserCaptureInterval), 3);
-    pair("EnableFillLaserPoint", [](void* h) { return QxLv_EnableFillLaserPoint(h, 1); }, "IsEnableFillLaserPoint",
-         [](void* h, int* e) { uint8_t v = 0; *e = QxLv_IsEnableFillLaserPoint(h, &v); return int64_t(v); }, 1);
-    pair("SetOutputLaserLinesEachTime", [](void* h) { return QxLv_SetOutputLaserLinesEachTime(h, 4); },
-         "GetOutputLaserLinesEachTime", integer(QxLv_GetOutputLaserLinesEachTime), 4);
+    pair(
+        "ConfigLaserObjRunSpeedValue", [](void* h) { return QxLv_ConfigLaserObjRunSpeedValue(h, 12.5); },
+        "GetLaserObjRunSpeedValue", dbl(QxLv_GetLaserObjRunSpeedValue), 125);
+    pair(
+        "ConfigLaserRollerRadius", [](void* h) { return QxLv_ConfigLaserRollerRadius(h, 3.5); }, "GetLaserRollerRadius",
+        dbl(QxLv_GetLaserRollerRadius), 35);
+    pair(
+        "SetPointCloudProcMode", [](void* h) { return QxLv_SetPointCloudProcMode(h, 2); }, "GetPointCloudProcMode",
+        integer(QxLv_GetPointCloudProcMode), 2);
+    pair(
+        "SetLaserObjRunDirection", [](void* h) { return QxLv_SetLaserObjRunDirection(h, 1); },
+        "GetLaserObjRunDirection", integer(QxLv_GetLaserObjRunDirection), 1);
+    pair(
+        "SetLaserLineFixedStep", [](void* h) { return QxLv_SetLaserLineFixedStep(h, 0.5); }, "GetLaserLineFixedStep",
+        dbl(QxLv_GetLaserLineFixedStep), 5);
+    pair(
+        "SetLaserEncoderParamType", [](void* h) { return QxLv_SetLaserEncoderParamType(h, 1); },
+        "GetLaserEncoderParamType", integer(QxLv_GetLaserEncoderParamType), 1);
+    pair(
+        "SetLaserEncoderResolution", [](void* h) { return QxLv_SetLaserEncoderResolution(h, 4096); },
+        "GetLaserEncoderResolution", integer(QxLv_GetLaserEncoderResolution), 4096);
+    pair(
+        "SetLaserEncoderDistancePerPulse", [](void* h) { return QxLv_SetLaserEncoderDistancePerPulse(h, 0.2); },
+        "GetLaserEncoderDistancePerPulse", dbl(QxLv_GetLaserEncoderDistancePerPulse), 2);
+    pair(
+        "SetLaserCaptureInterval", [](void* h) { return QxLv_SetLaserCaptureInterval(h, 3); },
+        "GetLaserCaptureInterval", integer(QxLv_GetLaserCaptureInterval), 3);
+    pair(
+        "EnableFillLaserPoint", [](void* h) { return QxLv_EnableFillLaserPoint(h, 1); }, "IsEnableFillLaserPoint",
+        [](void* h, int* e) {
+            uint8_t v = 0;
+            *e = QxLv_IsEnableFillLaserPoint(h, &v);
+            return int64_t(v);
+        },
+        1);
+    pair(
+        "SetOutputLaserLinesEachTime", [](void* h) { return QxLv_SetOutputLaserLinesEachTime(h, 4); },
+        "GetOutputLaserLinesEachTime", integer(QxLv_GetOutputLaserLinesEachTime), 4);
     return rows;
 }
 
@@ -316,8 +511,9 @@ protected:
         // No library, with a handle that was never valid.
         int dummy = 0;
         for (auto& row : rows) {
-            SQxOut want = row.nullCode == kNoRes || (row.getter && row.nullCode == 0) ? Guard(row, row.getter ? 12345 : kNoRes)
-                                                                                        : Guard(row, kNoApp);
+            SQxOut want = row.nullCode == kNoRes || (row.getter && row.nullCode == 0)
+                              ? Guard(row, row.getter ? 12345 : kNoRes)
+                              : Guard(row, kNoApp);
             Expect(row, &dummy, want, "no library", nullptr, nullptr, true);
         }
         int init = 0;

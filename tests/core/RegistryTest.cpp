@@ -38,7 +38,7 @@ TEST(Registry, HandleHoldsDeviceAndToolReferences) {
     EXPECT_EQ(c->LinkDevice(h, 0, tool.get()), 0);
     EXPECT_EQ(tool->GetRefCount(), 2u);
     EXPECT_EQ(c->LinkDevice(h, 0, other.get()), 0);  // over an occupied slot
-    EXPECT_EQ(tool->GetRefCount(), 1u);               // the earlier one is released
+    EXPECT_EQ(tool->GetRefCount(), 1u);              // the earlier one is released
     IQxDetect* tools[24] = {};
     EXPECT_EQ(c->QueryAllLinkDetect(dev.get(), tools), 0);
     EXPECT_EQ(tools[0], other.get());

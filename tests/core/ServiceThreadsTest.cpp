@@ -247,8 +247,8 @@ TEST_F(CoreThreadsConcurrency, EndOfScanStopsToolsThenReportsNineThenTen) {
     // The flag is cleared just after status 10 went out.
     for (int i = 0; i < 400 && s->IsNeedNotifyAutoStop() != 0; ++i) std::this_thread::sleep_for(5ms);
     EXPECT_EQ(s->IsNeedNotifyAutoStop(), 0);
-    const std::vector<std::string> want = {"status 9",  "callback 9", "laser off", "laser unsink", "circle off",
-                                           "circle unsink", "post",   "status 10", "callback 10"};
+    const std::vector<std::string> want = {"status 9",      "callback 9", "laser off", "laser unsink", "circle off",
+                                           "circle unsink", "post",       "status 10", "callback 10"};
     EXPECT_EQ(m_log.Copy(), want);
     // The signal was handed over once: no second status 9.
     SleepScaledMs(200);

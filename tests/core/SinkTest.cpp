@@ -80,7 +80,9 @@ protected:
     }
 };
 
-CQxRef<CQxLumoDeviceSink> PointSink() { return CQxRef<CQxLumoDeviceSink>(new CQxLumoDeviceSink(&PointCB, nullptr, kRes, kRes, nullptr)); }
+CQxRef<CQxLumoDeviceSink> PointSink() {
+    return CQxRef<CQxLumoDeviceSink>(new CQxLumoDeviceSink(&PointCB, nullptr, kRes, kRes, nullptr));
+}
 }  // namespace
 
 TEST_F(SinkTest, InitLaserLineBufferSizes) {
@@ -120,7 +122,7 @@ TEST_F(SinkTest, BatchFlushAndPointlessFlushIsDropped) {
     EXPECT_EQ(g_points[0].count, 6);
     EXPECT_EQ(g_points[0].indices, (std::vector<int>{0, 1, 2, 3, 0, 1}));
     EXPECT_EQ(g_points[0].ts, 1004u);  // header of the first line
-    s->OutputResultEx(nullptr, true);     // empty batch with zero-data off: nothing
+    s->OutputResultEx(nullptr, true);  // empty batch with zero-data off: nothing
     EXPECT_EQ(g_points.size(), 1u);
 }
 
@@ -216,7 +218,8 @@ int ObjCB(SQxLv3DObjectDesc* d, SQxLv3DObject2DResult* r, int n, void*) {
     g_3d.count = n;
     g_3d.d.assign(d, d + n);
     g_3d.r.assign(r, r + n);
-    if (n > 0 && d[0].pPanels) g_3d.panel0.assign(d[0].pPanels[0].pIndices, d[0].pPanels[0].pIndices + d[0].pPanels[0].nIndexCount);
+    if (n > 0 && d[0].pPanels)
+        g_3d.panel0.assign(d[0].pPanels[0].pIndices, d[0].pPanels[0].pIndices + d[0].pPanels[0].nIndexCount);
     if (n > 0 && d[0].pGrabPoint) g_3d.grabX = d[0].pGrabPoint->x;
     return 0;
 }

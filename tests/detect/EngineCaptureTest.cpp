@@ -45,7 +45,7 @@ TEST_F(EngineFixture, StartStopRestartAndStopSignals) {
     ASSERT_NE(nullptr, sig);
     QxSafeRelease(&sig);
     EXPECT_EQ(keErrorCode_Busy, engine->StartDetect(dev.get(), 0, cb.get(), nullptr));  // no second entry
-    EXPECT_TRUE(Collect().empty());  // pending
+    EXPECT_TRUE(Collect().empty());                                                     // pending
     ASSERT_EQ(0, engine->StopDetect(dev.get()));
     EXPECT_TRUE(Collect().empty());  // closed: dropped, not reported
 
@@ -71,7 +71,7 @@ TEST_F(EngineFixture, RemoveCacheSourceAndUnservedDevices) {
     ASSERT_EQ(0, engine->StartDetect(dev.get(), 0, cb.get(), nullptr));
     EXPECT_EQ(0, engine->RemoveCacheSource(dev.get()));  // the capture ends its stream as it goes
     EXPECT_FALSE(dev->IsAutoDetecting());
-    EXPECT_EQ(0, engine->RemoveCacheSource(cb.get()));  // unknown pointer
+    EXPECT_EQ(0, engine->RemoveCacheSource(cb.get()));                   // unknown pointer
     ASSERT_EQ(0, engine->StartDetect(dev.get(), 0, cb.get(), nullptr));  // a fresh capture
     EXPECT_EQ(0, engine->StopDetect(dev.get()));
 

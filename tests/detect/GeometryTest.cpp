@@ -25,9 +25,13 @@ TEST(LaserGeometry, InverseAndSingularity) {
 }
 
 TEST(LaserGeometry, TickLengthAndWrapByVersion) {
-    struct Case { int v; double ns; uint32_t maxTs; };
-    const Case cases[] = {{0, 8.5, 0x7FFFFFFF}, {3, 1000, 0x7FFFFF}, {7, 10000, 0x1FFFFFFF}, {8, 10000, 0x7FFFF},
-                          {9, 0.0, 0xFFFFFFFF}, {-1, 0.0, 0xFFFFFFFF}};
+    struct Case {
+        int v;
+        double ns;
+        uint32_t maxTs;
+    };
+    const Case cases[] = {{0, 8.5, 0x7FFFFFFF}, {3, 1000, 0x7FFFFF},  {7, 10000, 0x1FFFFFFF},
+                          {8, 10000, 0x7FFFF},  {9, 0.0, 0xFFFFFFFF}, {-1, 0.0, 0xFFFFFFFF}};
     for (const auto& c : cases) {
         EXPECT_DOUBLE_EQ(c.ns, QxLumoInnerUtils::GetTimePerTimeStampByVersion(c.v)) << c.v;
         EXPECT_EQ(c.maxTs, QxLumoInnerUtils::GetMaxTimeStamp(c.v)) << c.v;

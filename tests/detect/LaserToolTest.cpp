@@ -48,9 +48,9 @@ TEST_F(LaserTool, PositionsLinesInEveryModeForwardAndReverse) {
         double step;  // expected frame offset from the second line on
     };
     const Case cases[] = {
-        {kePointCloudProcMode_Speed, keObjRunDirect_Forward, 0.002},   // 1000 us x 2.0 x 1e-6
+        {kePointCloudProcMode_Speed, keObjRunDirect_Forward, 0.002},  // 1000 us x 2.0 x 1e-6
         {kePointCloudProcMode_Speed, keObjRunDirect_Reverse, -0.002},
-        {kePointCloudProcMode_Encoder, keObjRunDirect_Forward, 2.0},   // 4 counts x 0.5
+        {kePointCloudProcMode_Encoder, keObjRunDirect_Forward, 2.0},  // 4 counts x 0.5
         {kePointCloudProcMode_Encoder, keObjRunDirect_Reverse, -2.0},
         {kePointCloudProcMode_FixedStep, keObjRunDirect_Forward, 0.3},
         {kePointCloudProcMode_FixedStep, keObjRunDirect_Reverse, -0.3},
@@ -89,12 +89,12 @@ TEST_F(LaserTool, IntervalWatchLogsLargeGapsAndRebases) {
     m_tool->SetPointCloudProcMode(kePointCloudProcMode_Speed);
     Start();
     Push(0);
-    Push(1000);    // base 1000
-    Push(11900);   // 10900: within ten times the base
+    Push(1000);   // base 1000
+    Push(11900);  // 10900: within ten times the base
     EXPECT_EQ(0, log.Count("ErrorTimeStamp"));
-    Push(23900);   // 12000: logged, becomes the base
+    Push(23900);  // 12000: logged, becomes the base
     EXPECT_EQ(1, log.Count("Output: ErrorTimeStamp 11900 OriTimeStamp 23900 PreDelta 1000", 2));
-    Push(35900);   // 12000 against the new base: quiet
+    Push(35900);  // 12000 against the new base: quiet
     EXPECT_EQ(1, log.Count("ErrorTimeStamp"));
     // A gap far beyond 32 bits is still compared, not wrapped.
     Push(35900 + (uint64_t(1) << 33));
@@ -315,7 +315,7 @@ TEST_F(LaserTool, SetterTable) {
     EXPECT_EQ(keErrorCode_Busy, m_tool->SetKeepFrontPoint(0));
     EXPECT_EQ(keErrorCode_Busy, m_tool->Detect());
     EXPECT_EQ(keErrorCode_Busy, m_tool->SetLaserStandard(10, {{0, 1, 0, 1}}, {{0, 1, 0, 1}}));
-    EXPECT_EQ(0, m_tool->SetKeepFrontPoint(1));  // unchanged: no busy check
+    EXPECT_EQ(0, m_tool->SetKeepFrontPoint(1));    // unchanged: no busy check
     EXPECT_EQ(0, m_tool->EnableAutoDetect(true));  // current state: nothing done
     EXPECT_EQ(1, m_device->m_starts);
 }
@@ -368,13 +368,13 @@ TEST_F(LaserTool, StoredParametersAreRestoredByANewTool) {
 
 TEST_F(LaserTool, BadStoredValuesFallBackToDefaults) {
     CFakeStore& s = *m_device->m_store.get();
-    s.template Put<uint32_t>(0, 7);                   // mode outside its enumeration
-    s.template Put<double>(1, std::nan(""));          // not finite
-    s.template Put<uint32_t>(3, 0);                   // encoder resolution 0
-    s.template Put<uint32_t>(9, 5);                   // direction outside its enumeration
+    s.template Put<uint32_t>(0, 7);           // mode outside its enumeration
+    s.template Put<double>(1, std::nan(""));  // not finite
+    s.template Put<uint32_t>(3, 0);           // encoder resolution 0
+    s.template Put<uint32_t>(9, 5);           // direction outside its enumeration
     s.template Put<uint32_t>(12, 9);
-    s.template Put<uint32_t>(7, 4096);                // not below the image height: rewritten as 1
-    s.template Put<uint32_t>(23, 20000);              // above 10000: rewritten as 1
+    s.template Put<uint32_t>(7, 4096);    // not below the image height: rewritten as 1
+    s.template Put<uint32_t>(23, 20000);  // above 10000: rewritten as 1
     s.template Put<double>(13, INFINITY);
     uint8_t rec40[40] = {0};
     double yz[4] = {1, 2, 3, 4};
@@ -403,7 +403,6 @@ TEST_F(LaserTool, BadStoredValuesFallBackToDefaults) {
     EXPECT_DOUBLE_EQ(0.0, ox[0]);
     EXPECT_DOUBLE_EQ(0.0, ox[1]);
 }
-
 
 TEST_F(LaserTool, LaserStandardRecordClearAndRestoreByteExact) {
     // Without a valid record the tool starts uncalibrated.

@@ -23,11 +23,11 @@ TEST(EncoderSuite, UnwrapTable) {
         std::vector<double> expect;
     };
     const Case cases[] = {
-        {65535, {100, 104}, 0.5, 0, {50.0, 52.0}},              // first value counts from zero
-        {65535, {65530, 5}, 1.0, 0, {65530.0, 65540.0}},        // wrap adds max - last (10)
-        {65535, {100, 104}, 0.5, 1, {-50.0, -52.0}},            // reverse direction
+        {65535, {100, 104}, 0.5, 0, {50.0, 52.0}},                        // first value counts from zero
+        {65535, {65530, 5}, 1.0, 0, {65530.0, 65540.0}},                  // wrap adds max - last (10)
+        {65535, {100, 104}, 0.5, 1, {-50.0, -52.0}},                      // reverse direction
         {65535, {0xFFFFFFFFu, 7}, 1.0, 0, {4294967295.0, 4294967302.0}},  // all-ones is "none": next counts whole
-        {1000, {990, 10, 20}, 1.0, 0, {990.0, 1010.0, 1020.0}}, // wrap against a small maximum
+        {1000, {990, 10, 20}, 1.0, 0, {990.0, 1010.0, 1020.0}},           // wrap against a small maximum
     };
     for (const auto& c : cases) {
         auto s = MakeEncoder();
@@ -52,7 +52,7 @@ TEST(EncoderSuite, StepFromRollerAndDirection) {
     EXPECT_NEAR(-0.062831852, s->GetEncodeStep(), 1e-12);
     s->SetRunDirection(keObjRunDirect_Forward);
     EXPECT_NEAR(0.062831852, s->GetEncodeStep(), 1e-12);  // the kept step stays positive
-    s->SetResolution(0);                                   // refused: would make the step infinite
+    s->SetResolution(0);                                  // refused: would make the step infinite
     EXPECT_EQ(1000u, s->GetResolution());
     EXPECT_EQ(-1, s->SetMaxEncoderNo(0));
     EXPECT_EQ(65535u, s->GetMaxEncoderNo());
@@ -74,7 +74,10 @@ TEST(TimeStampConvertSuite, UnwrapAndAutoCheck) {
     EXPECT_EQ(1011u, s->Convert(10));  // wrap: 10 + (1000 - 980) + 1 = 31; |31 - 20| > 10 logged
     EXPECT_EQ(1, log.Count("Laser TS TimeStamp Delta 31 20 [10,980]", 2));
     // Against a last delta of 100: 150 passes, 151 is logged.
-    struct Case { uint32_t delta; int logged; };
+    struct Case {
+        uint32_t delta;
+        int logged;
+    };
     const Case cases[] = {{150, 0}, {151, 1}, {49, 1}, {50, 0}};
     for (const auto& c : cases) {
         log.Clear();
@@ -103,7 +106,7 @@ TEST(TimeStampConvertSuite, IrregularStreamWarnsOnceASecond) {
     uint32_t stamp = 0;
     for (int i = 0; i < 1000; ++i) {
         s->Convert(stamp += (i % 2 ? 10 : 100));  // every delta differs from the last by far
-        clock.us += 1500;                           // 1.5 ms a frame: 1.5 s in all
+        clock.us += 1500;                         // 1.5 ms a frame: 1.5 s in all
     }
     EXPECT_EQ(2, log.Count("TimeStamp Delta", 2));
     EXPECT_EQ(1, log.Count("more held back", 2) - log.Count("(0 more held back)", 2));
@@ -143,10 +146,10 @@ TEST(ValueConvertSuite, UnwrapAndLog) {
     s->SetMaxValue(65535);
     s->SetMaxDelta(10000);
     s->BeginConvert();
-    EXPECT_EQ(1234u, s->Convert(1234));        // first value counts in full
+    EXPECT_EQ(1234u, s->Convert(1234));  // first value counts in full
     s->BeginConvert();
     s->Convert(65530);
-    EXPECT_EQ(65530u + 10u, s->Convert(4));    // 4 + 65535 - 65530 + 1
+    EXPECT_EQ(65530u + 10u, s->Convert(4));  // 4 + 65535 - 65530 + 1
     EXPECT_EQ(0, log.Count("Delta"));
     s->BeginConvert();
     s->Convert(0);

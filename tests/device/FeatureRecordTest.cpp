@@ -13,9 +13,7 @@ TEST(FeatureRecord, SerializeGivesTheDocumentedBytes) {
     EXPECT_EQ(QxFeatureRecord::SerializeFeature({1, 2, 90}, nullptr), -1);
 }
 
-TEST(FeatureRecord, CrcOfAbcIsModbus) {
-    EXPECT_EQ(QxVerifyUtils::CalcCRC16("abc", 3, 0xFFFF), 0x5749);
-}
+TEST(FeatureRecord, CrcOfAbcIsModbus) { EXPECT_EQ(QxVerifyUtils::CalcCRC16("abc", 3, 0xFFFF), 0x5749); }
 
 TEST(FeatureRecord, RoundTripInTheRegisterBuffer) {
     uint8_t reg[255] = {};
@@ -33,12 +31,12 @@ TEST(FeatureRecord, DamagedRecordsAreRefused) {
     QxFeatureRecord::SerializeFeature({1, 2, 90}, good);
     struct Case {
         const char* what;
-        int offset;       // byte to change, -1 none
+        int offset;  // byte to change, -1 none
         uint8_t value;
         int32_t length;
     } cases[] = {
-        {"13 bytes", -1, 0, 13},      {"head", 0, 0x00, 14},      {"payload byte", 6, 0x03, 14},
-        {"crc", 10, 0x00, 14},        {"tail", 13, 0x00, 14},     {"length beyond record", 2, 0x07, 14},
+        {"13 bytes", -1, 0, 13},      {"head", 0, 0x00, 14},  {"payload byte", 6, 0x03, 14},
+        {"crc", 10, 0x00, 14},        {"tail", 13, 0x00, 14}, {"length beyond record", 2, 0x07, 14},
         {"huge length", 3, 0xFF, 14},
     };
     for (const Case& c : cases) {

@@ -276,10 +276,8 @@ TEST_F(FrameImages, MalformedImageHeadersAreRefused) {
         {"right kind 3", [](Bytes& f) { Put32(f, kRightHeader + 4, 3); }, keErrorCode_BadBlockType},
         {"width beyond", [](Bytes& f) { Put16(f, kLeftHeader + 8, 1025); }, keErrorCode_ImageSizeOutOfRange},
         {"height beyond", [](Bytes& f) { Put16(f, kRightHeader + 10, 0xFFFF); }, keErrorCode_ImageSizeOutOfRange},
-        {"x + width beyond", [](Bytes& f) { Put16(f, kLeftHeader + 20, 1024 - 63); },
-         keErrorCode_ImageSizeOutOfRange},
-        {"y + height beyond", [](Bytes& f) { Put16(f, kRightHeader + 22, 0xFFFF); },
-         keErrorCode_ImageSizeOutOfRange},
+        {"x + width beyond", [](Bytes& f) { Put16(f, kLeftHeader + 20, 1024 - 63); }, keErrorCode_ImageSizeOutOfRange},
+        {"y + height beyond", [](Bytes& f) { Put16(f, kRightHeader + 22, 0xFFFF); }, keErrorCode_ImageSizeOutOfRange},
         {"area past the end", [](Bytes& f) { Put32(f, 4, uint32_t(f.size())); }, keErrorCode_NoData},
         {"offset wraps", [](Bytes& f) { Put32(f, 0, 0xFFFFFFF0u); }, keErrorCode_NoData},
         {"frame cut in the image", [](Bytes& f) { f.resize(kHeader + Word(f, 0) + 100); }, keErrorCode_NoData},
@@ -381,11 +379,15 @@ TEST_F(FrameImages, PushedColourImageJoinsTheNextLaserFrame) {
     const Bytes good = ColorBody(20, 10);
     const std::vector<Bytes> pushes = {
         good,
-        ColorBody(20, 10, 9),                    // kind not 8
-        ColorBody(20, 10, 8, 0),                 // no pixel offset
-        ColorBody(700, 500),                     // beyond the camera
-        [] { Bytes b = ColorBody(20, 10); b.resize(200); return b; }(),  // pixels cut short
-        Bytes(100, 0),                           // no room for the header
+        ColorBody(20, 10, 9),     // kind not 8
+        ColorBody(20, 10, 8, 0),  // no pixel offset
+        ColorBody(700, 500),      // beyond the camera
+        [] {
+            Bytes b = ColorBody(20, 10);
+            b.resize(200);
+            return b;
+        }(),            // pixels cut short
+        Bytes(100, 0),  // no room for the header
     };
     for (size_t i = 0; i < pushes.size(); ++i) {
         ASSERT_TRUE(sim->PushKind(keXilinxPushDataType_RGBImage, pushes[i]));

@@ -90,7 +90,7 @@ TEST_F(LumoDevice, FatalAndFallbackReadsOfOpen) {
     struct Case {
         uint32_t address;
         bool fatal;
-    } cases[] = {{0x10002C, true}, {0x400014, true}, {0x300000, true}, {0x100034, false},
+    } cases[] = {{0x10002C, true},  {0x400014, true},  {0x300000, true},  {0x100034, false},
                  {0x200018, false}, {0x700000, false}, {0x120018, false}, {0x400214, false}};
     for (const Case& c : cases) {
         CFakeChannel* fresh = new CFakeChannel();
@@ -316,13 +316,30 @@ TEST_F(LumoDevice, MalformedFramesAndPushesAreDropped) {
         {15, badKind},
         {17, {}},
         {17, Bytes{1, 0}},
-        {17, U32(10003)},                                   // check error without its word
-        {17, U32(10007)},                                   // logistics time too short
-        {17, U32(10002)},                                   // swing time-out, odd length
-        {17, U32(101)},                                     // chunked data without sub-operation
-        {17, [] { Bytes b = U32(101); auto s = U32(1); b.insert(b.end(), s.begin(), s.end()); auto z = U32(0xFFFFFFF0); b.insert(b.end(), z.begin(), z.end()); return b; }()},
-        {17, [] { Bytes b = U32(101); auto s = U32(2); b.insert(b.end(), s.begin(), s.end()); auto o = U32(0xFFFFFFFF); b.insert(b.end(), o.begin(), o.end()); b.insert(b.end(), o.begin(), o.end()); return b; }()},
-        {17, U32(424242)},                                  // unknown kind
+        {17, U32(10003)},  // check error without its word
+        {17, U32(10007)},  // logistics time too short
+        {17, U32(10002)},  // swing time-out, odd length
+        {17, U32(101)},    // chunked data without sub-operation
+        {17,
+         [] {
+             Bytes b = U32(101);
+             auto s = U32(1);
+             b.insert(b.end(), s.begin(), s.end());
+             auto z = U32(0xFFFFFFF0);
+             b.insert(b.end(), z.begin(), z.end());
+             return b;
+         }()},
+        {17,
+         [] {
+             Bytes b = U32(101);
+             auto s = U32(2);
+             b.insert(b.end(), s.begin(), s.end());
+             auto o = U32(0xFFFFFFFF);
+             b.insert(b.end(), o.begin(), o.end());
+             b.insert(b.end(), o.begin(), o.end());
+             return b;
+         }()},
+        {17, U32(424242)},  // unknown kind
     };
     for (const Case& c : cases) Push(c.command, c.payload);
     PushFrame(3);
@@ -355,7 +372,7 @@ TEST_F(LumoDevice, ChunkedUserDataIsCheckedAndDelivered) {
     };
     Push(17, msg({101, 1, 6}));
     Push(17, msg({101, 2, 0, 4}, {1, 2, 3, 4}));
-    Push(17, msg({101, 2, 8, 2}, {9, 9}));  // out of step: skipped
+    Push(17, msg({101, 2, 8, 2}, {9, 9}));        // out of step: skipped
     Push(17, msg({101, 2, 4, 4}, {5, 6, 7, 8}));  // would pass the size: refused
     Push(17, msg({101, 2, 4, 2}, {5, 6}));
     Push(17, msg({101, 3}));

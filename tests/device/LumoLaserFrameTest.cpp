@@ -39,18 +39,50 @@ TEST(LumoLaserFrame, MalformedFramesAreRefused) {
         {"3D header cut", [](Bytes& f) { f.resize(150); }, keErrorCode_NoData},
         {"bad kind", [](Bytes& f) { f[144] = 5; }, keErrorCode_BadBlockType},
         {"points beyond frame", [](Bytes& f) { f.resize(f.size() - 1); }, keErrorCode_NoData},
-        {"point offset huge", [](Bytes& f) { uint32_t o = 0xFFFFFFF0; memcpy(&f[8], &o, 4); }, keErrorCode_NoData},
-        {"point count huge", [](Bytes& f) { f[168] = 0xFF; f[169] = 0xFF; }, keErrorCode_NoData},
-        {"left image header beyond frame", [](Bytes& f) { uint32_t o = 1; memcpy(&f[0], &o, 4); f.resize(190); }, keErrorCode_NoData},
-        {"left image kind", [](Bytes& f) { uint32_t o = 1; memcpy(&f[0], &o, 4); }, keErrorCode_BadBlockType},
-        {"left image pixels beyond frame", [](Bytes& f) {
-             uint32_t o = 200, k = 1; memcpy(&f[0], &o, 4); memcpy(&f[140 + 32 + 4], &k, 4);
-             uint16_t w = 1000, h = 1000; memcpy(&f[140 + 32 + 8], &w, 2); memcpy(&f[140 + 32 + 10], &h, 2);
-         }, keErrorCode_NoData},
-        {"left image beyond the sensor", [](Bytes& f) {
-             uint32_t o = 200, k = 1; memcpy(&f[0], &o, 4); memcpy(&f[140 + 32 + 4], &k, 4);
-             uint16_t w = 4000; memcpy(&f[140 + 32 + 8], &w, 2);
-         }, keErrorCode_ImageSizeOutOfRange},
+        {"point offset huge",
+         [](Bytes& f) {
+             uint32_t o = 0xFFFFFFF0;
+             memcpy(&f[8], &o, 4);
+         },
+         keErrorCode_NoData},
+        {"point count huge",
+         [](Bytes& f) {
+             f[168] = 0xFF;
+             f[169] = 0xFF;
+         },
+         keErrorCode_NoData},
+        {"left image header beyond frame",
+         [](Bytes& f) {
+             uint32_t o = 1;
+             memcpy(&f[0], &o, 4);
+             f.resize(190);
+         },
+         keErrorCode_NoData},
+        {"left image kind",
+         [](Bytes& f) {
+             uint32_t o = 1;
+             memcpy(&f[0], &o, 4);
+         },
+         keErrorCode_BadBlockType},
+        {"left image pixels beyond frame",
+         [](Bytes& f) {
+             uint32_t o = 200, k = 1;
+             memcpy(&f[0], &o, 4);
+             memcpy(&f[140 + 32 + 4], &k, 4);
+             uint16_t w = 1000, h = 1000;
+             memcpy(&f[140 + 32 + 8], &w, 2);
+             memcpy(&f[140 + 32 + 10], &h, 2);
+         },
+         keErrorCode_NoData},
+        {"left image beyond the sensor",
+         [](Bytes& f) {
+             uint32_t o = 200, k = 1;
+             memcpy(&f[0], &o, 4);
+             memcpy(&f[140 + 32 + 4], &k, 4);
+             uint16_t w = 4000;
+             memcpy(&f[140 + 32 + 8], &w, 2);
+         },
+         keErrorCode_ImageSizeOutOfRange},
     };
     for (const Case& c : cases) {
         Bytes f = MakeLaserFrame(1, 4);

@@ -33,12 +33,12 @@ class CFakeChannel : public IQxDeviceCmdChannel {
 public:
     std::mutex lock;
     std::map<uint32_t, Bytes> regs;
-    std::map<uint32_t, int> regFail;         // address -> code for reads and writes
+    std::map<uint32_t, int> regFail;  // address -> code for reads and writes
     std::map<uint64_t, uint8_t> storage;
-    std::map<uint32_t, int> storageFail;     // area address -> code
+    std::map<uint32_t, int> storageFail;                                    // area address -> code
     std::map<uint32_t, std::function<int(const Bytes&, Bytes*)>> handlers;  // custom command
     std::vector<SCmd> log;
-    std::atomic<int> heartbeatMode{0};       // 0 answer, 1 silent, 2 offline
+    std::atomic<int> heartbeatMode{0};  // 0 answer, 1 silent, 2 offline
     std::vector<IQxSignal*> pendingAcks;
     std::atomic<int> reconnects{0};
 
@@ -89,7 +89,8 @@ public:
             if (heartbeatMode == 2) return keErrorCode_DeviceOffline;
             if (outSignal) {
                 QxKernel::QxCreateSignal(outSignal);
-                if (heartbeatMode == 0) (*outSignal)->Fire();
+                if (heartbeatMode == 0)
+                    (*outSignal)->Fire();
                 else {
                     std::lock_guard<std::mutex> g(lock);
                     pendingAcks.push_back(QxSafeAddRef(*outSignal));

@@ -43,19 +43,22 @@ struct SState {
 
 int DoOp(SState* s) {
     switch (s->c.op) {
-    case EOp::Stop:
-        if (s->c.cb == ECb::Image) return QxLv_StopCapture(s->handle);
-        if (s->c.cb == ECb::MulDevLine) return QxLv_StopMulDeviceAutoDetect(s->mul);
-        return QxLv_StopAutoDetect(s->handle);
-    case EOp::Close: return QxLv_CloseDevice(s->handle);
-    case EOp::EndDetect:
-        if (s->c.cb == ECb::MulDevLine) {
-            QxLvMulDevHandle h = s->mul;
-            return QxLv_EndMultiDeviceDetectLaser(&h);
-        }
-        QxLv_EndDetectLaser(s->handle);
-        return 0;
-    case EOp::Destroy: QxLv_Destroy(); return 0;
+        case EOp::Stop:
+            if (s->c.cb == ECb::Image) return QxLv_StopCapture(s->handle);
+            if (s->c.cb == ECb::MulDevLine) return QxLv_StopMulDeviceAutoDetect(s->mul);
+            return QxLv_StopAutoDetect(s->handle);
+        case EOp::Close:
+            return QxLv_CloseDevice(s->handle);
+        case EOp::EndDetect:
+            if (s->c.cb == ECb::MulDevLine) {
+                QxLvMulDevHandle h = s->mul;
+                return QxLv_EndMultiDeviceDetectLaser(&h);
+            }
+            QxLv_EndDetectLaser(s->handle);
+            return 0;
+        case EOp::Destroy:
+            QxLv_Destroy();
+            return 0;
     }
     return -1;
 }
@@ -162,29 +165,29 @@ TEST_P(CallbackReentry, ConcurrencyCallFromInsideACallbackReturnsAndNeverHangs) 
     if (HasFatalFailure()) return;
     m_state.handle = m_handles[0];
     switch (c.cb) {
-    case ECb::Line:
-    case ECb::Status:
-        ASSERT_EQ(QxLv_BeginDetectLaser(m_state.handle), 0);
-        if (c.cb == ECb::Status) {
-            ASSERT_EQ(QxLv_SetDeviceStatusNotify(m_state.handle, OnStatus, &m_state), 0);
+        case ECb::Line:
+        case ECb::Status:
+            ASSERT_EQ(QxLv_BeginDetectLaser(m_state.handle), 0);
+            if (c.cb == ECb::Status) {
+                ASSERT_EQ(QxLv_SetDeviceStatusNotify(m_state.handle, OnStatus, &m_state), 0);
+            }
+            ASSERT_EQ(QxLv_StartAutoDetectEx(m_state.handle, keResultDataType_Position, 0, OnLine, &m_state), 0);
+            if (c.cb == ECb::Status) {
+                ASSERT_TRUE(Eventually([&] { return m_sims[0]->FramesSent() > 5; }));
+                // A check-error push: the status arrives on the thread that reads the sensor.
+                ASSERT_TRUE(m_sims[0]->PushKind(10003, qxsim::Bytes(8, 0)));
+            }
+            break;
+        case ECb::Image:
+            ASSERT_EQ(QxLv_StartCapture(m_state.handle, OnFrame, &m_state), 0);
+            break;
+        case ECb::MulDevLine: {
+            int code = 1;
+            m_state.mul = QxLv_BeginMultiDeviceDetectLaser(m_handles.data(), 2, &code);
+            ASSERT_NE(m_state.mul, nullptr) << code;
+            ASSERT_EQ(QxLv_StartMulDeviceAutoDetectEx(m_state.mul, keResultDataType_Position, OnLine, &m_state), 0);
+            break;
         }
-        ASSERT_EQ(QxLv_StartAutoDetectEx(m_state.handle, keResultDataType_Position, 0, OnLine, &m_state), 0);
-        if (c.cb == ECb::Status) {
-            ASSERT_TRUE(Eventually([&] { return m_sims[0]->FramesSent() > 5; }));
-            // A check-error push: the status arrives on the thread that reads the sensor.
-            ASSERT_TRUE(m_sims[0]->PushKind(10003, qxsim::Bytes(8, 0)));
-        }
-        break;
-    case ECb::Image:
-        ASSERT_EQ(QxLv_StartCapture(m_state.handle, OnFrame, &m_state), 0);
-        break;
-    case ECb::MulDevLine: {
-        int code = 1;
-        m_state.mul = QxLv_BeginMultiDeviceDetectLaser(m_handles.data(), 2, &code);
-        ASSERT_NE(m_state.mul, nullptr) << code;
-        ASSERT_EQ(QxLv_StartMulDeviceAutoDetectEx(m_state.mul, keResultDataType_Position, OnLine, &m_state), 0);
-        break;
-    }
     }
     ASSERT_TRUE(Eventually([&] { return m_state.done.load(); }, 10000ms)) << "the callback's call never returned";
     const int rc = m_state.rc;

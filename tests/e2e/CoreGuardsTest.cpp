@@ -33,20 +33,49 @@ int Value(std::function<void(int*)> f) {
 std::vector<SGuardCase> Cases() {
     return {
         {"CloseDevice", [](void* h) { return QxLv_CloseDevice(h); }, -60000, -79995},
-        {"SetDeviceStatusNotify", [](void* h) { return QxLv_SetDeviceStatusNotify(h, nullptr, nullptr); }, -60000, -79995},
-        {"SetDeviceStatusNotifyEx", [](void* h) { return QxLv_SetDeviceStatusNotifyEx(h, nullptr, nullptr); }, -60000, -79995},
+        {"SetDeviceStatusNotify", [](void* h) { return QxLv_SetDeviceStatusNotify(h, nullptr, nullptr); }, -60000,
+         -79995},
+        {"SetDeviceStatusNotifyEx", [](void* h) { return QxLv_SetDeviceStatusNotifyEx(h, nullptr, nullptr); }, -60000,
+         -79995},
         {"ReConnectDevice", [](void* h) { return QxLv_ReConnectDevice(h); }, -60000, -79995},
         {"RebootDevice", [](void* h) { return QxLv_RebootDevice(h); }, -60000, -79995},
-        {"GetImageCalibMatrix", [](void* h) { double m[16]; return QxLv_GetImageCalibMatrix(h, m); }, -79995, -79995},
-        {"GetFixDisparity", [](void* h) { int v; return QxLv_GetFixDisparity(h, &v); }, -79995, -79995},
+        {"GetImageCalibMatrix",
+         [](void* h) {
+             double m[16];
+             return QxLv_GetImageCalibMatrix(h, m);
+         },
+         -79995, -79995},
+        {"GetFixDisparity",
+         [](void* h) {
+             int v;
+             return QxLv_GetFixDisparity(h, &v);
+         },
+         -79995, -79995},
         {"EnableCalibROI", [](void* h) { return QxLv_EnableCalibROI(h, 1); }, -60000, -79995},
-        {"IsEnableCalibROI", [](void* h) { return Value([h](int* e) { QxLv_IsEnableCalibROI(h, e); }); }, -60000, -79995},
-        {"GetEyeImage", [](void* h) { SQxLvImageData* l = nullptr; return QxLv_GetEyeImage(h, &l, nullptr, 0); }, -60000, -79995},
+        {"IsEnableCalibROI", [](void* h) { return Value([h](int* e) { QxLv_IsEnableCalibROI(h, e); }); }, -60000,
+         -79995},
+        {"GetEyeImage",
+         [](void* h) {
+             SQxLvImageData* l = nullptr;
+             return QxLv_GetEyeImage(h, &l, nullptr, 0);
+         },
+         -60000, -79995},
         {"StartCapture", [](void* h) { return QxLv_StartCapture(h, nullptr, nullptr); }, -60000, -79995},
         {"IsCapturing", [](void* h) { return Value([h](int* e) { QxLv_IsCapturing(h, e); }); }, -60000, -79995},
         {"StopCapture", [](void* h) { return QxLv_StopCapture(h); }, -60000, -79995},
-        {"GetVersion", [](void* h) { SQxLvVersionInfo v; return QxLv_GetVersion(h, &v); }, -60000, -59995},
-        {"GetDeviceInfo", [](void* h) { SQxLvNubraInfo i{}; i.nSize = 492; return QxLv_GetDeviceInfo(h, &i); }, -60000, -59995},
+        {"GetVersion",
+         [](void* h) {
+             SQxLvVersionInfo v;
+             return QxLv_GetVersion(h, &v);
+         },
+         -60000, -59995},
+        {"GetDeviceInfo",
+         [](void* h) {
+             SQxLvNubraInfo i{};
+             i.nSize = 492;
+             return QxLv_GetDeviceInfo(h, &i);
+         },
+         -60000, -59995},
     };
 }
 }  // namespace

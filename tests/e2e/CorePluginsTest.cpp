@@ -129,9 +129,9 @@ TEST(CorePlugins, PresentOpenChoosesFactoryBySensorCode) {
     // Closing one of two handles on a device closes it for both.
     EXPECT_EQ(QxLv_CloseDevice(again), 0);
     EXPECT_EQ(QxLv_GetAllOpenDevice(nullptr, &n), 0);
-    EXPECT_EQ(n, 3);  // the smart camera went, the unseen one came
+    EXPECT_EQ(n, 3);                                     // the smart camera went, the unseen one came
     EXPECT_EQ(ModelOf(open[1]), "QxCreateSmartDevice");  // the handle still holds its device
-    EXPECT_EQ(QxLv_CloseDevice(open[1]), 0);  // only frees the handle
+    EXPECT_EQ(QxLv_CloseDevice(open[1]), 0);             // only frees the handle
     EXPECT_EQ(QxLv_CloseDevice(open[0]), 0);
     QxLv_Destroy();  // closes the rest
     unsetenv("QXLV_PLUGIN_DIR");

@@ -66,7 +66,8 @@ TEST_F(Integrator, BadValuesAreRefused) {
     EXPECT_EQ(QxLv_StopAutoDetect(m_handle), 0);
 
     // The frame rate: the sensor reports the range it takes.
-    for (int rate : {-1, 0, 8001, 70000}) EXPECT_EQ(QxLv_SetFrameRate(m_handle, rate), keErrorCode_InvalidParam) << rate;
+    for (int rate : {-1, 0, 8001, 70000})
+        EXPECT_EQ(QxLv_SetFrameRate(m_handle, rate), keErrorCode_InvalidParam) << rate;
     int rate = 0;
     for (int good : {1, 500, 5000}) {
         EXPECT_EQ(QxLv_SetFrameRate(m_handle, good), 0) << good;

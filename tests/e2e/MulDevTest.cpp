@@ -40,11 +40,11 @@ struct SQxLines {
 
 // Starts continuous detection; false (test skipped) while the capture engine
 // of this build serves no data sources.
-#define QX_START_OR_SKIP(tool, lines)                                                                      \
-    do {                                                                                                   \
+#define QX_START_OR_SKIP(tool, lines)                                                                     \
+    do {                                                                                                  \
         const int rc_ = QxLv_StartMulDeviceAutoDetectEx(tool, keResultDataType_Position, OnLine, &lines); \
-        if (rc_ == keErrorCode_NotSupported) GTEST_SKIP() << "capture engine serves no data sources";      \
-        ASSERT_EQ(rc_, 0);                                                                                 \
+        if (rc_ == keErrorCode_NotSupported) GTEST_SKIP() << "capture engine serves no data sources";     \
+        ASSERT_EQ(rc_, 0);                                                                                \
     } while (0)
 
 int OnLine(EQxResultDataType type, SQxLaserLineData* line, void* user) {

@@ -30,7 +30,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kTimeScale = 20;
 constexpr auto kPeriod = std::chrono::milliseconds(3000 / kTimeScale);  // heartbeat and reconnect period
-constexpr auto kSlack = 1500ms;                                          // a loaded machine's delays
+constexpr auto kSlack = 1500ms;                                         // a loaded machine's delays
 
 // qxlv-sim as a child process on one loopback address.
 class CSimProcess {

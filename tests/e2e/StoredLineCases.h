@@ -20,10 +20,14 @@ struct SStoredLineCase {
 
 inline const char* StoredLineName(EStoredLine k) {
     switch (k) {
-    case EStoredLine::ErasedFF: return "ErasedFF";
-    case EStoredLine::Erased00: return "Erased00";
-    case EStoredLine::Cleared: return "Cleared";
-    case EStoredLine::Valid: return "Valid";
+        case EStoredLine::ErasedFF:
+            return "ErasedFF";
+        case EStoredLine::Erased00:
+            return "Erased00";
+        case EStoredLine::Cleared:
+            return "Cleared";
+        case EStoredLine::Valid:
+            return "Valid";
     }
     return "?";
 }

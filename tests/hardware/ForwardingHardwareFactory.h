@@ -18,7 +18,8 @@ public:
                          IQxRGBCamera** o) override {
         return real->CreateRGBCamera(c, s, d, o);
     }
-    bool CreateLaserAlgo(IQxDeviceCmdChannel* c, IQxLumotrixDevice* d, uint32_t cap, IQxHardwareLaserAlgo** o) override {
+    bool CreateLaserAlgo(IQxDeviceCmdChannel* c, IQxLumotrixDevice* d, uint32_t cap,
+                         IQxHardwareLaserAlgo** o) override {
         return real->CreateLaserAlgo(c, d, cap, o);
     }
     bool CreateStatusInfo(IQxDeviceCmdChannel* c, IQxLumotrixDevice* d, IQxHardwareStatusInfo** o) override {

@@ -73,31 +73,31 @@ TEST_F(LumoDeviceSim, OpenReadsTheDocumentedSequence) {
     ASSERT_EQ(dev->Open(nullptr), 0);
     const uint32_t R = 1, W = 2;
     const std::vector<std::pair<uint32_t, uint32_t>> expected = {
-        {R, 0x200018},                                  // stream running
-        {R, 0x210000}, {R, 0x210010}, {R, 0x210020},    // phases
-        {R, 0x10002C},                                  // image mode (fatal)
-        {R, 0x400014},                                  // frame rate (fatal)
-        {R, 0x100034},                                  // capability
-        {R, 0x400140},                                  // bin mode
-        {R, 0x300000}, {R, 0x300080},                   // Q matrix (fatal), fixed disparity
-        {R, 0x700000}, {R, 0x100090},                   // project type, calibration ROI switch
-        {R, 0x600088},                                  // calibration matrix
-        {R, 0x710004}, {R, 0x71002C}, {R, 0x710030}, {R, 0x710034},
-        {R, 0x400214},                                  // ROI block (0x400000 only when this fails)
-        {R, 0x40030C}, {R, 0x400314}, {R, 0x400318},    // side capture, low exposure
-        {R, 0x100214},                                  // encoder time factor
-        {W, 0x10008C},                                  // frame-head report
-        {R, 0x700004}, {R, 0x700008},                   // head lengths (after a good write)
-        {R, 0x100078},                                  // frame-id mode
-        {R, 0x400160},                                  // colour rotation
-        {R, 0x520008},                                  // laser light level range (laser light object)
-        {R, 0x52100C},                                  // strobe on? (strobe object times it)
-        {R, 0x300084},                                  // reference 3D (debug query failed first)
-        {W, 0x100220},                                  // reset encoder
-        {R, 0x120014},                                  // capture mode
-        {W, 0x40031C},                                  // multi-rate HDR
-        {R, 0x120018},                                  // feature record
-        {R, 0x12001C}, {R, 0x120020}, {R, 0x120024},    // trigger delay, time stamp
+        {R, 0x200018},                                // stream running
+        {R, 0x210000}, {R, 0x210010}, {R, 0x210020},  // phases
+        {R, 0x10002C},                                // image mode (fatal)
+        {R, 0x400014},                                // frame rate (fatal)
+        {R, 0x100034},                                // capability
+        {R, 0x400140},                                // bin mode
+        {R, 0x300000}, {R, 0x300080},                 // Q matrix (fatal), fixed disparity
+        {R, 0x700000}, {R, 0x100090},                 // project type, calibration ROI switch
+        {R, 0x600088},                                // calibration matrix
+        {R, 0x710004}, {R, 0x71002C}, {R, 0x710030},
+        {R, 0x710034}, {R, 0x400214},                 // ROI block (0x400000 only when this fails)
+        {R, 0x40030C}, {R, 0x400314}, {R, 0x400318},  // side capture, low exposure
+        {R, 0x100214},                                // encoder time factor
+        {W, 0x10008C},                                // frame-head report
+        {R, 0x700004}, {R, 0x700008},                 // head lengths (after a good write)
+        {R, 0x100078},                                // frame-id mode
+        {R, 0x400160},                                // colour rotation
+        {R, 0x520008},                                // laser light level range (laser light object)
+        {R, 0x52100C},                                // strobe on? (strobe object times it)
+        {R, 0x300084},                                // reference 3D (debug query failed first)
+        {W, 0x100220},                                // reset encoder
+        {R, 0x120014},                                // capture mode
+        {W, 0x40031C},                                // multi-rate HDR
+        {R, 0x120018},                                // feature record
+        {R, 0x12001C}, {R, 0x120020}, {R, 0x120024},  // trigger delay, time stamp
     };
     std::vector<std::pair<uint32_t, uint32_t>> got = RegisterLog();
     // The reference point comes from the debug interface when it answers.
@@ -313,10 +313,12 @@ TEST_F(LumoDeviceSim, ConcurrencySwingStreamWithGapsLossesAndResends) {
     });
     for (int i = 0; i < 10; ++i) sim->SendFrames(20);
     // A frame reported gone is passed at the next frame: keep them coming.
-    EXPECT_TRUE(qxtest::WaitUntil([&] {
-        sim->SendFrames(1);
-        return cb.Count() >= 199;
-    }, 8000, 20));
+    EXPECT_TRUE(qxtest::WaitUntil(
+        [&] {
+            sim->SendFrames(1);
+            return cb.Count() >= 199;
+        },
+        8000, 20));
     done = true;
     reader.join();
     EXPECT_EQ(dev->EndGetAutoDetect(), 0);

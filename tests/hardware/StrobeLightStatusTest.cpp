@@ -215,8 +215,8 @@ struct WireRow {
     Bytes tail;    // payload after the address word
     Bytes preset;  // register content before the call
     Res (*op)(Ctx&);
-    Res ok;        // the sensor accepts
-    Res failed;    // the sensor answers kSimError
+    Res ok;      // the sensor accepts
+    Res failed;  // the sensor answers kSimError
 };
 
 const Bytes None;
@@ -224,19 +224,45 @@ const Res kOk{0, 0};
 const Res kFail{kSimError, 0};
 
 // Flag getters: the byte always written (0 after a failure) or only on success (7 stays).
-#define FLAG_ALWAYS(op_, addr) \
-    {#op_, RD, addr, None, LE32({0x301}), [](Ctx& c) { uint8_t v = 7; int rc = c.s->op_(v); return Res{rc, v}; }, {0, 1}, {kSimError, 0}}
-#define FLAG_ON_SUCCESS(obj, op_, addr) \
-    {#op_, RD, addr, None, LE32({0x301}), [](Ctx& c) { uint8_t v = 7; int rc = c.obj->op_(v); return Res{rc, v}; }, {0, 1}, {kSimError, 7}}
+#define FLAG_ALWAYS(op_, addr)                                                                                         \
+    {                                                                                                                  \
+#op_, RD, addr, None, LE32({0x301}), [](Ctx& c) { uint8_t v = 7; int rc = c.s->op_(v); return Res{rc, v}; }, {0, 1}, { \
+            kSimError, 0                                                                                               \
+        }                                                                                                              \
+    }
+#define FLAG_ON_SUCCESS(obj, op_, addr)                                                                                  \
+    {                                                                                                                    \
+#op_, RD, addr, None, LE32({0x301}), [](Ctx& c) { uint8_t v = 7; int rc = c.obj->op_(v); return Res{rc, v}; }, {0, 1}, { \
+            kSimError, 7                                                                                                 \
+        }                                                                                                                \
+    }
 // Flag setters: the byte zero-extended to 32 bits.
-#define FLAG_SET(obj, op_, addr) \
-    {#op_, WR, addr, LE32({0xFF}), None, [](Ctx& c) { return Res{c.obj->op_(0xFF), 0}; }, kOk, kFail}
-#define U32_SET(op_, addr) \
-    {#op_, WR, addr, LE32({0x12345678}), None, [](Ctx& c) { return Res{c.s->op_(0x12345678u), 0}; }, kOk, kFail}
-#define CHIP_INFO(kind, addr) \
-    {"QueryChipInfo" #kind, RD, addr, None, F32s({1, 2, 3}), [](Ctx& c) { float a = 9, b = 9, d = 9; int rc = c.i->QueryChipInfo(keDevChipInfo_Kind##kind, a, b, d); return Res{rc, int64_t(a + b + d)}; }, {0, 6}, {kSimError, 27}}
-#define U32_GET(op_, addr) \
-    {#op_, RD, addr, None, LE32({0xABCDEF01}), [](Ctx& c) { uint32_t v = 9; int rc = c.s->op_(v); return Res{rc, v}; }, {0, 0xABCDEF01}, {kSimError, 9}}
+#define FLAG_SET(obj, op_, addr)                                                                         \
+    {                                                                                                    \
+#op_, WR, addr, LE32({0xFF}), None, [](Ctx & c) { return Res{c.obj->op_(0xFF), 0}; }, kOk, kFail \
+    }
+#define U32_SET(op_, addr)                                                                                          \
+    {                                                                                                               \
+#op_, WR, addr, LE32({0x12345678}), None, [](Ctx & c) { return Res{c.s->op_(0x12345678u), 0}; }, kOk, kFail \
+    }
+#define CHIP_INFO(kind, addr)                                                   \
+    {                                                                           \
+        "QueryChipInfo" #kind, RD, addr, None, F32s({1, 2, 3}),                 \
+            [](Ctx& c) {                                                        \
+                float a = 9, b = 9, d = 9;                                      \
+                int rc = c.i->QueryChipInfo(keDevChipInfo_Kind##kind, a, b, d); \
+                return Res{rc, int64_t(a + b + d)};                             \
+            },                                                                  \
+            {0, 6}, {                                                           \
+            kSimError, 27                                                       \
+        }                                                                       \
+    }
+#define U32_GET(op_, addr)                                                                                                            \
+    {                                                                                                                                 \
+#op_, RD, addr, None, LE32({0xABCDEF01}), [](Ctx& c) { uint32_t v = 9; int rc = c.s->op_(v); return Res{rc, v}; }, {0, 0xABCDEF01}, { \
+            kSimError, 9                                                                                                              \
+        }                                                                                                                             \
+    }
 
 // clang-format off
 const WireRow kRows[] = {
@@ -471,8 +497,12 @@ TEST_F(LightsTest, Ch3FrequencyRange) {
     struct {
         uint32_t freq;
         int rc;
-    } cases[] = {{9, keErrorCode_InvalidParam}, {10, 0}, {50000, 0}, {50001, keErrorCode_InvalidParam},
-                 {0, keErrorCode_InvalidParam}, {0xFFFFFFFF, keErrorCode_InvalidParam}};
+    } cases[] = {{9, keErrorCode_InvalidParam},
+                 {10, 0},
+                 {50000, 0},
+                 {50001, keErrorCode_InvalidParam},
+                 {0, keErrorCode_InvalidParam},
+                 {0xFFFFFFFF, keErrorCode_InvalidParam}};
     for (auto& c : cases) {
         EXPECT_EQ(strobe->SetCh3Freq(c.freq), c.rc) << c.freq;
     }
@@ -488,7 +518,10 @@ TEST_F(LightsTest, StrobeTimeRatio) {
     struct {
         uint32_t exposure, fps;
         float ratio;
-    } cases[] = {{1000, 500, 50.0f}, {100000, 500, 100.0f}, {0, 500, 0.0f}, {123, 100, 1.23f},
+    } cases[] = {{1000, 500, 50.0f},
+                 {100000, 500, 100.0f},
+                 {0, 500, 0.0f},
+                 {123, 100, 1.23f},
                  {0x80000000u, 2, 100.0f} /* product beyond 32 bits */};
     for (auto& c : cases) {
         ASSERT_TRUE(sim->SetRegister(0x400018, LE32({c.exposure})));
@@ -597,10 +630,10 @@ TEST_F(LightsTest, AutomaticSwitchOffRepeatsEveryDelay) {
         return WritesOf(0x52100C).size();
     };
     EXPECT_EQ(passAfter(119), 0u);
-    EXPECT_EQ(passAfter(1), 1u);   // t + 2 min
-    EXPECT_EQ(passAfter(0), 1u);   // the same minute: nothing more
+    EXPECT_EQ(passAfter(1), 1u);  // t + 2 min
+    EXPECT_EQ(passAfter(0), 1u);  // the same minute: nothing more
     EXPECT_EQ(passAfter(119), 1u);
-    EXPECT_EQ(passAfter(1), 2u);   // t + 4 min
+    EXPECT_EQ(passAfter(1), 2u);  // t + 4 min
     EXPECT_EQ(WritesOf(0x52100C), (std::vector<Bytes>{off, off}));
     EXPECT_EQ(sim->GetRegister(0x52100C), off);
 

@@ -49,10 +49,11 @@ TEST(LogLevel, EachLevelShowsItsLinesOnStderr) {
         });
         const int shown = *env ? atoi(env) : 2;
         for (int level = 1; level <= 4; ++level)
-            EXPECT_EQ(out.find(std::string(tags[level - 1]) + " line of level " + std::to_string(level)) !=
-                          std::string::npos,
-                      level <= shown)
-                << "QXLV_LOG_LEVEL=" << env << " level " << level << ":\n" << out;
+            EXPECT_EQ(
+                out.find(std::string(tags[level - 1]) + " line of level " + std::to_string(level)) != std::string::npos,
+                level <= shown)
+                << "QXLV_LOG_LEVEL=" << env << " level " << level << ":\n"
+                << out;
     }
     unsetenv("QXLV_LOG_LEVEL");
     QxLogUtils::g_nMaxLevel = old;

@@ -104,7 +104,7 @@ TEST(RandomMemPool, BlockOutlivesThePool) {
         ASSERT_TRUE(pool->QueryBlock(64, &b));
     }
     SQxLockMemory m = Lock(b);
-    memset(m.data, 1, m.size);  // still valid (ASan checks)
+    memset(m.data, 1, m.size);    // still valid (ASan checks)
     EXPECT_EQ(b->Release(), 1u);  // goes to the closed pool, which frees it
 }
 
@@ -150,8 +150,8 @@ TEST(Surface, BytesPerPixelAndChannels) {
     struct Case {
         uint32_t type, bpp;
         uint8_t channels;
-    } cases[] = {{keLvImageType_Mono8, 1, 1},  {keLvImageType_RGB24, 3, 3},  {keLvImageType_BGR24, 3, 3},
-                 {keLvImageType_BayerRG, 1, 1}, {keLvImageType_RGBA32, 4, 4}, {keLvImageType_Mono16, 2, 1},
+    } cases[] = {{keLvImageType_Mono8, 1, 1},   {keLvImageType_RGB24, 3, 3},   {keLvImageType_BGR24, 3, 3},
+                 {keLvImageType_BayerRG, 1, 1}, {keLvImageType_RGBA32, 4, 4},  {keLvImageType_Mono16, 2, 1},
                  {keLvImageType_YUV422, 2, 2},  {keLvImageType_Unknown, 0, 0}, {99, 0, 0}};
     for (const auto& c : cases) {
         EXPECT_EQ(QxImageBytesPerPixel(c.type), c.bpp) << c.type;
@@ -196,13 +196,11 @@ TEST(Surface, CustomSurfaceMustFitItsBlock) {
         uint32_t offset, w, h, type, pitch;
         bool ok;
     } cases[] = {
-        {0, 10, 10, keLvImageType_Mono8, 0, true},    // exactly the block
-        {0, 10, 11, keLvImageType_Mono8, 0, false},   // one row too many
-        {10, 10, 9, keLvImageType_Mono8, 0, true},
-        {10, 10, 10, keLvImageType_Mono8, 0, false},  // runs past the end
-        {0, 5, 5, keLvImageType_Mono8, 20, true},
-        {0, 5, 6, keLvImageType_Mono8, 20, false},
-        {0, 5, 5, keLvImageType_RGB24, 10, false},    // pitch below a row
+        {0, 10, 10, keLvImageType_Mono8, 0, true},                                                  // exactly the block
+        {0, 10, 11, keLvImageType_Mono8, 0, false},                                                 // one row too many
+        {10, 10, 9, keLvImageType_Mono8, 0, true},    {10, 10, 10, keLvImageType_Mono8, 0, false},  // runs past the end
+        {0, 5, 5, keLvImageType_Mono8, 20, true},     {0, 5, 6, keLvImageType_Mono8, 20, false},
+        {0, 5, 5, keLvImageType_RGB24, 10, false},  // pitch below a row
         {0, 10, 10, keLvImageType_Unknown, 0, false},
     };
     for (const auto& c : cases) {

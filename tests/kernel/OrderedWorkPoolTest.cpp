@@ -78,7 +78,7 @@ TEST(OrderedWorkPool, ConcurrencyOutOfOrderFinishesComeBackInOrder) {
             it.seq = next;
             it.delayUs = 50 * (8 - next % 8);  // later items are quicker
             it.done = false;
-            const bool run = next % 10 != 9;   // every tenth has nothing to run
+            const bool run = next % 10 != 9;  // every tenth has nothing to run
             pool.Submit(slot, run);
             ++next;
         }

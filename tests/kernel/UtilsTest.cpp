@@ -28,7 +28,7 @@ TEST(VerifyUtils, Crc16ModbusKnownValues) {
         {"123456789", 0xFFFF, 0x4B37},
         {"", 0xFFFF, 0xFFFF},
         {std::string("\x01\x03\x00\x00\x00\x01", 6), 0xFFFF, 0x0A84},  // MODBUS read request, sent as 84 0A
-        {"123456789", 0x0000, 0xBB3D},                                    // CRC-16/ARC: same polynomial, start 0
+        {"123456789", 0x0000, 0xBB3D},                                 // CRC-16/ARC: same polynomial, start 0
     };
     for (const auto& c : cases)
         EXPECT_EQ(QxVerifyUtils::CalcCRC16(c.bytes.data(), c.bytes.size(), c.init), c.want) << c.bytes;
@@ -68,8 +68,8 @@ TEST(StringUtils, QxStrcpyFillsTheField) {
         const char* want;  // exactly `size` bytes
     } cases[] = {
         {"ab", 4, "ab\0\0"},
-        {"abcd", 4, "abcd"},     // full width: no terminator
-        {"abcdef", 4, "abcd"},   // cut to the field
+        {"abcd", 4, "abcd"},    // full width: no terminator
+        {"abcdef", 4, "abcd"},  // cut to the field
         {"", 3, "\0\0\0"},
     };
     for (const auto& c : cases) {

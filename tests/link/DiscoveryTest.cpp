@@ -31,7 +31,8 @@ TEST(Discovery, DeviceListFileFindsSimulatedSensors) {
     ASSERT_TRUE(sim2 && sim3);
     CTempDir dir;
     // Entry 1 is missing: entries 0 and 2 are still queried.
-    std::string path = dir.Write("DeviceList.ini", "; sensors\n[Global]\nDeviceCount=3\nDevice0=127.0.0.2\r\nDevice2=127.0.0.3\n");
+    std::string path =
+        dir.Write("DeviceList.ini", "; sensors\n[Global]\nDeviceCount=3\nDevice0=127.0.0.2\r\nDevice2=127.0.0.3\n");
     QxGlobalSetting::SetDeviceList(path.c_str());
     auto pool = MakePool();
     auto e = MakeEnum(pool.get());
@@ -96,11 +97,11 @@ TEST(Discovery, DeviceListFileTable) {
         const char* text;
         std::vector<std::string> ips;
     } cases[] = {
-        {"DeviceCount=1\nDevice0=127.0.0.2\n", {}},                             // no [Global]
-        {"[Global]\nDevice0=127.0.0.2\n", {}},                                  // no count
+        {"DeviceCount=1\nDevice0=127.0.0.2\n", {}},  // no [Global]
+        {"[Global]\nDevice0=127.0.0.2\n", {}},       // no count
         {"[Global]\nDeviceCount=2\nDevice1=127.0.0.5\nDevice0=127.0.0.4\n", {"127.0.0.4", "127.0.0.5"}},
         {"[Global]\nDeviceCount=2\nDevice0=../../x\nDevice1= 127.0.0.6 \n", {"127.0.0.6"}},  // no address: left out
-        {"Device0=127.0.0.9\n[Global]\nDeviceCount=1\n", {}},                   // entries before [Global] are not read
+        {"Device0=127.0.0.9\n[Global]\nDeviceCount=1\n", {}},  // entries before [Global] are not read
     };
     for (auto& c : cases) {
         std::string path = dir.Write("list.ini", c.text);
@@ -150,8 +151,7 @@ TEST(Discovery, RepliesAreCheckedAgainstTheirSender) {
     EXPECT_EQ(log.Count("Ignored"), 1);
     // Truncated replies are refused, whatever length they claim.
     _qxstrcpy(host.szIP, sizeof(host.szIP), "127.25.30.1");
-    for (size_t n : {0ul, 35ul, 36ul, 100ul, r.size() - 3})
-        e->OnReceiveMsg(r.data(), int(n), host, OtherCard(1), msg);
+    for (size_t n : {0ul, 35ul, 36ul, 100ul, r.size() - 3}) e->OnReceiveMsg(r.data(), int(n), host, OtherCard(1), msg);
     EXPECT_EQ(e->GetAllDeviceInfo(nullptr, 0), 0);
     // The same sensor answering on two cards is listed once, with the first card.
     e->OnReceiveMsg(r.data(), int(r.size()), host, OtherCard(1), msg);
@@ -188,7 +188,9 @@ TEST(Discovery, DeviceListEntryAnnouncingAnotherAddressIsRefused) {
         std::vector<SQxLvEyeDeviceInfoEx> found;
         e->GetAllDeviceInfo(found);
         ASSERT_EQ(found.size(), c.found);
-        if (c.found) EXPECT_STREQ(found[0].szEthIP, "127.88.1.1");
+        if (c.found) {
+            EXPECT_STREQ(found[0].szEthIP, "127.88.1.1");
+        }
         EXPECT_EQ(log.Count("Announces 127.88.1.99, Refused"), c.found ? 0 : 1);
     }
 }

@@ -47,7 +47,9 @@ inline std::unique_ptr<qxsim::SimSensor> StartSim(const std::string& ip, double 
     }
 }
 
-inline std::vector<uint8_t> U32Bytes(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; }
+inline std::vector<uint8_t> U32Bytes(uint32_t v) {
+    return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+}
 
 // One TCP frame of the sensor protocol, built here independently.
 inline std::vector<uint8_t> Frame(uint32_t type, uint32_t command, uint32_t seq, const std::vector<uint8_t>& payload) {
@@ -126,9 +128,13 @@ private:
             }
             buf.insert(buf.end(), tmp, tmp + n);
             while (buf.size() >= 24) {
-                uint32_t len = uint32_t(buf[4]) | uint32_t(buf[5]) << 8 | uint32_t(buf[6]) << 16 | uint32_t(buf[7]) << 24;
+                uint32_t len =
+                    uint32_t(buf[4]) | uint32_t(buf[5]) << 8 | uint32_t(buf[6]) << 16 | uint32_t(buf[7]) << 24;
                 if (buf.size() < len || len < 24) break;
-                auto w = [&](size_t o) { return uint32_t(buf[o]) | uint32_t(buf[o + 1]) << 8 | uint32_t(buf[o + 2]) << 16 | uint32_t(buf[o + 3]) << 24; };
+                auto w = [&](size_t o) {
+                    return uint32_t(buf[o]) | uint32_t(buf[o + 1]) << 8 | uint32_t(buf[o + 2]) << 16 |
+                           uint32_t(buf[o + 3]) << 24;
+                };
                 SRequest r{w(8), w(12), w(16), std::vector<uint8_t>(buf.begin() + 20, buf.begin() + len - 4)};
                 buf.erase(buf.begin(), buf.begin() + len);
                 Send(m_script(r));

@@ -23,13 +23,14 @@ public:
         host = "qxlh" + id, sensor = "qxls" + id;
         std::string va = "qxva" + id, vb = "qxvb" + id;
         m_ok = Shell("ip netns add " + host) && Shell("ip netns add " + sensor) &&
-               Shell("ip link add " + va + " type veth peer name " + vb) && Shell("ip link set " + va + " netns " + host) &&
-               Shell("ip link set " + vb + " netns " + sensor) &&
+               Shell("ip link add " + va + " type veth peer name " + vb) &&
+               Shell("ip link set " + va + " netns " + host) && Shell("ip link set " + vb + " netns " + sensor) &&
                // The sensor's card carries the MAC the simulated sensor announces.
                Shell("ip -n " + sensor + " link set " + vb + " address 02:51:58:d5:07:02") &&
                Shell("ip -n " + host + " addr add 10.213.7.1/24 dev " + va) &&
-               Shell("ip -n " + sensor + " addr add 10.213.7.2/24 dev " + vb) && Shell("ip -n " + host + " link set lo up") &&
-               Shell("ip -n " + sensor + " link set lo up") && Shell("ip -n " + host + " link set " + va + " up") &&
+               Shell("ip -n " + sensor + " addr add 10.213.7.2/24 dev " + vb) &&
+               Shell("ip -n " + host + " link set lo up") && Shell("ip -n " + sensor + " link set lo up") &&
+               Shell("ip -n " + host + " link set " + va + " up") &&
                Shell("ip -n " + sensor + " link set " + vb + " up");
     }
     ~CNamespacePair() {
@@ -40,12 +41,14 @@ public:
     // Runs fn on a thread inside the namespace; sockets made there stay in it.
     template <class Fn>
     auto In(const std::string& ns, Fn fn) {
-        return std::async(std::launch::async, [ns, fn]() mutable {
-            int fd = open(("/var/run/netns/" + ns).c_str(), O_RDONLY | O_CLOEXEC);
-            bool entered = fd >= 0 && setns(fd, CLONE_NEWNET) == 0;
-            if (fd >= 0) close(fd);
-            return fn(entered);
-        }).get();
+        return std::async(std::launch::async,
+                          [ns, fn]() mutable {
+                              int fd = open(("/var/run/netns/" + ns).c_str(), O_RDONLY | O_CLOEXEC);
+                              bool entered = fd >= 0 && setns(fd, CLONE_NEWNET) == 0;
+                              if (fd >= 0) close(fd);
+                              return fn(entered);
+                          })
+            .get();
     }
     std::string host, sensor;
 
@@ -101,7 +104,8 @@ TEST(NamespaceBroadcast, FindsAndReaddressesASensorByBroadcast) {
         const uint8_t ip[4] = {10, 213, 7, 50}, mask[4] = {255, 255, 255, 0}, gw[4] = {10, 213, 7, 1};
         auto t0 = std::chrono::steady_clock::now();
         EXPECT_EQ(cfg->ConfigEthernetEye(rec, ip, mask, gw), 0);
-        EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count(), 1000);
+        EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count(),
+                  1000);
         qxsim::IpSettings now = sim->AddressSettings();
         EXPECT_EQ(std::memcmp(now.addr, ip, 4), 0);
         EXPECT_EQ(std::memcmp(now.gateway, gw, 4), 0);

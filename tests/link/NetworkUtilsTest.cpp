@@ -12,9 +12,12 @@ TEST(NetworkUtils, IPTextToBytes) {
         bool ok;
         uint8_t ip[4];
     } cases[] = {
-        {"192.168.1.10", true, {192, 168, 1, 10}}, {"192.168.1.300", true, {192, 168, 1, 44}},
-        {"10.1", true, {10, 1, 0, 0}},             {"", true, {0, 0, 0, 0}},
-        {"1.2.3.4.5", false, {}},                  {"1.2.a.4", false, {}},
+        {"192.168.1.10", true, {192, 168, 1, 10}},
+        {"192.168.1.300", true, {192, 168, 1, 44}},
+        {"10.1", true, {10, 1, 0, 0}},
+        {"", true, {0, 0, 0, 0}},
+        {"1.2.3.4.5", false, {}},
+        {"1.2.a.4", false, {}},
         {"1.2.3.-4", false, {}},
     };
     for (auto& c : cases) {
@@ -36,7 +39,7 @@ TEST(NetworkUtils, MACTextToBytes) {
     struct SCase {
         const char* text;
         bool ok;
-    } cases[] = {{"00:11:22:33:44:55", true}, {"aA:bB:cC:dD:eE:fF", true}, {"00:11:22:33:44:5", false},
+    } cases[] = {{"00:11:22:33:44:55", true},  {"aA:bB:cC:dD:eE:fF", true},  {"00:11:22:33:44:5", false},
                  {"00-11-22-33-44-55", false}, {"00:11:22:33:44:5g", false}, {"00:11:22:33:44:555", false}};
     for (auto& c : cases) {
         uint8_t mac[6];

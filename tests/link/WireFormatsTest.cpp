@@ -10,10 +10,10 @@ namespace {
 // A 68-byte information header built here from the layout.
 std::vector<uint8_t> InfoHeader() {
     std::vector<uint8_t> p(68, 0);
-    p[4] = 3;                                   // hardware version
-    std::memcpy(&p[8], "V1.2.3", 6);            // version text
-    p[40] = 0x00, p[41] = 0x08;                 // width 2048
-    p[42] = 0x00, p[43] = 0x04;                 // height 1024
+    p[4] = 3;                         // hardware version
+    std::memcpy(&p[8], "V1.2.3", 6);  // version text
+    p[40] = 0x00, p[41] = 0x08;       // width 2048
+    p[42] = 0x00, p[43] = 0x04;       // height 1024
     const uint8_t ip[4] = {127, 25, 0, 9}, mac[6] = {2, 0x51, 0x58, 0, 0, 9};
     std::memcpy(&p[45], ip, 4);
     std::memcpy(&p[49], mac, 6);
@@ -146,13 +146,14 @@ TEST(WireFormats, BareInfoHeaderGivesDefaultsAndTheSerialAsId) {
 TEST(WireFormats, ExtensionTagsFillTheRecord) {
     CLinkLog log;
     std::vector<uint8_t> id = {'A', 'B', 'C', 'D', '/', '.', '.', '1', '2', '3', '4', '5', '6', '7', '8', '9'};
-    auto p = WithExtension(true, {{1, U32Bytes(0x00100202)},
-                                  {2, U32Bytes(22)},
-                                  {16, {'t', 'a', 'g'}},
-                                  {32, U32Bytes(1)},
-                                  {999, std::vector<uint8_t>(100, 1)},  // unknown and long: skipped
-                                  {64, U32Bytes(64)},
-                                  {128, id}},
+    auto p = WithExtension(true,
+                           {{1, U32Bytes(0x00100202)},
+                            {2, U32Bytes(22)},
+                            {16, {'t', 'a', 'g'}},
+                            {32, U32Bytes(1)},
+                            {999, std::vector<uint8_t>(100, 1)},  // unknown and long: skipped
+                            {64, U32Bytes(64)},
+                            {128, id}},
                            5);  // the count claims more than there is
     SQxLvEyeDeviceInfoEx info{};
     ASSERT_TRUE(U::FillDeviceInfo(p.data(), uint32_t(p.size()), Card(), info));

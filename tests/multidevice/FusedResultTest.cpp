@@ -18,7 +18,7 @@ struct Fixture : ::testing::Test {
     void TearDown() override { QxSafeRelease(&pool); }
     // Pairs over blocks; device pointers are only compared, never called.
     CQxLumoDetectMulDevLaserResult* Make(std::vector<CFakeBlock*> blocks, std::vector<bool> matrix, int type = 0,
-                                        IQxRandomMemBlockPool* p = reinterpret_cast<IQxRandomMemBlockPool*>(1)) {
+                                         IQxRandomMemBlockPool* p = reinterpret_cast<IQxRandomMemBlockPool*>(1)) {
         std::vector<SQxBlockResultPair> pairs;
         for (size_t i = 0; i < blocks.size(); ++i) {
             SQxBlockResultPair pr;
@@ -31,9 +31,9 @@ struct Fixture : ::testing::Test {
             pairs.push_back(pr);
         }
         IQxDetectResult* r = nullptr;
-        EXPECT_TRUE(CQxLumoDetectMulDevLaserResult::CreateInstance(
-            p == reinterpret_cast<IQxRandomMemBlockPool*>(1) ? pool : p, pairs, 1, 0,
-            EQxMulDevOverlayProcessType(type), &r));
+        EXPECT_TRUE(
+            CQxLumoDetectMulDevLaserResult::CreateInstance(p == reinterpret_cast<IQxRandomMemBlockPool*>(1) ? pool : p,
+                                                           pairs, 1, 0, EQxMulDevOverlayProcessType(type), &r));
         return static_cast<CQxLumoDetectMulDevLaserResult*>(r);
     }
 };
@@ -78,8 +78,8 @@ TEST_F(Fixture, FusionDataOfALaterEntryWinsAndReparses) {
     pairs[0].dMatrix[0] = pairs[0].dMatrix[5] = pairs[0].dMatrix[10] = 1;
     pairs[0].pDevice = nullptr;
     IQxDetectResult* out = nullptr;
-    ASSERT_TRUE(CQxLumoDetectMulDevLaserResult::CreateInstance(pool, pairs, 1, 0, keMulDevOverlayProcessType_SeqFilter,
-                                                               &out));
+    ASSERT_TRUE(
+        CQxLumoDetectMulDevLaserResult::CreateInstance(pool, pairs, 1, 0, keMulDevOverlayProcessType_SeqFilter, &out));
     auto* r = static_cast<CQxLumoDetectMulDevLaserResult*>(out);
     IQxDevice* devs[2] = {nullptr, nullptr};
     SQxLvDeviceFusionData fd[2] = {};

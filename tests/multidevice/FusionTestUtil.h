@@ -136,8 +136,8 @@ struct FusionOut {
 };
 
 template <class T, class P = TestPost>
-FusionOut<T> RunFusion(const std::vector<SensorIn<T>>& sensors, const SQxMulDevFusionOptions& opt,
-                       const P& post = P(), int32_t capacityOverride = -1) {
+FusionOut<T> RunFusion(const std::vector<SensorIn<T>>& sensors, const SQxMulDevFusionOptions& opt, const P& post = P(),
+                       int32_t capacityOverride = -1) {
     using T2 = typename Layout2D<T>::type;
     using F = decltype(T{}.x);
     using Pipe = CQxMulDevFusionPipeline<T, T2, F>;

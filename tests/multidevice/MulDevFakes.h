@@ -76,8 +76,10 @@ public:
     explicit CFakeSensor(std::optional<qxsim::MulDevRecord> rec, uint32_t type = keDeviceType_Lumotrix) : m_type(type) {
         std::memset(m_info, 0, sizeof m_info);
         std::memset(m_area1, 0x01, sizeof m_area1);
-        if (rec) m_block = qxsim::BuildMulDevBlock(*rec);
-        else m_block.assign(4096, 0xFF);
+        if (rec)
+            m_block = qxsim::BuildMulDevBlock(*rec);
+        else
+            m_block.assign(4096, 0xFF);
     }
     uint32_t GetDeviceType() override { return m_type; }
     SQxLvEyeDeviceInfoEx* GetDeviceInfo() override { return reinterpret_cast<SQxLvEyeDeviceInfoEx*>(m_info); }

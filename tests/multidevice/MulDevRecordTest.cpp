@@ -28,7 +28,7 @@ TEST(MulDevRecord, RoundTripKeepsEveryField) {
     EXPECT_EQ(0, std::memcmp(r.dMatrix, Sample(2).dMatrix, sizeof r.dMatrix));
     EXPECT_EQ(r.dYRange[0], -250.0);
     EXPECT_EQ(r.dYRange[1], 480.5);
-    EXPECT_EQ(block[39], 3);  // version byte after the 39-byte marker
+    EXPECT_EQ(block[39], 3);                              // version byte after the 39-byte marker
     EXPECT_EQ(block[39 + 1 + 4 + 96 + 24 + 16 + 38], 0);  // tail marker's NUL
 }
 
@@ -93,7 +93,9 @@ TEST(MulDevLabel, OrderRoundTripAndOtherLabelsSkipped) {
     // Labels 2 (5 bytes) then 1: label 2 is skipped.
     std::vector<uint8_t> b;
     const char m[] = "{43A74087-9F02-4C7D-B8FB-8D145803BB8B}";
-    auto put32 = [&](uint32_t v) { b.insert(b.end(), reinterpret_cast<uint8_t*>(&v), reinterpret_cast<uint8_t*>(&v) + 4); };
+    auto put32 = [&](uint32_t v) {
+        b.insert(b.end(), reinterpret_cast<uint8_t*>(&v), reinterpret_cast<uint8_t*>(&v) + 4);
+    };
     b.insert(b.end(), m, m + 39);
     b.push_back(1);
     put32(2);
@@ -110,7 +112,9 @@ TEST(MulDevLabel, OrderRoundTripAndOtherLabelsSkipped) {
 TEST(MulDevLabel, HugeLabelLengthIsRefusedWithoutReading) {
     std::vector<uint8_t> b;
     const char m[] = "{43A74087-9F02-4C7D-B8FB-8D145803BB8B}";
-    auto put32 = [&](uint32_t v) { b.insert(b.end(), reinterpret_cast<uint8_t*>(&v), reinterpret_cast<uint8_t*>(&v) + 4); };
+    auto put32 = [&](uint32_t v) {
+        b.insert(b.end(), reinterpret_cast<uint8_t*>(&v), reinterpret_cast<uint8_t*>(&v) + 4);
+    };
     b.insert(b.end(), m, m + 39);
     b.push_back(1);
     put32(0x7FFFFFFF);

@@ -23,7 +23,9 @@ public:
     int RequestSurface(IQxDevice*, IQxSurfaceCollection**) override { return keErrorCode_NotSupported; }
     int RequestSurface(IQxDataSource* s, IQxSurfaceCollection** out) override { return Cap(s)->RequestSurface(out); }
     int RequestData(IQxDevice*, uint32_t, IQxDetectResult**) override { return keErrorCode_NotSupported; }
-    int RequestData(IQxDataSource* s, uint32_t t, IQxDetectResult** out) override { return Cap(s)->RequestData(t, out); }
+    int RequestData(IQxDataSource* s, uint32_t t, IQxDetectResult** out) override {
+        return Cap(s)->RequestData(t, out);
+    }
     int StartCapture(IQxDevice*, IQxDataCaptureCallBack*) override { return keErrorCode_NotSupported; }
     int StopCapture(IQxDevice*) override { return keErrorCode_NotSupported; }
     int StartDetect(IQxDevice*, uint32_t, IQxDataCaptureCallBack*, IQxSignal**) override {

@@ -48,8 +48,8 @@ TYPED_TEST_SUITE(OverlayLayouts, Layouts);
 
 TYPED_TEST(OverlayLayouts, ZAndYTolerances) {
     const PairCase cases[] = {
-        {"Z9.9Fuses", 0.0, 9.9, 1.5, true},   {"Z10.5Never", 0.0, 10.5, 1.5, false},
-        {"Y1.9Fuses", 1.9, 0.0, 1.5, true},   {"Y2.0Not", 2.0, 0.0, 1.5, false},
+        {"Z9.9Fuses", 0.0, 9.9, 1.5, true},      {"Z10.5Never", 0.0, 10.5, 1.5, false},
+        {"Y1.9Fuses", 1.9, 0.0, 1.5, true},      {"Y2.0Not", 2.0, 0.0, 1.5, false},
         {"StepZeroNever", 0.5, 0.0, 0.0, false}, {"NegativeZ9.9", 0.0, -9.9, 1.5, true},
     };
     for (auto& c : cases) {

@@ -14,9 +14,8 @@ struct RateCase {
     uint32_t width, height, maximum;
 };
 // Range register unanswered: 1 .. the maximum for the cached left window.
-const RateCase kRates[] = {{64, 1024, 3000}, {64, 1025, 2000}, {100, 1500, 2000}, {128, 2048, 2000},
-                           {200, 2048, 1000}, {256, 2048, 1000}, {512, 2048, 500}, {512, 2049, 10},
-                           {600, 100, 10}};
+const RateCase kRates[] = {{64, 1024, 3000},  {64, 1025, 2000}, {100, 1500, 2000}, {128, 2048, 2000}, {200, 2048, 1000},
+                           {256, 2048, 1000}, {512, 2048, 500}, {512, 2049, 10},   {600, 100, 10}};
 
 class FrameRateFallback : public Acquisition, public ::testing::WithParamInterface<RateCase> {};
 
@@ -76,8 +75,8 @@ struct ModeCase {
     uint32_t sent;
 };
 const ModeCase kModes[] = {
-    {keLvEyeDataWorkMode_Laser, false, false, 1},        {keLvEyeDataWorkMode_LaserAndImage, false, false, 5},
-    {keLvEyeDataWorkMode_LaserAndImage, true, false, 2}, {keLvEyeDataWorkMode_Image, false, false, 2},
+    {keLvEyeDataWorkMode_Laser, false, false, 1},           {keLvEyeDataWorkMode_LaserAndImage, false, false, 5},
+    {keLvEyeDataWorkMode_LaserAndImage, true, false, 2},    {keLvEyeDataWorkMode_Image, false, false, 2},
     {keLvEyeDataWorkMode_LaserAndImage, false, true, 0x15}, {keLvEyeDataWorkMode_Laser, false, true, 0x11},
 };
 
@@ -105,7 +104,10 @@ TEST_F(Acquisition, TriggerDelayKinds) {
         uint32_t kind;
         int rc;
         uint32_t address;
-    } kinds[] = {{2, 0, 0x400120}, {3, 0, 0x400120}, {9, 0, 0x400124}, {1, keErrorCode_NotSupported, 0},
+    } kinds[] = {{2, 0, 0x400120},
+                 {3, 0, 0x400120},
+                 {9, 0, 0x400124},
+                 {1, keErrorCode_NotSupported, 0},
                  {4, keErrorCode_NotSupported, 0}};
     for (auto& k : kinds) {
         s->sim->ClearLog();

@@ -32,8 +32,7 @@ struct ChunkCase {
     uint32_t length;
     std::vector<uint32_t> chunks;
 };
-const ChunkCase kChunks[] = {{2500, {1024, 1024, 452}}, {1024, {1024}}, {1023, {1023}}, {2048, {1024, 1024}},
-                             {0, {}}};
+const ChunkCase kChunks[] = {{2500, {1024, 1024, 452}}, {1024, {1024}}, {1023, {1023}}, {2048, {1024, 1024}}, {0, {}}};
 
 class DebugChunks : public DebugInterface, public ::testing::WithParamInterface<ChunkCase> {};
 

@@ -105,7 +105,8 @@ TEST_F(DetectROI, RangeErrorLogNamesTheSystemSize) {
     EXPECT_EQ(s->dev->SetDetectROI(Rect(0, 1281, 0, 1024), Rect(0, 1281, 0, 1024)), keErrorCode_ROITopMismatch);
     QxLogUtils::SetCaptureHook(nullptr);
     bool found = false;
-    for (auto& l : lines) found |= l.find("Error ROI Range L:0 1281 0 1024 R:0 1281 0 1024 System:1280 1024") != std::string::npos;
+    for (auto& l : lines)
+        found |= l.find("Error ROI Range L:0 1281 0 1024 R:0 1281 0 1024 System:1280 1024") != std::string::npos;
     EXPECT_TRUE(found);
 }
 

@@ -109,7 +109,8 @@ TEST_F(GetImage, HandsOutThePairWithTheSimulatorsPixels) {
         EXPECT_EQ(desc.nHeight, 24u);
         ASSERT_EQ(px.size(), 40u * 24u);
         const uint8_t seed = img == l ? 0 : 128;  // the simulator's left and right patterns
-        for (size_t i = 0; i < px.size(); ++i) ASSERT_EQ(px[i], uint8_t(i + seed)) << (img == l ? "left " : "right ") << i;
+        for (size_t i = 0; i < px.size(); ++i)
+            ASSERT_EQ(px[i], uint8_t(i + seed)) << (img == l ? "left " : "right ") << i;
         // The caller holds the only reference: the block is gone.
         EXPECT_EQ(img->GetRefCount(), 1u);
         img->Release();
@@ -157,7 +158,7 @@ struct FailureCase {
     bool images;
     uint32_t command, address;  // fault placed on this request (0: none)
     int expected;
-    size_t shots;               // single-shot commands that reach the sensor
+    size_t shots;  // single-shot commands that reach the sensor
 };
 const FailureCase kFailures[] = {
     {"mode switch refused", true, qxsim::cmd::WriteRegister, kModeRegister, -7, 0},
@@ -178,12 +179,11 @@ TEST_P(GetImageFailure, ReturnsTheCodeAndHandsOutNothing) {
     EXPECT_EQ(s->sim->CountCommand(qxsim::cmd::GetOutputData), c.shots) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Settings, GetImageFailure, ::testing::ValuesIn(kFailures),
-                         [](const auto& info) {
-                             std::string n = info.param.name;
-                             for (char& ch : n) ch = std::isalnum(uint8_t(ch)) ? ch : '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Settings, GetImageFailure, ::testing::ValuesIn(kFailures), [](const auto& info) {
+    std::string n = info.param.name;
+    for (char& ch : n) ch = std::isalnum(uint8_t(ch)) ? ch : '_';
+    return n;
+});
 
 TEST_F(GetImage, GuardsComeFirst) {
     auto closed = MakeDevice(WithImages(), false);
@@ -285,8 +285,8 @@ TEST_F(GetRGBImage, ReadsTheColourImageRegister) {
     cfg.capabilityExtra = 0x2;  // colour camera fitted
     auto s = MakeDevice(cfg, false);
     const Bytes reply = ColorReply(32, 16);
-    s->sim->DefineRegister(qxsim::RegisterDef{kColorRegister, uint16_t(reply.size()), qxsim::kRegRead, 0, nullptr,
-                                              "colour image"});
+    s->sim->DefineRegister(
+        qxsim::RegisterDef{kColorRegister, uint16_t(reply.size()), qxsim::kRegRead, 0, nullptr, "colour image"});
     s->sim->SetRegister(kColorRegister, reply);
     ASSERT_TRUE(s->Open());
     IQxSurface* img = nullptr;

@@ -14,11 +14,11 @@ namespace {
 using namespace qxsettings;
 
 // The 38 table registers, row by row, as the sensor describes them.
-const uint32_t kRowAddress[38] = {
-    0x600004, 0x600008, 0x60000C, 0x600010, 0x600014, 0x600018, 0x60001C, 0x600020, 0x600024, 0x600028,
-    0x60002C, 0x600030, 0x600034, 0x600038, 0x60003C, 0x600040, 0x600044, 0x600048, 0x60004C, 0x600050,
-    0x600054, 0x600058, 0x60005C, 0x600064, 0x600068, 0x60006C, 0x600070, 0x600074, 0x600078, 0x60007C,
-    0x600080, 0x600084, 0x60012C, 0x600130, 0x600060, 0x600134, 0x600138, 0x60013C};
+const uint32_t kRowAddress[38] = {0x600004, 0x600008, 0x60000C, 0x600010, 0x600014, 0x600018, 0x60001C, 0x600020,
+                                  0x600024, 0x600028, 0x60002C, 0x600030, 0x600034, 0x600038, 0x60003C, 0x600040,
+                                  0x600044, 0x600048, 0x60004C, 0x600050, 0x600054, 0x600058, 0x60005C, 0x600064,
+                                  0x600068, 0x60006C, 0x600070, 0x600074, 0x600078, 0x60007C, 0x600080, 0x600084,
+                                  0x60012C, 0x600130, 0x600060, 0x600134, 0x600138, 0x60013C};
 // Registers the file carries besides the table rows.
 const uint32_t kOtherRegisters[] = {0x4000AC, 0x60015C, 0x30012C, 0x300130, 0x800000, 0x800004, 0x800008, 0x600160};
 
@@ -63,7 +63,8 @@ protected:
         d.sim->SetRegisterU32(0x600144, 4);  // ... with mode 4
         d.sim->SetRegisterU32(0x30012C, 1);
         d.sim->SetRegister(0x300130, F32s({0.25f, 0.5f, 0.75f, 1.0f}));
-        d.sim->SetAutoRegisters({{"AutoGainK", 2, 0x40200000u /* 2.5f */}, {"AutoWinLen", 1, 9}, {"AutoNeg", 1, 0xFFFFFFF9u}});
+        d.sim->SetAutoRegisters(
+            {{"AutoGainK", 2, 0x40200000u /* 2.5f */}, {"AutoWinLen", 1, 9}, {"AutoNeg", 1, 0xFFFFFFF9u}});
     }
     // The debug query of the calibration state fails, so the dynamic state counts.
     void NoCalibQuery(SimDevice& d) {
@@ -121,8 +122,11 @@ TEST_F(LaserAlgo, SensorNamesThatAreNoPlainKeyAreNotSaved) {
     auto a = Open(), b = Open();
     Fill(*a->s);
     NoCalibQuery(*a->s);
-    const std::vector<qxsim::AutoReg> listed = {{"Evil\nTu : 99", 1, 5},   {"Gain:Tv", 1, 6}, {"Tk", 1, 7},
-                                                {" Padded", 1, 8},          {"keXilinxReg_Algo_PlaneFlag", 1, 9},
+    const std::vector<qxsim::AutoReg> listed = {{"Evil\nTu : 99", 1, 5},
+                                                {"Gain:Tv", 1, 6},
+                                                {"Tk", 1, 7},
+                                                {" Padded", 1, 8},
+                                                {"keXilinxReg_Algo_PlaneFlag", 1, 9},
                                                 {"AutoWinLen", 1, 10}};
     a->s->sim->SetAutoRegisters(listed);
     std::vector<qxsim::AutoReg> cleared = listed;
@@ -184,8 +188,8 @@ TEST_F(LaserAlgo, RowsMatchByKeyNotByPosition) {
     b->algo->LoadAlgoParam(path.c_str());
     std::map<uint32_t, uint32_t> written;
     for (auto& e : b->s->sim->Log(qxsim::cmd::WriteRegister)) written[e.Word(0)] = e.Word(1);
-    EXPECT_EQ(written, (std::map<uint32_t, uint32_t>{{0x60013C, 3}, {0x600160, 3}, {0x600004, 1},
-                                                      {0x600014, 0xFFFFFFF4u}, {0x30012C, 0}}));
+    EXPECT_EQ(written, (std::map<uint32_t, uint32_t>{
+                           {0x60013C, 3}, {0x600160, 3}, {0x600004, 1}, {0x600014, 0xFFFFFFF4u}, {0x30012C, 0}}));
 }
 
 TEST_F(LaserAlgo, UnreadableRowIsLeftOutOfTheFile) {

@@ -33,8 +33,8 @@ TEST(RegisterMapTest, AgreesWithTheSimulatorTable) {
             EXPECT_TRUE(def->access & qxsim::kRegShortWrite) << std::hex << r.nAddress;
         }
     }
-    std::printf("register map: %zu rows, %zu in the simulator; not simulated:%s\n", std::size(QxDevReg::kMap),
-                shared, missing.c_str());
+    std::printf("register map: %zu rows, %zu in the simulator; not simulated:%s\n", std::size(QxDevReg::kMap), shared,
+                missing.c_str());
     EXPECT_GT(shared, std::size(QxDevReg::kMap) / 2);
 }
 

@@ -28,8 +28,8 @@ struct WireRow {
     Bytes tail;
     Bytes preset;  // register content before the call
     Res (*op)(Ctx&);
-    Res ok;        // when the sensor accepts
-    Res failed;    // when the sensor answers kSimError
+    Res ok;      // when the sensor accepts
+    Res failed;  // when the sensor answers kSimError
     size_t requests = 1;
 };
 

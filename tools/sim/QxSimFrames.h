@@ -19,33 +19,33 @@
 namespace qxsim {
 
 struct Point {
-  float x = 0, y = 0, z = 0;
-  uint32_t attr = 0;  // bits 0..23 colour, bits 24..31 intensity
+    float x = 0, y = 0, z = 0;
+    uint32_t attr = 0;  // bits 0..23 colour, bits 24..31 intensity
 };
 
 struct TearPoint {
-  float y = 0, z = 0;
+    float y = 0, z = 0;
 };
 
 struct LaserFrameSpec {
-  uint32_t frameWord = 0;     // frame index (low 16 bits in frame-id mode; high 16 the part index)
-  uint16_t encoder = 0;
-  bool lastLine = false;      // bit 16 of the encoder word
-  uint32_t timeStamp = 0;
-  bool header40 = false;      // 40-byte 3D header at F+132 (project types 1 to 4)
-  bool delta = false;         // delta-compressed points (dual eye only)
-  bool angle = false;         // flag bit 1: swing angle present
-  bool singleEye = false;     // 8-byte {y, z} records, tear area always present
-  std::vector<Point> points;  // dual eye: all points; single eye: first eye then second eye
-  uint16_t firstEyeCount = 0; // single eye: points of the first eye
-  std::vector<TearPoint> tearFirst, tearSecond;  // at most 32 each are stored
-  bool images = false;
-  uint16_t imageWidth = 64, imageHeight = 32;
-  uint16_t imageX = 0, imageY = 0;
-  uint32_t imageKind = 1;
-  uint32_t headerKind = 4;    // anything else makes a frame the library must refuse
-  float volumeSum = 0;        // 40-byte header only
-  uint32_t volumeDivisor = 0;
+    uint32_t frameWord = 0;  // frame index (low 16 bits in frame-id mode; high 16 the part index)
+    uint16_t encoder = 0;
+    bool lastLine = false;  // bit 16 of the encoder word
+    uint32_t timeStamp = 0;
+    bool header40 = false;                         // 40-byte 3D header at F+132 (project types 1 to 4)
+    bool delta = false;                            // delta-compressed points (dual eye only)
+    bool angle = false;                            // flag bit 1: swing angle present
+    bool singleEye = false;                        // 8-byte {y, z} records, tear area always present
+    std::vector<Point> points;                     // dual eye: all points; single eye: first eye then second eye
+    uint16_t firstEyeCount = 0;                    // single eye: points of the first eye
+    std::vector<TearPoint> tearFirst, tearSecond;  // at most 32 each are stored
+    bool images = false;
+    uint16_t imageWidth = 64, imageHeight = 32;
+    uint16_t imageX = 0, imageY = 0;
+    uint32_t imageKind = 1;
+    uint32_t headerKind = 4;  // anything else makes a frame the library must refuse
+    float volumeSum = 0;      // 40-byte header only
+    uint32_t volumeDivisor = 0;
 };
 
 constexpr uint32_t kFrameHeadSize = 256;
@@ -57,8 +57,8 @@ Bytes BuildLaserFrame(const LaserFrameSpec& spec);
 
 // Rewrites frame word, encoder word and time stamp of a built frame (also in
 // its image headers), so that cached frames can be sent again with new ids.
-void PatchLaserFrame(uint8_t* frame, size_t n, bool header40, uint32_t frameWord, uint16_t encoder,
-                     bool lastLine, uint32_t timeStamp);
+void PatchLaserFrame(uint8_t* frame, size_t n, bool header40, uint32_t frameWord, uint16_t encoder, bool lastLine,
+                     uint32_t timeStamp);
 
 // Point records.
 void AppendPlainPoints(Bytes& out, const std::vector<Point>& pts, bool singleEye);
@@ -67,16 +67,16 @@ void AppendPlainPoints(Bytes& out, const std::vector<Point>& pts, bool singleEye
 Bytes EncodeDeltaPoints(const std::vector<Point>& pts);
 // Key and delta records written one by one, for streams built by hand.
 class DeltaWriter {
- public:
-  void Key(int32_t x, int32_t y, uint32_t z);
-  void Delta(int32_t dx, int32_t dy, int32_t dz);
-  Bytes Data() const;  // the stream so far, a partial last byte included
+public:
+    void Key(int32_t x, int32_t y, uint32_t z);
+    void Delta(int32_t dx, int32_t dy, int32_t dz);
+    Bytes Data() const;  // the stream so far, a partial last byte included
 
- private:
-  void Put(uint32_t value, int bits);
-  Bytes m_out;
-  uint64_t m_acc = 0;
-  int m_nbits = 0;
+private:
+    void Put(uint32_t value, int bits);
+    Bytes m_out;
+    uint64_t m_acc = 0;
+    int m_nbits = 0;
 };
 
 // Rounds a point to the 1/256 grid that the delta stream can carry exactly.
@@ -92,17 +92,17 @@ Point QuantizePoint(const Point& p);
 // exactly.
 enum class SceneKind { Flat, Belt };
 class Scene {
- public:
-  static constexpr uint32_t kPeriod = 256;
-  Scene(SceneKind kind = SceneKind::Belt, uint32_t points = 3072) : m_kind(kind), m_points(points) {}
-  std::vector<Point> Line(uint32_t frame) const;  // true points of one frame
-  std::vector<TearPoint> Tear(uint32_t frame, bool firstEye) const;
-  SceneKind Kind() const { return m_kind; }
-  uint32_t Points() const { return m_points; }
+public:
+    static constexpr uint32_t kPeriod = 256;
+    Scene(SceneKind kind = SceneKind::Belt, uint32_t points = 3072) : m_kind(kind), m_points(points) {}
+    std::vector<Point> Line(uint32_t frame) const;  // true points of one frame
+    std::vector<TearPoint> Tear(uint32_t frame, bool firstEye) const;
+    SceneKind Kind() const { return m_kind; }
+    uint32_t Points() const { return m_points; }
 
- private:
-  SceneKind m_kind;
-  uint32_t m_points;
+private:
+    SceneKind m_kind;
+    uint32_t m_points;
 };
 
 // Push payload: the u32 push kind, then the body.

@@ -28,9 +28,9 @@ Reply TextReply(const std::string& text) {
 }
 
 uint64_t SteadyNowNs() {
-    return uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                        std::chrono::steady_clock::now().time_since_epoch())
-                        .count());
+    return uint64_t(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
 }
 
 Request MakeRequest(uint32_t command, const Bytes& payload) {

@@ -18,13 +18,13 @@ constexpr uint64_t kMulDevBlockAddress = 0x48000000ull + 1023ull * 4096ull;
 constexpr size_t kMulDevBlockSize = 4096;
 
 struct MulDevRecord {
-  uint8_t version = 3;        // 1: index and transform; 2: + origin offset; 3: + Y range
-  int32_t index = -1;         // 0 = master; -1 = no multi-device data (no transform stored)
-  double matrix[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
-  double oriOffset[3] = {0, 0, 0};
-  double yRange[2] = {-1e12, 1e12};
-  std::optional<int32_t> order;                      // label 1; none: no label record
-  std::vector<std::pair<uint32_t, Bytes>> labels;    // further labels, stored after label 1
+    uint8_t version = 3;  // 1: index and transform; 2: + origin offset; 3: + Y range
+    int32_t index = -1;   // 0 = master; -1 = no multi-device data (no transform stored)
+    double matrix[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+    double oriOffset[3] = {0, 0, 0};
+    double yRange[2] = {-1e12, 1e12};
+    std::optional<int32_t> order;                    // label 1; none: no label record
+    std::vector<std::pair<uint32_t, Bytes>> labels;  // further labels, stored after label 1
 };
 
 // The whole 4096-byte block. Bytes that neither record covers (the rest of

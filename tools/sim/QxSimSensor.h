@@ -64,7 +64,7 @@ public:
     bool SetRegisterU32(uint32_t address, uint32_t value);
     std::optional<Bytes> GetRegister(uint32_t address) const;
     std::optional<RegisterDef> RegisterDefinition(uint32_t address) const;  // none when not defined
-    std::vector<RegisterDef> RegisterTable() const;  // every register the sensor has, by address
+    std::vector<RegisterDef> RegisterTable() const;                         // every register the sensor has, by address
     void WriteStorage(uint64_t address, const Bytes& data);
     Bytes ReadStorage(uint64_t address, size_t n) const;
     void CorruptStorage(uint64_t address, size_t n);

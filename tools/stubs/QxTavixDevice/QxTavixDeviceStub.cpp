@@ -9,8 +9,7 @@ extern "C" __attribute__((visibility("default"))) bool QxCreateSmartDevice(const
     return true;
 }
 extern "C" __attribute__((visibility("default"))) bool QxCreateSmallSmartDevice(const SQxLvEyeDeviceInfoEx& info,
-                                                                                IQxSurfacePool*,
-                                                                                IQxRandomMemBlockPool*,
+                                                                                IQxSurfacePool*, IQxRandomMemBlockPool*,
                                                                                 IQxEyeDevice** out) {
     *out = new CQxStubEyeDevice(keDeviceType_Tavix, info, "QxCreateSmallSmartDevice");
     return true;
