@@ -2,6 +2,7 @@
 // and turns its receive callback into the device's receiver calls.
 #include "device/QxDeviceServices.h"
 
+#include "device/QxXilinxLumoMemBlock.h"
 #include "link/QxXilinxEyeCmdExecuter.h"
 #include "link/QxXilinxEyeInnerUtils.h"
 
@@ -10,7 +11,11 @@ class CQxExecuterChannel : public IQxDeviceCmdChannel, public IQxXilinxDeviceTCP
 public:
     explicit CQxExecuterChannel(IQxDeviceReceiver* receiver) : m_pReceiver(receiver) {}
     bool Connect(IQxSurfacePool* surfacePool, IQxRandomMemBlockPool* memPool, const char* ip) {
-        return CQxXilinxEyeCmdExecuter::CreateInstance(surfacePool, memPool, ip, this, m_pExecuter.put()) &&
+        // The device's own window on received frames goes in through the
+        // transfer's memory hook.
+        SQxTransferMemHelpers helpers;
+        helpers.pfnCreateWindow = &CQxXilinxLumoMemBlock::CreateInstance;
+        return CQxXilinxEyeCmdExecuter::CreateInstance(surfacePool, memPool, ip, this, m_pExecuter.put(), &helpers) &&
                m_pExecuter;
     }
 

@@ -1,31 +1,13 @@
-// A window on a parent memory block: a pointer and a length inside the
-// parent's memory. The window keeps its parent alive, so a frame header, a
-// payload or one image of a frame is handed on without copying.
+// The window of the sensor device on a received frame (a header, a payload or
+// one image of a frame), handed to the command channel as its window maker.
 #pragma once
-#include "kernel/QxMemBlock.h"
+#include "kernel/QxWindowMemBlock.h"
 
-class CQxXilinxLumoMemBlock : public IQxMemBlock {
+class CQxXilinxLumoMemBlock : public CQxWindowMemBlock {
 public:
-    // Takes a reference on the parent (none for a null parent). With
-    // lockParent set, locking the window pins the parent as well.
     static bool CreateInstance(IQxMemBlock* parent, uint8_t* data, uint32_t size, bool lockParent, IQxMemBlock** out);
-
-    // Plain reference count: a window is deleted at 0 and never goes to a pool.
-    uint32_t Release() override;
-    bool LockMemory(SQxLockMemory& mem) override;
-    void UnLockMemory() override;
-    std::chrono::system_clock::time_point GetRecoveryTime() override;
-    // Releases the parent; the window's data must not be used afterwards.
-    void ClearResource() override;
     virtual void Dump(const char* tag);
 
 protected:
-    CQxXilinxLumoMemBlock(IQxMemBlock* parent, uint8_t* data, uint32_t size, bool lockParent);
-    ~CQxXilinxLumoMemBlock() override;
-
-private:
-    CQxRef<IQxMemBlock> m_pParent;
-    uint8_t* m_pData;
-    uint32_t m_nSize;
-    bool m_bLockParent;
+    using CQxWindowMemBlock::CQxWindowMemBlock;
 };

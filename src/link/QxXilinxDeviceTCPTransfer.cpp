@@ -7,7 +7,7 @@
 #include "kernel/QxClock.h"
 #include "kernel/QxLogUtils.h"
 #include "kernel/QxStringUtils.h"
-#include "device/QxXilinxLumoMemBlock.h"
+#include "kernel/QxWindowMemBlock.h"
 #include "link/QxNetWorkUtils.h"
 
 namespace {
@@ -348,7 +348,7 @@ int CQxXilinxDeviceTCPTransfer::ReConnect(const uint8_t address[4]) {
 bool CQxXilinxDeviceTCPTransfer::_MakeWindow(IQxMemBlock* parent, uint8_t* data, uint32_t size, IQxMemBlock** out) {
     *out = nullptr;
     QxCreateWindowBlockFn fn =
-        m_helpers.pfnCreateWindow ? m_helpers.pfnCreateWindow : &CQxXilinxLumoMemBlock::CreateInstance;
+        m_helpers.pfnCreateWindow ? m_helpers.pfnCreateWindow : &QxCreateWindowMemBlock;
     return fn(parent, data, size, true, out) && *out;
 }
 
