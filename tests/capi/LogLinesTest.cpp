@@ -11,6 +11,7 @@
 #include <regex>
 #include <string>
 
+#include "common/QxTestAddress.h"
 #include "QxLvDetect.h"
 #include "common/QxTestFiles.h"
 #include "common/QxTestLog.h"
@@ -18,11 +19,7 @@
 
 namespace {
 
-// Loopback addresses of this test process: 127.61.N.host, with N from the
-// process id, so that test runs in parallel (also of other checkouts) do not meet.
-inline std::string TestIp(int net, int host) {
-    return "127.61." + std::to_string(int(getpid() % 50) * 5 + net) + "." + std::to_string(host);
-}
+using qxtest::TestIp;
 
 // A simulated sensor found through DeviceList.ini by a started library, with
 // the library's log lines captured from the start.

@@ -9,30 +9,12 @@
 #include <string>
 
 #include "QxLvDetect.h"
+#include "common/QxTestFiles.h"
 
 namespace qxe2e {
 
 // A temporary working directory of its own for one test, removed afterwards.
-class CQxWorkDir {
-public:
-    explicit CQxWorkDir(const char* prefix = "qxlv-e2e") {
-        std::string tmpl = std::string("/tmp/") + prefix + "-XXXXXX";
-        m_dir = mkdtemp(tmpl.data()) ? tmpl : std::filesystem::temp_directory_path().string();
-        m_old = std::filesystem::current_path();
-        std::filesystem::current_path(m_dir);
-    }
-    ~CQxWorkDir() {
-        std::filesystem::current_path(m_old);
-        std::error_code ec;
-        std::filesystem::remove_all(m_dir, ec);
-    }
-    CQxWorkDir(const CQxWorkDir&) = delete;
-    CQxWorkDir& operator=(const CQxWorkDir&) = delete;
-    const std::filesystem::path& Path() const { return m_dir; }
-
-private:
-    std::filesystem::path m_dir, m_old;
-};
+using qxtest::CQxWorkDir;
 
 // Starts the library and finds exactly `expected` (at most 8) built-in
 // sensors, the ones "DeviceList.ini" of the working directory lists.

@@ -11,16 +11,13 @@
 #include <thread>
 #include <vector>
 
+#include "common/QxTestAddress.h"
 #include "common/QxTestFiles.h"
 #include "sim/QxSimSensor.h"
 
 namespace {
 
-// Loopback addresses of this test process: 127.61.N.host, with N from the
-// process id, so that test runs in parallel (also of other checkouts) do not meet.
-inline std::string TestIp(int net, int host) {
-    return "127.61." + std::to_string(int(getpid() % 50) * 5 + net) + "." + std::to_string(host);
-}
+using qxtest::TestIp;
 
 std::unique_ptr<qxsim::SimSensor> Sensor(const std::string& ip, double rate = 500) {
     qxsim::SimConfig cfg;

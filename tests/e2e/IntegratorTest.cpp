@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "common/QxTestAddress.h"
 #include "E2EUtil.h"
 #include "common/QxTestFiles.h"
 #include "QxLvDetect.h"
@@ -15,11 +16,7 @@
 
 namespace {
 
-// Loopback addresses of this test process: 127.61.N.host, with N from the
-// process id, so that test runs in parallel (also of other checkouts) do not meet.
-inline std::string TestIp(int net, int host) {
-    return "127.61." + std::to_string(int(getpid() % 50) * 5 + net) + "." + std::to_string(host);
-}
+using qxtest::TestIp;
 int OnLine(EQxResultDataType, SQxLaserLineData*, void*) { return 0; }
 
 class Integrator : public ::testing::Test {
