@@ -79,7 +79,7 @@ void RunOrder(const uint8_t* p, size_t n) {
         case 0: order.Reset(id & 1, id >> 16); break;
         case 1: {
             bool kept = false;
-            if (IQxMemBlock* b = qxfuzz::Block(p + at, 5)) order.PushLaserData(id, b, 5, kept);
+            if (IQxMemBlock* b = qxfuzz::Block(p + at, 5)) order.PushLaserData(id, CQxRef<IQxMemBlock>(b), 5, kept);
             break;
         }
         case 2: order.PushCacheLaserData(); break;
@@ -98,10 +98,10 @@ void RunOrder(const uint8_t* p, size_t n) {
         }
         }
         SQxXilinxPushDataEle e;
-        while (queue.GetCount() > 64 && queue.Pop(e)) QxSafeRelease(&e.pBlock);
+        while (queue.GetCount() > 64 && queue.Pop(e)) e.pBlock.reset();
     }
     SQxXilinxPushDataEle e;
-    while (queue.Pop(e)) QxSafeRelease(&e.pBlock);
+    while (queue.Pop(e)) e.pBlock.reset();
 }
 
 }  // namespace

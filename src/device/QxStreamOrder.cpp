@@ -44,11 +44,11 @@ void CQxPushQueue::SetLimits(uint32_t maxCount, uint64_t maxBytes) {
     m_nMaxBytes = maxBytes;
 }
 
-bool CQxPushQueue::Push(const SQxXilinxPushDataEle& e, uint64_t bytes) {
+bool CQxPushQueue::Push(SQxXilinxPushDataEle&& e, uint64_t bytes) {
     {
         std::lock_guard<std::mutex> g(m_Lock);
         if (m_Items.size() >= m_nMaxCount || (!m_Items.empty() && m_nBytes + bytes > m_nMaxBytes)) return false;
-        m_Items.push_back({e, bytes});
+        m_Items.push_back({std::move(e), bytes});
         m_nBytes += bytes;
     }
     if (m_pWake) m_pWake->Set();
@@ -58,7 +58,7 @@ bool CQxPushQueue::Push(const SQxXilinxPushDataEle& e, uint64_t bytes) {
 bool CQxPushQueue::Pop(SQxXilinxPushDataEle& e) {
     std::lock_guard<std::mutex> g(m_Lock);
     if (m_Items.empty()) return false;
-    e = m_Items.front().e;
+    e = std::move(m_Items.front().e);
     m_nBytes -= m_Items.front().bytes;
     m_Items.pop_front();
     return true;
@@ -81,7 +81,7 @@ uint64_t CQxPushQueue::GetBytes() {
 
 void CQxPushQueue::ReleaseAll() {
     SQxXilinxPushDataEle e;
-    while (Pop(e)) QxSafeRelease(&e.pBlock);
+    while (Pop(e)) e.pBlock.reset();
 }
 
 // ---------------------------------------------------------------- order
@@ -99,7 +99,6 @@ void CQxStreamOrder::Clear() {
     SQxXilinxGetLaserData r;
     while (m_Requests.Pop(r)) {
     }
-    for (auto& c : m_Cache) QxSafeRelease(&c.e.pBlock);
     m_Cache.clear();
 }
 
@@ -149,15 +148,15 @@ void CQxStreamOrder::CountFrame(uint32_t id) {
 }
 
 // Frame ids are compared modulo the id width, so a wrap is not a gap.
-bool CQxStreamOrder::PushLaserData(uint32_t id, IQxMemBlock* block, uint64_t bytes, bool& kept) {
+bool CQxStreamOrder::PushLaserData(uint32_t id, CQxRef<IQxMemBlock> block, uint64_t bytes, bool& kept) {
     kept = false;
     id &= m_nMask;
     _SkipLost();
     const uint32_t expected = uint32_t(m_nLastLaserFrameId + 1) & m_nMask;
     const uint32_t ahead = (id - expected) & m_nMask;  // how far id lies beyond the expected one
-    const SQxXilinxPushDataEle e{keXilinxPushDataType_LaserData, block};
+    SQxXilinxPushDataEle e{keXilinxPushDataType_LaserData, std::move(block)};
     if (ahead == 0) {
-        if (m_Queue.Push(e, bytes)) {
+        if (m_Queue.Push(std::move(e), bytes)) {
             // Frames waiting behind it: this one filled a gap. (The cache is
             // empty while it is offered again itself.)
             if (!m_Cache.empty()) m_Counters.nResent++;
@@ -165,12 +164,10 @@ bool CQxStreamOrder::PushLaserData(uint32_t id, IQxMemBlock* block, uint64_t byt
             return true;
         }
     } else if (ahead > m_nMask / 2) {
-        block->Release();  // old or repeated frame
-        return false;
+        return false;  // old or repeated frame: released
     }
     if (m_Cache.size() >= kiLaserCacheMax) {
         DroppedAtBound("Lose Laser Block");
-        block->Release();
         return false;
     }
     // The cache stays in frame-id order, so a late frame that fills a gap is
@@ -178,13 +175,10 @@ bool CQxStreamOrder::PushLaserData(uint32_t id, IQxMemBlock* block, uint64_t byt
     auto at = m_Cache.begin();
     for (; at != m_Cache.end(); ++at) {
         const uint32_t cahead = (at->id - expected) & m_nMask;
-        if (cahead == ahead) {
-            block->Release();
-            return false;
-        }
+        if (cahead == ahead) return false;
         if (cahead > ahead) break;
     }
-    m_Cache.insert(at, SCached{id, e, bytes});
+    m_Cache.insert(at, SCached{id, std::move(e), bytes});
     kept = true;
     if (ahead != 0 && m_Cache.front().id != expected)
         m_Requests.Push(SQxXilinxGetLaserData{expected, (m_Cache.front().id - 1) & m_nMask});
@@ -196,13 +190,13 @@ void CQxStreamOrder::PushCacheLaserData() {
     std::deque<SCached> pending;
     pending.swap(m_Cache);
     while (!pending.empty()) {
-        SCached c = pending.front();
+        SCached c = std::move(pending.front());
         pending.pop_front();
         bool kept = false;
-        if (PushLaserData(c.id, c.e.pBlock, c.bytes, kept)) continue;
+        if (PushLaserData(c.id, std::move(c.e.pBlock), c.bytes, kept)) continue;
         if (!kept) continue;  // released as old
         // Not taken: it is cached again, with the rest behind it in order.
-        for (auto& r : pending) m_Cache.push_back(r);
+        for (auto& r : pending) m_Cache.push_back(std::move(r));
         return;
     }
 }

@@ -48,7 +48,7 @@ enum EQxXilinxPushDataType : int32_t {
 
 struct SQxXilinxPushDataEle {
     int32_t nType = 0;
-    IQxMemBlock* pBlock = nullptr;  // one reference
+    CQxRef<IQxMemBlock> pBlock;
 };
 
 // Inclusive frame-id range; also the payload of message 209.
@@ -91,13 +91,13 @@ public:
     // wakes at once.
     void SetWakeEvent(IQxEvent* wake) { m_pWake = wake; }
     void SetLimits(uint32_t maxCount, uint64_t maxBytes);
-    // The element's reference passes to the queue only when true is answered.
-    bool Push(const SQxXilinxPushDataEle& e, uint64_t bytes);
+    // The element passes to the queue only when true is answered.
+    bool Push(SQxXilinxPushDataEle&& e, uint64_t bytes);
     bool Pop(SQxXilinxPushDataEle& e);
     bool IsEmpty();
     uint32_t GetCount();
     uint64_t GetBytes();
-    // Pops and releases every element.
+    // Drops every element.
     void ReleaseAll();
 
 private:
@@ -129,9 +129,9 @@ public:
     void Reset(uint32_t idMode, uint32_t firstId = 0);
     uint32_t Mask() const { return m_nMask; }
 
-    // Ordered road (receive thread): takes the block's reference. True when
-    // the frame went to the queue; kept when it waits in the cache.
-    bool PushLaserData(uint32_t id, IQxMemBlock* block, uint64_t bytes, bool& kept);
+    // Ordered road (receive thread): takes the block. True when the frame
+    // went to the queue; kept when it waits in the cache.
+    bool PushLaserData(uint32_t id, CQxRef<IQxMemBlock> block, uint64_t bytes, bool& kept);
     // Hands on, in order, the cached frames whose turn has come.
     void PushCacheLaserData();
     // Unordered road (receive thread): counts the ids missing before id.

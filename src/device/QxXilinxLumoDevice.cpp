@@ -107,21 +107,21 @@ bool CQxXilinxLumoDevice::_Init(IQxSurfacePool* surfacePool, IQxRandomMemBlockPo
                                 const SQxLvEyeDeviceInfoEx* info) {
     if (!info || info->eDeviceType != keDeviceType_Lumotrix) return false;
     std::memcpy(m_pDeviceInfo, info, sizeof(SQxLvEyeDeviceInfoEx));
-    m_pSurfacePool = QxSafeAddRef(surfacePool);
-    m_pMemPool = QxSafeAddRef(memPool);
+    m_pSurfacePool = CQxRef<IQxSurfacePool>::Share(surfacePool);
+    m_pMemPool = CQxRef<IQxRandomMemBlockPool>::Share(memPool);
     m_pDeviceInfo->nMaxTimeStamp = 0xFFFFFFFF;
     m_pDeviceInfo->nMaxFrameIndex = 0xFFFFFFFF;
-    if (!QxKernel::QxCreateEvent(&m_pStopEvent, true, true) ||
-        !QxKernel::QxCreateEvent(&m_pStopFinishEvent, true, true) ||
-        !QxKernel::QxCreateEvent(&m_pWakeEvent, false, false))
+    if (!QxKernel::QxCreateEvent(m_pStopEvent.put(), true, true) ||
+        !QxKernel::QxCreateEvent(m_pStopFinishEvent.put(), true, true) ||
+        !QxKernel::QxCreateEvent(m_pWakeEvent.put(), false, false))
         return false;
-    m_PushQueue.SetWakeEvent(m_pWakeEvent);
-    if (!QxKernel::QxCreateThread(&m_pProcessThread) ||
+    m_PushQueue.SetWakeEvent(m_pWakeEvent.get());
+    if (!QxKernel::QxCreateThread(m_pProcessThread.put()) ||
         !m_pProcessThread->Bind([this](IQxEvent* stop) { _OnProcessLoop(stop); },
                                 "CQxXilinxLumoDevice::_OnProcessLoop") ||
         !m_pProcessThread->Start())
         return false;
-    if (!QxKernel::QxCreateThread(&m_pRequestThread) ||
+    if (!QxKernel::QxCreateThread(m_pRequestThread.put()) ||
         !m_pRequestThread->Bind([this](IQxEvent* stop) { _OnRequestLoop(stop); },
                                 "CQxXilinxLumoDevice::_OnRequestLoop") ||
         !m_pRequestThread->Start())
@@ -132,18 +132,18 @@ bool CQxXilinxLumoDevice::_Init(IQxSurfacePool* surfacePool, IQxRandomMemBlockPo
 }
 
 void CQxXilinxLumoDevice::_ReleaseHardware() {
-    QxSafeRelease(&m_pSwingMotor);
-    QxSafeRelease(&m_pLaserLight);
-    QxSafeRelease(&m_pStrobeLaser);
-    QxSafeRelease(&m_pRGBCamera);
-    QxSafeRelease(&m_pLaserAlgo);
-    QxSafeRelease(&m_pStatusInfo);
-    QxSafeRelease(&m_pProductInterface);
-    QxSafeRelease(&m_pFileSystem);
-    QxSafeRelease(&m_pSensorInterface);
-    QxSafeRelease(&m_pDebugInterface);
-    QxSafeRelease(&m_pCalibDataOpera);
-    QxSafeRelease(&m_pAppDataStore);
+    m_pSwingMotor.reset();
+    m_pLaserLight.reset();
+    m_pStrobeLaser.reset();
+    m_pRGBCamera.reset();
+    m_pLaserAlgo.reset();
+    m_pStatusInfo.reset();
+    m_pProductInterface.reset();
+    m_pFileSystem.reset();
+    m_pSensorInterface.reset();
+    m_pDebugInterface.reset();
+    m_pCalibDataOpera.reset();
+    m_pAppDataStore.reset();
 }
 
 CQxXilinxLumoDevice::~CQxXilinxLumoDevice() {
@@ -159,29 +159,29 @@ CQxXilinxLumoDevice::~CQxXilinxLumoDevice() {
         m_pProcessThread->Stop();
         m_pProcessThread->Wait(2000);
     }
-    QxSafeRelease(&m_pRequestThread);
-    QxSafeRelease(&m_pProcessThread);
+    m_pRequestThread.reset();
+    m_pProcessThread.reset();
     m_DecodePool.Stop();
     for (SQxLaserJob& j : m_Jobs) _ReleaseJob(j);
     Close();
     _ReleaseHardware();
-    QxSafeRelease(&m_pCmdExecuter);
-    QxSafeRelease(&m_pStopEvent);
-    QxSafeRelease(&m_pStopFinishEvent);
+    m_pCmdExecuter.reset();
+    m_pStopEvent.reset();
+    m_pStopFinishEvent.reset();
     m_PushQueue.SetWakeEvent(nullptr);
-    QxSafeRelease(&m_pWakeEvent);
+    m_pWakeEvent.reset();
     m_pNotify.reset();
-    QxSafeRelease(&m_pMemPool);
-    QxSafeRelease(&m_pSurfacePool);
-    QxSafeRelease(&m_pStopSignal);
-    QxSafeRelease(&m_pTimeStampCheck);
-    QxSafeRelease(&m_pRGBTimeStampCheck);
-    QxSafeRelease(&m_pFrameCheck);
-    QxSafeRelease(&m_pRGBFrameCheck);
-    QxSafeRelease(&m_pEncoderCheck);
-    QxSafeRelease(&m_pRGBEncoderCheck);
-    QxSafeRelease(&m_pTransDataBlock);
-    QxSafeRelease(&m_pAckSignal);
+    m_pMemPool.reset();
+    m_pSurfacePool.reset();
+    m_pStopSignal.reset();
+    m_pTimeStampCheck.reset();
+    m_pRGBTimeStampCheck.reset();
+    m_pFrameCheck.reset();
+    m_pRGBFrameCheck.reset();
+    m_pEncoderCheck.reset();
+    m_pRGBEncoderCheck.reset();
+    m_pTransDataBlock.reset();
+    m_pAckSignal.reset();
     _ReleaseColorImages(true);
     delete m_pDeviceInfo;
 }
@@ -192,11 +192,11 @@ void CQxXilinxLumoDevice::Uninstall() {
     // the processing thread leave its pass, and the join below would wait
     // for ever.
     if (m_pStopEvent) m_pStopEvent->Set();
-    for (IQxThread** t : {&m_pRequestThread, &m_pProcessThread}) {
+    for (CQxRef<IQxThread>* t : {&m_pRequestThread, &m_pProcessThread}) {
         if (!*t) continue;
         (*t)->Stop();
         (*t)->Wait(2000);
-        QxSafeRelease(t);
+        t->reset();
     }
     m_DecodePool.Stop();
     for (SQxLaserJob& j : m_Jobs) _ReleaseJob(j);
@@ -228,10 +228,13 @@ void CQxXilinxLumoDevice::_UpdateFrameParam() {
 int CQxXilinxLumoDevice::Open(void* pOpenParam) {
     if (IsOpen()) return 0;
     m_bInstalled = true;
-    IQxDeviceCmdChannel* ch = nullptr;
-    if (!QxDeviceServices::GetChannelFactory()(m_pSurfacePool, m_pMemPool, m_pDeviceInfo->szIP, this, &ch) || !ch)
+    CQxRef<IQxDeviceCmdChannel> channel;
+    if (!QxDeviceServices::GetChannelFactory()(m_pSurfacePool.get(), m_pMemPool.get(), m_pDeviceInfo->szIP, this,
+                                               channel.put()) ||
+        !channel)
         return keErrorCode_ConnectFailed;
-    m_pCmdExecuter = ch;
+    m_pCmdExecuter = std::move(channel);
+    IQxDeviceCmdChannel* ch = m_pCmdExecuter.get();
     if (GlobalFlag(keFlag_OpenWithoutSetup)) {
         m_bOnline = true;
         m_bLastOnline = 1;
@@ -246,7 +249,7 @@ int CQxXilinxLumoDevice::Open(void* pOpenParam) {
     if (rc != 0) {
         // Nothing may keep a pointer to the channel that goes away now.
         _ReleaseHardware();
-        QxSafeRelease(&m_pCmdExecuter);
+        m_pCmdExecuter.reset();
         QxLogUtils::PrintLog(1, "Sensor %s: Open Failed %d", m_pDeviceInfo->szIP, rc);
         return rc;
     }
@@ -289,7 +292,7 @@ void CQxXilinxLumoDevice::_ReadPhases(IQxDeviceCmdChannel& ch, IQxDeviceHardware
     QxLogUtils::PrintLog(4, "Camera Phase [L]0x%02x%02x%02x%02x [R]0x%02x%02x%02x%02x [C]0x%02x%02x%02x%02x\r\n",
                          phase[0][0], phase[0][1], phase[0][2], phase[0][3], phase[1][0], phase[1][1], phase[1][2],
                          phase[1][3], phase[2][0], phase[2][1], phase[2][2], phase[2][3]);
-    if (hw && !m_pDebugInterface) hw->CreateDebugInterface(this, &ch, &m_pDebugInterface);
+    if (hw && !m_pDebugInterface) hw->CreateDebugInterface(this, &ch, m_pDebugInterface.put());
     for (int i = 0; i < 3; ++i) {
         m_bPhaseValid[i] = 1;
         for (uint8_t b : phase[i])
@@ -367,14 +370,14 @@ int CQxXilinxLumoDevice::_ReadDetectROI(IQxDeviceCmdChannel& ch) {
 // The application-parameter store, its parameters, exposure switches and the colour camera.
 void CQxXilinxLumoDevice::_ReadAppData(IQxDeviceCmdChannel& ch, IQxDeviceHardwareFactory* hw) {
     uint32_t v = 0;
-    if (hw && !m_pAppDataStore) hw->CreateAppDataStore(this, &m_pAppDataStore);
+    if (hw && !m_pAppDataStore) hw->CreateAppDataStore(this, m_pAppDataStore.put());
     _ReadAppParams();
 
     if (QxReg::GetInto(ch, QxDevReg::kSideCaptureExpose, m_nSideCaptureExpose) == 0) m_bSupportSideCapture = 1;
     if (QxReg::GetInto(ch, QxDevReg::kSupportLowExp, v) == 0) m_bSupportLowExp = v != 0;
     if (QxReg::GetInto(ch, QxDevReg::kLowExp, v) == 0) m_bLowExp = v != 0;
     if (hw && (m_sCapability & kCapRGBCamera) && !m_pRGBCamera)
-        hw->CreateRGBCamera(&ch, m_pAppDataStore, this, &m_pRGBCamera);
+        hw->CreateRGBCamera(&ch, m_pAppDataStore.get(), this, m_pRGBCamera.put());
 }
 
 // Tick period, encoder time factor, frame head layout, frame-id mode and colour rotation.
@@ -404,15 +407,15 @@ void CQxXilinxLumoDevice::_ReadFrameLayout(IQxDeviceCmdChannel& ch) {
 // The hardware objects of the sensor.
 void CQxXilinxLumoDevice::_CreateHardwareObjects(IQxDeviceCmdChannel& ch, IQxDeviceHardwareFactory* hw) {
     if (hw) {
-        if (!m_pLaserAlgo) hw->CreateLaserAlgo(&ch, this, m_sCapability, &m_pLaserAlgo);
-        if (!m_pStatusInfo) hw->CreateStatusInfo(&ch, this, &m_pStatusInfo);
+        if (!m_pLaserAlgo) hw->CreateLaserAlgo(&ch, this, m_sCapability, m_pLaserAlgo.put());
+        if (!m_pStatusInfo) hw->CreateStatusInfo(&ch, this, m_pStatusInfo.put());
         if ((m_sCapability & kCapSwingMotor) && !m_pSwingMotor)
-            hw->CreateSwingMotor(&ch, this, m_pAppDataStore, &m_pSwingMotor);
-        if (!m_pLaserLight) hw->CreateLaserLight(&ch, this, &m_pLaserLight);
-        if (!m_pStrobeLaser) hw->CreateStrobeLaser(&ch, m_pAppDataStore, &m_pStrobeLaser);
+            hw->CreateSwingMotor(&ch, this, m_pAppDataStore.get(), m_pSwingMotor.put());
+        if (!m_pLaserLight) hw->CreateLaserLight(&ch, this, m_pLaserLight.put());
+        if (!m_pStrobeLaser) hw->CreateStrobeLaser(&ch, m_pAppDataStore.get(), m_pStrobeLaser.put());
         if (!m_pCalibDataOpera)
-            hw->CreateCalibDataOpera(m_nProjectType, m_pDeviceInfo->sNetCard.nCheckValue, &ch, m_pAppDataStore,
-                                     m_sResolution, m_sCapability, &m_pCalibDataOpera);
+            hw->CreateCalibDataOpera(m_nProjectType, m_pDeviceInfo->sNetCard.nCheckValue, &ch, m_pAppDataStore.get(),
+                                     m_sResolution, m_sCapability, m_pCalibDataOpera.put());
     }
     if (m_pAppDataStore && m_pAppDataStore->ReadAppParam(IQxDeviceAppDataStore::keDeviceAppDataParam_InstallServoMotor,
                                                          &m_bInstallServoMotor, 1) == 0)
@@ -506,7 +509,7 @@ void CQxXilinxLumoDevice::_ReadTimeSupport(IQxDeviceCmdChannel& ch) {
 void CQxXilinxLumoDevice::_ReadAppParams() {
     if (!m_pAppDataStore) return;
     using K = IQxDeviceAppDataStore;
-    IQxDeviceAppDataStore* s = m_pAppDataStore;
+    IQxDeviceAppDataStore* s = m_pAppDataStore.get();
     // A 4 x 4 matrix of doubles lies over three keys of 6, 6 and 4 doubles.
     auto readMatrix = [s](K::EQxDeviceAppDataParam first, double* m) {
         std::memset(m, 0, 16 * sizeof(double));
@@ -531,7 +534,7 @@ void CQxXilinxLumoDevice::_ReadAppParams() {
 void CQxXilinxLumoDevice::_ReadAppSwitches() {
     if (!m_pAppDataStore) return;
     using K = IQxDeviceAppDataStore;
-    IQxDeviceAppDataStore* s = m_pAppDataStore;
+    IQxDeviceAppDataStore* s = m_pAppDataStore.get();
     s->ReadAppParam(K::keDeviceAppDataParam_AutoCoverControl, &m_bAutoCoverControl, 1);
     s->ReadAppParam(K::keDeviceAppDataParam_Compress, &m_bCompress, 1);
     s->ReadAppParam(K::keDeviceAppDataParam_LocalMapDataLoad, &m_bLocalMapDataLoad, 1);
@@ -547,42 +550,42 @@ void CQxXilinxLumoDevice::_ReadAppSwitches() {
 
 void CQxXilinxLumoDevice::_CreateCheckers() {
     char name[256];
-    auto value = [&](const char* fmt, IQxValueConvertSuite** out, uint32_t maxValue, uint32_t maxDelta) {
-        if (*out) return;
+    auto value = [&](const char* fmt, CQxRef<IQxValueConvertSuite>& out, uint32_t maxValue, uint32_t maxDelta) {
+        if (out) return;
         std::snprintf(name, sizeof(name), fmt, static_cast<void*>(this));
-        if (QxCreateValueConvertSuite(name, out)) {
-            (*out)->SetMaxValue(maxValue);
-            (*out)->SetMaxDelta(maxDelta);
+        if (QxCreateValueConvertSuite(name, out.put())) {
+            out->SetMaxValue(maxValue);
+            out->SetMaxDelta(maxDelta);
         }
     };
-    auto stamp = [&](const char* fmt, IQxTimeStampConvertSuite** out) {
-        if (*out) return;
+    auto stamp = [&](const char* fmt, CQxRef<IQxTimeStampConvertSuite>& out) {
+        if (out) return;
         std::snprintf(name, sizeof(name), fmt, static_cast<void*>(this));
-        if (QxCreateTimeStampConvertSuite(name, out)) {
-            (*out)->EnableAutoCheck(1);
-            (*out)->SetMaxTimeStamp(m_pDeviceInfo->nMaxTimeStamp);
-            (*out)->SetConvertFactor(1e6 * m_dTickPeriod);
+        if (QxCreateTimeStampConvertSuite(name, out.put())) {
+            out->EnableAutoCheck(1);
+            out->SetMaxTimeStamp(m_pDeviceInfo->nMaxTimeStamp);
+            out->SetConvertFactor(1e6 * m_dTickPeriod);
         }
     };
-    stamp("KRT TimeStamp Check %p", &m_pTimeStampCheck);
-    value("KRT Frame Check %p", &m_pFrameCheck, m_pDeviceInfo->nMaxFrameIndex, 1);
-    value("KRT Encoder Check %p", &m_pEncoderCheck, 0xFFFF, 10000);
-    value("RGB KRT Frame Check %p", &m_pRGBFrameCheck, m_pDeviceInfo->nMaxFrameIndex, 1);
-    stamp("RGB KRT TimeStamp Check %p", &m_pRGBTimeStampCheck);
-    value("RGB KRT Encoder Check %p", &m_pRGBEncoderCheck, 0xFFFF, 10000);
+    stamp("KRT TimeStamp Check %p", m_pTimeStampCheck);
+    value("KRT Frame Check %p", m_pFrameCheck, m_pDeviceInfo->nMaxFrameIndex, 1);
+    value("KRT Encoder Check %p", m_pEncoderCheck, 0xFFFF, 10000);
+    value("RGB KRT Frame Check %p", m_pRGBFrameCheck, m_pDeviceInfo->nMaxFrameIndex, 1);
+    stamp("RGB KRT TimeStamp Check %p", m_pRGBTimeStampCheck);
+    value("RGB KRT Encoder Check %p", m_pRGBEncoderCheck, 0xFFFF, 10000);
 }
 
 void CQxXilinxLumoDevice::_BeginConvert() {
-    for (IQxValueConvertSuite* s : {m_pFrameCheck, m_pRGBFrameCheck, m_pEncoderCheck, m_pRGBEncoderCheck})
+    for (IQxValueConvertSuite* s : {m_pFrameCheck.get(), m_pRGBFrameCheck.get(), m_pEncoderCheck.get(), m_pRGBEncoderCheck.get()})
         if (s) s->BeginConvert();
-    for (IQxTimeStampConvertSuite* s : {m_pTimeStampCheck, m_pRGBTimeStampCheck})
+    for (IQxTimeStampConvertSuite* s : {m_pTimeStampCheck.get(), m_pRGBTimeStampCheck.get()})
         if (s) s->BeginConvert();
 }
 
 void CQxXilinxLumoDevice::_EndConvert() {
-    for (IQxValueConvertSuite* s : {m_pFrameCheck, m_pRGBFrameCheck, m_pEncoderCheck, m_pRGBEncoderCheck})
+    for (IQxValueConvertSuite* s : {m_pFrameCheck.get(), m_pRGBFrameCheck.get(), m_pEncoderCheck.get(), m_pRGBEncoderCheck.get()})
         if (s) s->EndConvert();
-    for (IQxTimeStampConvertSuite* s : {m_pTimeStampCheck, m_pRGBTimeStampCheck})
+    for (IQxTimeStampConvertSuite* s : {m_pTimeStampCheck.get(), m_pRGBTimeStampCheck.get()})
         if (s) s->EndConvert();
 }
 
@@ -722,14 +725,14 @@ bool CQxXilinxLumoDevice::CheckOnline() {
         } else {
             m_nHeartbeatFailures = 0;
         }
-        QxSafeRelease(&m_pAckSignal);
+        m_pAckSignal.reset();
     }
     bool result = true;
     int rc = 0;
     if (!failed) {
         if (elapsed < kiHeartbeatMs) return true;
         m_tLastHeartbeatMs = QxClock::NowMs();
-        rc = m_pCmdExecuter->SetCustomMsg(keXilinxCommand_CheckOnline, nullptr, 0, &m_pAckSignal);
+        rc = m_pCmdExecuter->SetCustomMsg(keXilinxCommand_CheckOnline, nullptr, 0, m_pAckSignal.put());
     }
     if (rc == keErrorCode_DeviceOffline) {
         m_nHeartbeatFailures = 0;
@@ -770,7 +773,7 @@ int CQxXilinxLumoDevice::Reconnect() {
     int rc = m_pCmdExecuter->ReConnect(ip);
     if (rc != 0) return rc;
     m_nHeartbeatFailures = 0;
-    QxSafeRelease(&m_pAckSignal);
+    m_pAckSignal.reset();
     m_tLastHeartbeatMs = QxClock::NowMs();
 
     // The sensor is online again once it answers: a peer that takes the
@@ -806,10 +809,10 @@ int CQxXilinxLumoDevice::Reconnect() {
 // result is the query's code.
 int CQxXilinxLumoDevice::_RefreshVersionText() {
     uint16_t sub = keXilinxNetOpera_QueryDeviceInfo;
-    IQxMemBlock* reply = nullptr;
-    int rc = m_pCmdExecuter->GetCustomMsg(keXilinxCommand_NetConfig, &sub, 2, &reply);
+    CQxRef<IQxMemBlock> reply;
+    int rc = m_pCmdExecuter->GetCustomMsg(keXilinxCommand_NetConfig, &sub, 2, reply.put());
     if (reply) {
-        CQxBlockView view(reply);
+        CQxBlockView view(reply.get());
         SQxLvEyeDeviceInfoEx fresh{};
         SQxNetCardInfo card{};
         if (view.Ok() && QxXilinxEyeInnerUtils::FillDeviceInfo(view.Data(), view.Size(), card, fresh)) {
@@ -819,7 +822,6 @@ int CQxXilinxLumoDevice::_RefreshVersionText() {
             QxLogUtils::PrintLog(2, "%s Device Information Reply Refused", m_pDeviceInfo->szIP);
         }
     }
-    QxSafeRelease(&reply);
     return rc;
 }
 
@@ -850,10 +852,10 @@ int CQxXilinxLumoDevice::OnTransData(uint32_t operaType, uint32_t command, IQxMe
     if (command == keXilinxCommand_LaserData) {
         if (!m_bCapturing || !payload) return -1;
         m_Counters.nReceived++;
-        payload->AddRef();
+        auto frame = CQxRef<IQxMemBlock>::Share(payload);
         if (_SwingScanModeOne()) {
             bool kept = false;
-            _PushLaserData(payload, kept);
+            _PushLaserData(std::move(frame), kept);
             _PushCacheLaserData();
             return 0;
         }
@@ -861,7 +863,7 @@ int CQxXilinxLumoDevice::OnTransData(uint32_t operaType, uint32_t command, IQxMe
         uint32_t id = 0;
         uint64_t bytes = 0;
         if (_ParseFrameId(payload, id, &bytes)) m_Order.CountFrame(id);
-        _QueueBlock(keXilinxPushDataType_LaserData, payload, bytes, "Lose Laser Block");
+        _QueueBlock(keXilinxPushDataType_LaserData, std::move(frame), bytes, "Lose Laser Block");
         return 0;
     }
     if (command != keXilinxCommand_PushData || !payload) return 0;
@@ -881,26 +883,18 @@ int CQxXilinxLumoDevice::OnTransData(uint32_t operaType, uint32_t command, IQxMe
     return 0;
 }
 
-void CQxXilinxLumoDevice::_QueueBlock(int32_t kind, IQxMemBlock* block, uint64_t bytes, const char* lossText) {
-    // The caller has added the reference the queue element holds. Only a
-    // running stream drains the queue: without one the push is dropped.
+void CQxXilinxLumoDevice::_QueueBlock(int32_t kind, CQxRef<IQxMemBlock> block, uint64_t bytes, const char* lossText) {
+    // Only a running stream drains the queue: without one the push is dropped.
     if (!m_bCapturing || !m_pDataCallBack) {
         m_Counters.nUnconsumed++;
-        block->Release();
         return;
     }
-    if (!m_PushQueue.Push(SQxXilinxPushDataEle{kind, block}, bytes)) {
-        m_Order.DroppedAtBound(lossText);
-        block->Release();
-    }
+    if (!m_PushQueue.Push(SQxXilinxPushDataEle{kind, std::move(block)}, bytes)) m_Order.DroppedAtBound(lossText);
 }
 
 void CQxXilinxLumoDevice::_HandlePush(int32_t kind, IQxMemBlock* block, const uint8_t* data, uint32_t length) {
     const char* ip = m_pDeviceInfo->szIP;
-    auto queue = [&](const char* loss) {
-        block->AddRef();
-        _QueueBlock(kind, block, length, loss);
-    };
+    auto queue = [&](const char* loss) { _QueueBlock(kind, CQxRef<IQxMemBlock>::Share(block), length, loss); };
     switch (kind) {
         case keXilinxPushDataType_LogisticsResult:
             return queue("Lose Logistic Block");
@@ -971,7 +965,7 @@ void CQxXilinxLumoDevice::_HandleTransData(const uint8_t* data, uint32_t length)
     uint32_t sub = U32(data + 4);
     if (sub == 1) {
         if (length < 12) return (void)QxLogUtils::PrintLog(3, "Trans Data Failed!");
-        QxSafeRelease(&m_pTransDataBlock);
+        m_pTransDataBlock.reset();
         m_nTransDataReceived = 0;
         m_nTransDataSize = U32(data + 8);
         if (m_nTransDataSize == 0) {
@@ -980,7 +974,7 @@ void CQxXilinxLumoDevice::_HandleTransData(const uint8_t* data, uint32_t length)
             QxLogUtils::PrintLog(3, "Trans Data Size Too Large %u", m_nTransDataSize);
             m_nTransDataSize = 0;
         } else if (m_pMemPool) {
-            m_pMemPool->QueryBlock(m_nTransDataSize, &m_pTransDataBlock);
+            m_pMemPool->QueryBlock(m_nTransDataSize, m_pTransDataBlock.put());
         }
     } else if (sub == 2) {
         if (length < 16) return (void)QxLogUtils::PrintLog(3, "Trans Data Failed!");
@@ -989,7 +983,7 @@ void CQxXilinxLumoDevice::_HandleTransData(const uint8_t* data, uint32_t length)
             uint64_t(offset) + chunk > m_nTransDataSize)
             return (void)QxLogUtils::PrintLog(3, "Trans Data Failed!");
         if (chunk > 0) {
-            CQxBlockView dst(m_pTransDataBlock);
+            CQxBlockView dst(m_pTransDataBlock.get());
             if (dst.Ok() && uint64_t(dst.Size()) >= uint64_t(offset) + chunk)
                 std::memcpy(const_cast<uint8_t*>(dst.Data()) + offset, data + 16, chunk);
             else
@@ -999,7 +993,7 @@ void CQxXilinxLumoDevice::_HandleTransData(const uint8_t* data, uint32_t length)
     } else if (sub == 3) {
         if (m_nTransDataReceived != m_nTransDataSize) return (void)QxLogUtils::PrintLog(3, "Trans Data End Failed!");
         if (auto notify = m_nTransDataSize && m_pTransDataBlock ? _Notify() : CQxRef<IQxDeviceNotify>()) {
-            CQxBlockView v(m_pTransDataBlock);
+            CQxBlockView v(m_pTransDataBlock.get());
             if (v.Ok())
                 notify->OnNotifyData(IQxDeviceNotify::keDeviceNotify_TransData, const_cast<uint8_t*>(v.Data()),
                                      m_nTransDataSize);
@@ -1047,31 +1041,29 @@ bool CQxXilinxLumoDevice::_ParseFrameId(IQxMemBlock* block, uint32_t& id, uint64
 
 bool CQxXilinxLumoDevice::_IsLostLaserFrameId(uint32_t id) { return m_Order.IsLostLaserFrameId(id); }
 
-bool CQxXilinxLumoDevice::_PushLaserData(IQxMemBlock* block, bool& kept) {
+bool CQxXilinxLumoDevice::_PushLaserData(CQxRef<IQxMemBlock> block, bool& kept) {
     kept = false;
     uint32_t id = 0;
     uint64_t bytes = 0;
-    if (!_ParseFrameId(block, id, &bytes)) {
+    if (!_ParseFrameId(block.get(), id, &bytes)) {
         m_Counters.nMalformed++;
-        block->Release();
         return false;
     }
-    return m_Order.PushLaserData(id, block, bytes, kept);
+    return m_Order.PushLaserData(id, std::move(block), bytes, kept);
 }
 
 void CQxXilinxLumoDevice::_PushCacheLaserData() { m_Order.PushCacheLaserData(); }
 
 int CQxXilinxLumoDevice::_GetLaserDataFromFrameId(const SQxXilinxGetLaserData& range) {
-    IQxDeviceCmdChannel* ch = m_pCmdExecuter;
+    IQxDeviceCmdChannel* ch = m_pCmdExecuter.get();
     if (!ch) return keErrorCode_DeviceNotOpened;
     uint32_t payload[2] = {range.nFirst, range.nLast};
-    IQxMemBlock* reply = nullptr;
-    int rc = ch->GetCustomMsg(keXilinxCommand_GetLaserDataByFrameId, payload, sizeof(payload), &reply);
+    CQxRef<IQxMemBlock> reply;
+    int rc = ch->GetCustomMsg(keXilinxCommand_GetLaserDataByFrameId, payload, sizeof(payload), reply.put());
     if (reply) {
-        CQxBlockView v(reply);
+        CQxBlockView v(reply.get());
         if (v.Ok()) m_Order.OnResendReply(range, v.Data(), v.Size());
     }
-    QxSafeRelease(&reply);
     return rc;
 }
 
@@ -1139,17 +1131,13 @@ void CQxXilinxLumoDevice::_PumpStream() {
                     m_DecodePool.Retire();
                 }
                 if (m_pDataCallBack && !m_pStopEvent->Wait(0)) _ProcessElement(e);
-                QxSafeRelease(&e.pBlock);
                 continue;
             }
-            if (!m_DecodePool.Reserve(slot)) {  // cannot happen: only this thread reserves
-                QxSafeRelease(&e.pBlock);
-                break;
-            }
+            if (!m_DecodePool.Reserve(slot)) break;  // cannot happen: only this thread reserves
             SQxLaserJob& j = m_Jobs[slot];
-            j.sEle = e;
+            j.pFrame = std::move(e.pBlock);
             j.bPrefix = e.nType == keXilinxPushDataType_DivRebar;
-            j.nRc = _PrepareLaserJob(j.bPrefix, e.pBlock, false, j);
+            j.nRc = _PrepareLaserJob(j.bPrefix, j.pFrame.get(), false, j);
             j.bAhead = m_bAheadKnown && !j.bPrefix;
             if (j.bAhead) {
                 j.nAheadType = m_nAheadType;
@@ -1176,9 +1164,9 @@ void CQxXilinxLumoDevice::_DeliverJob(SQxLaserJob& j) {
     if (j.nRc != 0 || !j.pOut) {
         m_Counters.nMalformed++;
     } else if (cb && !m_pStopEvent->Wait(0)) {
-        auto* lumo = dynamic_cast<IQxLumoResultBlock*>(j.pOut);
+        auto* lumo = dynamic_cast<IQxLumoResultBlock*>(j.pOut.get());
         if (j.bPrefix || !lumo) {
-            cb->OnOutputResultBlock(j.pOut);
+            cb->OnOutputResultBlock(j.pOut.get());
             m_Counters.nDelivered++;
         } else {
             _OnNormalModeOutputData(lumo);
@@ -1199,9 +1187,9 @@ void CQxXilinxLumoDevice::_DropJobs() {
 }
 
 void CQxXilinxLumoDevice::_ReleaseJob(SQxLaserJob& j) {
-    for (IQxSurface** p : {&j.sSrc.pLeft, &j.sSrc.pRight, &j.sSrc.pColor, &j.sSrc.pColorLookup}) QxSafeRelease(p);
-    QxSafeRelease(&j.pOut);
-    QxSafeRelease(&j.sEle.pBlock);
+    j.DropSurfaces();
+    j.pOut.reset();
+    j.pFrame.reset();
     j.nRc = 0;
 }
 
@@ -1213,11 +1201,11 @@ void CQxXilinxLumoDevice::_RunLaserJob(void* self, uint32_t slot) {
 // consumer's wishes are known. Touches nothing of the device.
 void CQxXilinxLumoDevice::_MakeLaserBlock(SQxLaserJob& j) {
     QxLumoLaserBlockFactory create = QxDeviceServices::GetLaserBlockFactory();
-    j.nRc = create ? create(j.sEle.pBlock, j.sInfo, j.sSrc, &j.pOut) : keErrorCode_NotSupported;
+    j.nRc = create ? create(j.pFrame.get(), j.sInfo, j.sSrc, j.pOut.put()) : keErrorCode_NotSupported;
     if (j.nRc == 0 && !j.pOut) j.nRc = keErrorCode_AllocFailed;
-    for (IQxSurface** p : {&j.sSrc.pLeft, &j.sSrc.pRight, &j.sSrc.pColor, &j.sSrc.pColorLookup}) QxSafeRelease(p);
+    j.DropSurfaces();
     if (j.nRc == 0 && j.bAhead)
-        if (auto* lumo = dynamic_cast<IQxLumoResultBlock*>(j.pOut)) lumo->DecodeAhead(j.nAheadType, j.sAhead);
+        if (auto* lumo = dynamic_cast<IQxLumoResultBlock*>(j.pOut.get())) lumo->DecodeAhead(j.nAheadType, j.sAhead);
 }
 
 void CQxXilinxLumoDevice::_ProcessElement(const SQxXilinxPushDataEle& ele) {
@@ -1225,40 +1213,35 @@ void CQxXilinxLumoDevice::_ProcessElement(const SQxXilinxPushDataEle& ele) {
     if (!cb) return;
     switch (ele.nType) {
         case keXilinxPushDataType_RGBImage: {
-            IQxSurface* image = nullptr;
+            CQxRef<IQxSurface> image;
             uint32_t index = 0;
-            if (_OnOutputCenterImage(ele.pBlock, &image, index) != 0 || !image) return;
+            if (_OnOutputCenterImage(ele.pBlock.get(), image.put(), index) != 0 || !image) return;
             {
                 std::lock_guard<std::mutex> g(m_SurfaceLock);
-                QxSafeRelease(&m_pLastRGBSurface);
-                m_pLastRGBSurface = QxSafeAddRef(image);
+                m_pLastRGBSurface = image;
             }
             m_nRGBFrameIndex = index;
             // Without colour HDR processing every pushed image is complete.
-            if (m_bSupportSideCapture || m_nCaptureMode == 1) {
-                _OutputColorImageBlock(image);
-            } else if (m_nCaptureMode == 2) {
-                image->AddRef();
-                if (!m_RGBSurfaceQueue.Push(image)) image->Release();
-            }
-            image->Release();
+            if (m_bSupportSideCapture || m_nCaptureMode == 1)
+                _OutputColorImageBlock(image.get());
+            else if (m_nCaptureMode == 2)
+                m_RGBSurfaceQueue.Push(std::move(image));
             return;
         }
         case keXilinxPushDataType_RGBColorData: {
-            IQxSurface* image = nullptr;
+            CQxRef<IQxSurface> image;
             uint32_t index = 0;
             {
                 std::lock_guard<std::mutex> g(m_SurfaceLock);
-                QxSafeRelease(&m_pColorSurface);
+                m_pColorSurface.reset();
             }
-            if (_OnOutputCenterImage(ele.pBlock, &image, index) != 0 || !image) return;
+            if (_OnOutputCenterImage(ele.pBlock.get(), image.put(), index) != 0 || !image) return;
             std::lock_guard<std::mutex> g(m_SurfaceLock);
-            QxSafeRelease(&m_pColorSurface);
-            m_pColorSurface = image;
+            m_pColorSurface = std::move(image);
             return;
         }
         case keXilinxPushDataType_ChipInfo: {
-            CQxBlockView v(ele.pBlock);
+            CQxBlockView v(ele.pBlock.get());
             if (auto notify = v.Ok() ? _Notify() : CQxRef<IQxDeviceNotify>())
                 notify->OnNotifyData(IQxDeviceNotify::keDeviceNotify_ChipInfo, const_cast<uint8_t*>(v.Data()),
                                      v.Size());
@@ -1276,15 +1259,13 @@ int CQxXilinxLumoDevice::_CreateCustomResultBlock(bool prefix, IQxMemBlock* bloc
                                                   IQxDataBlock** out) {
     *out = nullptr;
     SQxLaserJob job;
-    job.sEle.pBlock = QxSafeAddRef(block);
+    job.pFrame = CQxRef<IQxMemBlock>::Share(block);
     int rc = _PrepareLaserJob(prefix, block, singleShot, job);
     if (rc == 0) {
         _MakeLaserBlock(job);
         rc = job.nRc;
-        *out = job.pOut;
-        job.pOut = nullptr;
+        *out = job.pOut.detach();
     }
-    _ReleaseJob(job);
     return rc;
 }
 
@@ -1301,19 +1282,23 @@ int CQxXilinxLumoDevice::_PrepareLaserJob(bool prefix, IQxMemBlock* block, bool 
         if (!v.Ok()) return keErrorCode_NoData;
         int rc = QxParseLumoLaserFrame(v.Data(), v.Size(), _FrameFormat(prefix), info);
         if (rc == 0 && info.sLeft.bPresent)
-            rc = _CreateSurfaceFromResult(info.sLeft, block, v.Data(), v.Size(), true, &src.pLeft);
+            rc = _CreateSurfaceFromResult(info.sLeft, block, v.Data(), v.Size(), true, job.pLeft.put());
         if (rc == 0 && info.sRight.bPresent)
-            rc = _CreateSurfaceFromResult(info.sRight, block, v.Data(), v.Size(), false, &src.pRight);
+            rc = _CreateSurfaceFromResult(info.sRight, block, v.Data(), v.Size(), false, job.pRight.put());
+        src.pLeft = job.pLeft.get();
+        src.pRight = job.pRight.get();
         if (rc != 0) {
             QxLogUtils::PrintLog(3, "Bad Laser Frame %d (%u bytes)", rc, v.Size());
             return rc;
         }
     }
-    m_RGBSurfaceQueue.Pop(src.pColor);
+    m_RGBSurfaceQueue.Pop(job.pColor);
+    src.pColor = job.pColor.get();
     {
         std::lock_guard<std::mutex> g(m_SurfaceLock);
-        src.pColorLookup = QxSafeAddRef(m_pColorSurface);
+        job.pColorLookup = m_pColorSurface;
     }
+    src.pColorLookup = job.pColorLookup.get();
     const bool rgbOn = m_pRGBCamera && m_pRGBCamera->IsEnable();
     // Point colours from the colour image; the colour camera's own 2D
     // colouring switch is not kept by this device, so it counts as off.
@@ -1324,7 +1309,7 @@ int CQxXilinxLumoDevice::_PrepareLaserJob(bool prefix, IQxMemBlock* block, bool 
     src.nTimeStamp = m_pTimeStampCheck ? m_pTimeStampCheck->Convert(info.nRawTimeStamp) : info.nRawTimeStamp;
     src.nFrameIndex = m_pFrameCheck ? m_pFrameCheck->Convert(info.nRawFrameIndex) : info.nRawFrameIndex;
     src.fAngleResolution = m_fSwingAngleResolution;
-    src.pPool = m_pMemPool;
+    src.pPool = m_pMemPool.get();
     src.nCapacity = m_nMaxLinePoints;
     src.pZComp = m_ZCompensate.empty() ? nullptr : m_ZCompensate.data();
     src.nZComp = uint32_t(m_ZCompensate.size());
@@ -1378,13 +1363,11 @@ void CQxXilinxLumoDevice::_OnNormalModeOutputData(IQxLumoResultBlock* block) {
     }
     // An image stream also hands the images on by themselves.
     if (uint32_t(m_nDetectType) == kImageCaptureStream) {
-        IQxSurface *left = nullptr, *right = nullptr;
-        if (block->QuerySurface(&left, &right)) {
+        CQxRef<IQxSurface> left, right;
+        if (block->QuerySurface(left.put(), right.put())) {
             const SQxOutputFrameProps props{block->GetFrameIndex(), block->GetTimeStamp()};
-            cb->OnOutputSurface(left, right, props);
+            cb->OnOutputSurface(left.get(), right.get(), props);
         }
-        QxSafeRelease(&left);
-        QxSafeRelease(&right);
     }
     cb->OnOutputResultBlock(block);
     m_Counters.nDelivered++;
@@ -1413,7 +1396,7 @@ int CQxXilinxLumoDevice::BeginGetAutoDetect(uint32_t type, IQxEyeDeviceDataCallB
         m_pStopEvent->Set();
         {
             std::lock_guard<std::mutex> sg(m_StopSignalLock);
-            QxSafeRelease(&m_pStopSignal);
+            m_pStopSignal.reset();
         }
         m_pDataCallBack = previous;
         return code;
@@ -1444,8 +1427,8 @@ int CQxXilinxLumoDevice::BeginGetAutoDetect(uint32_t type, IQxEyeDeviceDataCallB
     _UpdateFrameParam();
     if (outSignal) {
         std::lock_guard<std::mutex> sg(m_StopSignalLock);
-        QxSafeRelease(&m_pStopSignal);
-        QxKernel::QxCreateSignal(&m_pStopSignal);
+        m_pStopSignal.reset();
+        QxKernel::QxCreateSignal(m_pStopSignal.put());
     }
     if (_IsEnableSwingMotor()) {
         uint32_t st = 0;
@@ -1484,7 +1467,7 @@ int CQxXilinxLumoDevice::BeginGetAutoDetect(uint32_t type, IQxEyeDeviceDataCallB
             QxLogUtils::PrintLog(1, "Sensor %s: Get TimeStamp Failed", m_pDeviceInfo->szIP);
             return fail(rc);
         }
-        for (IQxTimeStampConvertSuite* s : {m_pTimeStampCheck, m_pRGBTimeStampCheck})
+        for (IQxTimeStampConvertSuite* s : {m_pTimeStampCheck.get(), m_pRGBTimeStampCheck.get()})
             if (s) s->SetStartTimeStamp(m_nStartTimeStamp);
     }
     m_bCapturing = true;
@@ -1503,7 +1486,7 @@ int CQxXilinxLumoDevice::BeginGetAutoDetect(uint32_t type, IQxEyeDeviceDataCallB
     QxLogUtils::PrintLog(4, "Start Capture Status: %s", m_bCapturing ? "True" : "False");
     if (outSignal) {
         std::lock_guard<std::mutex> sg(m_StopSignalLock);
-        *outSignal = QxSafeAddRef(m_pStopSignal);
+        m_pStopSignal.CopyTo(outSignal);
     }
     return 0;
 }
@@ -1520,7 +1503,7 @@ int CQxXilinxLumoDevice::EndGetAutoDetect() {
     // Asked from a receiver on the processing thread itself, the stop takes
     // effect when the receiver returns: the thread sees the event and goes
     // idle; waiting here would wait for ourselves.
-    if (!QxKernel::IsCurrentThread(m_pProcessThread))
+    if (!QxKernel::IsCurrentThread(m_pProcessThread.get()))
         while (m_pProcessThread && m_eProcessStatus == keXilinxDevStatus_Consuming) QxClock::SleepMs(1);
     if (rc == 0 && m_bAutoSwitchMode) _SwitchDebugMode(m_nAutoSwitchMode);
     m_bCapturing = false;
@@ -1528,7 +1511,7 @@ int CQxXilinxLumoDevice::EndGetAutoDetect() {
     {
         std::lock_guard<std::mutex> sg(m_StopSignalLock);
         if (m_pStopSignal) m_pStopSignal->Close();
-        QxSafeRelease(&m_pStopSignal);
+        m_pStopSignal.reset();
     }
     if (rc == 0 && _IsEnableSwingMotor()) {
         m_pSwingMotor->StopSwing();
@@ -1584,30 +1567,26 @@ int CQxXilinxLumoDevice::Detect(uint32_t type, IQxDataBlock** out) {
 // One frame on request (command 9), decoded into a block.
 int CQxXilinxLumoDevice::_GetOutputData(int32_t type, IQxDataBlock** out, bool singleShot) {
     *out = nullptr;
-    IQxMemBlock* reply = nullptr;
-    int rc = m_pCmdExecuter->GetCustomMsg(keXilinxCommand_GetOutputData, nullptr, 0, &reply);
-    if (rc != 0 || !reply) {
-        QxSafeRelease(&reply);
-        return rc;
-    }
+    CQxRef<IQxMemBlock> reply;
+    int rc = m_pCmdExecuter->GetCustomMsg(keXilinxCommand_GetOutputData, nullptr, 0, reply.put());
+    if (rc != 0 || !reply) return rc;
     _BeginConvert();
     if (type == keDetectType_InfraredMark1)
         rc = keErrorCode_NotSupported;  // mark blocks come with their issue
     else
-        rc = _CreateCustomResultBlock(false, reply, singleShot, out);
+        rc = _CreateCustomResultBlock(false, reply.get(), singleShot, out);
     _EndConvert();
-    reply->Release();
     return rc;
 }
 
 int CQxXilinxLumoDevice::Detect(IQxLumoResultBlock** out) {
     if (!out) return keErrorCode_NullParam;
     *out = nullptr;
-    IQxDataBlock* block = nullptr;
-    int rc = Detect(0, &block);
-    if (block) {
-        *out = dynamic_cast<IQxLumoResultBlock*>(block);  // takes over the reference
-        if (!*out) block->Release();
+    CQxRef<IQxDataBlock> block;
+    int rc = Detect(0, block.put());
+    if (auto* lumo = dynamic_cast<IQxLumoResultBlock*>(block.get())) {
+        block.detach();
+        *out = lumo;  // takes over the reference
     }
     return rc;
 }

@@ -333,11 +333,11 @@ private:
     int _NetConfig(const void* payload, uint32_t length);
     // Hands out a member made on the first query, made once under m_LazyLock.
     template <class T, class Make>
-    bool _QueryLazy(T*& member, T** out, Make&& make);
+    bool _QueryLazy(CQxRef<T>& member, T** out, Make&& make);
 
     IQxROIMapping* m_pROIMapping = nullptr;
-    IQxInnerFileSystemOpera* m_pFileSystem = nullptr;
-    IQxDeviceSensorInterface* m_pSensorInterface = nullptr;
+    CQxRef<IQxInnerFileSystemOpera> m_pFileSystem;
+    CQxRef<IQxDeviceSensorInterface> m_pSensorInterface;
     std::mutex m_LazyLock;
     bool m_bLogisticsFloatResult = false;
     SQxVideoResolution m_sCalibResolution{0, 0};
@@ -397,10 +397,10 @@ private:
     void _HandlePush(int32_t kind, IQxMemBlock* block, const uint8_t* data, uint32_t length);
     void _HandleTransData(const uint8_t* data, uint32_t length);
     void _HandleSwingTimeOut(const uint8_t* data, uint32_t length);
-    void _QueueBlock(int32_t kind, IQxMemBlock* block, uint64_t bytes, const char* lossText);
+    void _QueueBlock(int32_t kind, CQxRef<IQxMemBlock> block, uint64_t bytes, const char* lossText);
     bool _ParseFrameId(IQxMemBlock* block, uint32_t& id, uint64_t* bytes = nullptr);
     bool _IsLostLaserFrameId(uint32_t id);
-    bool _PushLaserData(IQxMemBlock* block, bool& kept);
+    bool _PushLaserData(CQxRef<IQxMemBlock> block, bool& kept);
     void _PushCacheLaserData();
     int _GetLaserDataFromFrameId(const SQxXilinxGetLaserData& range);
     void _OnRequestLoop(IQxEvent* stop);
@@ -410,15 +410,21 @@ private:
     // lets the workers make and decode the blocks, and delivers them in the
     // order taken; any other push waits until the frames before it are out.
     struct SQxLaserJob {
-        SQxXilinxPushDataEle sEle;  // the frame, one reference
+        CQxRef<IQxMemBlock> pFrame;  // the frame's block
         bool bPrefix = false;
         int32_t nRc = 0;
         SQxLumoLaserFrameInfo sInfo;
-        SQxLumoBlockSource sSrc;       // one reference on each surface
-        IQxDataBlock* pOut = nullptr;  // the block made by the worker
-        bool bAhead = false;           // decode ahead into the block's buffer
+        SQxLumoBlockSource sSrc;  // its surfaces are the ones held below
+        CQxRef<IQxSurface> pLeft, pRight, pColor, pColorLookup;
+        CQxRef<IQxDataBlock> pOut;  // the block made by the worker
+        bool bAhead = false;        // decode ahead into the block's buffer
         int32_t nAheadType = 0;
         SQxLaserResultAfterProcParam sAhead;
+        // Releases the surfaces (the block made holds its own).
+        void DropSurfaces() {
+            for (CQxRef<IQxSurface>* p : {&pLeft, &pRight, &pColor, &pColorLookup}) p->reset();
+            sSrc.pLeft = sSrc.pRight = sSrc.pColor = sSrc.pColorLookup = nullptr;
+        }
     };
     void _OnProcessLoop(IQxEvent* stop);
     void _PumpStream();
@@ -444,31 +450,31 @@ private:
     SQxLumoFrameFormat _FrameFormat(bool prefix) const;
 
     // links and owned objects
-    IQxRandomMemBlockPool* m_pMemPool = nullptr;
-    IQxSurfacePool* m_pSurfacePool = nullptr;
+    CQxRef<IQxRandomMemBlockPool> m_pMemPool;
+    CQxRef<IQxSurfacePool> m_pSurfacePool;
     CQxRef<IQxDeviceNotify> m_pNotify;  // replaced under m_NotifyLock; read through _Notify()
     std::mutex m_NotifyLock;
     IQxDeviceListener* m_pListener = nullptr;
-    IQxDeviceCmdChannel* m_pCmdExecuter = nullptr;
+    CQxRef<IQxDeviceCmdChannel> m_pCmdExecuter;
     std::atomic<IQxEyeDeviceDataCallBack*> m_pDataCallBack{nullptr};
-    IQxSignal* m_pStopSignal = nullptr;
+    CQxRef<IQxSignal> m_pStopSignal;
     std::mutex m_StopSignalLock;  // guards m_pStopSignal against fire and replace
-    IQxSwingMotorDevice* m_pSwingMotor = nullptr;
-    IQxHardwareLaserLight* m_pLaserLight = nullptr;
-    IQxHardwareStrobeLaser* m_pStrobeLaser = nullptr;
-    IQxHardwareLaserAlgo* m_pLaserAlgo = nullptr;
-    IQxRGBCamera* m_pRGBCamera = nullptr;
-    IQxHardwareStatusInfo* m_pStatusInfo = nullptr;
-    IQxDeviceCalibDataOpera* m_pCalibDataOpera = nullptr;
-    IQxDeviceDebugInterface* m_pDebugInterface = nullptr;
-    IQxDeviceAppDataStore* m_pAppDataStore = nullptr;
-    IQxLumotrixProductInterface* m_pProductInterface = nullptr;
-    IQxTimeStampConvertSuite* m_pTimeStampCheck = nullptr;
-    IQxTimeStampConvertSuite* m_pRGBTimeStampCheck = nullptr;
-    IQxValueConvertSuite* m_pFrameCheck = nullptr;
-    IQxValueConvertSuite* m_pRGBFrameCheck = nullptr;
-    IQxValueConvertSuite* m_pEncoderCheck = nullptr;
-    IQxValueConvertSuite* m_pRGBEncoderCheck = nullptr;
+    CQxRef<IQxSwingMotorDevice> m_pSwingMotor;
+    CQxRef<IQxHardwareLaserLight> m_pLaserLight;
+    CQxRef<IQxHardwareStrobeLaser> m_pStrobeLaser;
+    CQxRef<IQxHardwareLaserAlgo> m_pLaserAlgo;
+    CQxRef<IQxRGBCamera> m_pRGBCamera;
+    CQxRef<IQxHardwareStatusInfo> m_pStatusInfo;
+    CQxRef<IQxDeviceCalibDataOpera> m_pCalibDataOpera;
+    CQxRef<IQxDeviceDebugInterface> m_pDebugInterface;
+    CQxRef<IQxDeviceAppDataStore> m_pAppDataStore;
+    CQxRef<IQxLumotrixProductInterface> m_pProductInterface;
+    CQxRef<IQxTimeStampConvertSuite> m_pTimeStampCheck;
+    CQxRef<IQxTimeStampConvertSuite> m_pRGBTimeStampCheck;
+    CQxRef<IQxValueConvertSuite> m_pFrameCheck;
+    CQxRef<IQxValueConvertSuite> m_pRGBFrameCheck;
+    CQxRef<IQxValueConvertSuite> m_pEncoderCheck;
+    CQxRef<IQxValueConvertSuite> m_pRGBEncoderCheck;
 
     // identity and sensor properties
     SQxLvEyeDeviceInfoEx* m_pDeviceInfo = nullptr;  // owned copy of the record
@@ -494,11 +500,11 @@ private:
 
     // threads, queues, synchronisation
     std::recursive_mutex m_DeviceLock;
-    IQxThread* m_pProcessThread = nullptr;
-    IQxThread* m_pRequestThread = nullptr;
-    IQxEvent* m_pStopEvent = nullptr;
-    IQxEvent* m_pStopFinishEvent = nullptr;
-    IQxEvent* m_pWakeEvent = nullptr;  // set by every push, so the processing thread wakes at once
+    CQxRef<IQxThread> m_pProcessThread;
+    CQxRef<IQxThread> m_pRequestThread;
+    CQxRef<IQxEvent> m_pStopEvent;
+    CQxRef<IQxEvent> m_pStopFinishEvent;
+    CQxRef<IQxEvent> m_pWakeEvent;  // set by every push, so the processing thread wakes at once
     std::atomic<int32_t> m_eProcessStatus{keXilinxDevStatus_Idle};
     // The stream's counters, push queue, frame order, resend requests and
     // lost-frame table.
@@ -522,7 +528,7 @@ private:
     std::atomic<uint8_t> m_bNeedNotifyAutoStop{0};
     std::atomic<bool> m_bStreamEndedOffline{false};  // the stop now due ends a stream lost while offline
     uint32_t m_nHeartbeatFailures = 0;
-    IQxSignal* m_pAckSignal = nullptr;
+    CQxRef<IQxSignal> m_pAckSignal;
     uint64_t m_tLastHeartbeatMs = 0;  // steady clock
     int32_t m_nDetectType = -1;
     uint32_t m_nImageDataMode = 0;
@@ -532,7 +538,7 @@ private:
     uint8_t m_bStreamDisabled = 0;
     std::atomic<int32_t> m_nLastPushType{0};
     uint32_t m_nTransDataReceived = 0, m_nTransDataSize = 0;
-    IQxMemBlock* m_pTransDataBlock = nullptr;
+    CQxRef<IQxMemBlock> m_pTransDataBlock;
     float m_fSwingAngleResolution = 0.1f;
     float m_fLastSwingAngle = 0;
     uint8_t m_bSwingForward = 1;
@@ -571,10 +577,10 @@ private:
 
     // images of the frames and of the colour camera
     std::atomic<uint32_t> m_nImageBitDepth{8}, m_nImageAlignPos{0};
-    CQxMultiThreadQueue<IQxSurface*> m_RGBSurfaceQueue;  // colour images waiting for the next laser frame
+    CQxMultiThreadQueue<CQxRef<IQxSurface>> m_RGBSurfaceQueue;  // colour images waiting for the next laser frame
     std::mutex m_SurfaceLock;                            // guards the two surfaces below
-    IQxSurface* m_pLastRGBSurface = nullptr;             // last colour image pushed by the sensor
-    IQxSurface* m_pColorSurface = nullptr;               // colour image kept for colouring laser points
+    CQxRef<IQxSurface> m_pLastRGBSurface;             // last colour image pushed by the sensor
+    CQxRef<IQxSurface> m_pColorSurface;               // colour image kept for colouring laser points
     uint32_t m_nRGBFrameIndex = 0;
     uint8_t m_bRotateRGBImage = 1;
     std::mutex m_ImageCacheLock;

@@ -20,13 +20,12 @@ inline bool Inside(uint64_t off, uint64_t size, uint64_t len) { return off <= le
 // that pins the frame whenever the surface is locked, no copy.
 bool WindowSurface(IQxMemBlock* frame, const uint8_t* data, uint64_t bytes, uint32_t width, uint32_t height,
                    uint32_t type, IQxSurface** out) {
-    IQxMemBlock* window = nullptr;
-    if (!CQxXilinxLumoMemBlock::CreateInstance(frame, const_cast<uint8_t*>(data), uint32_t(bytes), true, &window) ||
+    CQxRef<IQxMemBlock> window;
+    if (!CQxXilinxLumoMemBlock::CreateInstance(frame, const_cast<uint8_t*>(data), uint32_t(bytes), true,
+                                               window.put()) ||
         !window)
         return false;
-    const bool ok = QxCreateCustomSurface(window, nullptr, width, height, type, 0, out) && *out;
-    window->Release();
-    return ok;
+    return QxCreateCustomSurface(window.get(), nullptr, width, height, type, 0, out) && *out;
 }
 
 // A new surface of width x height in a pool block, filled by fill(dst).
@@ -34,8 +33,8 @@ template <class Fill>
 int PoolSurface(IQxRandomMemBlockPool* pool, uint32_t width, uint32_t height, uint32_t type, Fill&& fill,
                 IQxSurface** out) {
     const uint64_t bytes = uint64_t(width) * height * QxImageBytesPerPixel(type);
-    IQxMemBlock* b = nullptr;
-    if (!pool || bytes == 0 || bytes > kQxMaxMemBlockSize || !pool->QueryBlock(uint32_t(bytes), &b) || !b)
+    CQxRef<IQxMemBlock> b;
+    if (!pool || bytes == 0 || bytes > kQxMaxMemBlockSize || !pool->QueryBlock(uint32_t(bytes), b.put()) || !b)
         return keErrorCode_AllocFailed;
     SQxLockMemory m;
     int rc = keErrorCode_AllocFailed;
@@ -46,9 +45,8 @@ int PoolSurface(IQxRandomMemBlockPool* pool, uint32_t width, uint32_t height, ui
         }
         b->UnLockMemory();
     }
-    if (rc == 0 && !(QxCreateCustomSurface(b, nullptr, width, height, type, 0, out) && *out))
+    if (rc == 0 && !(QxCreateCustomSurface(b.get(), nullptr, width, height, type, 0, out) && *out))
         rc = keErrorCode_AllocFailed;
-    b->Release();
     return rc;
 }
 
@@ -93,28 +91,28 @@ int CQxXilinxLumoDevice::_CreateSurfaceFromResult(const SQxLumoImageArea& a, IQx
     const uint8_t* src = frame + a.nOffset;
     const uint32_t type = left ? m_eLeftImageType : m_eRightImageType;
     int rc = 0;
+    CQxRef<IQxSurface> surf;
     const uint8_t* cached = src;
     if (words) {
         const uint32_t shift = m_nImageAlignPos % 32;
         rc = PoolSurface(
-            m_pMemPool, a.nWidth, a.nHeight, type,
+            m_pMemPool.get(), a.nWidth, a.nHeight, type,
             [&](uint8_t* dst) {
                 for (uint64_t i = 0; i < pixels; ++i)
                     dst[i] = uint8_t(uint32_t(QxLumoBytes::U16(src + 2 * i)) >> shift);
             },
-            out);
+            surf.put());
         SQxLockMemory m;
-        if (rc == 0 && (*out)->LockSurface(m)) {
+        if (rc == 0 && surf->LockSurface(m)) {
             std::lock_guard<std::mutex> g(m_ImageCacheLock);
             (left ? m_LeftImageCache : m_RightImageCache).assign(m.data, m.data + pixels);
-            (*out)->UnLockSurface();
+            surf->UnLockSurface();
         }
         cached = nullptr;
-    } else if (!WindowSurface(block, src, pixels, a.nWidth, a.nHeight, type, out)) {
+    } else if (!WindowSurface(block, src, pixels, a.nWidth, a.nHeight, type, surf.put())) {
         rc = keErrorCode_AllocFailed;
     }
     if (rc != 0) {
-        QxSafeRelease(out);
         QxLogUtils::PrintLog(1, "%s Image %ux%u Not Created %d", left ? "Left" : "Right", a.nWidth, a.nHeight, rc);
         return rc;
     }
@@ -122,11 +120,12 @@ int CQxXilinxLumoDevice::_CreateSurfaceFromResult(const SQxLumoImageArea& a, IQx
         std::lock_guard<std::mutex> g(m_ImageCacheLock);
         (left ? m_LeftImageCache : m_RightImageCache).assign(cached, cached + pixels);
     }
-    (*out)->SetFrameIndex(a.nFrameIndex);
-    (*out)->SetTimeStamp(a.nTimeStamp);
+    surf->SetFrameIndex(a.nFrameIndex);
+    surf->SetTimeStamp(a.nTimeStamp);
     // The image steps of colour sensors (white balance, colour correction,
     // beautify) need the colour processing, which this device does not do:
     // their images are handed on as the sensor sent them.
+    *out = surf.detach();
     return 0;
 }
 
@@ -172,22 +171,21 @@ int CQxXilinxLumoDevice::_CreateSurface(const uint8_t* data, uint64_t length, IQ
     }
     const uint8_t* pixels = data + offset;
     int rc = 0;
+    CQxRef<IQxSurface> surf;
     if (format == keLvImageType_YUV422)
         rc = PoolSurface(
-            m_pMemPool, width, height, keLvImageType_BGR24,
-            [&](uint8_t* dst) { YUV422ToBGR24(pixels, width, height, dst); }, out);
-    else if (!WindowSurface(block, pixels, bytes, width, height, format, out))
+            m_pMemPool.get(), width, height, keLvImageType_BGR24,
+            [&](uint8_t* dst) { YUV422ToBGR24(pixels, width, height, dst); }, surf.put());
+    else if (!WindowSurface(block, pixels, bytes, width, height, format, surf.put()))
         rc = keErrorCode_AllocFailed;
-    if (rc != 0) {
-        QxSafeRelease(out);
-        return rc;
-    }
+    if (rc != 0) return rc;
     auto conv = [this](IQxValueConvertSuite* c, uint32_t v) -> uint64_t {
         return (m_bSaveOriData || !c) ? v : c->Convert(v);
     };
-    (*out)->SetFrameIndex(conv(m_pRGBFrameCheck, index));
-    (*out)->SetEncoder(conv(m_pRGBEncoderCheck, encoder));
-    (*out)->SetTimeStamp((m_bSaveOriData || !m_pRGBTimeStampCheck) ? stamp : m_pRGBTimeStampCheck->Convert(stamp));
+    surf->SetFrameIndex(conv(m_pRGBFrameCheck.get(), index));
+    surf->SetEncoder(conv(m_pRGBEncoderCheck.get(), encoder));
+    surf->SetTimeStamp((m_bSaveOriData || !m_pRGBTimeStampCheck) ? stamp : m_pRGBTimeStampCheck->Convert(stamp));
+    *out = surf.detach();
     return 0;
 }
 
@@ -208,9 +206,10 @@ int CQxXilinxLumoDevice::_OnOutputCenterImage(IQxMemBlock* block, IQxSurface** o
 // The colour image alone in a result block: no points, the image's values.
 void CQxXilinxLumoDevice::_OutputColorImageBlock(IQxSurface* color) {
     QxLumoLaserBlockFactory create = QxDeviceServices::GetLaserBlockFactory();
-    IQxMemBlock* head = nullptr;
+    CQxRef<IQxMemBlock> head;
     if (!create ||
-        !CQxXilinxLumoMemBlock::CreateInstance(nullptr, s_ImageOnlyHead, sizeof(s_ImageOnlyHead), false, &head) ||
+        !CQxXilinxLumoMemBlock::CreateInstance(nullptr, s_ImageOnlyHead, sizeof(s_ImageOnlyHead), false,
+                                               head.put()) ||
         !head)
         return;
     SQxLumoLaserFrameInfo info;
@@ -224,21 +223,17 @@ void CQxXilinxLumoDevice::_OutputColorImageBlock(IQxSurface* color) {
     src.nFrameIndex = color->GetFrameIndex();
     src.nTimeStamp = color->GetTimeStamp();
     src.nEncoder = color->GetEncoder();
-    src.pPool = m_pMemPool;
+    src.pPool = m_pMemPool.get();
     src.nCapacity = m_nMaxLinePoints;
     src.pFrameParam = &m_FrameParam;
-    IQxDataBlock* block = nullptr;
-    if (create(head, info, src, &block) == 0 && block) {
-        if (auto* lumo = dynamic_cast<IQxLumoResultBlock*>(block)) _OnNormalModeOutputData(lumo);
-        block->Release();
-    }
-    head->Release();
+    CQxRef<IQxDataBlock> block;
+    if (create(head.get(), info, src, block.put()) == 0 && block)
+        if (auto* lumo = dynamic_cast<IQxLumoResultBlock*>(block.get())) _OnNormalModeOutputData(lumo);
 }
 
 void CQxXilinxLumoDevice::_ReleaseColorImages(bool all) {
-    IQxSurface* s = nullptr;
-    while (m_RGBSurfaceQueue.Pop(s)) QxSafeRelease(&s);
+    m_RGBSurfaceQueue.Clear();
     std::lock_guard<std::mutex> g(m_SurfaceLock);
-    QxSafeRelease(&m_pLastRGBSurface);
-    if (all) QxSafeRelease(&m_pColorSurface);
+    m_pLastRGBSurface.reset();
+    if (all) m_pColorSurface.reset();
 }

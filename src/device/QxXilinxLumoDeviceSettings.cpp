@@ -521,20 +521,14 @@ int CQxXilinxLumoDevice::GetImage(IQxSurface** left, IQxSurface** right, uint32_
     QueryOriQMatrix(q);
     m_FrameParam.UpdateQMatrix(q);
     m_FrameParam.SetFixedDisparity(GetParallaxOffset(nullptr));
-    IQxDataBlock* block = nullptr;
-    int rc = _GetOutputData(-1, &block, true);
-    if (rc != 0 || !block) {
-        QxSafeRelease(&block);
-        return rc;
-    }
-    IQxSurface *l = nullptr, *r = nullptr;
-    auto* base = dynamic_cast<IQxBaseDataBlock*>(block);
-    if (!base || !base->QuerySurface(&l, &r) || !l || !r) {
+    CQxRef<IQxDataBlock> block;
+    int rc = _GetOutputData(-1, block.put(), true);
+    if (rc != 0 || !block) return rc;
+    CQxRef<IQxSurface> l, r;
+    auto* base = dynamic_cast<IQxBaseDataBlock*>(block.get());
+    if (!base || !base->QuerySurface(l.put(), r.put()) || !l || !r) {
         // A frame without its image pair is no image: the caller gets a code,
         // never a success with nothing handed out.
-        QxSafeRelease(&l);
-        QxSafeRelease(&r);
-        block->Release();
         QxLogUtils::PrintLog(1, "GetImage: Frame Without Image Pair");
         return keErrorCode_NoSurface;
     }
@@ -543,12 +537,10 @@ int CQxXilinxLumoDevice::GetImage(IQxSurface** left, IQxSurface** right, uint32_
         // to the sensor size and mapping it into the calibration ROI needs the
         // calibration map, which this device does not hold; it is kept as sent.
         std::lock_guard<std::mutex> sg(m_SurfaceLock);
-        QxSafeRelease(&m_pColorSurface);
-        m_pColorSurface = QxSafeAddRef(l);
+        m_pColorSurface = l;
     }
-    *left = l;
-    *right = r;
-    block->Release();
+    *left = l.detach();
+    *right = r.detach();
     return 0;
 }
 
@@ -556,15 +548,11 @@ int CQxXilinxLumoDevice::GetRGBImage(IQxSurface** image) {
     if (!image) return keErrorCode_InvalidParam;
     *image = nullptr;
     if (int rc = _SwitchDebugMode(2)) return rc;
-    IQxMemBlock* reply = nullptr;
+    CQxRef<IQxMemBlock> reply;
     const uint32_t address = QxDevReg::kRGBImage.nAddress;
-    int rc = m_pCmdExecuter->GetCustomMsg(keXilinxCommand_ReadRegister, &address, 4, &reply);
-    if (rc != 0 || !reply) {
-        QxSafeRelease(&reply);
-        return rc ? rc : -1;
-    }
+    int rc = m_pCmdExecuter->GetCustomMsg(keXilinxCommand_ReadRegister, &address, 4, reply.put());
+    if (rc != 0 || !reply) return rc ? rc : -1;
     uint32_t frameIndex = 0;
-    _OnOutputCenterImage(reply, image, frameIndex);
-    reply->Release();
+    _OnOutputCenterImage(reply.get(), image, frameIndex);
     return *image ? 0 : -1;
 }

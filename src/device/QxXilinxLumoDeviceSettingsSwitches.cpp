@@ -23,14 +23,6 @@ constexpr uint32_t kCapAsyncRGBD = 0x00100000;
 // Network-configuration sub-operations.
 constexpr uint16_t kNetSetMAC = 2, kNetSetIPType = 5, kNetSetIPConfig = 7, kNetQueryIPConfig = 8;
 
-// Hands a member out with an added reference.
-template <class T>
-bool HandOutRef(T* member, T** out) {
-    if (!out) return false;
-    *out = QxSafeAddRef(member);
-    return member != nullptr;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- switches and modes
@@ -374,49 +366,49 @@ int CQxXilinxLumoDevice::ConfigIPType(EQxLvEthernetEyeIPType type) {
 
 // ---------------------------------------------------------------- hardware objects
 
-bool CQxXilinxLumoDevice::QuerySwingDevice(IQxSwingMotorDevice** out) { return HandOutRef(m_pSwingMotor, out); }
-bool CQxXilinxLumoDevice::QueryRGBCamera(IQxRGBCamera** out) { return HandOutRef(m_pRGBCamera, out); }
-bool CQxXilinxLumoDevice::QueryHardwareLaserAlgo(IQxHardwareLaserAlgo** out) { return HandOutRef(m_pLaserAlgo, out); }
+bool CQxXilinxLumoDevice::QuerySwingDevice(IQxSwingMotorDevice** out) { return m_pSwingMotor.CopyTo(out); }
+bool CQxXilinxLumoDevice::QueryRGBCamera(IQxRGBCamera** out) { return m_pRGBCamera.CopyTo(out); }
+bool CQxXilinxLumoDevice::QueryHardwareLaserAlgo(IQxHardwareLaserAlgo** out) { return m_pLaserAlgo.CopyTo(out); }
 bool CQxXilinxLumoDevice::QueryHardwareStatusInfo(IQxHardwareStatusInfo** out) {
-    return HandOutRef(m_pStatusInfo, out);
+    return m_pStatusInfo.CopyTo(out);
 }
-bool CQxXilinxLumoDevice::QueryAppDataStore(IQxDeviceAppDataStore** out) { return HandOutRef(m_pAppDataStore, out); }
+bool CQxXilinxLumoDevice::QueryAppDataStore(IQxDeviceAppDataStore** out) { return m_pAppDataStore.CopyTo(out); }
 bool CQxXilinxLumoDevice::QueryDebugInterface(IQxDeviceDebugInterface** out) {
-    return HandOutRef(m_pDebugInterface, out);
+    return m_pDebugInterface.CopyTo(out);
 }
 bool CQxXilinxLumoDevice::QueryCalibDataOpera(IQxDeviceCalibDataOpera** out) {
-    return HandOutRef(m_pCalibDataOpera, out);
+    return m_pCalibDataOpera.CopyTo(out);
 }
 bool CQxXilinxLumoDevice::QueryHardwareLaserLight(IQxHardwareLaserLight** out) {
-    return HandOutRef(m_pLaserLight, out);
+    return m_pLaserLight.CopyTo(out);
 }
 bool CQxXilinxLumoDevice::QueryHardwareStrobeLaser(IQxHardwareStrobeLaser** out) {
-    return HandOutRef(m_pStrobeLaser, out);
+    return m_pStrobeLaser.CopyTo(out);
 }
 
 template <class T, class Make>
-bool CQxXilinxLumoDevice::_QueryLazy(T*& member, T** out, Make&& make) {
+bool CQxXilinxLumoDevice::_QueryLazy(CQxRef<T>& member, T** out, Make&& make) {
     if (!out) return false;
     // Two first queries on different threads must not both make the object.
     std::lock_guard<std::mutex> g(m_LazyLock);
     IQxDeviceHardwareFactory* hw = QxDeviceServices::GetHardwareFactory();
-    if (!member && hw && m_pCmdExecuter) make(*hw, &member);
-    return HandOutRef(member, out);
+    if (!member && hw && m_pCmdExecuter) make(*hw, member.put());
+    return member.CopyTo(out);
 }
 
 bool CQxXilinxLumoDevice::QueryProductInterface(IQxLumotrixProductInterface** out) {
     return _QueryLazy(m_pProductInterface, out, [this](IQxDeviceHardwareFactory& hw, IQxLumotrixProductInterface** o) {
-        hw.CreateProductInterface(m_pCmdExecuter, o);
+        hw.CreateProductInterface(m_pCmdExecuter.get(), o);
     });
 }
 bool CQxXilinxLumoDevice::QueryFileSystemOpera(IQxInnerFileSystemOpera** out) {
     return _QueryLazy(m_pFileSystem, out, [this](IQxDeviceHardwareFactory& hw, IQxInnerFileSystemOpera** o) {
-        hw.CreateFileSystemOpera(m_pCmdExecuter, o);
+        hw.CreateFileSystemOpera(m_pCmdExecuter.get(), o);
     });
 }
 bool CQxXilinxLumoDevice::QuerySensorInterface(IQxDeviceSensorInterface** out) {
     return _QueryLazy(m_pSensorInterface, out, [this](IQxDeviceHardwareFactory& hw, IQxDeviceSensorInterface** o) {
-        hw.CreateSensorInterface(m_pCmdExecuter, o);
+        hw.CreateSensorInterface(m_pCmdExecuter.get(), o);
     });
 }
 

@@ -1,6 +1,7 @@
 // Reference-counted root of nearly every object, and the null-safe helpers.
 #pragma once
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <new>
@@ -100,7 +101,9 @@ public:
     static CQxRef Share(T* p) { return CQxRef(QxSafeAddRef(p)); }
     T* get() const { return m_p; }
     T* operator->() const { return m_p; }
+    T& operator*() const { return *m_p; }
     explicit operator bool() const { return m_p != nullptr; }
+    bool operator==(std::nullptr_t) const { return m_p == nullptr; }
     T** put() {
         QxSafeRelease(&m_p);
         return &m_p;
@@ -112,6 +115,13 @@ public:
     }
     // Releases the reference now (a thread object joins here).
     void reset() { QxSafeRelease(&m_p); }
+    // Hands out one more reference (null when empty); true when there is one.
+    template <class U>
+    bool CopyTo(U** out) const {
+        if (!out) return false;
+        *out = QxSafeAddRef(m_p);
+        return m_p != nullptr;
+    }
 
 private:
     T* m_p = nullptr;

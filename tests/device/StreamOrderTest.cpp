@@ -43,22 +43,22 @@ class StreamOrder : public ::testing::Test {
 protected:
     void TearDown() override {
         SQxXilinxPushDataEle e;
-        while (queue.Pop(e)) e.pBlock->Release();
+        while (queue.Pop(e)) e.pBlock.reset();
     }
     // Hands a frame to the order; its block is remembered by id.
     bool Frame(uint32_t id) {
         IQxMemBlock* b = qxtest::MakeBlock(qxtest::U32(id));
         ids[b] = id;
         bool kept = false;
-        return order.PushLaserData(id, b, 4, kept);
+        return order.PushLaserData(id, CQxRef<IQxMemBlock>(b), 4, kept);
     }
     std::vector<uint32_t> Drain() {
         std::vector<uint32_t> out;
         SQxXilinxPushDataEle e;
         while (queue.Pop(e)) {
             EXPECT_EQ(e.nType, keXilinxPushDataType_LaserData);
-            out.push_back(ids[e.pBlock]);
-            e.pBlock->Release();
+            out.push_back(ids[e.pBlock.get()]);
+            e.pBlock.reset();
         }
         return out;
     }
@@ -300,13 +300,11 @@ TEST_F(StreamOrder, PushQueueBounds) {
         queue.SetLimits(c.maxCount, c.maxBytes);
         uint64_t held = 0;
         for (size_t i = 0; i < c.sizes.size(); ++i) {
-            IQxMemBlock* b = qxtest::MakeBlock({1});
-            const bool ok = queue.Push({keXilinxPushDataType_LaserData, b}, c.sizes[i]);
+            SQxXilinxPushDataEle e{keXilinxPushDataType_LaserData, CQxRef<IQxMemBlock>(qxtest::MakeBlock({1}))};
+            const bool ok = queue.Push(std::move(e), c.sizes[i]);
             EXPECT_EQ(ok, c.taken[i]) << "push " << i << " of " << c.sizes[i] << " bytes";
-            if (ok)
-                held += c.sizes[i];
-            else
-                b->Release();
+            EXPECT_EQ(ok, e.pBlock == nullptr) << "a refused push keeps its block";
+            if (ok) held += c.sizes[i];
         }
         EXPECT_EQ(queue.GetBytes(), held);
         queue.ReleaseAll();
