@@ -30,13 +30,13 @@ auto Flag(int (IQxLumotrixDevice::*op)(uint8_t&)) {
 }
 
 int DetailDesc(const SQxLvNubraInfo* info, SQxLvEyeDeviceInfoEx* out) {
-    CQxDeviceEnum* e = nullptr;
-    if (!QxSDKAppHelper::GetApp()->GetDeviceEnumrator(&e) || !e) return 0;
+    CQxRef<CQxDeviceEnum> e;
+    if (!QxSDKAppHelper::GetApp()->GetDeviceEnumrator(e.put()) || !e) return 0;
     char key[sizeof(info->szKey) + 1] = {};
     std::memcpy(key, info->szKey, sizeof(info->szKey));
     SQxLvEyeDeviceInfoEx found{};
     int r = e->QueryEyeDevice(key, found);
-    e->Release();
+    e.reset();
     if (r == 0) *out = found;
     return r;
 }
@@ -217,10 +217,8 @@ QXLV_API int QxLv_QueryDeviceDetailDesc(const SQxLvNubraInfo* info, SQxLvEyeDevi
 
 QXLV_API uint32_t QxLv_GetUsingMemorySize(int* error) {
     return AppGet({__func__}, error, uint32_t(0), [](int& c) -> uint32_t {
-        IQxRandomMemBlockPool* pool = nullptr;
-        if (!QxSDKAppHelper::GetApp()->QueryMemoryPool(&pool) || !pool) return c = -1, 0;
-        const uint64_t n = pool->GetMemorySize();
-        pool->Release();
-        return uint32_t(n);
+        CQxRef<IQxRandomMemBlockPool> pool;
+        if (!QxSDKAppHelper::GetApp()->QueryMemoryPool(pool.put()) || !pool) return c = -1, 0;
+        return uint32_t(pool->GetMemorySize());
     });
 }

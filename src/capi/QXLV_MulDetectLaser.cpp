@@ -25,11 +25,11 @@ std::mutex s_handleLock;
 std::set<void*> s_handles;
 
 // The handle's tool with a reference, or null for a handle that is not live.
-IQxDetectMultiDevLaser* Lease(void* handle) {
+CQxRef<IQxDetectMultiDevLaser> Lease(void* handle) {
     std::lock_guard<std::mutex> lk(s_handleLock);
-    if (!handle || !s_handles.count(handle)) return nullptr;
-    auto* t = dynamic_cast<IQxDetectMultiDevLaser*>(static_cast<IQxDetectLaser*>(handle));
-    return QxSafeAddRef(t);
+    if (!handle || !s_handles.count(handle)) return {};
+    return CQxRef<IQxDetectMultiDevLaser>::Share(
+        dynamic_cast<IQxDetectMultiDevLaser*>(static_cast<IQxDetectLaser*>(handle)));
 }
 
 SQxFrame F(const char* name, int nullHandle = keErrorCode_InvalidMulDevHandle) {
@@ -45,10 +45,9 @@ int MulDev(const SQxFrame& f, void* handle, SQxChecks checks, Fn&& fn, const A&.
         if (!QxSDKAppHelper::GetApp()) return f.noApp;
         if (!handle) return f.nullHandle;
         if (int c = FirstFailure(checks)) return c;
-        SQxLease<IQxDetectMultiDevLaser> lease;
-        lease.p = Lease(handle);
-        if (!lease.p) return f.nullHandle;
-        return fn(lease.p);
+        CQxRef<IQxDetectMultiDevLaser> t = Lease(handle);
+        if (!t) return f.nullHandle;
+        return fn(t.get());
     });
     trace.Done(r);
     return r;
@@ -96,9 +95,9 @@ int CopyResult(const char* name, void* handle, T* points, int* count, bool twoD)
     return MulDev(
         F(name), handle, {{!count, keErrorCode_NullParam}},
         [&](IQxDetectMultiDevLaser* t) -> int {
-            IQxDetectResult* r = nullptr;
-            if (t->GetDetectResult(&r) != 0 || !r) return QxSafeRelease(&r), -1;
-            auto* line = dynamic_cast<IQxDetectLaserResult*>(r);
+            CQxRef<IQxDetectResult> r;
+            if (t->GetDetectResult(r.put()) != 0 || !r) return -1;
+            auto* line = dynamic_cast<IQxDetectLaserResult*>(r.get());
             int n = 0;
             const void* src = !line  ? nullptr
                               : twoD ? line->Get2DResult(keResultDataType_Position, n)
@@ -106,7 +105,6 @@ int CopyResult(const char* name, void* handle, T* points, int* count, bool twoD)
             const int k = std::min(std::max(n, 0), *count);
             if (line && k > 0 && src && points) std::memcpy(points, src, size_t(k) * sizeof(T));
             *count = std::max(n, 0);
-            r->Release();
             return line ? 0 : -1;
         },
         points, count);
@@ -115,16 +113,17 @@ int CopyResult(const char* name, void* handle, T* points, int* count, bool twoD)
 // A start of continuous detection: a sink over the tool's resolution.
 template <class CB>
 int Start(IQxDetectMultiDevLaser* t, CB cb, void* user, EQxResultDataType type, bool ex) {
-    IQxSurfacePool* pool = nullptr;
-    QxSDKAppHelper::GetApp()->QuerySurfacePool(&pool);
+    CQxRef<IQxSurfacePool> pool;
+    QxSDKAppHelper::GetApp()->QuerySurfacePool(pool.put());
     if (ex && !pool) return keErrorCode_ToolNotBound;
     SQxVideoResolution res{};
     t->GetResolution(res);
-    auto* sink = new CQxLumoDeviceSink(cb, user, res, res, pool);
-    if (ex) sink->SetResultType(type);
-    t->RegisterResultSink(sink);
-    sink->Release();
-    QxSafeRelease(&pool);
+    {
+        CQxRef<CQxLumoDeviceSink> sink(new CQxLumoDeviceSink(cb, user, res, res, pool.get()));
+        if (ex) sink->SetResultType(type);
+        t->RegisterResultSink(sink.get());
+    }
+    pool.reset();
     t->SetLaserResultDataType(type);
     const int r = t->EnableAutoDetect(true);
     if (r != 0 && ex) t->UnRegisterResultSink();
@@ -134,12 +133,14 @@ int Start(IQxDetectMultiDevLaser* t, CB cb, void* user, EQxResultDataType type, 
 // The devices of the caller's handles (a null entry where a handle has none);
 // released when the holder goes.
 struct SQxDevices {
-    std::vector<IQxDevice*> v;
-    SQxDevices(QxLvDeviceHandle* handles, uint32_t count) {
-        v.assign(handles ? count : 0, nullptr);
-        for (size_t i = 0; i < v.size(); ++i) QxSDKAppHelper::QueryDevice(handles[i], &v[i]);
+    std::vector<CQxRef<IQxDevice>> refs;
+    std::vector<IQxDevice*> v;  // the same devices, as the tool takes them
+    SQxDevices(QxLvDeviceHandle* handles, uint32_t count) : refs(handles ? count : 0) {
+        for (size_t i = 0; i < refs.size(); ++i) {
+            QxSDKAppHelper::QueryDevice(handles[i], refs[i].put());
+            v.push_back(refs[i].get());
+        }
     }
-    ~SQxDevices() { QxSafeRelease(&v); }
 };
 }  // namespace
 
@@ -148,12 +149,13 @@ QXLV_API QxLvMulDevHandle QxLv_BeginMultiDeviceDetectLaser(QxLvDeviceHandle* han
     const int r = App(
         {__func__}, {{!handles || count < 2, keErrorCode_CreateToolFailed}},
         [&]() -> int {
-            IQxDetectLaser* tool = nullptr;
-            const int c = QxSDKAppHelper::CreateMultiLaserSolvnaeTool(handles, count, &tool);
-            if (c != 0 || !tool) return QxSafeRelease(&tool), int(keErrorCode_CreateToolFailed);
+            CQxRef<IQxDetectLaser> tool;
+            const int c = QxSDKAppHelper::CreateMultiLaserSolvnaeTool(handles, count, tool.put());
+            if (c != 0 || !tool) return int(keErrorCode_CreateToolFailed);
             std::lock_guard<std::mutex> lk(s_handleLock);
-            s_handles.insert(tool);
-            handle = tool;
+            // The handle holds the tool's reference until it is ended.
+            handle = tool.detach();
+            s_handles.insert(handle);
             return 0;
         },
         handles, count);
@@ -200,10 +202,8 @@ QXLV_API int QxLv_EndMultiDeviceDetectLaser(QxLvMulDevHandle* handle) {
 
 QXLV_API uint8_t QxLv_IsMasterDev(QxLvMulDevHandle handle, QxLvDeviceHandle device) {
     return MulDevFlag(__func__, handle, nullptr, [&](IQxDetectMultiDevLaser* t) {
-        IQxDevice* d = nullptr;
-        const bool master = device && QxSDKAppHelper::QueryDevice(device, &d) && t->IsMasterDev(d);
-        QxSafeRelease(&d);
-        return master;
+        CQxRef<IQxDevice> d;
+        return device && QxSDKAppHelper::QueryDevice(device, d.put()) && t->IsMasterDev(d.get());
     });
 }
 
@@ -393,9 +393,8 @@ QXLV_API int QxLv_SetMulDevStatusNotify(QxLvMulDevHandle handle, QxLv_MulDevStat
     return MulDev(
         F(__func__, keErrorCode_NullHandle), handle, {},
         [&](IQxDetectMultiDevLaser* t) {
-            IQxMulDevNotify* n = callback ? new CQxMulDevNotify(callback, user) : nullptr;
-            t->SetNotify(n);
-            QxSafeRelease(&n);
+            CQxRef<IQxMulDevNotify> n(callback ? new CQxMulDevNotify(callback, user) : nullptr);
+            t->SetNotify(n.get());
             return 0;
         },
         callback, user);
@@ -432,11 +431,9 @@ QXLV_API int QxLv_ReleaseMulDevReFusionPointCloud(QxLvMulDevHandle handle, SQxLa
         __func__, int(keErrorCode_NotSupported),
         [&]() -> int {
             if (!handle) return keErrorCode_InvalidMulDevHandle;
-            IQxDetectMultiDevLaser* t = Lease(handle);
+            CQxRef<IQxDetectMultiDevLaser> t = Lease(handle);
             if (!t) return keErrorCode_InvalidMulDevHandle;
-            const int r = t->ReleaseMulDevReFusionPointCloud(cache);
-            t->Release();
-            return r;
+            return t->ReleaseMulDevReFusionPointCloud(cache);
         },
         handle, cache);
 }

@@ -71,10 +71,6 @@ int RoundAway(double v) { return int(v > 0 ? v + 0.5 : v - 0.5); }
 class CQxAutoROI {
 public:
     CQxAutoROI(void* handle, IQxEyeDevice* eye) : m_handle(handle), m_eye(eye) {}
-    ~CQxAutoROI() {
-        QxSafeRelease(&m_tool);
-        QxSafeRelease(&m_swing);
-    }
 
     int Run(int* top, int* bottom, double distance, double range) {
         int r = _Prepare(top, bottom, distance, range);
@@ -116,7 +112,7 @@ private:
         QxDetectUtils::QueryROIFromDistance(distance - range, distance, m_q, fix, m_res, m_left, m_right);
         auto* lumo = dynamic_cast<IQxLumoDevice*>(m_eye);
         if (!lumo) return m_noLumo = true, keErrorCode_NotSupported;
-        lumo->QuerySwingDevice(&m_swing);
+        lumo->QuerySwingDevice(m_swing.put());
         return 0;
     }
 
@@ -158,17 +154,17 @@ private:
             if (int c = QxLv_EnableCalibROI(m_handle, 1)) return c;
             m_calibSwitched = true;
         }
-        if (!QxSDKAppHelper::QueryDetectTool(m_handle, keDetectType_Laser, &m_tool)) {
+        if (!QxSDKAppHelper::QueryDetectTool(m_handle, keDetectType_Laser, m_tool.put())) {
             if (QxSDKAppHelper::InitDetectTool(&m_handle, 1, keDetectType_Laser) == 0) m_toolCreated = true;
-            QxSDKAppHelper::QueryDetectTool(m_handle, keDetectType_Laser, &m_tool);
+            QxSDKAppHelper::QueryDetectTool(m_handle, keDetectType_Laser, m_tool.put());
         }
         if (!m_tool) return keErrorCode_ToolNotBound;
         m_tool->SetLaserInterval(1);
         if (int c = m_tool->Detect()) return c;
         m_left = m_right = {99999, 0, 99999, 0};
-        IQxDetectLaserResult* result = nullptr;
+        CQxRef<IQxDetectLaserResult> result;
         int n = 0;
-        if (GetDetectResult(m_handle, keDetectType_Laser, &result)) {
+        if (GetDetectResult(m_handle, keDetectType_Laser, result.put())) {
             const auto* pts = static_cast<const SQxLv2DPosition*>(result->Get2DResult(keResultDataType_Position, n));
             for (int i = 0; pts && i < n; ++i) {
                 const SQxLv2DPosition& p = pts[i];
@@ -177,7 +173,6 @@ private:
                 Grow(m_right, p.right);
             }
             for (SQxLvROIRect* r : {&m_left, &m_right}) r->nLeft -= 16, r->nRight += 16;
-            result->Release();
         }
         return n > 0 ? 0 : keErrorCode_NoResult;
     }
@@ -205,8 +200,8 @@ private:
     double m_q[16] = {0};
     SQxLvROIRect m_left{}, m_right{}, m_saved[2]{};
     SQxVideoResolution m_res{};
-    IQxSwingMotorDevice* m_swing = nullptr;
-    IQxDetectLaser* m_tool = nullptr;
+    CQxRef<IQxSwingMotorDevice> m_swing;
+    CQxRef<IQxDetectLaser> m_tool;  // released first
     bool m_noLumo = false, m_changed = false, m_calibSwitched = false, m_toolCreated = false;
 };
 }  // namespace

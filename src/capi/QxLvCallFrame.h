@@ -55,15 +55,8 @@ inline int FirstFailure(SQxChecks checks) {
 // call: the interface, and the object it was obtained from (released last).
 template <class I>
 struct SQxLease {
-    I* p = nullptr;
-    IQxUnknown* owner = nullptr;
-    SQxLease() = default;
-    SQxLease(const SQxLease&) = delete;
-    SQxLease& operator=(const SQxLease&) = delete;
-    ~SQxLease() {
-        QxSafeRelease(&p);
-        QxSafeRelease(&owner);
-    }
+    CQxRef<IQxUnknown> owner;  // declared first: released after p
+    CQxRef<I> p;
 };
 
 // Targets: how a handle becomes the interface an export needs. A target
@@ -87,8 +80,8 @@ struct Sub {
     static int Open(const SQxFrame& f, void* handle, SQxLease<S>& lease) {
         D* device = nullptr;
         if (!QxSDKAppHelper::ConvertDetectDevice<D>(handle, &device) || !device) return f.convertFail;
-        lease.owner = device;
-        return (device->*Query)(&lease.p) && lease.p ? 0 : keErrorCode_NotSupported;
+        lease.owner = CQxRef<IQxUnknown>(device);
+        return (device->*Query)(lease.p.put()) && lease.p ? 0 : keErrorCode_NotSupported;
     }
 };
 
@@ -97,7 +90,7 @@ int OpenTarget(const SQxFrame& f, void* handle, SQxLease<typename Target::Type>&
     if constexpr (requires { Target::Open(f, handle, lease); }) {
         return Target::Open(f, handle, lease);
     } else {
-        return Target::Get(handle, &lease.p) && lease.p ? 0 : f.convertFail;
+        return Target::Get(handle, lease.p.put()) && lease.p ? 0 : f.convertFail;
     }
 }
 
@@ -255,7 +248,7 @@ int Call(const SQxFrame& f, void* handle, SQxChecks checks, Fn&& fn, const A&...
         if (int c = FirstFailure(checks)) return c;
         SQxLease<typename Target::Type> lease;
         if (int c = OpenTarget<Target>(f, handle, lease)) return c;
-        return fn(lease.p);
+        return fn(lease.p.get());
     });
     trace.Done(r);
     return r;
@@ -273,7 +266,7 @@ T Get(const SQxFrame& f, void* handle, int* error, T def, Fn&& fn, const A&... a
         SQxLease<typename Target::Type> lease;
         if (int c = OpenTarget<Target>(f, handle, lease)) return c;
         int c = 0;
-        value = fn(lease.p, c);
+        value = fn(lease.p.get(), c);
         return c;
     });
 }

@@ -42,15 +42,18 @@ int ByDeviceType(IQxDevice* d, Op&& op) {
 template <class I>
 bool GetDetectResult(void* handle, uint32_t type, I** out) {
     if (!out) return false;
-    IQxDetect* tool = nullptr;
-    if (!QxSDKAppHelper::QueryBindTool(handle, type, &tool) || !tool) return false;
-    IQxDetectResult* r = nullptr;
-    tool->GetDetectResult(&r);
-    tool->Release();
-    if (!r) return false;
-    *out = QxSafeAddRef(dynamic_cast<I*>(r));
-    r->Release();
-    return *out != nullptr;
+    *out = nullptr;
+    CQxRef<IQxDetectResult> r;
+    {
+        CQxRef<IQxDetect> tool;
+        if (!QxSDKAppHelper::QueryBindTool(handle, type, tool.put()) || !tool) return false;
+        tool->GetDetectResult(r.put());
+    }
+    I* p = dynamic_cast<I*>(r.get());
+    if (!p) return false;
+    r.detach();
+    *out = p;  // takes over the reference
+    return true;
 }
 
 // Copy rule of the array getters: *count holds the capacity on entry and the
@@ -80,8 +83,8 @@ R Unguarded(const char* name, void* handle, R none, Fn&& fn, const A&... args) {
     R r = Protect(name, none, [&]() -> R {
         if (!QxSDKAppHelper::GetApp() || !handle || !QxSDKAppHelper::IsValidHandle(handle)) return none;
         SQxLease<typename Target::Type> lease;
-        if (!Target::Get(handle, &lease.p) || !lease.p) return none;
-        return fn(lease.p);
+        if (!Target::Get(handle, lease.p.put()) || !lease.p) return none;
+        return fn(lease.p.get());
     });
     trace.Done(r);
     return r;

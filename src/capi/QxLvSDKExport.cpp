@@ -22,9 +22,11 @@ constexpr uint32_t kiHeadSize = sizeof(SQxLvNubraInfo);  // 492
 
 CQxApplication* App() { return QxSDKAppHelper::GetApp(); }
 
-int InstallNotify(IQxDevice* device, IQxDeviceNotify* notify) {
-    device->SetNotify(notify);
-    QxSafeRelease(&notify);
+// The caller's status callback (none: null) as the device's listener.
+template <class CB>
+int InstallNotify(IQxDevice* device, CB callback, void* user) {
+    CQxRef<IQxDeviceNotify> notify(callback ? new CQxDeviceNotify(callback, user) : nullptr);
+    device->SetNotify(notify.get());
     return 0;
 }
 }  // namespace
@@ -69,10 +71,10 @@ QXLV_API int QxLv_GetNubraDeviceInfo(SQxLvNubraInfo* array, int* count) {
         {__func__}, {},
         [&] {
             std::vector<SQxLvNubraInfo> found;
-            CQxDeviceEnum* e = nullptr;
-            if (App()->GetDeviceEnumrator(&e)) {
+            CQxRef<CQxDeviceEnum> e;
+            if (App()->GetDeviceEnumrator(e.put())) {
                 e->GetAllDevice(found);
-                e->Release();
+                e.reset();
             }
             if (array && *count > 0) {
                 size_t n = std::min<size_t>(size_t(*count), found.size());
@@ -88,14 +90,14 @@ QXLV_API int QxLv_GetAllOpenDevice(SQxLvNubraInfo* array, int* count) {
     return App(
         {__func__}, {{array && !count, keErrorCode_InvalidParam}},
         [&] {
-            std::vector<IQxDevice*> devices;
-            App()->GetAllDevice(devices);
+            std::vector<IQxDevice*> list;
+            App()->GetAllDevice(list);
+            const std::vector<CQxRef<IQxDevice>> devices = QxAdoptAll(std::move(list));
             // A non-null array holds *count entries; never more are written.
             size_t capacity = array ? size_t(std::max(*count, 0)) : 0;
             for (size_t i = 0; i < devices.size() && i < capacity; ++i)
                 if (const SQxLvEyeDeviceInfoEx* info = devices[i]->GetDeviceInfo()) memcpy(&array[i], info, kiHeadSize);
             if (count) *count = static_cast<int>(devices.size());
-            QxSafeRelease(&devices);
             return 0;
         },
         array, count);
@@ -165,14 +167,14 @@ QXLV_API int QxLv_GetErrorInfo(int code, char* text) {
 QXLV_API int QxLv_SetDeviceStatusNotify(QxLvDeviceHandle handle, QxLv_DeviceStatusCB callback, void* user) {
     return Call<Device<IQxDevice>>(
         {__func__}, handle, {},
-        [&](IQxDevice* d) { return InstallNotify(d, callback ? new CQxDeviceNotify(callback, user) : nullptr); },
+        [&](IQxDevice* d) { return InstallNotify(d, callback, user); },
         callback);
 }
 
 QXLV_API int QxLv_SetDeviceStatusNotifyEx(QxLvDeviceHandle handle, QxLv_DeviceStatusExCB callback, void* user) {
     return Call<Device<IQxDevice>>(
         {__func__}, handle, {},
-        [&](IQxDevice* d) { return InstallNotify(d, callback ? new CQxDeviceNotify(callback, user) : nullptr); },
+        [&](IQxDevice* d) { return InstallNotify(d, callback, user); },
         callback);
 }
 
@@ -182,12 +184,10 @@ QXLV_API int QxLv_ReConnectDevice(QxLvDeviceHandle handle) {
 
 QXLV_API int QxLv_RebootDevice(QxLvDeviceHandle handle) {
     return Call<Device<IQxDevice>>({__func__}, handle, {}, [&](IQxDevice*) {
-        IQxDeviceDebugInterface* debug = nullptr;
-        if (!QxSDKAppHelper::QueryDebugInterface(handle, &debug) || !debug) return int(keErrorCode_NotSupported);
+        CQxRef<IQxDeviceDebugInterface> debug;
+        if (!QxSDKAppHelper::QueryDebugInterface(handle, debug.put()) || !debug) return int(keErrorCode_NotSupported);
         // Debug sub-command 22 restarts the sensor.
-        int r = debug->WriteDebugData(IQxDeviceDebugInterface::keDebugCommand_Reboot, nullptr, 0);
-        debug->Release();
-        return r;
+        return debug->WriteDebugData(IQxDeviceDebugInterface::keDebugCommand_Reboot, nullptr, 0);
     });
 }
 
@@ -241,17 +241,17 @@ QXLV_API int QxLv_GetEyeImage(QxLvDeviceHandle handle, SQxLvImageData** left, SQ
         {__func__, keErrorCode_NullHandle, keErrorCode_NullHandle}, handle,
         {{!left && !right, keErrorCode_InvalidParam}},
         [&](IQxDevice* d) {
-            IQxSurface* s[2] = {};
+            CQxRef<IQxSurface> s[2];
             int r = keErrorCode_NotSupported;
             uint32_t t = d->GetDeviceType();
             if (t == keDeviceType_Nubra) {
-                if (auto* n = dynamic_cast<IQxNubraDevice*>(d)) r = n->GetImage(&s[0], &s[1], waitMs);
+                if (auto* n = dynamic_cast<IQxNubraDevice*>(d)) r = n->GetImage(s[0].put(), s[1].put(), waitMs);
             } else if (t >= keDeviceType_Lumo && t <= keDeviceType_LumotrixVariant) {
-                if (auto* e = dynamic_cast<IQxEyeDevice*>(d)) r = e->GetImage(&s[0], &s[1], waitMs);
+                if (auto* e = dynamic_cast<IQxEyeDevice*>(d)) r = e->GetImage(s[0].put(), s[1].put(), waitMs);
             }
             if (r == 0) {
-                IQxSurfacePool* pool = nullptr;
-                App()->QuerySurfacePool(&pool);
+                CQxRef<IQxSurfacePool> pool;
+                App()->QuerySurfacePool(pool.put());
                 SQxVideoResolution res{};
                 QxSDKAppHelper::GetDeviceResolution(handle, res);
                 SQxLvImageData** outs[2] = {left, right};
@@ -263,18 +263,13 @@ QXLV_API int QxLv_GetEyeImage(QxLvDeviceHandle handle, SQxLvImageData** left, SQ
                         s[i]->GetDesc(desc);
                         target = {desc.nWidth, desc.nHeight};
                     }
-                    IQxSurface* converted = nullptr;
-                    if (QxImageConvertUtils::ConvertImage(QxGlobalSetting::GetSetting()->eOutputImageType, pool, s[i],
-                                                          target, &converted)) {
-                        s[i]->Release();
-                        s[i] = converted;
-                    }
-                    QxImageConvertUtils::CreateImageData(s[i], outs[i]);
+                    CQxRef<IQxSurface> converted;
+                    if (QxImageConvertUtils::ConvertImage(QxGlobalSetting::GetSetting()->eOutputImageType, pool.get(),
+                                                          s[i].get(), target, converted.put()))
+                        s[i] = std::move(converted);
+                    QxImageConvertUtils::CreateImageData(s[i].get(), outs[i]);
                 }
-                QxSafeRelease(&pool);
             }
-            QxSafeRelease(&s[0]);
-            QxSafeRelease(&s[1]);
             return r;
         },
         left, right, waitMs);
@@ -314,15 +309,12 @@ QXLV_API int QxLv_GetVersion(QxLvDeviceHandle handle, SQxLvVersionInfo* info) {
         {__func__}, {{!handle, keErrorCode_InvalidDeviceHandle}, {!info, keErrorCode_InvalidParam}},
         [&] {
             memset(info, 0, sizeof(*info));
-            IQxNubraDevice* n = nullptr;
-            IQxEyeDevice* e = nullptr;
-            if (QxSDKAppHelper::ConvertDetectDevice(handle, &n)) {
+            CQxRef<IQxNubraDevice> n;
+            CQxRef<IQxEyeDevice> e;
+            if (QxSDKAppHelper::ConvertDetectDevice(handle, n.put()))
                 n->GetVersion(*info);
-                n->Release();
-            } else if (QxSDKAppHelper::ConvertDetectDevice(handle, &e)) {
+            else if (QxSDKAppHelper::ConvertDetectDevice(handle, e.put()))
                 e->GetVersion(*info);
-                e->Release();
-            }
             info->nValidMask |= 1;
             memset(info->szText[0], 0, sizeof(info->szText[0]));
             _qxstrcpy(info->szText[0], sizeof(info->szText[0]), kszSDKVersion);

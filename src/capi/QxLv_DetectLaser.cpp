@@ -56,19 +56,16 @@ int Set(const char* name, void* handle, Op op, const A&... args) {
 // A slot's tool is stopped and loses its sink before it is let go, so no
 // capture can call into a tool that is being released.
 void QuiesceTool(void* handle) {
-    IQxDetect* tool = nullptr;
-    if (!QxSDKAppHelper::QueryBindTool(handle, kLaser, &tool) || !tool) return;
+    CQxRef<IQxDetect> tool;
+    if (!QxSDKAppHelper::QueryBindTool(handle, kLaser, tool.put()) || !tool) return;
     if (tool->IsAutoDetecting()) tool->EnableAutoDetect(false);
     tool->UnRegisterResultSink();
-    tool->Release();
 }
 
 int WithTool(void* handle, const std::function<int(IQxDetectLaser*)>& fn) {
-    IQxDetectLaser* t = nullptr;
-    if (!QxSDKAppHelper::QueryDetectTool(handle, kLaser, &t) || !t) return keErrorCode_ToolNotBound;
-    int r = fn(t);
-    t->Release();
-    return r;
+    CQxRef<IQxDetectLaser> t;
+    if (!QxSDKAppHelper::QueryDetectTool(handle, kLaser, t.put()) || !t) return keErrorCode_ToolNotBound;
+    return fn(t.get());
 }
 
 uint32_t HeightSelector(IQxDetectLaser* t) { return t->IsCalibration() ? kCalibHeightFilter : kHeightFilter; }
@@ -82,68 +79,56 @@ void HandOut(IQxSurface* surface, SQxVideoResolution target, SQxLvImageData** ou
         surface->GetDesc(desc);
         target = {desc.nWidth, desc.nHeight};
     }
-    IQxSurfacePool* pool = nullptr;
-    QxSDKAppHelper::GetApp()->QuerySurfacePool(&pool);
-    IQxSurface* converted = nullptr;
-    if (!QxImageConvertUtils::ConvertImage(QxGlobalSetting::GetSetting()->eOutputImageType, pool, surface, target,
-                                           &converted) ||
+    CQxRef<IQxSurfacePool> pool;
+    QxSDKAppHelper::GetApp()->QuerySurfacePool(pool.put());
+    CQxRef<IQxSurface> converted;
+    if (!QxImageConvertUtils::ConvertImage(QxGlobalSetting::GetSetting()->eOutputImageType, pool.get(), surface,
+                                           target, converted.put()) ||
         !converted)
-        converted = QxSafeAddRef(surface);
-    QxImageConvertUtils::CreateImageData(converted, out);
-    converted->Release();
-    QxSafeRelease(&pool);
+        converted = CQxRef<IQxSurface>::Share(surface);
+    QxImageConvertUtils::CreateImageData(converted.get(), out);
 }
 
 int ImageResult(void* handle, IQxDetectLaserResult* r, SQxLvImageData** left, SQxLvImageData** right) {
-    IQxSurface* s[2] = {};
-    if (!r->GetSurface(&s[0], &s[1])) {
-        QxSafeRelease(&s[0]);
-        QxSafeRelease(&s[1]);
-        return keErrorCode_NoResult;
-    }
+    CQxRef<IQxSurface> s[2];
+    if (!r->GetSurface(s[0].put(), s[1].put())) return keErrorCode_NoResult;
     SQxVideoResolution res{};
     QxSDKAppHelper::GetDeviceResolution(handle, res);
-    HandOut(s[0], res, left);
-    HandOut(s[1], res, right);
-    QxSafeRelease(&s[0]);
-    QxSafeRelease(&s[1]);
+    HandOut(s[0].get(), res, left);
+    HandOut(s[1].get(), res, right);
     return 0;
 }
 
 int ResultSurface(IQxLumotrixDevice* d, SQxLvImageData** out) {
-    IQxSurface* s = nullptr;
-    if (!d->GetLaserResultSurface(&s) || !s) return QxSafeRelease(&s), int(keErrorCode_NoResult);
+    CQxRef<IQxSurface> s;
+    if (!d->GetLaserResultSurface(s.put()) || !s) return keErrorCode_NoResult;
     SQxVideoResolution target{};
-    IQxRGBCamera* camera = nullptr;
-    if (d->QueryRGBCamera(&camera) && camera)
+    CQxRef<IQxRGBCamera> camera;
+    if (d->QueryRGBCamera(camera.put()) && camera)
         camera->GetResolution(target);
     else
         d->GetCalibResolution(target);
-    QxSafeRelease(&camera);
-    HandOut(s, target, out);
-    s->Release();
+    HandOut(s.get(), target, out);
     return 0;
 }
 
 template <class T, class Pick>
 int PeakValley(IQxDetectLaser* t, T* peaks, int* peakCount, T* valleys, int* valleyCount, Pick pick) {
-    IQxDetectLaserPeakValleyResult* pv = nullptr;
-    int r = t->GetPeakValleyResult(&pv);
-    if (r != 0 || !pv) return QxSafeRelease(&pv), r != 0 ? r : int(keErrorCode_NoResult);
+    CQxRef<IQxDetectLaserPeakValleyResult> pv;
+    int r = t->GetPeakValleyResult(pv.put());
+    if (r != 0 || !pv) return r != 0 ? r : int(keErrorCode_NoResult);
     int np = 0, nv = 0;
-    const T* p = pick(pv, true, np);
-    const T* v = pick(pv, false, nv);
+    const T* p = pick(pv.get(), true, np);
+    const T* v = pick(pv.get(), false, nv);
     SafeCopyResult(p, np, peaks, peakCount);
     SafeCopyResult(v, nv, valleys, valleyCount);
-    pv->Release();
     return 0;
 }
 
 int PeakValleyCount(IQxDetectLaser* t, bool peak) {
-    IQxDetectLaserPeakValleyResult* pv = nullptr;
+    CQxRef<IQxDetectLaserPeakValleyResult> pv;
     int n = 0;
-    if (t->GetPeakValleyResult(&pv) == 0 && pv) peak ? pv->Get3DPeakResult(n) : pv->Get3DValleyResult(n);
-    QxSafeRelease(&pv);
+    if (t->GetPeakValleyResult(pv.put()) == 0 && pv) peak ? pv->Get3DPeakResult(n) : pv->Get3DValleyResult(n);
     return std::max(n, 0);
 }
 
@@ -151,21 +136,18 @@ int PeakValleyCount(IQxDetectLaser* t, bool peak) {
 class CQxLaserStart {
 public:
     CQxLaserStart(void* handle, IQxDetectLaser* tool) : m_handle(handle), m_tool(tool) {}
-    ~CQxLaserStart() {
-        QxSafeRelease(&m_sensor);
-        QxSafeRelease(&m_device);
-    }
 
     template <class CB>
     int Run(bool lineCallback, EQxResultDataType type, uint32_t flip, CB cb, void* user) {
         if (m_tool->IsAutoDetecting()) return keErrorCode_Busy;
-        if (!QxSDKAppHelper::QueryDevice(m_handle, &m_device) || !m_device) return keErrorCode_NullHandle;
-        m_sensor = QxSafeAddRef(dynamic_cast<IQxLumotrixDevice*>(m_device));
+        if (!QxSDKAppHelper::QueryDevice(m_handle, m_device.put()) || !m_device) return keErrorCode_NullHandle;
+        m_sensor = CQxRef<IQxLumotrixDevice>::Share(dynamic_cast<IQxLumotrixDevice*>(m_device.get()));
         if (!lineCallback && !m_sensor) return keErrorCode_NullHandle;
         const uint32_t rows = _LineHeight();
         if (lineCallback) _WarmUp();
-        if (int r = _RegisterSink(new CQxLumoDeviceSink(cb, user, m_res, m_native, m_pool.p), lineCallback,
-                                  lineCallback ? type : keResultDataType_Position, rows, flip))
+        CQxRef<CQxLumoDeviceSink> sink(new CQxLumoDeviceSink(cb, user, m_res, m_native, m_pool.get()));
+        if (int r = _RegisterSink(std::move(sink), lineCallback, lineCallback ? type : keResultDataType_Position,
+                                  rows, flip))
             return r;
         _CoverSettle();
         const bool colour =
@@ -179,12 +161,12 @@ public:
 
 private:
     uint32_t _LineHeight() {
-        QxSDKAppHelper::GetApp()->QuerySurfacePool(&m_pool.p);
+        QxSDKAppHelper::GetApp()->QuerySurfacePool(m_pool.put());
         QxSDKAppHelper::GetDeviceResolution(m_handle, m_res);
         QxSDKAppHelper::QueryOriResolution(m_handle, m_native);
         int64_t height = m_res.nHeight;
         SQxLvROIRect l{}, r{};
-        if (ByDeviceType(m_device, [&](auto* p) { return p->GetDetectROI(l, r); }) == 0)
+        if (ByDeviceType(m_device.get(), [&](auto* p) { return p->GetDetectROI(l, r); }) == 0)
             height = int64_t(l.nBottom) - l.nTop;
         return uint32_t(std::clamp<int64_t>(height, 1, INT32_MAX));
     }
@@ -223,49 +205,45 @@ private:
         QxLv_ConfigEyeExpose(m_handle, mode, expose);
     }
 
-    int _RegisterSink(CQxLumoDeviceSink* sink, bool lineCallback, EQxResultDataType type, uint32_t rows,
+    int _RegisterSink(CQxRef<CQxLumoDeviceSink> sink, bool lineCallback, EQxResultDataType type, uint32_t rows,
                       uint32_t flip) {
         sink->EnableLaserTearData(lineCallback && m_tool->IsEnableTearData() ? 1 : 0);
-        const int r = sink->InitLaserLineBuffer(m_tool->GetOutputLaserLineNumber(), rows, type);
-        if (r != 0) {
-            sink->Release();
+        if (sink->InitLaserLineBuffer(m_tool->GetOutputLaserLineNumber(), rows, type) != 0)
             return keErrorCode_NoMemory;
-        }
         if (lineCallback) m_tool->SetFlip(flip);
-        m_tool->RegisterResultSink(sink);
-        sink->Release();
+        m_tool->RegisterResultSink(sink.get());
         return 0;
     }
 
     void _CoverSettle() {
         if (!m_sensor) return;
-        IQxRGBCamera* camera = nullptr;
-        m_sensor->QueryRGBCamera(&camera);
-        QxDeviceDataCapture::OpenCover(m_sensor, camera);
-        QxSafeRelease(&camera);
+        CQxRef<IQxRGBCamera> camera;
+        m_sensor->QueryRGBCamera(camera.put());
+        QxDeviceDataCapture::OpenCover(m_sensor.get(), camera.get());
     }
 
     void* m_handle;
     IQxDetectLaser* m_tool;
-    IQxDevice* m_device = nullptr;
-    IQxLumotrixDevice* m_sensor = nullptr;
-    SQxLease<IQxSurfacePool> m_pool;
+    CQxRef<IQxSurfacePool> m_pool;
+    CQxRef<IQxDevice> m_device;
+    CQxRef<IQxLumotrixDevice> m_sensor;  // released first, the device next, the pool last
     SQxVideoResolution m_res{}, m_native{};
 };
 
 int Stop(void* handle, IQxDetect* tool) {
-    IQxLumotrixDevice* sensor = nullptr;
-    IQxSwingMotorDevice* swing = nullptr;
-    if (QxSDKAppHelper::ConvertDetectDevice(handle, &sensor)) sensor->QuerySwingDevice(&swing);
-    const bool busy = swing && swing->IsEnable() && swing->GetScanMode() == 1 && tool->IsAutoDetecting() &&
-                      !sensor->IsEnableTransPicMode();
-    QxSafeRelease(&swing);
+    CQxRef<IQxLumotrixDevice> sensor;
+    bool busy = false;
+    if (QxSDKAppHelper::ConvertDetectDevice(handle, sensor.put())) {
+        CQxRef<IQxSwingMotorDevice> swing;
+        sensor->QuerySwingDevice(swing.put());
+        busy = swing && swing->IsEnable() && swing->GetScanMode() == 1 && tool->IsAutoDetecting() &&
+               !sensor->IsEnableTransPicMode();
+    }
     int r = keErrorCode_Busy;
     if (!busy && (r = tool->EnableAutoDetect(false)) == 0) {
         tool->UnRegisterResultSink();
         if (sensor) sensor->WaitAutoDetectFinish();
     }
-    QxSafeRelease(&sensor);
     return r;
 }
 

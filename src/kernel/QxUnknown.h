@@ -127,6 +127,14 @@ private:
     T* m_p = nullptr;
 };
 
+// Takes over the references of a list an interface call filled.
+template <class T>
+std::vector<CQxRef<T>> QxAdoptAll(std::vector<T*>&& list) {
+    std::vector<CQxRef<T>> owned(list.begin(), list.end());
+    list.clear();
+    return owned;
+}
+
 // The one hand-out of every CreateInstance: obj is a new object holding one
 // reference (null when it could not be made); init(obj) completes it. On
 // success *out takes that reference; on any failure the object is released
