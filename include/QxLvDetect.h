@@ -73,5 +73,6 @@
 #include "QxLv/QxLvDetection.h"
 #include "QxLv/QxLvDetectLaser.h"
 #include "QxLv/QxLvMultiDevice.h"
+#include "QxLv/QxLvCalibData.h"
 
 #endif

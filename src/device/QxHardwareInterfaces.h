@@ -516,7 +516,8 @@ public:
     virtual int WriteRGBTuTvTk(const float* values) = 0;  // three floats
     virtual int ReadRGBTuTvTk(float* values) = 0;
     virtual int WriteRGBParallaxOffset(int32_t offset) = 0;
-    virtual int ReadRGBParallaxOffset(int32_t& offset) = 0;
+    // The offset (0 when the read fails); the read's code into *result when given.
+    virtual int32_t ReadRGBParallaxOffset(int* result) = 0;
     virtual int WriteRGBMap(const unsigned char* data, uint32_t n) = 0;
     virtual int ReadRGBMap(unsigned char* buffer, uint32_t n) = 0;
     virtual int SetRGBCalibCamInfo(const float* values) = 0;  // four floats

@@ -435,34 +435,8 @@ struct SQxOperation {
     X(uint8_t, IsSupport, (), nullptr, "swing motor and dust cover")                                      \
     X(int, SaveClosePos, (), nullptr, "swing motor and dust cover")
 
-// CQxXilinxCalibDataOpera: the calibration data on the sensor.
-#define QX_PENDING_CALIB_DATA(X)                                                                                     \
-    X(int, WriteMap, (bool, const unsigned char*, uint32_t), nullptr, "calibration data on the sensor")              \
-    X(int, ReadMap, (bool, unsigned char*, uint32_t), nullptr, "calibration data on the sensor")                     \
-    X(bool, IsSupportSparseMapData, (), nullptr, "calibration data on the sensor")                                   \
-    X(int, WriteSparseMapData, (uint32_t, bool, const unsigned char*, uint32_t), nullptr,                            \
-      "calibration data on the sensor")                                                                              \
-    X(int, ReadSparseMapData, (uint32_t, bool, unsigned char*, uint32_t), nullptr, "calibration data on the sensor") \
-    X(int, GetSparseMapReg, (uint32_t, unsigned char*, uint32_t), nullptr, "calibration data on the sensor")         \
-    X(int, FastGetMapData, (bool, unsigned char*, uint32_t), nullptr, "calibration data on the sensor")              \
-    X(int, WriteCMap, (bool, const unsigned char*, uint32_t), nullptr, "calibration data on the sensor")             \
-    X(int, ReadCMap, (bool, unsigned char*, uint32_t), nullptr, "calibration data on the sensor")                    \
-    X(int, WriteRGBTuTvTk, (const float*), nullptr, "calibration data on the sensor")                                \
-    X(int, ReadRGBTuTvTk, (float*), nullptr, "calibration data on the sensor")                                       \
-    X(int, WriteRGBParallaxOffset, (int32_t), nullptr, "calibration data on the sensor")                             \
-    X(int, ReadRGBParallaxOffset, (int32_t&), nullptr, "calibration data on the sensor")                             \
-    X(int, WriteRGBMap, (const unsigned char*, uint32_t), nullptr, "calibration data on the sensor")                 \
-    X(int, ReadRGBMap, (unsigned char*, uint32_t), nullptr, "calibration data on the sensor")                        \
-    X(int, SetRGBCalibCamInfo, (const float*), nullptr, "calibration data on the sensor")                            \
-    X(int, GetRGBCalibCamInfo, (float*), nullptr, "calibration data on the sensor")                                  \
-    X(int, SetRGBCalibRTMatrixData, (const float*), nullptr, "calibration data on the sensor")                       \
-    X(int, GetRGBCalibRTMatrixData, (float*), nullptr, "calibration data on the sensor")                             \
-    X(int, WriteMapDesc, (const char*), nullptr, "calibration data on the sensor")                                   \
-    X(int, ReadMapDesc, (char*), nullptr, "calibration data on the sensor")                                          \
-    X(int, SetLaserFilterYData, (const double*), nullptr, "calibration data on the sensor")                          \
-    X(int, GetLaserFilterYData, (double*), nullptr, "calibration data on the sensor")                                \
-    X(int, SetLaserFilterZData, (const double*), nullptr, "calibration data on the sensor")                          \
-    X(int, GetLaserFilterZData, (double*), nullptr, "calibration data on the sensor")
+// CQxXilinxCalibDataOpera: the calibration data on the sensor (all built).
+#define QX_PENDING_CALIB_DATA(X)
 
 // CQxXilinxFileSystemOpera: the sensor's file system.
 #define QX_PENDING_FILE_SYSTEM(X)                                                 \

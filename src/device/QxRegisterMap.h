@@ -241,6 +241,27 @@ constexpr SQxRegDesc R4(uint32_t address) { return SQxRegDesc{address, 4}; }
     X(MinROIWidth, 0x71002C, 4, 0, Read)                      \
     X(ScaleX, 0x710030, 4, 0, Read)                           \
     X(ScaleY, 0x710034, 4, 0, Read)                           \
+    /* calibration data, calibration interface and stereo map */ \
+    X(RGBParallaxOffset, 0x4000C4, 4, 0, RW)                  \
+    X(RGBCamInfo, 0x300300, 16, 0, RW)                        \
+    X(RGBCalibRT, 0x300310, 48, 0, RW)                        \
+    X(LaserFilterY, 0x600164, 16, 0, RW)                      \
+    X(LaserFilterZ, 0x600168, 16, 0, RW)                      \
+    X(SparseMapReg1, 0x700050, 8, 0, Read)                    \
+    X(SparseMapReg0, 0x700054, 8, 0, Read)                    \
+    X(LinkSpeed, 0x710018, 4, 0, Read)                        \
+    X(OutWidth, 0x710008, 4, 0, Read)                         \
+    X(OutHeight, 0x71000C, 4, 0, Read)                        \
+    X(LROffset, 0x3000C8, 4, 0, RW)                           \
+    X(TBOffset, 0x3000CC, 4, 0, RW)                           \
+    X(EnableLROffset, 0x3000D0, 4, 0, RW)                     \
+    X(EnableTBOffset, 0x3000D4, 4, 0, RW)                     \
+    X(ReverseChannel, 0x400144, 4, 0, RW)                     \
+    X(SingleEyeCamera, 0x300350, 4, 0, Read)                  \
+    X(SwitchSingleEye, 0x300354, 4, 0, RW)                    \
+    X(StrobeTriggerMode, 0x1000F0, 4, 0, RW)                  \
+    X(StrobeTriggerModeOld, 0x100058, 4, 0, RW)               \
+    X(StrobeTriggerOn, 0x1000F4, 4, 0, RW)                    \
     X(SwingLogSwitch, 0x720000, 4, 0, Write)                  \
     X(SetDateTime, 0x730000, 14, 0, Write)                    \
     X(SensorRegValues, 0x800000, 4, 0, RW)

@@ -14,10 +14,11 @@ void InstallAutoRegisterFeature(SimModel& model);  // QxSimRegisters.cpp: sensor
 void InstallStorageFeature(SimModel& model);       // QxSimStorage.cpp: commands 13, 14, 208 and 22
 void InstallDebugFeature(SimModel& model);         // QxSimDebug.cpp: command 200, swing and eMMC logs
 void InstallNetworkFeature(SimModel& model);       // QxSimNetwork.cpp: command 12, heartbeat, PetaLinux
+void InstallCalibFeature(SimModel& model);         // QxSimCalib.cpp: maps, command 204 and 207, calibration registers
 
 inline constexpr FeatureInstaller kFeatures[] = {
     InstallRegisterFeature, InstallAutoRegisterFeature, InstallStorageFeature,
-    InstallDebugFeature,    InstallNetworkFeature,
+    InstallDebugFeature,    InstallNetworkFeature,  InstallCalibFeature,
 };
 
 }  // namespace qxsim

@@ -73,6 +73,8 @@ struct SimConfig {
     bool udpBroadcast = false;    // also receive broadcasts on 0.0.0.0:6789 (network-namespace tests)
     uint8_t erasedValue = 0xFF;   // what unwritten flash reads as (0xFF or 0x00)
     std::string announcedIp;      // non-empty: the address its information record claims instead of its own
+    // calibration (QxSimCalib.cpp)
+    bool calibMap = false;  // calibrated at the factory: stereo maps of its scene in storage and by command 204
 };
 
 struct Reply {
@@ -174,6 +176,15 @@ private:
     std::vector<std::function<void()>> m_resetHooks;
     mutable std::map<std::type_index, std::shared_ptr<void>> m_states;
 };
+
+// Calibration (QxSimCalib.cpp): the map scale of a calibrated sensor, the
+// shifts of its scene maps (sensor pixel = calibration pixel + shift), the
+// answer of command 204 on a sensor without maps, and the scene map itself
+// (W x H entries {int32 x, int32 y}, column by column, W = width / scaleX).
+constexpr uint32_t kCalibMapScale = 16;
+constexpr int32_t kCalibLeftShift = 16, kCalibRightShift = 4, kCalibShiftY = 8;
+constexpr int32_t kSimNoMapData = -79919;
+Bytes BuildSceneMap(uint32_t width, uint32_t height, uint32_t scaleX, uint32_t scaleY, bool first);
 
 // Helpers of the feature files.
 Bytes U32s(std::initializer_list<uint32_t> v);

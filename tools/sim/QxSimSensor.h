@@ -85,6 +85,8 @@ public:
     // Last value sent with a simple debug sub-command (7, 9, 10, 18, 25, 26, 29).
     std::optional<uint32_t> DebugValue(uint32_t sub) const;
 
+    // Calibration (QxSimCalib.cpp): the flags command 207 answers with sub-operation 0.
+    void SetCommonFunctionFlags(uint32_t flags);
     // Commands and faults.
     void SetCommandHandler(uint32_t command, CommandHandler handler);
     void SetFault(uint32_t command, uint32_t address, const Fault& fault);
