@@ -153,17 +153,18 @@ INSTANTIATE_TEST_SUITE_P(Erased, SimModelFlash, ::testing::Values(uint8_t(0xFF),
 
 TEST(SimModel, FeaturesExtendTheCommandTable) {
     SimModel model;
+    const uint32_t kUnused = 0xBEEF;  // a command no feature answers
     EXPECT_TRUE(model.HasCommand(cmd::ReadRegister));
-    EXPECT_FALSE(model.HasCommand(cmd::CommonFunction));
-    model.SetCommand(cmd::CommonFunction, [&model](const Request& r) -> Reply {
+    EXPECT_FALSE(model.HasCommand(kUnused));
+    model.SetCommand(kUnused, [&model](const Request& r) -> Reply {
         // A feature's handler sees the model's state under its lock.
         return {0, U32s({model.Regs().GetU32(reg::ImageDataMode), uint32_t(r.payload.size())})};
     });
-    const Reply r = model.Handle(MakeRequest(cmd::CommonFunction, {7, 8}));
+    const Reply r = model.Handle(MakeRequest(kUnused, {7, 8}));
     EXPECT_EQ(r.result, 0);
     EXPECT_EQ(r.data, U32s({1, 8}));
-    model.RemoveCommand(cmd::CommonFunction);
-    EXPECT_EQ(model.Handle(MakeRequest(cmd::CommonFunction, {})).result, kSimUnsupported);
+    model.RemoveCommand(kUnused);
+    EXPECT_EQ(model.Handle(MakeRequest(kUnused, {})).result, kSimUnsupported);
     // Every table line is listed; widths follow the table.
     const auto table = model.RegisterTable();
     auto it = std::find_if(table.begin(), table.end(), [](const RegisterDef& d) { return d.address == reg::QMatrix; });
