@@ -10,16 +10,8 @@ namespace {
 using L = IQxLumotrixDevice;
 using C = IQxDeviceCalibDataOpera;
 using Calib = Sub<L, C, &L::QueryCalibDataOpera>;
-// The colour camera of a sensor (device type 4 only).
-struct Camera {
-    using Type = IQxRGBCamera;
-    static int Open(const SQxFrame& f, void* handle, SQxLease<IQxRGBCamera>& lease) {
-        L* device = nullptr;
-        if (!QxSDKAppHelper::ConvertDetectDevice<L>(handle, &device) || !device) return f.convertFail;
-        lease.owner = device;
-        return device->QueryRGBCamera(&lease.p) && lease.p ? 0 : keErrorCode_NotSupported;
-    }
-};
+// The colour camera: another device kind, or a sensor without one, answers -80000.
+using Camera = Sub<IQxLumoDevice, IQxRGBCamera, &IQxLumoDevice::QueryRGBCamera>;
 constexpr int kNS = keErrorCode_NotSupported, kNH = keErrorCode_NullHandle, kNB = keErrorCode_ToolNotBound;
 
 // Calibration-data exports: a handle that is not a sensor gives convertFail.
