@@ -27,41 +27,7 @@ std::mutex g_PluginDirMutex;
 std::string g_PluginDir;
 
 // The plug-in libraries and their entry points, in loading order.
-enum EQxPluginEntry {
-    keEntry_CreateNubraDevice,
-    keEntry_ResetNubraDevice,
-    keEntry_TestLaserData,
-    keEntry_CreateNubraEnumrator,
-    keEntry_CreateLumoDeviceEnumrator,
-    keEntry_CreateLumoEthernetEyeConfig,
-    keEntry_CreateLumoDevice,
-    keEntry_CreateSmartDevice,
-    keEntry_CreateSmallSmartDevice,
-};
-struct SQxPluginDesc {
-    const char* library;
-    int first, count;
-};
-constexpr SQxPluginDesc ksPlugins[3] = {
-    {"libQxNubraDevice.so", keEntry_CreateNubraDevice, 4},
-    {"libQxLumoDevice.so", keEntry_CreateLumoDeviceEnumrator, 3},
-    {"libQxTavixDevice.so", keEntry_CreateSmartDevice, 2},
-};
-constexpr const char* kszEntryNames[9] = {
-    "QxCreateNubraDevice",    "QxResetNubraDevice",          "QxTestLaserData",
-    "QxCreateNubraEnumrator", "QxCreateLumoDeviceEnumrator", "QxCreateLumoEthernetEyeConfig",
-    "QxCreateLumoDevice",     "QxCreateSmartDevice",         "QxCreateSmallSmartDevice",
-};
-
-using FnCreateNubraDevice = bool (*)(const SQxLvNubraDeviceInfoEx&, IQxSurfacePool*, IQxRandomMemBlockPool*,
-                                     IQxDevice**);
-using FnResetNubraDevice = int (*)(SQxLvNubraDeviceInfoEx*, IQxSurfacePool*, IQxRandomMemBlockPool*);
-using FnTestLaserData = int (*)(const char*);
-using FnCreateNubraEnumrator = bool (*)(IQxNubraDeviceEnumrator**);
-using FnCreateLumoDeviceEnumrator = bool (*)(IQxEyeDeviceEnumrator**);
-using FnCreateLumoEthernetEyeConfig = bool (*)(IQxEthernetEyeConfig*, IQxEthernetEyeConfig**);
-using FnCreateEyeDevice = bool (*)(const SQxLvEyeDeviceInfoEx&, IQxSurfacePool*, IQxRandomMemBlockPool*,
-                                   IQxEyeDevice**);
+using namespace QxLvPlugin;
 
 // The directory plug-ins come from: a configured absolute directory, or the
 // directory of the binary that holds this code. Never the current directory

@@ -1,10 +1,11 @@
-// The device interfaces: what every device of the library offers, from the
-// plain device to the built-in line-scan sensor family, with the side
-// interfaces of the sensor object. All operations are pure virtual; a device
+// The device interfaces of the built-in line-scan sensor family, with the
+// side interfaces of the sensor object (the plain device and the eye device
+// are declared with the plug-in interface). All operations are pure virtual; a device
 // that lacks a feature answers keErrorCode_NotSupported.
 #pragma once
 #include <cstdint>
 
+#include "QxLv/plugin/QxLvPluginInterface.h"
 #include "QxLvDetect.h"
 #include "device/QxDeviceTypes.h"
 #include "device/QxHardwareInterfaces.h"
@@ -13,27 +14,6 @@
 #include "kernel/QxThread.h"
 #include "kernel/QxUnknown.h"
 
-class IQxDevice;
-
-// Status notifier installed on a device (implemented by the application).
-class IQxDeviceNotify : public IQxUnknown {
-public:
-    enum EQxDeviceNotify : uint32_t {
-        keDeviceNotify_ChipInfo = 1,
-        keDeviceNotify_CustomData = 2,
-        keDeviceNotify_TransData = 3,
-        keDeviceNotify_NotifyData = 4,
-    };
-    virtual void OnChangeStatus(IQxDevice* device, EQxDeviceWorkStatus status) = 0;
-    virtual void OnNotifyData(EQxDeviceNotify kind, unsigned char* data, uint32_t length) = 0;
-};
-
-// Receives the end of a swing scan (implemented by the application).
-class IQxDeviceListener {
-public:
-    virtual ~IQxDeviceListener() = default;
-    virtual void OnStopSignal(IQxDevice* device) = 0;
-};
 
 // Receiver of a stream's results; held by the device without a reference.
 // Called on the device's processing thread, in receive order; the callee adds
@@ -47,51 +27,6 @@ protected:
     ~IQxEyeDeviceDataCallBack() = default;
 };
 
-class IQxDevice : public IQxUnknown {
-public:
-    virtual uint32_t GetDeviceType() = 0;
-    virtual SQxLvEyeDeviceInfoEx* GetDeviceInfo() = 0;
-    virtual int Open(void* pOpenParam) = 0;
-    virtual void Close() = 0;
-    virtual bool IsOpen() = 0;
-    virtual void Uninstall() = 0;
-    virtual int SetNotify(IQxDeviceNotify* pNotify) = 0;
-    virtual void RegisterListener(IQxDeviceListener* pListener) = 0;
-    virtual uint8_t GetDeviceCap() = 0;
-    virtual int GetResolution(SQxVideoResolution& res) = 0;
-    virtual void LockDevice() = 0;
-    virtual void UnLockDevice() = 0;
-    virtual int ReadData(EQxOpDataType type, unsigned char* data, uint32_t length, uint32_t* outLength) = 0;
-    virtual int WriteData(EQxOpDataType type, const unsigned char* data, uint32_t length) = 0;
-    virtual int ReadCustomData(uint32_t offset, unsigned char* data, uint32_t length) = 0;
-    virtual int WriteCustomData(uint32_t offset, const unsigned char* data, uint32_t length) = 0;
-    virtual void QueryAlgoDataRange(uint32_t& first, uint32_t& second) = 0;
-};
-
-class IQxEyeDevice : public IQxDevice {
-public:
-    virtual int GetVersion(SQxLvVersionInfo& info) = 0;
-    virtual int EnableDenoise(uint8_t on) = 0;
-    virtual uint8_t IsEnableDenoise() = 0;
-    virtual int SetExpose(EQxLvExposeMode mode, uint32_t value) = 0;
-    virtual int GetExpose(EQxLvExposeMode& mode, uint32_t& value) = 0;
-    virtual int SetDetectROI(const SQxLvROIRect& left, const SQxLvROIRect& right) = 0;
-    virtual int GetDetectROI(SQxLvROIRect& left, SQxLvROIRect& right) = 0;
-    virtual int SetCameraGain(uint32_t sensor, uint16_t gain) = 0;
-    virtual int GetCameraGain(uint32_t sensor, uint16_t& gain) = 0;
-    virtual int GetImage(IQxSurface** left, IQxSurface** right, uint32_t timeoutMs) = 0;
-    virtual IQxUnknown* GetCoreEye() = 0;
-    virtual int SetFrameRate(uint16_t rate) = 0;
-    virtual int GetFrameRate(uint16_t& rate) = 0;
-    virtual int GetQMatrix(double* q) = 0;
-    virtual int SetQMatrix(const double* q) = 0;
-    virtual int ChangeEtherInfo(const unsigned char* address) = 0;
-    virtual int WriteSerialNum(const unsigned char* serial) = 0;
-    virtual int WriteDeviceID(const char* id) = 0;
-    virtual int WriteMACAddress(const unsigned char* mac) = 0;
-    virtual bool CheckOnline() = 0;
-    virtual int Reconnect() = 0;
-};
 
 class IQxEyeDetectDevice : public IQxEyeDevice {
 public:

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "QxLv/plugin/QxLvPluginInterface.h"
 #include "QxLvDetect.h"
 #include "kernel/QxSurface.h"
 #include "link/QxXilinxEyeInnerUtils.h"  // EQxLvEthernetEyeIPType
@@ -17,12 +18,6 @@ class IQxProgressNotify;
 class IQxFile;
 class IQxMapData;
 
-// Operation-data areas of ReadData / WriteData.
-enum EQxOpDataType : uint32_t {
-    keOpDataType_LaserStandard = 1,  // laser-standard record
-    keOpDataType_Area1024 = 2,       // fixed 1024-byte area
-    keOpDataType_KernelData = 3,     // kernel data
-};
 
 static_assert(sizeof(SQxLvVersionInfo) == 648);
 
@@ -32,7 +27,6 @@ struct SQxDateTime {
 };
 static_assert(sizeof(SQxDateTime) == 14);
 
-enum EQxLvExposeMode : uint32_t { keLvExposeMode_Manual = 0, keLvExposeMode_Auto = 1 };
 // Image-data work modes: 0 laser lines, 1 laser lines with images, 2 images.
 enum EQxLvEyeDataWorkMode : uint32_t {
     keLvEyeDataWorkMode_Laser = 0,

@@ -7,58 +7,8 @@
 #pragma once
 #include "device/QxDeviceInterfaces.h"
 
-// The same answers for the operations every device has, on any device
-// interface I (a line-scan sensor here, a control board in the plug-ins).
-template <class I>
-class CQxDeviceDefaults : public I {
-public:
-    SQxLvEyeDeviceInfoEx* GetDeviceInfo() override { return nullptr; }
-    int Open(void*) override { return keErrorCode_NotSupported; }
-    void Close() override {}
-    bool IsOpen() override { return false; }
-    void Uninstall() override {}
-    int SetNotify(IQxDeviceNotify*) override { return keErrorCode_NotSupported; }
-    void RegisterListener(IQxDeviceListener*) override {}
-    uint8_t GetDeviceCap() override { return 0; }
-    int GetResolution(SQxVideoResolution&) override { return keErrorCode_NotSupported; }
-    void LockDevice() override {}
-    void UnLockDevice() override {}
-    int ReadData(EQxOpDataType, unsigned char*, uint32_t, uint32_t*) override { return keErrorCode_NotSupported; }
-    int WriteData(EQxOpDataType, const unsigned char*, uint32_t) override { return keErrorCode_NotSupported; }
-    int ReadCustomData(uint32_t, unsigned char*, uint32_t) override { return keErrorCode_NotSupported; }
-    int WriteCustomData(uint32_t, const unsigned char*, uint32_t) override { return keErrorCode_NotSupported; }
-    void QueryAlgoDataRange(uint32_t&, uint32_t&) override {}
-};
-
-// The same for the operations of every eye device (sensors, laser eyes,
-// control boards).
-template <class I>
-class CQxEyeDeviceDefaults : public CQxDeviceDefaults<I> {
-public:
-    // IQxEyeDevice
-    int GetVersion(SQxLvVersionInfo&) override { return keErrorCode_NotSupported; }
-    int EnableDenoise(uint8_t) override { return keErrorCode_NotSupported; }
-    uint8_t IsEnableDenoise() override { return 0; }
-    int SetExpose(EQxLvExposeMode, uint32_t) override { return keErrorCode_NotSupported; }
-    int GetExpose(EQxLvExposeMode&, uint32_t&) override { return keErrorCode_NotSupported; }
-    int SetDetectROI(const SQxLvROIRect&, const SQxLvROIRect&) override { return keErrorCode_NotSupported; }
-    int GetDetectROI(SQxLvROIRect&, SQxLvROIRect&) override { return keErrorCode_NotSupported; }
-    int SetCameraGain(uint32_t, uint16_t) override { return keErrorCode_NotSupported; }
-    int GetCameraGain(uint32_t, uint16_t&) override { return keErrorCode_NotSupported; }
-    int GetImage(IQxSurface**, IQxSurface**, uint32_t) override { return keErrorCode_NotSupported; }
-    IQxUnknown* GetCoreEye() override { return nullptr; }
-    int SetFrameRate(uint16_t) override { return keErrorCode_NotSupported; }
-    int GetFrameRate(uint16_t&) override { return keErrorCode_NotSupported; }
-    int GetQMatrix(double*) override { return keErrorCode_NotSupported; }
-    int SetQMatrix(const double*) override { return keErrorCode_NotSupported; }
-    int ChangeEtherInfo(const unsigned char*) override { return keErrorCode_NotSupported; }
-    int WriteSerialNum(const unsigned char*) override { return keErrorCode_NotSupported; }
-    int WriteDeviceID(const char*) override { return keErrorCode_NotSupported; }
-    int WriteMACAddress(const unsigned char*) override { return keErrorCode_NotSupported; }
-    bool CheckOnline() override { return false; }
-    int Reconnect() override { return keErrorCode_NotSupported; }
-};
-
+// The answers for the operations of every device and eye device are the
+// plug-in interface's (CQxDeviceDefaults, CQxEyeDeviceDefaults).
 class CQxLumotrixDeviceDefaults : public CQxEyeDeviceDefaults<IQxLumotrixDevice>,
                                   public IQxDeviceCalibInterface,
                                   public IQxTriggerInterface,

@@ -9,25 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "QxLv/plugin/QxLvPluginInterface.h"
 #include "QxLvDetect.h"
 #include "device/QxRegisterMap.h"
 #include "kernel/QxMemBlock.h"
 #include "kernel/QxSurface.h"
 #include "link/QxUDPTransfer.h"
 
-class IQxEyeDeviceEnumrator : public IQxUnknown {
-public:
-    // Clears the list; with flag 0x10 searches. Always 0.
-    virtual int EnumEyeDevice(uint32_t flags) = 0;
-    virtual void GetAllDeviceInfo(std::vector<SQxLvEyeDeviceInfoEx>& out) = 0;
-    // Copies at most capacity records; returns the number found.
-    virtual int GetAllDeviceInfo(SQxLvEyeDeviceInfoEx* out, int capacity) = 0;
-    virtual int QueryEyeDevice(const char* key, SQxLvEyeDeviceInfoEx& out) = 0;
-    virtual int UpdateEthInfo(const char* ip, const uint8_t* bytes) = 0;
-    virtual int ReFindUnknownInfo(SQxLvEyeDeviceInfoEx& info) = 0;
-    // Looks for one sensor by discovery; true when the reply is that sensor's.
-    virtual bool SearchDeviceInfo(const char* key, const char* ip, SQxLvEyeDeviceInfoEx& out) = 0;
-};
 
 bool QxCreateXilinxEnumrator(IQxSurfacePool* surfacePool, IQxRandomMemBlockPool* pool, IQxEyeDeviceEnumrator** out);
 

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "QxLv/plugin/QxLvPluginInterface.h"
 #include "QxLvDetect.h"
 #include "kernel/QxMemBlock.h"
 #include "kernel/QxThread.h"
@@ -23,22 +24,6 @@ protected:
     ~IQxEthernetEyeDevice() = default;
 };
 
-class IQxEthernetEyeConfig : public IQxUnknown {
-public:
-    virtual int ConfigEthernetEye(IQxUnknown* device, const uint8_t ip[4], const uint8_t mask[4],
-                                  const uint8_t gateway[4]) = 0;
-    virtual int ConfigEthernetEye(const SQxLvEyeDeviceInfoEx& info, const uint8_t ip[4], const uint8_t mask[4],
-                                  const uint8_t gateway[4]) = 0;
-    virtual int QueryEthernetEyeInfo(const SQxLvEyeDeviceInfoEx& info, uint32_t* ipType, uint8_t ip[4], uint8_t mask[4],
-                                     uint8_t gateway[4]) = 0;
-    virtual int ChangeEthernetIPType(const SQxLvEyeDeviceInfoEx& info, uint32_t ipType) = 0;
-    virtual int ConfigEthernetEyeMAC(IQxUnknown* device, const uint8_t mac[6]) = 0;
-    virtual int ConfigEthernetEyeMAC(const SQxLvEyeDeviceInfoEx& info, const uint8_t mac[6]) = 0;
-    virtual int UnBindEhternetEye(IQxUnknown* device) = 0;
-    virtual int UnBindEhternetEye(const SQxLvEyeDeviceInfoEx& info) = 0;
-    virtual int BindEthernetEye(IQxUnknown* device) = 0;
-    virtual int BindEthernetEye(const SQxLvEyeDeviceInfoEx& info) = 0;
-};
 
 bool QxCreateXilinxDeviceEthConfig(IQxRandomMemBlockPool* pool, IQxEthernetEyeConfig** out);
 

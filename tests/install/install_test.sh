@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and builds the example scanner
-# against the installed files twice: with pkg-config and with find_package.
-#   install_test.sh <build dir> <source dir> <C compiler>
+# against the installed files twice: with pkg-config and with find_package;
+# builds the stand-in device plug-ins against the installed plug-in interface.
+#   install_test.sh <build dir> <source dir> <C compiler> [<C++ compiler>]
 set -euo pipefail
-BUILD=$1 SRC=$2 CC=$3
+BUILD=$1 SRC=$2 CC=$3 CXX=${4:-c++}
 WORK=$(mktemp -d /tmp/qxlv-install-XXXXXX)
 trap 'rm -rf "$WORK"' EXIT
 PREFIX=$WORK/prefix
@@ -12,7 +13,7 @@ fail() { echo "install test: $*" >&2; exit 1; }
 cmake --install "$BUILD" --prefix "$PREFIX" >"$WORK/install.log" || { cat "$WORK/install.log"; fail "install failed"; }
 LIBDIR=$(dirname "$(find "$PREFIX" -name 'libQxLvDetect.so' | head -1)")
 [ -n "$LIBDIR" ] || fail "no libQxLvDetect.so link installed"
-for f in QxLvDetect.h QxLv/QxLvCore.h QxLv/QxLvTypes.h; do
+for f in QxLvDetect.h QxLv/QxLvCore.h QxLv/QxLvTypes.h QxLv/plugin/QxLvPluginInterface.h QxLv/plugin/QxLvUnknown.h; do
   [ -f "$PREFIX/include/$f" ] || fail "header $f not installed"
 done
 # A versioned library behind the link, named by its SONAME.
@@ -50,4 +51,10 @@ cmake --build "$WORK/cm/build" >>"$WORK/cm.log" 2>&1 || { cat "$WORK/cm.log"; fa
 readelf -d "$WORK/cm/build/scanner" | grep -q 'NEEDED.*\[libQxLvDetect.so.1\]' || fail "find_package build does not need libQxLvDetect.so.1"
 # The program resolves the installed library.
 ldd "$WORK/cm/build/scanner" | grep -q "$LIBDIR/libQxLvDetect.so.1" || fail "scanner does not resolve the installed library"
+
+# 3: device plug-ins need the installed plug-in interface alone.
+for stub in QxNubraDevice/QxNubraDeviceStub.cpp QxLumoDevice/QxLumoDeviceStub.cpp QxTavixDevice/QxTavixDeviceStub.cpp; do
+  "$CXX" -std=c++20 -Wall -Wextra -Werror -fPIC -shared -I"$PREFIX/include" -o "$WORK/plugin.so" \
+    "$SRC/tools/stubs/$stub" >"$WORK/plugin.log" 2>&1 || { cat "$WORK/plugin.log"; fail "plug-in $stub does not build against the installed interface"; }
+done
 echo "install test: ok ($REAL)"

@@ -3,10 +3,9 @@
 #pragma once
 #include <cstring>
 
-#include "core/QxPluginInterfaces.h"
-#include "device/QxLumotrixDeviceDefaults.h"
+#include "QxLv/plugin/QxLvPluginInterface.h"
 
-class CQxStubEyeDevice : public CQxLumotrixDeviceDefaults {
+class CQxStubEyeDevice : public CQxEyeDeviceDefaults<IQxEyeDevice> {
 public:
     // The factory that made the device is written into the model field.
     CQxStubEyeDevice(uint32_t type, const SQxLvEyeDeviceInfoEx& info, const char* factory)

@@ -1,10 +1,10 @@
 // Stand-in laser-eye plug-in: a device factory and an enumerator that finds
 // one laser eye (type 2) and three smart cameras (type 3) whose sensor codes
 // select the smart, the small smart and no factory.
+#include <type_traits>
 #include <vector>
 
 #include "../QxStubDevices.h"
-#include "link/QxXilinxDeviceEnumrator.h"
 
 namespace {
 SQxLvEyeDeviceInfoEx Record(uint32_t type, const char* key, uint32_t sensorCode) {
@@ -50,13 +50,17 @@ private:
 };
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) bool QxCreateLumoDevice(const SQxLvEyeDeviceInfoEx& info,
-                                                                          IQxSurfacePool*, IQxRandomMemBlockPool*,
-                                                                          IQxEyeDevice** out) {
+QXLV_PLUGIN_ENTRY bool QxCreateLumoDevice(const SQxLvEyeDeviceInfoEx& info,
+                                          IQxSurfacePool*, IQxRandomMemBlockPool*,
+                                          IQxEyeDevice** out) {
     *out = new CQxStubEyeDevice(keDeviceType_Lumo, info, "QxCreateLumoDevice");
     return true;
 }
-extern "C" __attribute__((visibility("default"))) bool QxCreateLumoDeviceEnumrator(IQxEyeDeviceEnumrator** out) {
+QXLV_PLUGIN_ENTRY bool QxCreateLumoDeviceEnumrator(IQxEyeDeviceEnumrator** out) {
     *out = new CStubEyeEnum();
     return true;
 }
+
+// The entry points have the types the library loads them as.
+static_assert(std::is_same_v<decltype(&QxCreateLumoDevice), QxLvPlugin::FnCreateEyeDevice>);
+static_assert(std::is_same_v<decltype(&QxCreateLumoDeviceEnumrator), QxLvPlugin::FnCreateLumoDeviceEnumrator>);

@@ -1,4 +1,6 @@
 // Stand-in control-board plug-in: one board named "NUBRA-STUB".
+#include <type_traits>
+
 #include "../QxStubDevices.h"
 
 namespace {
@@ -25,18 +27,24 @@ public:
 };
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) bool QxCreateNubraDevice(const SQxLvNubraDeviceInfoEx& info,
-                                                                           IQxSurfacePool*, IQxRandomMemBlockPool*,
-                                                                           IQxDevice** out) {
+QXLV_PLUGIN_ENTRY bool QxCreateNubraDevice(const SQxLvNubraDeviceInfoEx& info,
+                                           IQxSurfacePool*, IQxRandomMemBlockPool*,
+                                           IQxDevice** out) {
     *out = new CQxStubNubraDevice(info);
     return true;
 }
-extern "C" __attribute__((visibility("default"))) int QxResetNubraDevice(SQxLvNubraDeviceInfoEx*, IQxSurfacePool*,
-                                                                         IQxRandomMemBlockPool*) {
+QXLV_PLUGIN_ENTRY int QxResetNubraDevice(SQxLvNubraDeviceInfoEx*, IQxSurfacePool*,
+                                         IQxRandomMemBlockPool*) {
     return 0;
 }
-extern "C" __attribute__((visibility("default"))) int QxTestLaserData(const char*) { return 0; }
-extern "C" __attribute__((visibility("default"))) bool QxCreateNubraEnumrator(IQxNubraDeviceEnumrator** out) {
+QXLV_PLUGIN_ENTRY int QxTestLaserData(const char*) { return 0; }
+QXLV_PLUGIN_ENTRY bool QxCreateNubraEnumrator(IQxNubraDeviceEnumrator** out) {
     *out = new CStubEnum();
     return true;
 }
+
+// The entry points have the types the library loads them as.
+static_assert(std::is_same_v<decltype(&QxCreateNubraDevice), QxLvPlugin::FnCreateNubraDevice>);
+static_assert(std::is_same_v<decltype(&QxResetNubraDevice), QxLvPlugin::FnResetNubraDevice>);
+static_assert(std::is_same_v<decltype(&QxTestLaserData), QxLvPlugin::FnTestLaserData>);
+static_assert(std::is_same_v<decltype(&QxCreateNubraEnumrator), QxLvPlugin::FnCreateNubraEnumrator>);
