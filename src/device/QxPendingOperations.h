@@ -147,35 +147,13 @@ struct SQxOperation {
     X(int, QueryDustCoverConfigType, (EQxDustCoverConfigType&), nullptr, "camera cover, servo and linear actuator")    \
     X(int, InstallServoMotor, (uint8_t), nullptr, "camera cover, servo and linear actuator")                           \
     X(uint8_t, IsInstallServoMotor, (), nullptr, "camera cover, servo and linear actuator")                            \
-    X(int, EnableTrans3DRGBImage, (uint8_t), nullptr, "colour and stereo image settings")                              \
-    X(uint8_t, IsEnableTrans3DRGBImage, (int* code), code, "colour and stereo image settings")                         \
-    X(bool, GetLaserResultSurface, (IQxSurface**), nullptr, "colour and stereo image settings")                        \
-    X(int, IsRgbImageRotate180, (uint8_t&), nullptr, "colour and stereo image settings")                               \
-    X(int, SetRgbImageRotate180, (uint8_t), nullptr, "colour and stereo image settings")                               \
-    X(int, EnableRotateRGBImage, (uint8_t), nullptr, "colour and stereo image settings")                               \
-    X(int, IsEnableRotateRGBImage, (uint8_t&), nullptr, "colour and stereo image settings")                            \
-    X(int, SetRGBImageRotateType, (EQxImageRotateType), nullptr, "colour and stereo image settings")                   \
-    X(int, GetRGBImageRotateType, (EQxImageRotateType&), nullptr, "colour and stereo image settings")                  \
-    X(int, SetLRSensorImageType, (EQxLvImageType, EQxLvImageType), nullptr, "colour and stereo image settings")        \
-    X(int, CalcColor2DFrom3D, (const SQxLv3DPoint&, SQxLv2DPoint&), nullptr, "colour and stereo image settings")       \
-    X(int, SetSensorColorMapData, (const unsigned char*), nullptr, "colour and stereo image settings")                 \
-    X(int, GetSensorColorMapData, (unsigned char*), nullptr, "colour and stereo image settings")                       \
-    X(int, SetRGBOutputChannel, (EQxRGBOutputChannelType), nullptr, "colour and stereo image settings")                \
-    X(int, GetRGBOutputChannel, (EQxRGBOutputChannelType&), nullptr, "colour and stereo image settings")               \
-    X(int, SetLRSensorType, (EQxLRSensorType), nullptr, "colour and stereo image settings")                            \
-    X(int, GetLRSensorType, (EQxLRSensorType&), nullptr, "colour and stereo image settings")                           \
-    X(int, SetLRRGBExpose, (uint32_t), nullptr, "colour and stereo image settings")                                    \
-    X(int, GetLRRGBExpose, (uint32_t&), nullptr, "colour and stereo image settings")                                   \
-    X(int, SaveLRImageCacheData, (const char*, const char*), nullptr, "colour and stereo image settings")              \
     X(int, EnableISPBeautify, (uint8_t), nullptr, "colour and stereo image settings")                                  \
     X(int, IsEnableISPBeautify, (uint8_t&), nullptr, "colour and stereo image settings")                               \
     X(int, EnableISPAWB, (uint8_t), nullptr, "colour and stereo image settings")                                       \
     X(int, IsEnableISPAWB, (uint8_t&), nullptr, "colour and stereo image settings")                                    \
     X(int, EnableISPCCM, (uint8_t), nullptr, "colour and stereo image settings")                                       \
     X(int, IsEnableISPCCM, (uint8_t&), nullptr, "colour and stereo image settings")                                    \
-    X(int, IsSupportCamFeatureData, (uint8_t&), nullptr, "colour and stereo image settings")                           \
-    X(int, SetCamFeatureData, (SQxFeatureData), nullptr, "colour and stereo image settings")                           \
-    X(int, GetCamFeatureData, (SQxFeatureData*), nullptr, "colour and stereo image settings")                          \
+    X(int, CalcColor2DFrom3D, (const SQxLv3DPoint&, SQxLv2DPoint&), nullptr, "colour and stereo image settings")       \
     X(int, GetRGBCalibParam, (float*, float*, SQxVideoResolution*, SQxLv2DPointShortU**), nullptr,                     \
       "colour and stereo image settings")                                                                              \
     X(void, ReleaseRGBMapData, (SQxLv2DPointShortU**), nullptr, "colour and stereo image settings")                    \
@@ -293,61 +271,6 @@ struct SQxOperation {
     X(int, WaitAutoDetectFinish, (), nullptr, "further switches, stream control and checks")                           \
     X(int, FindSwingMotor, (uint8_t&), nullptr, "further switches, stream control and checks")
 
-// CQxXilinxRGBCamera: the colour camera object of the sensor.
-#define QX_PENDING_RGB_CAMERA(X)                                                                          \
-    X(int, Enable, (uint8_t), nullptr, "colour camera")                                                   \
-    X(uint8_t, IsEnableAWB, (int* code), code, "colour camera")                                           \
-    X(int, SetRGBROI, (const SQxLvROIRect&), nullptr, "colour camera")                                    \
-    X(int, GetRGBROI, (SQxLvROIRect&), nullptr, "colour camera")                                          \
-    X(int, EnableAWB, (uint8_t), nullptr, "colour camera")                                                \
-    X(int, SetRVal, (float), nullptr, "colour camera")                                                    \
-    X(float, GetRVal, (int* code), code, "colour camera")                                                 \
-    X(int, SetGVal, (float), nullptr, "colour camera")                                                    \
-    X(float, GetGVal, (int* code), code, "colour camera")                                                 \
-    X(int, SetBVal, (float), nullptr, "colour camera")                                                    \
-    X(float, GetBVal, (int* code), code, "colour camera")                                                 \
-    X(int, SetRGBFrameRate, (uint32_t), nullptr, "colour camera")                                         \
-    X(uint32_t, GetRGBFrameRate, (int* code), code, "colour camera")                                      \
-    X(int, SetRGBExpose, (uint32_t), nullptr, "colour camera")                                            \
-    X(uint32_t, GetRGBExpose, (int* code), code, "colour camera")                                         \
-    X(int, RefreshRGBExpose, (), nullptr, "colour camera")                                                \
-    X(int, SetRGBGain, (uint32_t), nullptr, "colour camera")                                              \
-    X(uint32_t, GetRGBGain, (int* code), code, "colour camera")                                           \
-    X(int, SetRGBTriggerMode, (uint32_t), nullptr, "colour camera")                                       \
-    X(uint32_t, GetRGBTriggerMode, (int* code), code, "colour camera")                                    \
-    X(int, SetRGBTriggerCount, (uint32_t), nullptr, "colour camera")                                      \
-    X(uint32_t, GetRGBTriggerCount, (int* code), code, "colour camera")                                   \
-    X(int, GenRGBSoftSignal, (), nullptr, "colour camera")                                                \
-    X(int, SetRGBDelaySnapShot, (const uint32_t*), nullptr, "colour camera")                              \
-    X(int, GetRGBDelaySnapShot, (uint32_t*), nullptr, "colour camera")                                    \
-    X(int, EnableAutoExpose, (uint8_t), nullptr, "colour camera")                                         \
-    X(uint8_t, IsEnableAutoExpose, (int* code), code, "colour camera")                                    \
-    X(int, SetAutoExposeThres, (float), nullptr, "colour camera")                                         \
-    X(float, GetAutoExposeThres, (int* code), code, "colour camera")                                      \
-    X(int, SetAutoExposeAdjustTimeOut, (uint32_t), nullptr, "colour camera")                              \
-    X(uint32_t, GetAutoExposeAdjustTimeOut, (int* code), code, "colour camera")                           \
-    X(int, SetColorCortectMatrix, (const double(*)[3]), nullptr, "colour camera")                         \
-    X(int, GetColorCortectMatrix, (double(*)[3]), nullptr, "colour camera")                               \
-    X(int, SwitchAWBAlgo, (uint8_t), nullptr, "colour camera")                                            \
-    X(int, EnableColorSync, (uint8_t), nullptr, "colour camera")                                          \
-    X(uint8_t, IsEnableColorSync, (int* code), code, "colour camera")                                     \
-    X(int, SetRGBASyncParamData, (float, const float*, const float*, uint32_t), nullptr, "colour camera") \
-    X(int, GetRGBASyncParamData, (float&, float*, float*, uint32_t&), nullptr, "colour camera")           \
-    X(float, CalcMaxDx, (const SQxLv3DPointF&, uint32_t, float), nullptr, "colour camera")                \
-    X(const void*, CalcRGBUV, (const SQxLv3DPointF*, int), nullptr, "colour camera")                      \
-    X(int, SetGrayMode, (uint8_t), nullptr, "colour camera")                                              \
-    X(int, IsGrayMode, (uint8_t&), nullptr, "colour camera")                                              \
-    X(int, IsSupportRGBHDR, (uint8_t&), nullptr, "colour camera")                                         \
-    X(int, EnableHDR, (uint8_t), nullptr, "colour camera")                                                \
-    X(int, IsEnableHDR, (uint8_t&), nullptr, "colour camera")                                             \
-    X(int, SetHDRHighExpose, (uint32_t), nullptr, "colour camera")                                        \
-    X(uint32_t, GetHDRHighExpose, (int* code), code, "colour camera")                                     \
-    X(int, SetHDRLowExpose, (uint32_t), nullptr, "colour camera")                                         \
-    X(uint32_t, GetHDRLowExpose, (int* code), code, "colour camera")                                      \
-    X(int, ConfigMoltenPoolROI, (const SQxLvROIRect*), nullptr, "colour camera")                          \
-    X(int, GetConfigMoltenPoolROI, (SQxLvROIRect*), nullptr, "colour camera")                             \
-    X(int, SetRGBHDRImageMode, (EQxRGBHDROutImageMode), nullptr, "colour camera")                         \
-    X(EQxRGBHDROutImageMode, GetRGBHDRImageMode, (int* code), code, "colour camera")
 
 // CQxXilinxDevSwingMotorDevice: the swing motor and dust cover object of the sensor.
 #define QX_PENDING_SWING_MOTOR(X)                                                                         \
@@ -481,7 +404,6 @@ struct SQxOperation {
 
 namespace QxPending {
 #define QX_PENDING_SENSOR_ROW(R, Name, Params, Code, Subject) {"CQxXilinxLumoDevice", #Name, Subject},
-#define QX_PENDING_RGB_ROW(R, Name, Params, Code, Subject) {"CQxXilinxRGBCamera", #Name, Subject},
 #define QX_PENDING_SWING_ROW(R, Name, Params, Code, Subject) {"CQxXilinxDevSwingMotorDevice", #Name, Subject},
 #define QX_PENDING_CALIB_ROW(R, Name, Params, Code, Subject) {"CQxXilinxCalibDataOpera", #Name, Subject},
 #define QX_PENDING_FILE_ROW(R, Name, Params, Code, Subject) {"CQxXilinxFileSystemOpera", #Name, Subject},
@@ -491,7 +413,6 @@ namespace QxPending {
 // clang-format off
 inline constexpr SQxOperation kOperations[] = {
     QX_PENDING_SENSOR(QX_PENDING_SENSOR_ROW)
-    QX_PENDING_RGB_CAMERA(QX_PENDING_RGB_ROW)
     QX_PENDING_SWING_MOTOR(QX_PENDING_SWING_ROW)
     QX_PENDING_CALIB_DATA(QX_PENDING_CALIB_ROW)
     QX_PENDING_FILE_SYSTEM(QX_PENDING_FILE_ROW)
@@ -500,7 +421,6 @@ inline constexpr SQxOperation kOperations[] = {
 };
 // clang-format on
 #undef QX_PENDING_SENSOR_ROW
-#undef QX_PENDING_RGB_ROW
 #undef QX_PENDING_SWING_ROW
 #undef QX_PENDING_CALIB_ROW
 #undef QX_PENDING_FILE_ROW

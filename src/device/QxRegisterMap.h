@@ -124,7 +124,7 @@ constexpr SQxRegDesc R4(uint32_t address) { return SQxRegDesc{address, 4}; }
     X(AutoControlWaitTime, 0x100244, 4, 0, RW)                \
     /* capture, feature record and time stamp */              \
     X(CaptureMode, 0x120014, 4, 0, Read)                      \
-    X(FeatureData, 0x120018, 255, 0, Read)                    \
+    X(FeatureData, 0x120018, 255, 0, RW)                      \
     X(TrigDelay, 0x12001C, 4, 0, Read)                        \
     X(SupportTimeStamp, 0x120020, 4, 0, Read)                 \
     X(TimeStamp, 0x120024, 4, 0, Read)                        \
@@ -164,12 +164,45 @@ constexpr SQxRegDesc R4(uint32_t address) { return SQxRegDesc{address, 4}; }
     X(SwapLR, 0x400128, 4, 0, RW)                             \
     X(VerticalFlip, 0x400132, 4, 0, RW)                       \
     X(BinMode, 0x400140, 4, 0, Read)                          \
-    X(RGBRotateType, 0x400160, 4, 0, Read)                    \
+    X(RGBRotateType, 0x400160, 4, 0, RW)                      \
     X(ROIExtended, 0x400214, 24, 0, RW)                       \
     X(SideCaptureExpose, 0x40030C, 4, 0, Read)                \
     X(SupportLowExp, 0x400314, 4, 0, Read)                    \
     X(LowExp, 0x400318, 4, 0, Read)                           \
     X(MulRateHDR, 0x40031C, 4, 0, Write)                      \
+    /* colour camera and colour image settings */             \
+    X(RGBRVal, 0x40002C, 4, 0, RW)                            \
+    X(RGBGVal, 0x400030, 4, 0, RW)                            \
+    X(RGBBVal, 0x400034, 4, 0, RW)                            \
+    X(RGBAWB, 0x400038, 4, 0, RW)                             \
+    X(RGBROI, 0x40003C, 16, 32, RW)                           \
+    X(RGBFrameRate, 0x40004C, 4, 0, RW)                       \
+    X(RGBExpose, 0x400050, 4, 0, RW)                          \
+    X(RGBGain, 0x400054, 4, 0, RW)                            \
+    X(RGBTriggerMode, 0x400058, 4, 0, RW)                     \
+    X(RGBTriggerCount, 0x40005C, 4, 0, RW)                    \
+    X(RGBDelaySnapShot, 0x400064, 8, 0, RW)                   \
+    X(RGBEnable, 0x400068, 4, 0, RW)                          \
+    X(RGBAutoExpose, 0x4000C8, 4, 0, RW)                      \
+    X(RGBAutoExposeThres, 0x4000CC, 4, 0, RW)                 \
+    X(RGBAutoExposeTimeOut, 0x4000D0, 4, 0, RW)               \
+    X(RGBColorMatrix, 0x4000D4, 72, 0, RW)                    \
+    X(RGBAWBAlgo, 0x40011C, 4, 0, Write)                      \
+    X(RGBGrayMode, 0x400138, 4, 0, RW)                        \
+    X(RGBImageType, 0x40013C, 4, 0, Read)                     \
+    X(RGBRotate180, 0x40015C, 4, 0, RW)                       \
+    X(LRSensorType, 0x400218, 4, 0, RW)                       \
+    X(RGBHDR, 0x400300, 4, 0, RW)                             \
+    X(RGBHDRHighExpose, 0x400304, 4, 0, RW)                   \
+    X(RGBHDRLowExpose, 0x400308, 4, 0, RW)                    \
+    X(RGBColorSync, 0x10009C, 4, 0, RW)                       \
+    X(RGBASyncParam, 0x10011C, 24, 0, RW)                     \
+    X(RGBRefreshExpose, 0x10012C, 0, 0, Read)                 \
+    X(Trans3DRGBImage, 0x1000F8, 4, 0, RW)                    \
+    X(SensorColorMap, 0x120008, 4096, 0, RW)                  \
+    X(RGBOutputChannel, 0x120010, 4, 0, RW)                   \
+    X(RGBWidth, 0x740000, 4, 0, Read)                         \
+    X(RGBHeight, 0x740004, 4, 0, Read)                        \
     /* swing motor */                                         \
     X(InterruptTimes, 0x50002C, 12, 0, Read)                  \
     X(ClearInterruptTime, 0x500030, 0, 0, Write)              \

@@ -284,6 +284,7 @@ void CQxXilinxLumoDevice::_ReadPhases(IQxDeviceCmdChannel& ch, IQxDeviceHardware
     if (QxReg::GetInto(ch, QxDevReg::kStreamRunning, v) == 0) m_bStreamDisabled = v == 0;
     m_sResolution = {m_pDeviceInfo->nWidth, m_pDeviceInfo->nHeight};
     m_sOutResolution = m_sResolution;
+    _ReadColorOutput(ch);
 
     uint8_t phase[3][16];
     std::memset(phase, 0xFF, sizeof(phase));

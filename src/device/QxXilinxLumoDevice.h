@@ -313,6 +313,30 @@ public:
     int SendCustomTransData(const unsigned char* data, uint32_t length) override;
     static constexpr uint32_t kiPSChunk = 0x200000;
 
+    // colour and stereo image settings
+    int EnableTrans3DRGBImage(uint8_t on) override;
+    uint8_t IsEnableTrans3DRGBImage(int* code) override;
+    bool GetLaserResultSurface(IQxSurface** out) override;
+    int IsRgbImageRotate180(uint8_t& on) override;
+    int SetRgbImageRotate180(uint8_t on) override;
+    int EnableRotateRGBImage(uint8_t on) override;
+    int IsEnableRotateRGBImage(uint8_t& on) override;
+    int SetRGBImageRotateType(EQxImageRotateType type) override;
+    int GetRGBImageRotateType(EQxImageRotateType& type) override;
+    int SetLRSensorImageType(EQxLvImageType left, EQxLvImageType right) override;
+    int SetSensorColorMapData(const unsigned char* data) override;
+    int GetSensorColorMapData(unsigned char* data) override;
+    int SetRGBOutputChannel(EQxRGBOutputChannelType channel) override;
+    int GetRGBOutputChannel(EQxRGBOutputChannelType& channel) override;
+    int SetLRSensorType(EQxLRSensorType type) override;
+    int GetLRSensorType(EQxLRSensorType& type) override;
+    int SetLRRGBExpose(uint32_t expose) override;
+    int GetLRRGBExpose(uint32_t& expose) override;
+    int SaveLRImageCacheData(const char* leftPath, const char* rightPath) override;
+    int IsSupportCamFeatureData(uint8_t& on) override;
+    int SetCamFeatureData(SQxFeatureData feature) override;
+    int GetCamFeatureData(SQxFeatureData* feature) override;
+
     // The operations not built yet (the one list of QxPendingOperations.h).
     QX_PENDING_SENSOR(QX_PENDING_OVERRIDE)
 
@@ -446,6 +470,9 @@ private:
     void _OutputColorImageBlock(IQxSurface* color);
     void _ReleaseColorImages(bool all);
     void _UpdateFrameParam();
+    // colour and stereo image settings
+    void _UpdateLRPixelFormat();
+    void _ReadColorOutput(IQxDeviceCmdChannel& ch);
 
     SQxLumoFrameFormat _FrameFormat(bool prefix) const;
 

@@ -12,6 +12,7 @@
 #include "hardware/QxXilinxHardwareLaserLight.h"
 #include "hardware/QxXilinxHardwareStatusInfo.h"
 #include "hardware/QxXilinxHardwareStrobeLaser.h"
+#include "hardware/QxXilinxRGBCamera.h"
 
 namespace {
 
@@ -30,27 +31,6 @@ class CQxXilinxDeviceSensorInterface : public IQxDeviceSensorInterface {
 public:
     QX_PENDING_SENSOR_INTERFACE(QX_PENDING_OVERRIDE)
 };
-// Colour camera: creation only so far; it reports itself disabled.
-class CQxXilinxRGBCamera : public IQxRGBCamera {
-public:
-    uint8_t IsEnable() override { return 0; }
-    int SetIsSupportRGBHDR(uint8_t on) override {
-        m_bSupportHDR = on;
-        return 0;
-    }
-    int GetResolution(SQxVideoResolution& res) override {
-        res = SQxVideoResolution{0, 0};
-        return 0;
-    }
-    // Until the sensor's colour image type is read: the sensor's default
-    // Bayer layout.
-    uint32_t GetColorFormat() override { return keLvImageType_BayerRG; }
-    QX_PENDING_RGB_CAMERA(QX_PENDING_OVERRIDE)
-
-private:
-    uint8_t m_bSupportHDR = 1;
-};
-
 // Swing motor: creation only so far; it reports itself disabled, so streams
 // run without swing ordering until its command link is built.
 class CQxXilinxDevSwingMotorDevice : public IQxSwingMotorDevice,
@@ -143,8 +123,9 @@ bool CreateLaserLight(IQxDeviceCmdChannel* ch, IQxLumotrixDevice*, IQxHardwareLa
 bool CreateStrobeLaser(IQxDeviceCmdChannel* ch, IQxDeviceAppDataStore* store, IQxHardwareStrobeLaser** out) {
     return CQxXilinxHardwareStrobeLaser::CreateInstance(ch, store, out);
 }
-bool CreateRGBCamera(IQxDeviceCmdChannel* ch, IQxDeviceAppDataStore*, IQxLumotrixDevice* device, IQxRGBCamera** out) {
-    return HandOut(new CQxXilinxRGBCamera(), ch && device, out);
+bool CreateRGBCamera(IQxDeviceCmdChannel* ch, IQxDeviceAppDataStore* store, IQxLumotrixDevice* device,
+                     IQxRGBCamera** out) {
+    return CQxXilinxRGBCamera::CreateInstance(ch, store, device, out);
 }
 bool CreateSwingMotor(IQxDeviceCmdChannel* ch, IQxLumotrixDevice* device, IQxDeviceAppDataStore*,
                       IQxSwingMotorDevice** out) {

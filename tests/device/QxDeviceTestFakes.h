@@ -314,6 +314,64 @@ inline IQxMemBlock* MakeBlock(const Bytes& b) {
     return blk;
 }
 
+// Every operation of the colour camera, for fakes that stand in for it in
+// tests of the device's image paths; each answers keErrorCode_NotSupported
+// unless the fake overrides it.
+#define QX_FAKE_RGB_CAMERA_OPS(X) \
+    X(int, Enable, (uint8_t), nullptr, "colour camera fake") \
+    X(uint8_t, IsEnableAWB, (int* code), code, "colour camera fake") \
+    X(int, SetRGBROI, (const SQxLvROIRect&), nullptr, "colour camera fake") \
+    X(int, GetRGBROI, (SQxLvROIRect&), nullptr, "colour camera fake") \
+    X(int, EnableAWB, (uint8_t), nullptr, "colour camera fake") \
+    X(int, SetRVal, (float), nullptr, "colour camera fake") \
+    X(float, GetRVal, (int* code), code, "colour camera fake") \
+    X(int, SetGVal, (float), nullptr, "colour camera fake") \
+    X(float, GetGVal, (int* code), code, "colour camera fake") \
+    X(int, SetBVal, (float), nullptr, "colour camera fake") \
+    X(float, GetBVal, (int* code), code, "colour camera fake") \
+    X(int, SetRGBFrameRate, (uint32_t), nullptr, "colour camera fake") \
+    X(uint32_t, GetRGBFrameRate, (int* code), code, "colour camera fake") \
+    X(int, SetRGBExpose, (uint32_t), nullptr, "colour camera fake") \
+    X(uint32_t, GetRGBExpose, (int* code), code, "colour camera fake") \
+    X(int, RefreshRGBExpose, (), nullptr, "colour camera fake") \
+    X(int, SetRGBGain, (uint32_t), nullptr, "colour camera fake") \
+    X(uint32_t, GetRGBGain, (int* code), code, "colour camera fake") \
+    X(int, SetRGBTriggerMode, (uint32_t), nullptr, "colour camera fake") \
+    X(uint32_t, GetRGBTriggerMode, (int* code), code, "colour camera fake") \
+    X(int, SetRGBTriggerCount, (uint32_t), nullptr, "colour camera fake") \
+    X(uint32_t, GetRGBTriggerCount, (int* code), code, "colour camera fake") \
+    X(int, GenRGBSoftSignal, (), nullptr, "colour camera fake") \
+    X(int, SetRGBDelaySnapShot, (const uint32_t*), nullptr, "colour camera fake") \
+    X(int, GetRGBDelaySnapShot, (uint32_t*), nullptr, "colour camera fake") \
+    X(int, EnableAutoExpose, (uint8_t), nullptr, "colour camera fake") \
+    X(uint8_t, IsEnableAutoExpose, (int* code), code, "colour camera fake") \
+    X(int, SetAutoExposeThres, (float), nullptr, "colour camera fake") \
+    X(float, GetAutoExposeThres, (int* code), code, "colour camera fake") \
+    X(int, SetAutoExposeAdjustTimeOut, (uint32_t), nullptr, "colour camera fake") \
+    X(uint32_t, GetAutoExposeAdjustTimeOut, (int* code), code, "colour camera fake") \
+    X(int, SetColorCortectMatrix, (const double(*)[3]), nullptr, "colour camera fake") \
+    X(int, GetColorCortectMatrix, (double(*)[3]), nullptr, "colour camera fake") \
+    X(int, SwitchAWBAlgo, (uint8_t), nullptr, "colour camera fake") \
+    X(int, EnableColorSync, (uint8_t), nullptr, "colour camera fake") \
+    X(uint8_t, IsEnableColorSync, (int* code), code, "colour camera fake") \
+    X(int, SetRGBASyncParamData, (float, const float*, const float*, uint32_t), nullptr, "colour camera fake") \
+    X(int, GetRGBASyncParamData, (float&, float*, float*, uint32_t&), nullptr, "colour camera fake") \
+    X(float, CalcMaxDx, (const SQxLv3DPointF&, uint32_t, float), nullptr, "colour camera fake") \
+    X(const void*, CalcRGBUV, (const SQxLv3DPointF*, int), nullptr, "colour camera fake") \
+    X(int, SetGrayMode, (uint8_t), nullptr, "colour camera fake") \
+    X(int, IsGrayMode, (uint8_t&), nullptr, "colour camera fake") \
+    X(int, IsSupportRGBHDR, (uint8_t&), nullptr, "colour camera fake") \
+    X(int, EnableHDR, (uint8_t), nullptr, "colour camera fake") \
+    X(int, IsEnableHDR, (uint8_t&), nullptr, "colour camera fake") \
+    X(int, SetHDRHighExpose, (uint32_t), nullptr, "colour camera fake") \
+    X(uint32_t, GetHDRHighExpose, (int* code), code, "colour camera fake") \
+    X(int, SetHDRLowExpose, (uint32_t), nullptr, "colour camera fake") \
+    X(uint32_t, GetHDRLowExpose, (int* code), code, "colour camera fake") \
+    X(int, ConfigMoltenPoolROI, (const SQxLvROIRect*), nullptr, "colour camera fake") \
+    X(int, GetConfigMoltenPoolROI, (SQxLvROIRect*), nullptr, "colour camera fake") \
+    X(int, SetRGBHDRImageMode, (EQxRGBHDROutImageMode), nullptr, "colour camera fake") \
+    X(EQxRGBHDROutImageMode, GetRGBHDRImageMode, (int* code), code, "colour camera fake")
+
 // Bases of fake hardware objects: every operation the real object has not
 // built yet answers as it does there (the same list); a fake overrides what
 // its test needs.
@@ -323,7 +381,7 @@ public:
     int SetIsSupportRGBHDR(uint8_t) override { return 0; }
     int GetResolution(SQxVideoResolution& res) override { return res = {0, 0}, 0; }
     uint32_t GetColorFormat() override { return keLvImageType_BayerRG; }
-    QX_PENDING_RGB_CAMERA(QX_PENDING_OVERRIDE)
+    QX_FAKE_RGB_CAMERA_OPS(QX_PENDING_OVERRIDE)
 };
 class CFakeSwingMotorBase : public IQxSwingMotorDevice,
                             public IQxSwingMotorDebugInterface,

@@ -15,10 +15,13 @@ void InstallStorageFeature(SimModel& model);       // QxSimStorage.cpp: commands
 void InstallDebugFeature(SimModel& model);         // QxSimDebug.cpp: command 200, swing and eMMC logs
 void InstallNetworkFeature(SimModel& model);       // QxSimNetwork.cpp: command 12, heartbeat, PetaLinux
 void InstallCalibFeature(SimModel& model);         // QxSimCalib.cpp: maps, command 204 and 207, calibration registers
+// colour camera
+void InstallColourFeature(SimModel& model);  // QxSimColour.cpp: colour camera registers, images, command 207 (4, 5)
 
 inline constexpr FeatureInstaller kFeatures[] = {
     InstallRegisterFeature, InstallAutoRegisterFeature, InstallStorageFeature,
     InstallDebugFeature,    InstallNetworkFeature,  InstallCalibFeature,
+    InstallColourFeature,  // colour camera
 };
 
 }  // namespace qxsim

@@ -90,6 +90,12 @@ bool SimModel::HasCommand(uint32_t command) const {
     return m_commands.count(command) != 0;
 }
 
+RequestHandler SimModel::CommandHandlerOf(uint32_t command) const {
+    auto lk = Lock();
+    auto it = m_commands.find(command);
+    return it == m_commands.end() ? RequestHandler() : it->second.handler;
+}
+
 void SimModel::SetIndexedRead(uint32_t address, IndexedRead read) {
     auto lk = Lock();
     m_indexedReads[address] = std::move(read);

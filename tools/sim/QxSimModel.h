@@ -129,6 +129,9 @@ public:
     void SetCommand(uint32_t command, RequestHandler handler, bool locked = true);
     void RemoveCommand(uint32_t command);
     bool HasCommand(uint32_t command) const;
+    // The handler a command has now (empty when none), so that a feature can
+    // take over some sub-commands and hand the rest on.
+    RequestHandler CommandHandlerOf(uint32_t command) const;
     void SetIndexedRead(uint32_t address, IndexedRead read);
     // Runs when the sensor stops (all connections gone): transfers in progress end.
     void AddResetHook(std::function<void()> hook);
