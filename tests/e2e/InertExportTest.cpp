@@ -593,6 +593,7 @@ TEST(InertExport, NotSupportedOnlyFromOperationsNotBuilt) {
     cfg.rate = 200;
     cfg.points = 64;
     cfg.images = true;
+    cfg.capabilityExtra = 0x2;  // a colour camera, so that its exports reach it
     std::unique_ptr<qxsim::SimSensor> sim;
     for (uint32_t n = uint32_t(getpid()) % 200; !sim; n = (n + 1) % 250) {
         cfg.ip = "127.29.10." + std::to_string(n + 1);
