@@ -83,10 +83,11 @@ using QxLumoBytes::U64;
 // the image positions of the whole block follow (bit i of nOk: point i has
 // a position that fits).
 constexpr uint32_t kBlock = 64;
+constexpr uint32_t kBlockPad = 8;  // a vector step of the delta reader may write this far past a block
 struct SRawBlock {
-    alignas(16) float x[kBlock];
-    alignas(16) float y[kBlock];
-    alignas(16) float z[kBlock];
+    alignas(32) float x[kBlock + kBlockPad];
+    alignas(32) float y[kBlock + kBlockPad];
+    alignas(32) float z[kBlock + kBlockPad];
     uint32_t attr[kBlock];
     alignas(16) int32_t lx[kBlock];
     alignas(16) int32_t ly[kBlock];
@@ -149,17 +150,7 @@ inline int64_t SField(uint64_t v) {
     return int64_t(v << (64 - at - bits)) >> (64 - bits);
 }
 
-// out[i] = float(in[i]) / 256 for i < n: eight at a time (AVX2), four at a
-// time (SSE2) or one at a time; all give the same floats.
-__attribute__((target("avx2"))) void ToUnitsAvx2(const int32_t* in, float* out, uint32_t n) {
-    const __m256 unit = _mm256_set1_ps(1.0f / 256.0f);
-    uint32_t i = 0;
-    for (; i + 8 <= n; i += 8)
-        _mm256_storeu_ps(
-            out + i,
-            _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_load_si256(reinterpret_cast<const __m256i*>(in + i))), unit));
-    for (; i < n; ++i) out[i] = float(in[i]) * (1.0f / 256.0f);
-}
+// out[i] = float(in[i]) / 256 for i < n, four at a time (SSE2).
 void ToUnitsSse2(const int32_t* in, float* out, uint32_t n) {
     const __m128 unit = _mm_set1_ps(1.0f / 256.0f);
     uint32_t i = 0;
@@ -174,11 +165,115 @@ bool HasAvx2() {
 }
 // The vector path is chosen once, from what the processor has.
 std::atomic<bool> s_bVector{HasAvx2()};
-inline void ToUnits(const int32_t* in, float* out, uint32_t n) {
-    if (s_bVector.load(std::memory_order_relaxed))
-        ToUnitsAvx2(in, out, n);
-    else
-        ToUnitsSse2(in, out, n);
+
+// One record of the delta stream at bit `pos` of p (16 bytes from its first
+// byte readable): a key sets the values, a delta adds to them; returns the
+// record's length in bits.
+inline uint32_t StepRecord(const uint8_t* p, uint64_t pos, int64_t& x, int64_t& y, int64_t& z) {
+    const uint64_t byte = pos >> 3;
+    const unsigned sh = unsigned(pos & 7);
+    const uint64_t lo = U64(p + byte) >> sh;
+    if (lo & 1) {
+        x = SField<1, 23>(lo);
+        y = SField<24, 24>(lo);
+        z = int64_t((U32(p + byte + 6) >> sh) & 0xFFFFFF);
+        return 72;
+    }
+    x += SField<1, 11>(lo);
+    y += SField<12, 11>(lo);
+    z += SField<23, 13>(lo);
+    return 36;
+}
+
+// Inclusive prefix sum of eight 32-bit lanes plus `carry` (all lanes).
+// (Vectors pass by reference: the rest of the file is built without AVX.)
+__attribute__((target("avx2"))) inline void PrefixSum8(__m256i& v, const __m256i& carry) {
+    v = _mm256_add_epi32(v, _mm256_slli_si256(v, 4));
+    v = _mm256_add_epi32(v, _mm256_slli_si256(v, 8));
+    const __m256i low3 = _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(0, 0, 0, 0, 3, 3, 3, 3));
+    v = _mm256_add_epi32(v, _mm256_blend_epi32(_mm256_setzero_si256(), low3, 0xF0));
+    v = _mm256_add_epi32(v, carry);
+}
+
+// The low 32 bits of the 64-bit lanes of a, then of b, in lane order.
+__attribute__((target("avx2"))) inline void LowWords(const __m256i& a, const __m256i& b, __m256i& out) {
+    out = _mm256_permute4x64_epi64(
+        _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), 0x88)), 0xD8);
+}
+
+// Records of the delta stream from bit `pos`, up to `want`, as floats in
+// units (value / 256) into ox, oy, oz, which have room for 8 more than
+// `want`. Runs of delta records are read eight at a time: record j of a run
+// starts at bit 36 j, so four records lie in the five 32-bit words from
+// their first byte and the next four begin 18 bytes later at the same bit
+// phase. A key in a run is read alone. The values x, y, z must start within
+// +-2^30 (32-bit lanes; a block of 64 records then cannot leave 32 bits).
+// Stops where fewer than kVecBytes bytes are left from a record's first byte
+// (byte > lastVec); returns how many records were read.
+constexpr uint64_t kVecBytes = 64;
+__attribute__((target("avx2"))) uint32_t UnpackDeltaAvx2(const uint8_t* p, uint64_t lastVec, uint64_t& pos,
+                                                         int64_t& x, int64_t& y, int64_t& z, uint32_t want,
+                                                         float* ox, float* oy, float* oz) {
+    const __m256 unit = _mm256_set1_ps(1.0f / 256.0f);
+    const __m256i pairs = _mm256_setr_epi32(0, 1, 1, 2, 2, 3, 3, 4);
+    __m256i cx = _mm256_set1_epi32(int32_t(x)), cy = _mm256_set1_epi32(int32_t(y)), cz = _mm256_set1_epi32(int32_t(z));
+    uint64_t at = pos;
+    uint32_t i = 0;
+    while (i < want) {
+        const uint64_t byte = at >> 3;
+        if (byte > lastVec) break;
+        const int64_t sh = int64_t(at & 7);
+        const __m256i shifts = _mm256_setr_epi64x(sh, sh + 4, sh + 8, sh + 12);
+        // Records 0-3 and 4-7 of the run, each shifted to bit 0 of a 64-bit lane.
+        const __m256i r0 = _mm256_srlv_epi64(
+            _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + byte)), pairs),
+            shifts);
+        const __m256i r1 = _mm256_srlv_epi64(
+            _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + byte + 18)), pairs),
+            shifts);
+        // Bits 0-31 and 4-35 of the eight records, in record order.
+        __m256i lo, hi;
+        LowWords(r0, r1, lo);
+        LowWords(_mm256_srli_epi64(r0, 4), _mm256_srli_epi64(r1, 4), hi);
+        const uint32_t m = std::min(want - i, 8u);
+        const uint32_t keys = uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_slli_epi32(lo, 31)))) &
+                              ((1u << m) - 1);
+        const uint32_t take = keys ? uint32_t(__builtin_ctz(keys)) : m;
+        if (take == 0) {
+            // A key: read alone, then carry on from its values.
+            int64_t kx = 0, ky = 0, kz = 0;
+            at += StepRecord(p, at, kx, ky, kz);
+            ox[i] = float(kx) * (1.0f / 256.0f);
+            oy[i] = float(ky) * (1.0f / 256.0f);
+            oz[i] = float(kz) * (1.0f / 256.0f);
+            cx = _mm256_set1_epi32(int32_t(kx));
+            cy = _mm256_set1_epi32(int32_t(ky));
+            cz = _mm256_set1_epi32(int32_t(kz));
+            ++i;
+            continue;
+        }
+        // dx: bits 1-11, dy: bits 12-22, dz: bits 23-35 (signed).
+        __m256i vx = _mm256_srai_epi32(_mm256_slli_epi32(lo, 20), 21);
+        __m256i vy = _mm256_srai_epi32(_mm256_slli_epi32(lo, 9), 21);
+        __m256i vz = _mm256_srai_epi32(hi, 19);
+        PrefixSum8(vx, cx);
+        PrefixSum8(vy, cy);
+        PrefixSum8(vz, cz);
+        _mm256_storeu_ps(ox + i, _mm256_mul_ps(_mm256_cvtepi32_ps(vx), unit));
+        _mm256_storeu_ps(oy + i, _mm256_mul_ps(_mm256_cvtepi32_ps(vy), unit));
+        _mm256_storeu_ps(oz + i, _mm256_mul_ps(_mm256_cvtepi32_ps(vz), unit));
+        const __m256i last = _mm256_set1_epi32(int32_t(take - 1));
+        cx = _mm256_permutevar8x32_epi32(vx, last);
+        cy = _mm256_permutevar8x32_epi32(vy, last);
+        cz = _mm256_permutevar8x32_epi32(vz, last);
+        at += 36ull * take;
+        i += take;
+    }
+    pos = at;
+    x = _mm256_cvtsi256_si32(cx);
+    y = _mm256_cvtsi256_si32(cy);
+    z = _mm256_cvtsi256_si32(cz);
+    return i;
 }
 
 // Little-endian bit stream of key records (72 bits: 1, x:23 signed, y:24
@@ -204,28 +299,32 @@ struct SDeltaReader {
             //
             // Keys are below 2^24 and a delta moves a value by at most 2^12,
             // so a block of 64 records that starts below 2^30 stays inside
-            // 32 bits: the values are then kept as 32-bit integers and
-            // converted eight (or four) at a time. Converting the same
-            // integer gives the same float either way.
+            // 32 bits: the values are then kept as 32-bit integers, read
+            // eight at a time (AVX2) or converted four at a time (SSE2).
+            // Converting the same integer gives the same float either way.
             constexpr int64_t kNarrow = int64_t(1) << 30;
             static_assert(kBlock * 4096 < (int64_t(1) << 30), "a block cannot leave 32 bits");
             const auto narrow = [&](int64_t v) { return v > -kNarrow && v < kNarrow; };
-            if (narrow(x) && narrow(y) && narrow(z)) {
+            const auto put = [&](uint32_t k, int64_t vx, int64_t vy, int64_t vz) {
+                b.x[k] = float(vx) * kUnit;
+                b.y[k] = float(vy) * kUnit;
+                b.z[k] = float(vz) * kUnit;
+            };
+            if (!(narrow(x) && narrow(y) && narrow(z))) {
+                i = Unpack(0, want, put);
+            } else if (s_bVector.load(std::memory_order_relaxed)) {
+                if (nBytes >= kVecBytes) i = UnpackDeltaAvx2(p, nBytes - kVecBytes, nPos, x, y, z, want, b.x, b.y, b.z);
+                i = Unpack(i, want, put);
+            } else {
                 alignas(32) int32_t ix[kBlock], iy[kBlock], iz[kBlock];
-                i = Unpack(want, [&](uint32_t k, int64_t vx, int64_t vy, int64_t vz) {
+                i = Unpack(0, want, [&](uint32_t k, int64_t vx, int64_t vy, int64_t vz) {
                     ix[k] = int32_t(vx);
                     iy[k] = int32_t(vy);
                     iz[k] = int32_t(vz);
                 });
-                ToUnits(ix, b.x, i);
-                ToUnits(iy, b.y, i);
-                ToUnits(iz, b.z, i);
-            } else {
-                i = Unpack(want, [&](uint32_t k, int64_t vx, int64_t vy, int64_t vz) {
-                    b.x[k] = float(vx) * kUnit;
-                    b.y[k] = float(vy) * kUnit;
-                    b.z[k] = float(vz) * kUnit;
-                });
+                ToUnitsSse2(ix, b.x, i);
+                ToUnitsSse2(iy, b.y, i);
+                ToUnitsSse2(iz, b.z, i);
             }
         }
         // Tail near the window end: every record checked against the bits left.
@@ -234,30 +333,17 @@ struct SDeltaReader {
         return i;
     }
 
-    // The records of the fast part, up to `want`, each handed to put(k, x,
-    // y, z); returns how many.
+    // The records of the fast part from index i0 up to `want`, each handed
+    // to put(k, x, y, z); returns the index after the last one.
     template <class Put>
-    uint32_t Unpack(uint32_t want, Put&& put) {
+    uint32_t Unpack(uint32_t i0, uint32_t want, Put&& put) {
         const uint64_t lastSafe = nBytes - kSafeBytes;
         uint64_t pos = nPos;
         int64_t rx = x, ry = y, rz = z;
-        uint32_t i = 0;
+        uint32_t i = i0;
         for (; i < want; ++i) {
-            const uint64_t byte = pos >> 3;
-            if (byte > lastSafe) break;
-            const unsigned sh = unsigned(pos & 7);
-            const uint64_t lo = U64(p + byte) >> sh;
-            if (lo & 1) {
-                rx = SField<1, 23>(lo);
-                ry = SField<24, 24>(lo);
-                rz = int64_t((U32(p + byte + 6) >> sh) & 0xFFFFFF);
-                pos += 72;
-            } else {
-                rx += SField<1, 11>(lo);
-                ry += SField<12, 11>(lo);
-                rz += SField<23, 13>(lo);
-                pos += 36;
-            }
+            if ((pos >> 3) > lastSafe) break;
+            pos += StepRecord(p, pos, rx, ry, rz);
             put(i, rx, ry, rz);
         }
         nPos = pos;
@@ -381,31 +467,54 @@ inline void ProjectBlockIntSse2(const SQ& q, int32_t fd, double zMin, SRawBlock&
     b.nOk = mask;
 }
 
-// The same four points a step (AVX2, no FMA: the same roundings).
+// ProjectInt four points a step (AVX2, no FMA: the same operations in the
+// same order, so the same roundings): the left column lc, right column rc
+// (before the fixed disparity) and row, not yet truncated; returns bit j set
+// when point j fits and has z > zMin.
+struct SProjAvx2 {
+    __m256d q3, q7, q11, q14, q15, half, lim, zMin, absMask;
+};
+__attribute__((target("avx2"))) inline void SetProjAvx2(const SQ& q, double zMin, SProjAvx2& k) {
+    k.q3 = _mm256_set1_pd(q.q3);
+    k.q7 = _mm256_set1_pd(q.q7);
+    k.q11 = _mm256_set1_pd(q.q11);
+    k.q14 = _mm256_set1_pd(q.q14);
+    k.q15 = _mm256_set1_pd(q.q15);
+    k.half = _mm256_set1_pd(0.5);
+    k.lim = _mm256_set1_pd(kIntLimit);
+    k.zMin = _mm256_set1_pd(zMin);
+    k.absMask = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFFll));
+}
+__attribute__((target("avx2"))) inline uint32_t Project4Avx2(const SProjAvx2& k, const __m256d& x, const __m256d& y,
+                                                             const __m256d& z, __m256d& lc, __m256d& rc,
+                                                             __m256d& row) {
+    const __m256d d = _mm256_div_pd(_mm256_sub_pd(k.q11, _mm256_mul_pd(z, k.q15)), _mm256_mul_pd(z, k.q14));
+    const __m256d w = _mm256_add_pd(_mm256_mul_pd(k.q14, d), k.q15);
+    const __m256d u = _mm256_sub_pd(_mm256_mul_pd(x, w), k.q3);
+    const __m256d v = _mm256_sub_pd(_mm256_mul_pd(y, w), k.q7);
+    lc = _mm256_add_pd(u, k.half);
+    rc = _mm256_add_pd(_mm256_sub_pd(u, d), k.half);
+    row = _mm256_add_pd(v, k.half);
+    const __m256d okL = _mm256_cmp_pd(_mm256_and_pd(lc, k.absMask), k.lim, _CMP_LT_OQ);
+    const __m256d okR = _mm256_cmp_pd(_mm256_and_pd(rc, k.absMask), k.lim, _CMP_LT_OQ);
+    const __m256d okV = _mm256_cmp_pd(_mm256_and_pd(row, k.absMask), k.lim, _CMP_LT_OQ);
+    return uint32_t(_mm256_movemask_pd(
+        _mm256_and_pd(_mm256_and_pd(_mm256_and_pd(okL, okR), okV), _mm256_cmp_pd(z, k.zMin, _CMP_GT_OQ))));
+}
+
+// ProjectBlockIntSse2 four points a step.
 __attribute__((target("avx2"))) void ProjectBlockIntAvx2(const SQ& q, int32_t fd, double zMin, SRawBlock& b,
                                                          uint32_t n) {
     for (uint32_t i = n; i < ((n + 3) & ~3u); ++i) b.x[i] = b.y[i] = b.z[i] = 0.0f;  // never used
-    const __m256d q3 = _mm256_set1_pd(q.q3), q7 = _mm256_set1_pd(q.q7), q11 = _mm256_set1_pd(q.q11);
-    const __m256d q14 = _mm256_set1_pd(q.q14), q15 = _mm256_set1_pd(q.q15);
-    const __m256d half = _mm256_set1_pd(0.5), lim = _mm256_set1_pd(kIntLimit), vzMin = _mm256_set1_pd(zMin);
-    const __m256d absMask = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFFll));
+    SProjAvx2 k;
+    SetProjAvx2(q, zMin, k);
     const __m128i vfd = _mm_set1_epi32(fd);
     uint64_t mask = 0;
     for (uint32_t i = 0; i < n; i += 4) {
         const __m256d x = _mm256_cvtps_pd(_mm_load_ps(b.x + i)), y = _mm256_cvtps_pd(_mm_load_ps(b.y + i));
         const __m256d z = _mm256_cvtps_pd(_mm_load_ps(b.z + i));
-        const __m256d d = _mm256_div_pd(_mm256_sub_pd(q11, _mm256_mul_pd(z, q15)), _mm256_mul_pd(z, q14));
-        const __m256d w = _mm256_add_pd(_mm256_mul_pd(q14, d), q15);
-        const __m256d u = _mm256_sub_pd(_mm256_mul_pd(x, w), q3);
-        const __m256d v = _mm256_sub_pd(_mm256_mul_pd(y, w), q7);
-        const __m256d lc = _mm256_add_pd(u, half), rc = _mm256_add_pd(_mm256_sub_pd(u, d), half);
-        const __m256d row = _mm256_add_pd(v, half);
-        const __m256d okL = _mm256_cmp_pd(_mm256_and_pd(lc, absMask), lim, _CMP_LT_OQ);
-        const __m256d okR = _mm256_cmp_pd(_mm256_and_pd(rc, absMask), lim, _CMP_LT_OQ);
-        const __m256d okV = _mm256_cmp_pd(_mm256_and_pd(row, absMask), lim, _CMP_LT_OQ);
-        const __m256d ok =
-            _mm256_and_pd(_mm256_and_pd(_mm256_and_pd(okL, okR), okV), _mm256_cmp_pd(z, vzMin, _CMP_GT_OQ));
-        mask |= uint64_t(_mm256_movemask_pd(ok)) << i;
+        __m256d lc, rc, row;
+        mask |= uint64_t(Project4Avx2(k, x, y, z, lc, rc, row)) << i;
         _mm_store_si128(reinterpret_cast<__m128i*>(b.lx + i), _mm256_cvttpd_epi32(lc));
         _mm_store_si128(reinterpret_cast<__m128i*>(b.ly + i), _mm256_cvttpd_epi32(row));
         _mm_store_si128(reinterpret_cast<__m128i*>(b.rx + i), _mm_add_epi32(_mm256_cvttpd_epi32(rc), vfd));
@@ -542,6 +651,145 @@ inline void WriteBlock(const SRawBlock& b, uint32_t n, uint32_t cur, typename L:
     }
 }
 
+// Layouts whose common path ProjectWriteAvx2 writes.
+template <class L>
+constexpr bool kFusedLayout = !L::kColor && (std::is_same_v<typename L::P2, SQxLv2DLRPoint> ||
+                                             std::is_same_v<typename L::P2, SQxLv2DPosition>) &&
+                              (std::is_same_v<typename L::P3, SQxLvPointXYZ> ||
+                               std::is_same_v<typename L::P3, SQxLv3DPointF> ||
+                               std::is_same_v<typename L::P3, SQxLv3DPosition>);
+
+// Four kept points into slots cur to cur + 3: float layouts take the rows
+// x, y, z with the offset and flip applied, layout 0 the rows widened to
+// double (wide) and applies them itself; image positions lx, ly, rx. Layout
+// 2's reserved word and layout 0's padding keep what they held.
+template <class L>
+__attribute__((target("avx2"))) inline void Write4Avx2(__m128& x, __m128& y, __m128& z, const __m128i& lx,
+                                                       const __m128i& ly, const __m128i& rx,
+                                                       const __m256d* wide, double xoff,
+                                                       bool flip, uint32_t cur, typename L::P3* o3,
+                                                       typename L::P2* o2) {
+    using P3 = typename L::P3;
+    if constexpr (std::is_same_v<P3, SQxLvPointXYZ>) {
+        __m128 w = _mm_setzero_ps();
+        _MM_TRANSPOSE4_PS(x, y, z, w);
+        float* d = &o3[cur].x;
+        const __m256 r01 = _mm256_set_m128(y, x), r23 = _mm256_set_m128(w, z);
+        _mm256_storeu_ps(d, _mm256_blend_ps(r01, _mm256_loadu_ps(d), 0x88));
+        _mm256_storeu_ps(d + 8, _mm256_blend_ps(r23, _mm256_loadu_ps(d + 8), 0x88));
+    } else if constexpr (std::is_same_v<P3, SQxLv3DPointF>) {
+        const __m128 xyLo = _mm_unpacklo_ps(x, y), xyHi = _mm_unpackhi_ps(x, y);
+        const __m128 a = _mm_shuffle_ps(z, x, _MM_SHUFFLE(1, 1, 0, 0));     // z0 z0 x1 x1
+        const __m128 b = _mm_shuffle_ps(y, z, _MM_SHUFFLE(1, 1, 1, 1));     // y1 y1 z1 z1
+        const __m128 c = _mm_shuffle_ps(z, xyHi, _MM_SHUFFLE(3, 2, 3, 2));  // z2 z3 x3 y3
+        float* d = &o3[cur].x;
+        _mm_storeu_ps(d, _mm_shuffle_ps(xyLo, a, _MM_SHUFFLE(2, 0, 1, 0)));     // x0 y0 z0 x1
+        _mm_storeu_ps(d + 4, _mm_shuffle_ps(b, xyHi, _MM_SHUFFLE(1, 0, 2, 0))); // y1 z1 x2 y2
+        _mm_storeu_ps(d + 8, _mm_shuffle_ps(c, c, _MM_SHUFFLE(1, 3, 2, 0)));    // z2 x3 y3 z3
+    } else {
+        // Double records (index, padding, x, y, z): the rows widened exactly,
+        // the offset added to x and y's sign flipped, then turned into
+        // records; the padding keeps what it held.
+        const __m256d hx = _mm256_add_pd(wide[0], _mm256_set1_pd(xoff));
+        const __m256d hy = _mm256_xor_pd(wide[1], _mm256_set1_pd(flip ? -0.0 : 0.0));
+        const __m256d hz = wide[2], hh = _mm256_setzero_pd();
+        const __m256d t0 = _mm256_unpacklo_pd(hh, hx), t1 = _mm256_unpackhi_pd(hh, hx);
+        const __m256d t2 = _mm256_unpacklo_pd(hy, hz), t3 = _mm256_unpackhi_pd(hy, hz);
+        const __m256d rec[4] = {_mm256_permute2f128_pd(t0, t2, 0x20), _mm256_permute2f128_pd(t1, t3, 0x20),
+                                _mm256_permute2f128_pd(t0, t2, 0x31), _mm256_permute2f128_pd(t1, t3, 0x31)};
+        for (uint32_t j = 0; j < 4; ++j) {
+            double* d = reinterpret_cast<double*>(&o3[cur + j]);
+            const __m256i head = _mm256_blend_epi32(_mm256_castpd_si256(_mm256_loadu_pd(d)),
+                                                    _mm256_set1_epi32(int32_t(cur + j)), 0x01);
+            _mm256_storeu_pd(d, _mm256_blend_pd(rec[j], _mm256_castsi256_pd(head), 0x1));
+        }
+    }
+    // 2D records (lx, ly, rx, ly), after the index in layout 0.
+    const __m128i a0 = _mm_unpacklo_epi32(lx, ly), a1 = _mm_unpackhi_epi32(lx, ly);
+    const __m128i c0 = _mm_unpacklo_epi32(rx, ly), c1 = _mm_unpackhi_epi32(rx, ly);
+    const __m128i r[4] = {_mm_unpacklo_epi64(a0, c0), _mm_unpackhi_epi64(a0, c0), _mm_unpacklo_epi64(a1, c1),
+                          _mm_unpackhi_epi64(a1, c1)};
+    if constexpr (std::is_same_v<typename L::P2, SQxLv2DLRPoint>) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(&o2[cur]), _mm256_set_m128i(r[1], r[0]));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(&o2[cur + 2]), _mm256_set_m128i(r[3], r[2]));
+    } else {
+        // Four 20-byte records are 80 bytes: two 32-byte stores and one of 16.
+        int32_t* d = &o2[cur].nIndex;
+        const __m256i base = _mm256_set1_epi32(int32_t(cur));
+        const __m256i a = _mm256_permutevar8x32_epi32(_mm256_set_m128i(r[1], r[0]),
+                                                      _mm256_setr_epi32(0, 0, 1, 2, 3, 0, 4, 5));
+        const __m256i b = _mm256_permutevar8x32_epi32(_mm256_set_m128i(r[2], r[1]),
+                                                      _mm256_setr_epi32(2, 3, 0, 4, 5, 6, 7, 0));
+        const __m256i ia = _mm256_add_epi32(base, _mm256_setr_epi32(0, 0, 0, 0, 0, 1, 0, 0));
+        const __m256i ib = _mm256_add_epi32(base, _mm256_setr_epi32(0, 0, 2, 0, 0, 0, 0, 3));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_blend_epi32(a, ia, 0x21));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 8), _mm256_blend_epi32(b, ib, 0x84));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16), r[3]);
+    }
+}
+
+// The common path of layouts 0 to 2 for a block of n raw points (AVX2): the
+// projection of Project4Avx2 and the
+// writes of the per-point loop in one pass, four points a step; a step with
+// a dropped point, or too little room, writes its kept points one by one.
+// Returns the next slot; `full` when a kept point found no room.
+template <class L>
+__attribute__((target("avx2"))) uint32_t ProjectWriteAvx2(const SQ& q, int32_t fd, double zMin, SRawBlock& b,
+                                                          uint32_t n, uint32_t cur, uint32_t maxSlots,
+                                                          typename L::Real xoff, bool flip, typename L::P3* o3,
+                                                          typename L::P2* o2, bool& full) {
+    using Real = typename L::Real;
+    for (uint32_t i = n; i < ((n + 3) & ~3u); ++i) b.x[i] = b.y[i] = b.z[i] = 0.0f;  // never kept
+    SProjAvx2 k;
+    SetProjAvx2(q, zMin, k);
+    const __m128i vfd = _mm_set1_epi32(fd);
+    // Offset and flip of float layouts; Write4Avx2 applies them to the
+    // double records after widening.
+    const __m128 offF = _mm_set1_ps(std::is_same_v<Real, float> ? float(xoff) : 0.0f);
+    const __m128 sign = _mm_set1_ps(flip ? -0.0f : 0.0f);
+    for (uint32_t i = 0; i < n; i += 4) {
+        const __m128 fx = _mm_load_ps(b.x + i), fy = _mm_load_ps(b.y + i), fz = _mm_load_ps(b.z + i);
+        const __m256d x = _mm256_cvtps_pd(fx), y = _mm256_cvtps_pd(fy), z = _mm256_cvtps_pd(fz);
+        __m256d lc, rc, row;
+        const uint32_t lanes = n - i >= 4 ? 0xFu : (1u << (n - i)) - 1;
+        const uint32_t mask = Project4Avx2(k, x, y, z, lc, rc, row) & lanes;
+        const __m128i lx = _mm256_cvttpd_epi32(lc), ly = _mm256_cvttpd_epi32(row);
+        // The right column wraps modulo 2^32, as in ProjectInt.
+        const __m128i rx = _mm_add_epi32(_mm256_cvttpd_epi32(rc), vfd);
+        if (mask == 0xFu && cur + 4 <= maxSlots) {
+            if constexpr (std::is_same_v<Real, float>) {
+                __m128 ox = _mm_add_ps(fx, offF), oy = _mm_xor_ps(fy, sign), oz = fz;
+                Write4Avx2<L>(ox, oy, oz, lx, ly, rx, nullptr, 0.0, false, cur, o3, o2);
+            } else {
+                __m128 ox = fx, oy = fy, oz = fz;
+                const __m256d wide[3] = {x, y, z};
+                Write4Avx2<L>(ox, oy, oz, lx, ly, rx, wide, xoff, flip, cur, o3, o2);
+            }
+            cur += 4;
+            continue;
+        }
+        alignas(16) int32_t tlx[4], tly[4], trx[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(tlx), lx);
+        _mm_store_si128(reinterpret_cast<__m128i*>(tly), ly);
+        _mm_store_si128(reinterpret_cast<__m128i*>(trx), rx);
+        for (uint32_t j = 0; j < 4; ++j) {
+            if (!((mask >> j) & 1)) continue;
+            if (cur >= maxSlots) {
+                full = true;
+                return cur;
+            }
+            typename L::P3& d3 = o3[cur];
+            d3.x = Real(b.x[i + j]) + xoff;
+            d3.y = flip ? -Real(b.y[i + j]) : Real(b.y[i + j]);
+            d3.z = Real(b.z[i + j]);
+            if constexpr (L::kIndex) d3.nIndex = int32_t(cur);
+            Write2D(o2[cur], int32_t(cur), tlx[j], tly[j], trx[j], tly[j]);
+            ++cur;
+        }
+    }
+    return cur;
+}
+
 // kPlainPath: no matrix, colour, filter, Z table, bin mode or fill; the
 // common case, compiled without those branches.
 template <class L, class Reader, bool kPlainPath>
@@ -594,6 +842,13 @@ int32_t DecodeT(SQxLumoDecodeContext& c, Reader rd, uint32_t n, typename L::P3* 
     for (uint32_t k0 = 0; k0 < n && !full; k0 += kBlock) {
         const uint32_t want = std::min(n - k0, kBlock);
         const uint32_t got = rd.template Read<L::kColor>(k0, want, blk);
+        if constexpr (kBlockProj && kFusedLayout<L>) {
+            if (s_bVector.load(std::memory_order_relaxed)) {
+                cur = ProjectWriteAvx2<L>(q, fd, double(zMin), blk, got, cur, maxSlots, xoff, flip, o3, o2, full);
+                if (got < want) break;
+                continue;
+            }
+        }
         if constexpr (kBlockProj) {
             ProjectBlockInt(q, fd, double(zMin), blk, got);
             // Every point of the block kept and room for all: one straight pass.

@@ -415,7 +415,7 @@ struct SStream {
 
 std::vector<SStream> DeltaStreams() {
     std::vector<SStream> v;
-    for (uint32_t every : {1u, 2u, 3u, 5u, 64u, 65u})
+    for (uint32_t every : {1u, 2u, 3u, 5u, 7u, 8u, 9u, 64u, 65u})
         for (uint32_t count : {63u, 64u, 65u, 129u}) {
             CBitWriter w;
             for (uint32_t i = 0; i < count; ++i) {
@@ -499,5 +499,34 @@ TEST(PointDecoder, VectorAndScalarPlainPathsAgree) {
                     ASSERT_EQ(vec.out3D, sca.out3D) << "n " << n << " at " << at << " z " << z << " layout " << layout;
                     ASSERT_EQ(vec.out2D, sca.out2D) << "n " << n << " at " << at << " z " << z << " layout " << layout;
                 }
+            }
+}
+
+// Fewer slots than points: both paths stop at the same point with the same
+// bytes, whether the room ends inside or at the edge of a vector step.
+TEST(PointDecoder, VectorAndScalarPathsStopWhereTheRoomEnds) {
+    constexpr uint32_t n = 131;
+    Bytes plain;
+    CBitWriter w;
+    for (uint32_t i = 0; i < n; ++i) {
+        AddPlain(plain, float(i), float(i) - 40.0f, i == 6 ? 0.0f : 1000.0f + float(i));
+        if (i % 50 == 0)
+            w.Key(int32_t(i), 256 * 40, 256000);
+        else
+            w.Delta(1, -1, i == 6 ? -4000 : 3);
+    }
+    for (bool delta : {false, true})
+        for (uint32_t slots : {1u, 3u, 4u, 5u, 8u, 64u, 67u, 130u})
+            for (int32_t layout = 0; layout <= 7; ++layout) {
+                Decoder vec(slots), sca(slots);
+                QxLumoUseVectorDecode(true);
+                const int32_t nv = vec.Run(layout, delta ? w.Data() : plain, n, delta);
+                QxLumoUseVectorDecode(false);
+                const int32_t ns = sca.Run(layout, delta ? w.Data() : plain, n, delta);
+                QxLumoUseVectorDecode(true);
+                ASSERT_EQ(nv, ns) << "delta " << delta << " slots " << slots << " layout " << layout;
+                ASSERT_EQ(nv, int32_t(slots)) << "delta " << delta << " slots " << slots << " layout " << layout;
+                ASSERT_EQ(vec.out3D, sca.out3D) << "delta " << delta << " slots " << slots << " layout " << layout;
+                ASSERT_EQ(vec.out2D, sca.out2D) << "delta " << delta << " slots " << slots << " layout " << layout;
             }
 }
