@@ -7,18 +7,29 @@
 // into those the device dropped at its queue bound and those lost anywhere
 // else. A second run pushes at a steady rate of 0.4 x the bare loop, where
 // nothing may be missing; its CPU per line compares with the bare loop's CPU
-// per frame (both include the simulator, which shares the process).
+// per frame, at full speed and at the same steady rate.
+//
+// The simulator runs in a child process of its own, driven through a pipe,
+// so that the CPU figures count only the library's process (receive,
+// processing and decode threads, the callback) against only the bare loop's
+// thread: a simulator in the same process would add its own send path,
+// which costs more per frame at a paced rate than at full speed, to both
+// sides. Latency is measured from the child's send (both processes read the
+// same monotonic clock) to the callback.
 #include <benchmark/benchmark.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <thread>
@@ -105,13 +116,96 @@ SQxDrops ReadDrops(void* handle) {
     return d;
 }
 
+// The simulated sensor in a child process, driven by fixed-size commands
+// over a pipe pair; every command is answered with one 64-bit value.
+class CSimProcess {
+public:
+    enum ECmd : uint32_t { keRate, keSend, keSent, keFrameBytes, keQuit };
+    bool Start() {
+        int down[2], up[2];
+        if (pipe(down) != 0) return false;
+        if (pipe(up) != 0) return close(down[0]), close(down[1]), false;
+        m_pid = fork();
+        if (m_pid < 0) return false;
+        if (m_pid == 0) {
+            close(down[1]);
+            close(up[0]);
+            _exit(Serve(down[0], up[1]));
+        }
+        close(down[0]);
+        close(up[1]);
+        m_out = down[1];
+        m_in = up[0];
+        return Call(keSent, 0) != ~0ull;  // the child answers once its sensor runs
+    }
+    ~CSimProcess() {
+        if (m_pid > 0) {
+            Call(keQuit, 0);
+            int st = 0;
+            waitpid(m_pid, &st, 0);
+        }
+        if (m_out >= 0) close(m_out);
+        if (m_in >= 0) close(m_in);
+    }
+    void SetRate(double rate) { Call(keRate, rate); }
+    uint64_t SendOne() { return Call(keSend, 1); }  // monotonic ns of the send
+    uint64_t FramesSent() { return Call(keSent, 0); }
+    uint64_t FrameBytes() { return Call(keFrameBytes, 0); }
+
+private:
+    struct SMsg {
+        uint32_t cmd;
+        double arg;
+    };
+    uint64_t Call(uint32_t cmd, double arg) {
+        const SMsg m{cmd, arg};
+        uint64_t v = ~0ull;
+        if (write(m_out, &m, sizeof m) != ssize_t(sizeof m) || read(m_in, &v, sizeof v) != ssize_t(sizeof v))
+            return ~0ull;
+        return v;
+    }
+    static int Serve(int in, int out) {
+        qxsim::SimConfig cfg;
+        cfg.ip = kIp;
+        cfg.rate = -1;
+        cfg.points = kPoints;
+        qxsim::SimSensor sim(cfg);
+        const bool ok = sim.Start();
+        SMsg m{};
+        while (read(in, &m, sizeof m) == ssize_t(sizeof m)) {
+            uint64_t v = 0;
+            switch (m.cmd) {
+            case keRate: sim.SetRate(m.arg); break;
+            case keSend:
+                v = uint64_t(Clock::now().time_since_epoch().count());
+                sim.SendFrames(uint32_t(m.arg));
+                break;
+            case keSent: v = ok ? sim.FramesSent() : ~0ull; break;
+            case keFrameBytes: {
+                // As the library has set the sensor up (delta stream or not).
+                const qxsim::Bytes laser = qxsim::BuildLaserFrame(sim.FrameSpec(0));
+                v = qxsim::BuildTcpFrame(qxsim::FrameType::Push, qxsim::cmd::LaserData, 0, laser.data(), laser.size())
+                        .size();
+                break;
+            }
+            default: break;
+            }
+            if (write(out, &v, sizeof v) != ssize_t(sizeof v) || m.cmd == keQuit) break;
+        }
+        sim.Stop();
+        return 0;
+    }
+    pid_t m_pid = -1;
+    int m_out = -1, m_in = -1;
+};
+
 struct SQxPhase {
     double rate = 0, cpuPerLine = 0;
     uint64_t sent = 0, lines = 0, missing = 0, queueFull = 0, lost = 0;
 };
 
 struct SQxRun {
-    std::unique_ptr<qxsim::SimSensor> sim;
+    std::unique_ptr<CSimProcess> sim;
     void* handle = nullptr;
     // Streams for `seconds` at the simulator's current rate.
     SQxPhase Stream(double seconds) {
@@ -138,12 +232,8 @@ struct SQxRun {
         return p;
     }
     std::filesystem::path dir, old;
-    bool Open(double rate) {
-        qxsim::SimConfig cfg;
-        cfg.ip = kIp;
-        cfg.rate = rate;
-        cfg.points = kPoints;
-        sim = std::make_unique<qxsim::SimSensor>(cfg);
+    bool Open() {
+        sim = std::make_unique<CSimProcess>();
         if (!sim->Start()) return false;
         char tmpl[] = "/tmp/qxlv-bench-XXXXXX";
         dir = mkdtemp(tmpl);
@@ -163,7 +253,7 @@ struct SQxRun {
     ~SQxRun() {
         if (handle) QxLv_CloseDevice(handle);
         QxLv_Destroy();
-        if (sim) sim->Stop();
+        sim.reset();
         if (!old.empty()) std::filesystem::current_path(old);
         std::error_code ec;
         if (!dir.empty()) std::filesystem::remove_all(dir, ec);
@@ -173,7 +263,7 @@ struct SQxRun {
 void BM_EndToEndLaser(benchmark::State& state) {
     for (auto _ : state) {
         SQxRun run;
-        if (!run.Open(-1)) {
+        if (!run.Open()) {
             state.SkipWithError("cannot open the simulated sensor");
             return;
         }
@@ -186,9 +276,7 @@ void BM_EndToEndLaser(benchmark::State& state) {
         const double libRate = full.rate;
 
         // Bare receive loop on the same sensor, same frames.
-        const qxsim::Bytes laser = qxsim::BuildLaserFrame(run.sim->FrameSpec(0));
-        const size_t frameBytes =
-            qxsim::BuildTcpFrame(qxsim::FrameType::Push, qxsim::cmd::LaserData, 0, laser.data(), laser.size()).size();
+        const size_t frameBytes = size_t(run.sim->FrameBytes());
         uint64_t bytes = 0;
         const double cpuBare0 = CpuSeconds();
         const double bareRate = BareLoop(kSeconds, bytes, frameBytes);
@@ -199,6 +287,13 @@ void BM_EndToEndLaser(benchmark::State& state) {
         const double steadyRate = std::max(1000.0, 0.4 * bareRate);
         run.sim->SetRate(steadyRate);
         const SQxPhase steady = run.Stream(1.0);
+        // The bare loop at the same rate: the receive path's own cost per
+        // frame when frames come one by one.
+        uint64_t pacedBytes = 0;
+        const double cpuPaced0 = CpuSeconds();
+        const double pacedRate = BareLoop(1.0, pacedBytes, frameBytes);
+        const double cpuPaced = CpuSeconds() - cpuPaced0;
+        const double pacedCpuPerFrame = pacedRate > 0 ? cpuPaced / (pacedRate * 1.0) * 1e6 : 0;
         run.sim->SetRate(-1);
 
         // Latency: one frame at a time, send to callback.
@@ -208,13 +303,12 @@ void BM_EndToEndLaser(benchmark::State& state) {
         std::vector<double> lat;
         for (int i = 0; i < 1000; ++i) {
             const uint64_t before = one.lines.load();
-            const auto ts = Clock::now();
-            run.sim->SendFrames(1);
-            while (one.lines.load() == before &&
-                   std::chrono::duration<double>(Clock::now() - ts).count() < 0.2)
+            const auto t0 = Clock::now();
+            const int64_t sentNs = int64_t(run.sim->SendOne());
+            while (one.lines.load() == before && std::chrono::duration<double>(Clock::now() - t0).count() < 0.2)
                 std::this_thread::yield();
             if (one.lines.load() == before) continue;
-            lat.push_back(double(one.arrivedNs.load() - ts.time_since_epoch().count()) * 1e-3);
+            lat.push_back(double(one.arrivedNs.load() - sentNs) * 1e-3);
         }
         QxLv_StopAutoDetect(run.handle);
         std::sort(lat.begin(), lat.end());
@@ -233,17 +327,21 @@ void BM_EndToEndLaser(benchmark::State& state) {
         state.counters["sent"] = double(full.sent);
         state.counters["received"] = double(full.lines);
         state.counters["steady_rate"] = steadyRate;
+        state.counters["paced_bare_cpu_us_per_frame"] = pacedCpuPerFrame;
         state.counters["steady_lost"] = double(steady.missing);
         auto u = [](uint64_t v) { return (unsigned long long)v; };
-        std::printf("e2e laser: library %.0f lines/s (%.1f us CPU/line, process incl. simulator), bare loop %.0f "
-                    "frames/s (%.1f us CPU/frame), ratio %.2f; latency p50 %.0f us p99 %.0f us (%zu samples)\n"
+        std::printf("e2e laser: library %.0f lines/s (%.1f us CPU/line, library process, simulator apart), bare "
+                    "loop %.0f frames/s (%.1f us CPU/frame), ratio %.2f; latency p50 %.0f us p99 %.0f us (%zu "
+                    "samples)\n"
                     "  full speed: sent %llu, received %llu, missing %llu = above queue bound %llu + lost %llu\n"
                     "  steady %.0f frames/s: sent %llu, received %llu (%.1f us CPU/line), missing %llu (above queue "
-                    "bound %llu, lost %llu)\n",
+                    "bound %llu, lost %llu)\n"
+                    "  bare loop paced alike: %.0f frames/s (%.1f us CPU/frame)\n",
                     libRate, full.cpuPerLine, bareRate, state.counters["bare_cpu_us_per_frame"].value,
                     state.counters["ratio"].value, pct(0.5), pct(0.99), lat.size(), u(full.sent), u(full.lines),
                     u(full.missing), u(full.queueFull), u(full.lost), steadyRate, u(steady.sent), u(steady.lines),
-                    steady.cpuPerLine, u(steady.missing), u(steady.queueFull), u(steady.lost));
+                    steady.cpuPerLine, u(steady.missing), u(steady.queueFull), u(steady.lost), pacedRate,
+                    pacedCpuPerFrame);
     }
 }
 BENCHMARK(BM_EndToEndLaser)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -1118,7 +1118,6 @@ void CQxXilinxLumoDevice::_OnProcessLoop(IQxEvent* stop) {
 // Keeps the pool's slots filled from the push queue and delivers the oldest
 // frame as soon as it is made; returns when both are empty or on a stop.
 void CQxXilinxLumoDevice::_PumpStream() {
-    bool fromIdle = m_DecodePool.InFlight() == 0;
     for (;;) {
         if (!m_pDataCallBack || m_pStopEvent->Wait(0)) return;
         uint32_t slot = 0;
@@ -1144,11 +1143,12 @@ void CQxXilinxLumoDevice::_PumpStream() {
                 j.nAheadType = m_nAheadType;
                 j.sAhead = m_sAheadParam;
             }
-            // A frame that finds the thread idle and nothing behind it is
-            // made right here: a worker would only add two thread wake-ups
-            // to its latency. Once frames queue up, the workers take them.
-            const bool alone = fromIdle && m_DecodePool.InFlight() == 1 && m_PushQueue.IsEmpty();
-            fromIdle = false;
+            // A frame with nothing in flight before it and nothing queued
+            // behind it is made right here: a worker would add two thread
+            // wake-ups (and their CPU time) to every such frame, which is
+            // every frame of a stream the thread keeps up with. Once frames
+            // queue up, the workers take them.
+            const bool alone = m_DecodePool.InFlight() == 1 && m_PushQueue.IsEmpty();
             if (alone && j.nRc == 0) _MakeLaserBlock(j);
             m_DecodePool.Submit(slot, j.nRc == 0 && !alone);
         }
