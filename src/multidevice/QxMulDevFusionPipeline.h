@@ -1,5 +1,6 @@
-// The fusion pipeline: the sensors' lines are gathered into scratch arrays as
-// one segment per sensor (in the master's frame when a transform applies),
+// The fusion pipeline: the sensors' lines are gathered as one segment per
+// sensor (in the master's frame when a transform applies; only transformed
+// points and segments with a Y range are copied into the scratch arrays),
 // ordered along Y, trimmed to each sensor's Y range, their overlaps resolved
 // into the output arrays, and the line's after-processing applied there.
 //
@@ -23,6 +24,7 @@ public:
     using Seg = SQxBlockResultPairEx<T, T2>;
     using Input = SQxMulDevFusionInput<T, T2>;
     using Overlay = CQxMulDevOverlayFusion<T, T2, F>;
+    using Shift = typename Overlay::SShift;
 
     // Runs the whole pipeline. The four arrays each hold `capacity` records;
     // the inputs never write more than that in total (an input reporting
@@ -45,15 +47,20 @@ public:
         _SortResultPairEx(segs, opt.bEnableCalcMatrix);
         _YRangeFilter(name, segs);
         total = 0;
+        // Without a reference-line mapping or range filter the post-process
+        // step only shifts and flips: the writes to the output do that on
+        // the way, which saves a pass over the line.
+        Shift shift;
+        if (post.bCalibration == 0 && post.nFilterFlags == 0) shift = {true, post.dXOffset, post.nFlip == 1};
         if (opt.bUseAllPointData != 0)
-            _Concat(segs, total, out3D, out2D);
+            _Concat(segs, total, out3D, out2D, shift);
         else if (opt.eOverlayProcessType == keMulDevOverlayProcessType_SeqFilter)
-            _OverlayProcess_SeqFilter(name, segs, total, out3D, out2D);
+            _OverlayProcess_SeqFilter(name, segs, total, out3D, out2D, shift);
         else if (opt.eOverlayProcessType == keMulDevOverlayProcessType_PointsFilter)
-            _OverlayProcess_PointsFilter(name, segs, total, out3D, out2D);
+            _OverlayProcess_PointsFilter(name, segs, total, out3D, out2D, shift);
         else
-            Overlay::_OverlayProcess_DataFusion(name, segs, total, out3D, out2D);
-        _PostProcess(name, post, total, out3D, out2D);
+            Overlay::_OverlayProcess_DataFusion(name, segs, total, out3D, out2D, shift);
+        _PostProcess(name, post, total, out3D, out2D, shift.on);
         segs.clear();
         QxLogUtils::PrintLog(4, "  CQxLumoDetectMulDevLaserResult::%s: Leave: m_nRealResultCount: %d", name,
                              static_cast<int>(total));
@@ -95,19 +102,29 @@ public:
             if (n == 0) continue;
             Seg s;
             s.nPointCnt = n;
-            s.p3DPoint = w3;
-            s.p2DPoint = w2;
             s.dYRangeMin = in.dYRangeMin;
             s.dYRangeMax = in.dYRangeMax;
+            // Only the Y range step writes into a segment's arrays, so a
+            // segment without one reads the sensor's arrays where they are.
+            const bool own = IsYRangeOn(s);
             if (in.bHasMatrix == 1 && opt.bEnableCalcMatrix != 0) {
                 for (uint32_t k = 0; k < n; ++k) Transform(in.dMatrix, in.p3D[k], w3[k]);
-            } else {
+                s.p3DPoint = w3;
+            } else if (own) {
                 std::memcpy(static_cast<void*>(w3), in.p3D, sizeof(T) * n);
+                s.p3DPoint = w3;
+            } else {
+                s.p3DPoint = in.p3D;
             }
-            std::memcpy(static_cast<void*>(w2), in.p2D, sizeof(T2) * n);
+            if (own) {
+                std::memcpy(static_cast<void*>(w2), in.p2D, sizeof(T2) * n);
+                s.p2DPoint = w2;
+            } else {
+                s.p2DPoint = in.p2D;
+            }
             s.dMatrixOffsetY = in.bHasMatrix == 1 ? in.dMatrix[7] : 0.0;
-            s.dMinY = static_cast<double>(w3[0].y);
-            s.dMaxY = static_cast<double>(w3[n - 1].y);
+            s.dMinY = static_cast<double>(s.p3DPoint[0].y);
+            s.dMaxY = static_cast<double>(s.p3DPoint[n - 1].y);
             if (s.dMinY > s.dMaxY) std::swap(s.dMinY, s.dMaxY);
             segs.push_back(s);
             w3 += n;
@@ -154,13 +171,17 @@ public:
             if (!IsYRangeOn(s)) continue;
             QxLogUtils::PrintLog(4, "  %s_YRangeFilter: Res-%d: PointCnt: %d", name, static_cast<int>(r),
                                  static_cast<int>(s.nPointCnt));
+            // A segment with a Y range holds its own copy in the scratch
+            // arrays (_GetResultPairEx), which is compacted in place.
+            T* p3 = const_cast<T*>(s.p3DPoint);
+            T2* p2 = const_cast<T2*>(s.p2DPoint);
             uint32_t kept = 0;
             for (uint32_t k = 0; k < s.nPointCnt; ++k) {
-                const double y = static_cast<double>(s.p3DPoint[k].y);
+                const double y = static_cast<double>(p3[k].y);
                 if (s.dYRangeMin < y && y < s.dYRangeMax) {
                     if (kept != k) {
-                        s.p3DPoint[kept] = s.p3DPoint[k];
-                        s.p2DPoint[kept] = s.p2DPoint[k];
+                        p3[kept] = p3[k];
+                        p2[kept] = p2[k];
                     }
                     ++kept;
                 }
@@ -173,11 +194,11 @@ public:
     }
 
     // Copies every non-empty segment in order to the output.
-    static void _Concat(const std::vector<Seg>& segs, uint32_t& total, T* out3D, T2* out2D) {
+    static void _Concat(const std::vector<Seg>& segs, uint32_t& total, T* out3D, T2* out2D, const Shift& shift) {
         total = 0;
         for (const Seg& s : segs) {
             if (s.nPointCnt == 0) continue;
-            std::memcpy(static_cast<void*>(out3D + total), s.p3DPoint, sizeof(T) * s.nPointCnt);
+            Overlay::CopyRecords(shift, out3D + total, s.p3DPoint, s.nPointCnt);
             std::memcpy(static_cast<void*>(out2D + total), s.p2DPoint, sizeof(T2) * s.nPointCnt);
             total += s.nPointCnt;
         }
@@ -194,7 +215,7 @@ public:
 
     // Overlay type 0: each segment ends where the next one begins.
     static void _OverlayProcess_SeqFilter(const char* name, std::vector<Seg>& segs, uint32_t& total, T* out3D,
-                                          T2* out2D) {
+                                          T2* out2D, const Shift& shift) {
         QxLogUtils::PrintLog(4, "CQxLumoDetectMulDevLaserResult::%s_OverlayProcess_SeqFilter: Enter nResultCnt: %d",
                              name, static_cast<int>(segs.size()));
         for (size_t i = 0; i + 1 < segs.size(); ++i) {
@@ -205,7 +226,7 @@ public:
                 segs[i].nPointCnt = j;
             }
         }
-        _Concat(segs, total, out3D, out2D);
+        _Concat(segs, total, out3D, out2D, shift);
         QxLogUtils::PrintLog(4, "CQxLumoDetectMulDevLaserResult::%s_OverlayProcess_SeqFilter: Leave nTotalPointCnt: %d",
                              name, static_cast<int>(total));
     }
@@ -213,7 +234,7 @@ public:
     // Overlay type 1: of two overlapping neighbours, the one with more points
     // in the overlap keeps them (a tie keeps the lower one's).
     static void _OverlayProcess_PointsFilter(const char* name, std::vector<Seg>& segs, uint32_t& total, T* out3D,
-                                             T2* out2D) {
+                                             T2* out2D, const Shift& shift) {
         QxLogUtils::PrintLog(4, "CQxLumoDetectMulDevLaserResult::%s_OverlayProcess_PointsFilter: Enter nResultCnt: %d",
                              name, static_cast<int>(segs.size()));
         for (size_t i = 0; i + 1 < segs.size(); ++i) {
@@ -239,19 +260,25 @@ public:
                 }
             }
         }
-        _Concat(segs, total, out3D, out2D);
+        _Concat(segs, total, out3D, out2D, shift);
         QxLogUtils::PrintLog(4,
                              "CQxLumoDetectMulDevLaserResult::%s_OverlayProcess_PointsFilter: Leave nTotalPointCnt: %d",
                              name, static_cast<int>(total));
     }
 
     // Post-process: reference-line mapping, X offset, range filters on the
-    // shifted X and unflipped Y, then the Y flip.
+    // shifted X and unflipped Y, then the Y flip (`shifted`: offset and flip
+    // were applied as the output was written, and there is nothing else).
     template <class P>
-    static void _PostProcess(const char* name, const P& post, uint32_t& total, T* out3D, T2* out2D) {
+    static void _PostProcess(const char* name, const P& post, uint32_t& total, T* out3D, T2* out2D, bool shifted) {
         QxLogUtils::PrintLog(4, "CQxLumoDetectMulDevLaserResult::%s_PostProcess: Enter nPointCnt: %d", name,
                              static_cast<int>(total));
         const double dx = post.dXOffset;
+        if (shifted) {
+            QxLogUtils::PrintLog(4, "CQxLumoDetectMulDevLaserResult::%s_PostProcess: Leave nPointCnt: %d", name,
+                                 static_cast<int>(total));
+            return;
+        }
         if (post.bCalibration != 0)
             for (uint32_t k = 0; k < total; ++k) post.Calib(out3D[k]);
         if (post.bCalibration != 0 || post.nFilterFlags != 0) {

@@ -18,8 +18,10 @@ constexpr double kQxMulDevFusionZTolerance = 10.0;
 template <class T, class T2>
 struct SQxBlockResultPairEx {
     uint32_t nPointCnt = 0;
-    T* p3DPoint = nullptr;
-    T2* p2DPoint = nullptr;
+    // The sensor's own arrays when the fusion leaves them as they are,
+    // otherwise its copy in the scratch arrays.
+    const T* p3DPoint = nullptr;
+    const T2* p2DPoint = nullptr;
     double dMaxY = 0.0;
     double dMinY = 0.0;
     double dMatrixOffsetY = 0.0;

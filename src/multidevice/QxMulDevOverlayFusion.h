@@ -17,31 +17,65 @@ class CQxMulDevOverlayFusion {
 public:
     using Seg = SQxBlockResultPairEx<T, T2>;
 
+    // The line's X offset and Y flip, applied to every 3D record as it is
+    // written (on), exactly as the post-process step would apply them
+    // afterwards: x = F(double(x) + dx), then y = -y.
+    struct SShift {
+        bool on = false;
+        double dx = 0.0;
+        bool flip = false;
+        T Apply(T p) const {
+            p.x = static_cast<F>(static_cast<double>(p.x) + dx);
+            if (flip) p.y = -p.y;
+            return p;
+        }
+    };
+
     // Output cursors, advanced together by every write.
     struct SCursor {
         T* p3D;
         T2* p2D;
         uint32_t n;  // records written through this cursor
+        SShift shift{};
         void Write(const T& p, const T2& p2) {
-            *p3D++ = p;
+            *p3D++ = shift.on ? shift.Apply(p) : p;
             *p2D++ = p2;
             ++n;
         }
         void WriteFused(const T& p) {
-            *p3D++ = p;
+            *p3D++ = shift.on ? shift.Apply(p) : p;
             std::memset(static_cast<void*>(p2D), 0, sizeof(T2));
             ++p2D;
             ++n;
         }
         void Copy(const T* p, const T2* p2, uint32_t cnt) {
             if (cnt == 0) return;
-            std::memcpy(static_cast<void*>(p3D), p, sizeof(T) * cnt);
+            CopyRecords(shift, p3D, p, cnt);
             std::memcpy(static_cast<void*>(p2D), p2, sizeof(T2) * cnt);
             p3D += cnt;
             p2D += cnt;
             n += cnt;
         }
     };
+
+    // cnt 3D records from src to dst, shifted when the shift is on.
+    static void CopyRecords(const SShift& shift, T* dst, const T* src, uint32_t cnt) {
+        if (!shift.on) {
+            std::memcpy(static_cast<void*>(dst), src, sizeof(T) * cnt);
+        } else if (shift.flip) {
+            // Whole records as the plain copy moves them, then x and y.
+            for (uint32_t k = 0; k < cnt; ++k) {
+                std::memcpy(static_cast<void*>(dst + k), src + k, sizeof(T));
+                dst[k].x = static_cast<F>(static_cast<double>(src[k].x) + shift.dx);
+                dst[k].y = -src[k].y;
+            }
+        } else {
+            for (uint32_t k = 0; k < cnt; ++k) {
+                std::memcpy(static_cast<void*>(dst + k), src + k, sizeof(T));
+                dst[k].x = static_cast<F>(static_cast<double>(src[k].x) + shift.dx);
+            }
+        }
+    }
 
     // The overlap of segment i (from its point j on) with the next segment:
     // the points of each that take part. When the next segment ends higher,
@@ -71,11 +105,11 @@ public:
     // Records after the first may be trimmed. On return `total` holds the
     // number of records written from the start of both output arrays.
     static void _OverlayProcess_DataFusion(const char* name, std::vector<Seg>& segs, uint32_t& total, T* out3D,
-                                           T2* out2D) {
+                                           T2* out2D, const SShift& shift = {}) {
         const uint32_t nResultCnt = static_cast<uint32_t>(segs.size());
         QxLogUtils::PrintLog(4, "CQxLumoDetectMulDevLaserResult::%s_OverlayProcess_DataFusion: Enter nResultCnt: %d",
                              name, static_cast<int>(nResultCnt));
-        SCursor cur{out3D, out2D, 0};
+        SCursor cur{out3D, out2D, 0, shift};
         uint32_t& nTotalPointCnt = cur.n;
         double dPointYStep = 0.0;
         T sLastOut3DPoint;
@@ -121,7 +155,7 @@ public:
             _LocateOverlapEnd(i, c, nx, j, nCurOv, nNextOv);
             const uint32_t nCurRest = c.nPointCnt - j - nCurOv;
             _OverlayDataFusionProcess(name, nCurOv, c.p3DPoint + j, c.p2DPoint + j, nNextOv, nx.p3DPoint, nx.p2DPoint,
-                                      dPointYStep, sLastOut3DPoint, &cur.p3D, &cur.p2D, nTotalPointCnt);
+                                      dPointYStep, sLastOut3DPoint, &cur.p3D, &cur.p2D, nTotalPointCnt, shift);
             // The current segment may reach beyond the whole next one: its points
             // above the next segment's end follow the merge, so none is lost.
             cur.Copy(c.p3DPoint + j + nCurOv, c.p2DPoint + j + nCurOv, nCurRest);
@@ -150,7 +184,7 @@ public:
     static void _OverlayDataFusionProcess(const char* name, uint32_t nSrc1PointCnt, const T* pSrc1, const T2* pSrc1_2D,
                                           uint32_t nSrc2PointCnt, const T* pSrc2, const T2* pSrc2_2D,
                                           double dPointYStep, T sLastOut3DPoint, T** ppOut3D, T2** ppOut2D,
-                                          uint32_t& nTotalPointCnt) {
+                                          uint32_t& nTotalPointCnt, const SShift& shift = {}) {
         using namespace QxMulDevFusion;
         QxLogUtils::PrintLog(4,
                              "CQxLumoDetectMulDevLaserResult::%s_OverlayDataFusionProcess: Enter nSrc1PointCnt: %d "
@@ -159,7 +193,7 @@ public:
                              static_cast<int>(nTotalPointCnt));
         QxLogUtils::PrintLog(4, "  sLastOut3DPoint: {%f, %f, %f}", static_cast<double>(sLastOut3DPoint.x),
                              static_cast<double>(sLastOut3DPoint.y), static_cast<double>(sLastOut3DPoint.z));
-        SCursor out{*ppOut3D, *ppOut2D, 0};
+        SCursor out{*ppOut3D, *ppOut2D, 0, shift};
         const uint32_t nBase = nTotalPointCnt;
         uint32_t i = 0, j = 0;
         double dStep1 = dPointYStep, dStep2 = dPointYStep;

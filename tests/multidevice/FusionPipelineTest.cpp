@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "FusionTestUtil.h"
@@ -146,6 +148,33 @@ TYPED_TEST(FusionPipelineLayouts, DenseOverlapInvariants) {
             for (auto& p : out.p2) fusedPts += IsZero2D(p);
             EXPECT_GT(fusedPts, 0u) << "overlaps this dense must fuse points";
         }
+    }
+}
+
+// Offset and flip without a filter are applied as the output is written:
+// bit for bit what the separate pass after an unshifted run gives.
+TYPED_TEST(FusionPipelineLayouts, ShiftOnWriteEqualsAPassAfterwards) {
+    std::vector<SensorIn<TypeParam>> in(3);
+    for (int s = 0; s < 3; ++s)
+        for (int k = 0; k < 200; ++k)
+            in[s].line.Add(0.5 + k * 0.01, s * 80.0 + k * 1.25 + s * 0.3, (k % 7) * 1.5, uint32_t(1000 * (s + 1) + k),
+                           k);
+    in[1].yMin = 85.0;  // one segment with a Y range of its own
+    TestPost shift;
+    shift.dXOffset = 0.37;
+    shift.nFlip = 1;
+    for (auto opt : {Opt(0), Opt(1), Opt(2), Opt(0, 1, 1)}) {
+        SCOPED_TRACE(opt.eOverlayProcessType + 10 * opt.bUseAllPointData);
+        auto plain = RunFusion<TypeParam>(in, opt);
+        auto shifted = RunFusion<TypeParam>(in, opt, shift);
+        ASSERT_EQ(plain.p3.size(), shifted.p3.size());
+        for (auto& p : plain.p3) {
+            using F = std::remove_cvref_t<decltype(p.x)>;
+            p.x = F(double(p.x) + shift.dXOffset);
+            p.y = -p.y;
+        }
+        EXPECT_EQ(0, std::memcmp(plain.p3.data(), shifted.p3.data(), plain.p3.size() * sizeof(TypeParam)));
+        EXPECT_EQ(0, std::memcmp(plain.p2.data(), shifted.p2.data(), plain.p2.size() * sizeof(plain.p2[0])));
     }
 }
 
