@@ -74,5 +74,9 @@
 #include "QxLv/QxLvDetectLaser.h"
 #include "QxLv/QxLvMultiDevice.h"
 #include "QxLv/QxLvCalibData.h"
+#include "QxLv/QxLvImaging.h"
+#include "QxLv/QxLvTrigger.h"
+#include "QxLv/QxLvImageQuality.h"
+#include "QxLv/QxLvLaserLight.h"
 
 #endif

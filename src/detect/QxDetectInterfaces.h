@@ -144,6 +144,22 @@ public:
     virtual int QueryAlgo(IQxEyeAlgo** out) = 0;
 };
 
+// The infrared-mark tool (detection types 18 and 19): mark size, saturation
+// and the tracing of marks from line to line.
+class IQxDetectInfraredMark : public IQxDetect {
+public:
+    virtual int SetMarkDiameter(int diameter) = 0;
+    virtual int SetSatureateVal(int value) = 0;
+    virtual int GetSatureateVal(int& value) = 0;
+    virtual int EnableTraceMark(uint8_t on) = 0;
+    virtual int IsEnableTraceMark(uint8_t& on) = 0;
+    virtual int SetTraceDistance(float distance) = 0;
+    virtual int GetTraceDistance(float& distance) = 0;
+    virtual int ResetSequenceID(const uint32_t* ids, uint32_t count) = 0;
+    // count: capacity of ids on entry, marks on return; a null ids asks only the count
+    virtual int GetSequenceID(uint32_t* ids, uint32_t& count) = 0;
+};
+
 class IQxDetectLaser : public IQxDetect {
 public:
     uint32_t GetDetectType() override { return keDetectType_Laser; }

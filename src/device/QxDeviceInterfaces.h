@@ -361,7 +361,7 @@ public:
     virtual int TurnOnLaserLight(uint8_t on) = 0;
     virtual bool IsLaserLightOn(int& code) = 0;
     virtual bool IsSupportChangeLaserLightLevel() = 0;
-    virtual int GetLaserLightLevelRange(int& code) = 0;
+    virtual SQxLvRange GetLaserLightLevelRange(int& code) = 0;  // {min, max}, {0, 0} on failure
     virtual int SetLaserLightLevel(int level) = 0;
     virtual int GetLaserLightLevel(int& code) = 0;
 };

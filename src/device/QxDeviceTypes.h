@@ -52,11 +52,7 @@ struct SQxAutoCoverControlParam {
     uint32_t nLimitMs;
     uint32_t nThresholdPercent;
 };
-// Camera feature data: flags and pupil distance.
-struct SQxFeatureData {
-    uint16_t nFlags;
-    uint16_t nPupilDistance;
-};
+// SQxFeatureData (camera feature data) is public: include/QxLv/QxLvImaging.h.
 
 // Servo settings of the camera cover.
 struct SQxLvServoData {

@@ -345,7 +345,7 @@ public:
     int TurnOnLaserLight(uint8_t) override { return keErrorCode_NotSupported; }
     bool IsLaserLightOn(int&) override { return false; }
     bool IsSupportChangeLaserLightLevel() override { return false; }
-    int GetLaserLightLevelRange(int&) override { return keErrorCode_NotSupported; }
+    SQxLvRange GetLaserLightLevelRange(int& code) override { return code = keErrorCode_NotSupported, SQxLvRange{0, 0}; }
     int SetLaserLightLevel(int) override { return keErrorCode_NotSupported; }
     int GetLaserLightLevel(int&) override { return keErrorCode_NotSupported; }
     // IQxDeviceCalibInterface

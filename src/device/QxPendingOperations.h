@@ -147,70 +147,13 @@ struct SQxOperation {
     X(int, QueryDustCoverConfigType, (EQxDustCoverConfigType&), nullptr, "camera cover, servo and linear actuator")    \
     X(int, InstallServoMotor, (uint8_t), nullptr, "camera cover, servo and linear actuator")                           \
     X(uint8_t, IsInstallServoMotor, (), nullptr, "camera cover, servo and linear actuator")                            \
-    X(int, EnableISPBeautify, (uint8_t), nullptr, "colour and stereo image settings")                                  \
-    X(int, IsEnableISPBeautify, (uint8_t&), nullptr, "colour and stereo image settings")                               \
-    X(int, EnableISPAWB, (uint8_t), nullptr, "colour and stereo image settings")                                       \
-    X(int, IsEnableISPAWB, (uint8_t&), nullptr, "colour and stereo image settings")                                    \
-    X(int, EnableISPCCM, (uint8_t), nullptr, "colour and stereo image settings")                                       \
-    X(int, IsEnableISPCCM, (uint8_t&), nullptr, "colour and stereo image settings")                                    \
     X(int, CalcColor2DFrom3D, (const SQxLv3DPoint&, SQxLv2DPoint&), nullptr, "colour and stereo image settings")       \
     X(int, GetRGBCalibParam, (float*, float*, SQxVideoResolution*, SQxLv2DPointShortU**), nullptr,                     \
       "colour and stereo image settings")                                                                              \
     X(void, ReleaseRGBMapData, (SQxLv2DPointShortU**), nullptr, "colour and stereo image settings")                    \
-    X(int, ConfigDetectEnvLevel, (EQxEnvType, uint32_t), nullptr, "exposure modes, time stamp and laser light")        \
-    X(int, GetConfigDetectEnvLevel, (SQxEnvLevel&), nullptr, "exposure modes, time stamp and laser light")             \
-    X(int, GetDetectEnvLevelRange, (EQxEnvType, SQxLvRange&), nullptr, "exposure modes, time stamp and laser light")   \
-    X(int, SetAntiReflectGainType, (EQxAntiReflectGainType), nullptr, "exposure modes, time stamp and laser light")    \
-    X(int, GetAntiReflectGainType, (EQxAntiReflectGainType&), nullptr, "exposure modes, time stamp and laser light")   \
-    X(int, SetAntiReflectCmpsDirType, (EQxAntiReflectCmpsDirType), nullptr,                                            \
-      "exposure modes, time stamp and laser light")                                                                    \
-    X(int, GetAntiReflectCmpsDirType, (EQxAntiReflectCmpsDirType&), nullptr,                                           \
-      "exposure modes, time stamp and laser light")                                                                    \
-    X(int, SetAntiReflectCmpsDot, (uint32_t), nullptr, "exposure modes, time stamp and laser light")                   \
-    X(int, GetAntiReflectCmpsDot, (uint32_t&), nullptr, "exposure modes, time stamp and laser light")                  \
-    X(int, EnableAntiReflectDebug, (uint8_t), nullptr, "exposure modes, time stamp and laser light")                   \
-    X(int, IsEnableAntiReflectDebug, (uint8_t&), nullptr, "exposure modes, time stamp and laser light")                \
-    X(int, SetCaptureMode, (EQxCaptureMode), nullptr, "exposure modes, time stamp and laser light")                    \
-    X(int, GetCaptureMode, (EQxCaptureMode&), nullptr, "exposure modes, time stamp and laser light")                   \
-    X(bool, IsSupportCaptureMode, (), nullptr, "exposure modes, time stamp and laser light")                           \
-    X(int, ConfigSideCaptureExpose, (EQxLvExposeMode, uint32_t), nullptr,                                              \
-      "exposure modes, time stamp and laser light")                                                                    \
-    X(int, GetSideCaptureExpose, (EQxLvExposeMode&, uint32_t&), nullptr, "exposure modes, time stamp and laser light") \
-    X(int, IsSupportSideCapture, (uint8_t&), nullptr, "exposure modes, time stamp and laser light")                    \
-    X(int, EnableSideCapture, (uint8_t), nullptr, "exposure modes, time stamp and laser light")                        \
-    X(int, IsEnableSideCapture, (uint8_t&), nullptr, "exposure modes, time stamp and laser light")                     \
-    X(int, IsSupportLowExp, (uint8_t&), nullptr, "exposure modes, time stamp and laser light")                         \
-    X(int, EnableLowExp, (uint8_t), nullptr, "exposure modes, time stamp and laser light")                             \
-    X(int, IsEnableLowExp, (uint8_t&), nullptr, "exposure modes, time stamp and laser light")                          \
-    X(int, IsSupportMulRate, (uint8_t&), nullptr, "exposure modes, time stamp and laser light")                        \
-    X(int, EnableMulRateHDR, (uint8_t), nullptr, "exposure modes, time stamp and laser light")                         \
-    X(int, IsEnableMulRateHDR, (uint8_t&), nullptr, "exposure modes, time stamp and laser light")                      \
-    X(int, SetMulInterRate, (uint32_t), nullptr, "exposure modes, time stamp and laser light")                         \
-    X(int, GetMulInterRate, (uint32_t&), nullptr, "exposure modes, time stamp and laser light")                        \
-    X(int, SetMulRateCycle, (uint32_t), nullptr, "exposure modes, time stamp and laser light")                         \
-    X(int, GetMulRateCycle, (uint32_t&), nullptr, "exposure modes, time stamp and laser light")                        \
-    X(int, SetLowExpNum, (uint32_t), nullptr, "exposure modes, time stamp and laser light")                            \
-    X(int, GetLowExpNum, (uint32_t&), nullptr, "exposure modes, time stamp and laser light")                           \
-    X(int, SetHDRConfig, (uint32_t, uint32_t, uint32_t), nullptr, "exposure modes, time stamp and laser light")        \
-    X(int, GetHDRConfig, (uint32_t&, uint32_t&, uint32_t&), nullptr, "exposure modes, time stamp and laser light")     \
-    X(int, IsSupportTrigDelay, (uint8_t&), nullptr, "exposure modes, time stamp and laser light")                      \
-    X(int, SetTrigDelay, (uint32_t), nullptr, "exposure modes, time stamp and laser light")                            \
-    X(int, GetTrigDelay, (uint32_t&), nullptr, "exposure modes, time stamp and laser light")                           \
-    X(int, IsSupportTimeStamp, (uint8_t&), nullptr, "exposure modes, time stamp and laser light")                      \
-    X(int, EnableTimeStamp, (uint8_t), nullptr, "exposure modes, time stamp and laser light")                          \
-    X(int, IsEnableTimeStamp, (uint8_t&), nullptr, "exposure modes, time stamp and laser light")                       \
-    X(bool, IsSupportLaserLightOnOffCtl, (), nullptr, "exposure modes, time stamp and laser light")                    \
-    X(int, TurnOnLaserLight, (uint8_t), nullptr, "exposure modes, time stamp and laser light")                         \
-    X(bool, IsLaserLightOn, (int& code), &code, "exposure modes, time stamp and laser light")                          \
-    X(bool, IsSupportChangeLaserLightLevel, (), nullptr, "exposure modes, time stamp and laser light")                 \
-    X(int, GetLaserLightLevelRange, (int& code), &code, "exposure modes, time stamp and laser light")                  \
-    X(int, SetLaserLightLevel, (int), nullptr, "exposure modes, time stamp and laser light")                           \
-    X(int, GetLaserLightLevel, (int& code), &code, "exposure modes, time stamp and laser light")                       \
     X(void, EnableConvertEncodeNoToTimeStamp, (uint8_t), nullptr,                                                      \
       "geometry, matrices, trigger signal and swing-angle tables")                                                     \
     X(int, GetOffsetFromAngle, (float, uint32_t*), nullptr,                                                            \
-      "geometry, matrices, trigger signal and swing-angle tables")                                                     \
-    X(bool, IsSupportHighFrequenceFallingEdge, (), nullptr,                                                            \
       "geometry, matrices, trigger signal and swing-angle tables")                                                     \
     X(bool, IsSupportStaticPanelCalib, (), nullptr, "geometry, matrices, trigger signal and swing-angle tables")       \
     X(int, SetROIOffsetAngle, (float, float), nullptr, "geometry, matrices, trigger signal and swing-angle tables")    \
@@ -259,8 +202,6 @@ struct SQxOperation {
     X(int, CheckWriteAccount, (const unsigned char*, uint32_t), nullptr,                                               \
       "further switches, stream control and checks")                                                                   \
     X(int, GetLaserContrastRatio, (uint32_t*), nullptr, "further switches, stream control and checks")                 \
-    X(int, IsEnableCompress, (uint8_t&), nullptr, "further switches, stream control and checks")                       \
-    X(int, EnableCompress, (uint8_t), nullptr, "further switches, stream control and checks")                          \
     X(int, SetModbusBaudRate, (uint32_t), nullptr, "further switches, stream control and checks")                      \
     X(int, GetModbusBaudRate, (uint32_t&), nullptr, "further switches, stream control and checks")                     \
     X(int, WriteDebugRegister, (uint32_t, uint32_t), nullptr, "further switches, stream control and checks")           \

@@ -123,11 +123,11 @@ constexpr SQxRegDesc R4(uint32_t address) { return SQxRegDesc{address, 4}; }
     X(AutoControlExtLight, 0x100240, 4, 0, RW)                \
     X(AutoControlWaitTime, 0x100244, 4, 0, RW)                \
     /* capture, feature record and time stamp */              \
-    X(CaptureMode, 0x120014, 4, 0, Read)                      \
+    X(CaptureMode, 0x120014, 4, 0, RW)                        \
     X(FeatureData, 0x120018, 255, 0, RW)                      \
-    X(TrigDelay, 0x12001C, 4, 0, Read)                        \
+    X(TrigDelay, 0x12001C, 4, 0, RW)                          \
     X(SupportTimeStamp, 0x120020, 4, 0, Read)                 \
-    X(TimeStamp, 0x120024, 4, 0, Read)                        \
+    X(TimeStamp, 0x120024, 4, 0, RW)                          \
     X(TimeStampCounter, 0x120028, 8, 0, Read)                 \
     /* stream, phases and chip information */                 \
     X(StreamRunning, 0x200018, 4, 0, Read)                    \
@@ -166,10 +166,14 @@ constexpr SQxRegDesc R4(uint32_t address) { return SQxRegDesc{address, 4}; }
     X(BinMode, 0x400140, 4, 0, Read)                          \
     X(RGBRotateType, 0x400160, 4, 0, RW)                      \
     X(ROIExtended, 0x400214, 24, 0, RW)                       \
-    X(SideCaptureExpose, 0x40030C, 4, 0, Read)                \
+    X(SideCaptureExpose, 0x40030C, 4, 0, RW)                  \
+    X(SideCapture, 0x400310, 4, 0, RW)                        \
     X(SupportLowExp, 0x400314, 4, 0, Read)                    \
-    X(LowExp, 0x400318, 4, 0, Read)                           \
+    X(LowExp, 0x400318, 4, 0, RW)                             \
     X(MulRateHDR, 0x40031C, 4, 0, Write)                      \
+    X(MulInterRate, 0x400320, 4, 0, RW)                       \
+    X(MulRateCycle, 0x400324, 4, 0, RW)                       \
+    X(LowExpNum, 0x400328, 4, 0, RW)                          \
     /* colour camera and colour image settings */             \
     X(RGBRVal, 0x40002C, 4, 0, RW)                            \
     X(RGBGVal, 0x400030, 4, 0, RW)                            \
@@ -231,6 +235,11 @@ constexpr SQxRegDesc R4(uint32_t address) { return SQxRegDesc{address, 4}; }
     X(InstallExtLight, 0x521034, 4, 0, RW)                    \
     X(SupportExtLight, 0x521038, 4, 0, Read)                  \
     X(EnableExtLight, 0x52103C, 4, 0, RW)                     \
+    /* anti-reflection */                                     \
+    X(AntiReflectGain, 0x521040, 4, 0, RW)                    \
+    X(AntiReflectCmpsDir, 0x521044, 4, 0, RW)                 \
+    X(AntiReflectCmpsDot, 0x521048, 4, 0, RW)                 \
+    X(AntiReflectDebug, 0x52104C, 4, 0, RW)                   \
     X(SupportCh3ByPl, 0x521050, 4, 0, Read)                   \
     X(InstallCh3, 0x521054, 4, 0, RW)                         \
     X(SupportCh3, 0x521058, 4, 0, Read)                       \

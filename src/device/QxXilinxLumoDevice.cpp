@@ -647,19 +647,6 @@ int CQxXilinxLumoDevice::GetOriResolution(SQxVideoResolution& res) {
 // Register operations: each is one descriptor and one flavour, behind the
 // open check.
 
-int CQxXilinxLumoDevice::GetTimeStamp(uint64_t& t) {
-    if (!m_bTimeStamp) {
-        t = 0;
-        return 0;
-    }
-    // The counter runs at 100 ticks per microsecond.
-    uint64_t counter = 0;
-    if (int rc = _Checked([&] { return QxReg::GetInto(*m_pCmdExecuter, QxDevReg::kTimeStampCounter, counter); }))
-        return rc;
-    t = counter / 100;
-    return 0;
-}
-
 int CQxXilinxLumoDevice::GetScaleXY(int& x, int& y) {
     x = int(m_nScaleX);
     y = int(m_nScaleY);

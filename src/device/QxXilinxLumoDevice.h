@@ -148,7 +148,6 @@ public:
     bool QueryProductInterface(IQxLumotrixProductInterface** out) override;
     void EnableColorData(uint8_t on) override { m_bColorData = on; }
     uint8_t IsEnableColorData() override { return m_bColorData; }
-    int GetTimeStamp(uint64_t& t) override;
     void OnCheckTask() override;
 
     // Depth of the left/right images in the frames (16: words, brought to
@@ -336,6 +335,64 @@ public:
     int IsSupportCamFeatureData(uint8_t& on) override;
     int SetCamFeatureData(SQxFeatureData feature) override;
     int GetCamFeatureData(SQxFeatureData* feature) override;
+    // ---- Exposure modes, time stamp and laser light (QxXilinxLumoDeviceExposure.cpp) ----
+    int ConfigDetectEnvLevel(EQxEnvType env, uint32_t level) override;
+    int GetConfigDetectEnvLevel(SQxEnvLevel& level) override;
+    int GetDetectEnvLevelRange(EQxEnvType env, SQxLvRange& range) override;
+    int EnableMulRateHDR(uint8_t on) override;
+    int IsEnableMulRateHDR(uint8_t& on) override;
+    int IsSupportMulRate(uint8_t& on) override;
+    int SetMulInterRate(uint32_t value) override;
+    int GetMulInterRate(uint32_t& value) override;
+    int SetMulRateCycle(uint32_t value) override;
+    int GetMulRateCycle(uint32_t& value) override;
+    int SetLowExpNum(uint32_t value) override;
+    int GetLowExpNum(uint32_t& value) override;
+    int SetHDRConfig(uint32_t rateCycle, uint32_t interRate, uint32_t lowExpNum) override;
+    int GetHDRConfig(uint32_t& rateCycle, uint32_t& interRate, uint32_t& lowExpNum) override;
+    int EnableLowExp(uint8_t on) override;
+    int IsEnableLowExp(uint8_t& on) override;
+    int IsSupportLowExp(uint8_t& on) override;
+    int ConfigSideCaptureExpose(EQxLvExposeMode mode, uint32_t value) override;
+    int GetSideCaptureExpose(EQxLvExposeMode& mode, uint32_t& value) override;
+    int EnableSideCapture(uint8_t on) override;
+    int IsEnableSideCapture(uint8_t& on) override;
+    int IsSupportSideCapture(uint8_t& on) override;
+    int SetCaptureMode(EQxCaptureMode mode) override;
+    int GetCaptureMode(EQxCaptureMode& mode) override;
+    bool IsSupportCaptureMode() override;
+    int SetTrigDelay(uint32_t value) override;
+    int GetTrigDelay(uint32_t& value) override;
+    int IsSupportTrigDelay(uint8_t& on) override;
+    int EnableTimeStamp(uint8_t on) override;
+    int IsEnableTimeStamp(uint8_t& on) override;
+    int IsSupportTimeStamp(uint8_t& on) override;
+    int GetTimeStamp(uint64_t& t) override;
+    int SetAntiReflectGainType(EQxAntiReflectGainType type) override;
+    int GetAntiReflectGainType(EQxAntiReflectGainType& type) override;
+    int SetAntiReflectCmpsDirType(EQxAntiReflectCmpsDirType type) override;
+    int GetAntiReflectCmpsDirType(EQxAntiReflectCmpsDirType& type) override;
+    int SetAntiReflectCmpsDot(uint32_t value) override;
+    int GetAntiReflectCmpsDot(uint32_t& value) override;
+    int EnableAntiReflectDebug(uint8_t on) override;
+    int IsEnableAntiReflectDebug(uint8_t& on) override;
+    bool IsSupportLaserLightOnOffCtl() override;
+    int TurnOnLaserLight(uint8_t on) override;
+    bool IsLaserLightOn(int& code) override;
+    bool IsSupportChangeLaserLightLevel() override;
+    SQxLvRange GetLaserLightLevelRange(int& code) override;
+    int SetLaserLightLevel(int level) override;
+    int GetLaserLightLevel(int& code) override;
+    int EnableISPAWB(uint8_t on) override;
+    int IsEnableISPAWB(uint8_t& on) override;
+    int EnableISPCCM(uint8_t on) override;
+    int IsEnableISPCCM(uint8_t& on) override;
+    int EnableISPBeautify(uint8_t on) override;
+    int IsEnableISPBeautify(uint8_t& on) override;
+    int EnableCompress(uint8_t on) override;
+    int IsEnableCompress(uint8_t& on) override;
+    bool IsSupportHighFrequenceFallingEdge() override;
+    // ---- end of exposure modes ----
 
     // The operations not built yet (the one list of QxPendingOperations.h).
     QX_PENDING_SENSOR(QX_PENDING_OVERRIDE)
@@ -366,6 +423,9 @@ private:
     bool m_bLogisticsFloatResult = false;
     SQxVideoResolution m_sCalibResolution{0, 0};
     float m_fScaleX = 1.0f, m_fScaleY = 1.0f;
+    // exposure modes: the anti-reflection guard and a switch kept in the store
+    int _AntiReflectGuard();
+    int _StoreSwitch(uint32_t key, uint8_t on, uint8_t& member);
     // ---- end of Settings ----
 
 protected:

@@ -27,9 +27,8 @@ TEST(PendingOperations, AnswerNotSupportedAndWriteTheCode) {
     EXPECT_EQ(code, keErrorCode_NotSupported);
     EXPECT_EQ(d->IsEnableTBOffset(nullptr), 0u);  // a null code pointer is left alone
     uint8_t on = 7;
-    EXPECT_EQ(d->IsEnableCompress(on), keErrorCode_NotSupported);
+    EXPECT_EQ(d->IsEnable485Signal(on), keErrorCode_NotSupported);
     EXPECT_EQ(on, 7);  // outputs untouched
-    EXPECT_FALSE(d->IsSupportCaptureMode());
     int count = 3;
     EXPECT_EQ(d->QueryPgmList(count), nullptr);
     EXPECT_EQ(count, 3);

@@ -50,13 +50,10 @@ const std::set<std::string> kWithoutFunction = {
 };
 
 // Exports that answer success although the operation they reach is not
-// built: the export drops the operation's result (EnableCalibROI), the
-// operation is a flag without a code (the two IsSupport ones), or the export
-// checks only when the operation gives a range (the filter range).
+// built: the export drops the operation's result (EnableCalibROI), or the
+// export checks only when the operation gives a range (the filter range).
 const std::set<std::string> kSuccessWithoutTheOperation = {
     "QxLv_EnableCalibROI",
-    "QxLv_IsSupportCaptureMode",
-    "QxLv_IsSupportHighFrequenceFallingEdge",
     "QxLv_SetLaserLineFilterRange",
 };
 
@@ -379,6 +376,167 @@ std::vector<SQxExport> Exports() {
          [](H h) { return QxLv_SetAutoTurnOffStrobeLaserTime(h, 5); }},
         {"QxLv_GetAutoTurnOffStrobeLaserTime", "GetAutoTurnOffStrobeLaserTime",
          Code([](H h, int* e) { QxLv_GetAutoTurnOffStrobeLaserTime(h, e); })},
+        // imaging, trigger, image quality, trace mark and laser light families
+        // - imaging, anti-reflection and multi-rate
+        {"QxLv_GetLaserContrastRatio", "GetLaserContrastRatio", [](H h) {
+             uint32_t v[8] = {};
+             return QxLv_GetLaserContrastRatio(h, v);
+         }},
+        {"QxLv_SetAntiReflectCmpsDirType", "SetAntiReflectCmpsDirType", [](H h) { return QxLv_SetAntiReflectCmpsDirType(h, 0); }},
+        {"QxLv_GetAntiReflectCmpsDirType", "GetAntiReflectCmpsDirType", Code([](H h, int* e) { QxLv_GetAntiReflectCmpsDirType(h, e); })},
+        {"QxLv_SetAntiReflectCmpsDot", "SetAntiReflectCmpsDot", [](H h) { return QxLv_SetAntiReflectCmpsDot(h, 0); }},
+        {"QxLv_GetAntiReflectCmpsDot", "GetAntiReflectCmpsDot", Code([](H h, int* e) { QxLv_GetAntiReflectCmpsDot(h, e); })},
+        {"QxLv_EnableAntiReflectDebug", "EnableAntiReflectDebug", [](H h) { return QxLv_EnableAntiReflectDebug(h, 0); }},
+        {"QxLv_IsEnableAntiReflectDebug", "IsEnableAntiReflectDebug", Code([](H h, int* e) { QxLv_IsEnableAntiReflectDebug(h, e); })},
+        {"QxLv_SetMaxWorkRange", "SetMaxWorkRange", [](H h) { return QxLv_SetMaxWorkRange(h, 100.0, 900.0); }},
+        {"QxLv_GetMaxWorkRange", "GetMaxWorkRange", [](H h) {
+             double a = 0, b = 0;
+             return QxLv_GetMaxWorkRange(h, &a, &b);
+         }},
+        {"QxLv_SetImageBitDepth", "SetImageBitDepth", [](H h) { return QxLv_SetImageBitDepth(h, 8); }},
+        {"QxLv_GetImageBitDepth", "GetImageBitDepth", Code([](H h, int* e) { QxLv_GetImageBitDepth(h, e); })},
+        {"QxLv_SetImageConvertAlignPos", "SetImageConvertAlignPos", [](H h) { return QxLv_SetImageConvertAlignPos(h, 0); }},
+        {"QxLv_GetImageConvertAlignPos", "GetImageConvertAlignPos", Code([](H h, int* e) { QxLv_GetImageConvertAlignPos(h, e); })},
+        {"QxLv_WriteDebugRegister", "WriteDebugRegister", [](H h) { return QxLv_WriteDebugRegister(h, 0x100050, 0); }},
+        {"QxLv_SetSensorColorMapData", "SetSensorColorMapData", [](H h) {
+             static unsigned char map[4096] = {};
+             return QxLv_SetSensorColorMapData(h, map);
+         }},
+        {"QxLv_GetSensorColorMapData", "GetSensorColorMapData", [](H h) {
+             static unsigned char map[4096];
+             return QxLv_GetSensorColorMapData(h, map);
+         }},
+        {"QxLv_Enable485Signal", "Enable485Signal", [](H h) { return QxLv_Enable485Signal(h, 0); }},
+        {"QxLv_IsEnable485Signal", "IsEnable485Signal", Code([](H h, int* e) { QxLv_IsEnable485Signal(h, e); })},
+        {"QxLv_SetRGBOutputChannel", "SetRGBOutputChannel", [](H h) { return QxLv_SetRGBOutputChannel(h, 0); }},
+        {"QxLv_GetRGBOutputChannel", "GetRGBOutputChannel", Code([](H h, int* e) { QxLv_GetRGBOutputChannel(h, e); })},
+        {"QxLv_SetLRSensorType", "SetLRSensorType", [](H h) { return QxLv_SetLRSensorType(h, 0); }},
+        {"QxLv_GetLRSensorType", "GetLRSensorType", Code([](H h, int* e) { QxLv_GetLRSensorType(h, e); })},
+        {"QxLv_SetLRRGBExpose", "SetLRRGBExpose", [](H h) { return QxLv_SetLRRGBExpose(h, 5000); }},
+        {"QxLv_GetLRRGBExpose", "GetLRRGBExpose", Code([](H h, int* e) { QxLv_GetLRRGBExpose(h, e); })},
+        {"QxLv_SaveLRBayerImage", "SaveLRImageCacheData", [](H h) { return QxLv_SaveLRBayerImage(h, "left.raw", "right.raw"); }},
+        {"QxLv_GetSwingEncode", "GetSwingEncode", Code([](H h, int* e) { QxLv_GetSwingEncode(h, e); })},
+        {"QxLv_IsSupportCamFeatureData", "IsSupportCamFeatureData", Code([](H h, int* e) { QxLv_IsSupportCamFeatureData(h, e); })},
+        {"QxLv_SetCamFeatureData", "SetCamFeatureData", [](H h) { return QxLv_SetCamFeatureData(h, SQxFeatureData{0, 90}); }},
+        {"QxLv_GetCamFeatureData", "GetCamFeatureData", [](H h) {
+             SQxFeatureData f{};
+             return QxLv_GetCamFeatureData(h, &f);
+         }},
+        {"QxLv_IsSupportMulRate", "IsSupportMulRate", Code([](H h, int* e) { QxLv_IsSupportMulRate(h, e); })},
+        {"QxLv_SetMulInterRate", "SetMulInterRate", [](H h) { return QxLv_SetMulInterRate(h, 3); }},
+        {"QxLv_GetMulInterRate", "GetMulInterRate", Code([](H h, int* e) { QxLv_GetMulInterRate(h, e); })},
+        {"QxLv_SetMulRateCycle", "SetMulRateCycle", [](H h) { return QxLv_SetMulRateCycle(h, 10); }},
+        {"QxLv_GetMulRateCycle", "GetMulRateCycle", Code([](H h, int* e) { QxLv_GetMulRateCycle(h, e); })},
+        {"QxLv_SetLowExpNum", "SetLowExpNum", [](H h) { return QxLv_SetLowExpNum(h, 4); }},
+        {"QxLv_GetLowExpNum", "GetLowExpNum", Code([](H h, int* e) { QxLv_GetLowExpNum(h, e); })},
+        {"QxLv_SetHDRConfig", "SetHDRConfig", [](H h) { return QxLv_SetHDRConfig(h, 10, 3, 4); }},
+        {"QxLv_GetHDRConfig", "GetHDRConfig", [](H h) {
+             int a = 0, b = 0, c = 0;
+             return QxLv_GetHDRConfig(h, &a, &b, &c);
+         }},
+        {"QxLv_IsSupportTrigDelay", "IsSupportTrigDelay", Code([](H h, int* e) { QxLv_IsSupportTrigDelay(h, e); })},
+        {"QxLv_SetTrigDelay", "SetTrigDelay", [](H h) { return QxLv_SetTrigDelay(h, 5); }},
+        {"QxLv_GetTrigDelay", "GetTrigDelay", Code([](H h, int* e) { QxLv_GetTrigDelay(h, e); })},
+        // - trigger
+        {"QxLv_SetTriggerMode", "SetTriggerMode", [](H h) { return QxLv_SetTriggerMode(h, 0); }},
+        {"QxLv_GetTriggerMode", "GetTriggerMode", Code([](H h, int* e) { QxLv_GetTriggerMode(h, e); })},
+        {"QxLv_SetTriggerPolar", "TriggerPolar", [](H h) { return QxLv_SetTriggerPolar(h, 0); }},
+        {"QxLv_GetTriggerPolar", "GetTriggerPolar", Code([](H h, int* e) { QxLv_GetTriggerPolar(h, e); })},
+        {"QxLv_SetTriggerDivCoe", "SetTriggerDivCoe", [](H h) { return QxLv_SetTriggerDivCoe(h, 1); }},
+        {"QxLv_GetTriggerDivCoe", "GetTriggerDivCoe", Code([](H h, int* e) { QxLv_GetTriggerDivCoe(h, e); })},
+        {"QxLv_GenerateTriggerSignal", "Trigger", [](H h) { return QxLv_GenerateTriggerSignal(h); }},
+        {"QxLv_IgnoreTriggerExtSignal", "IgnoreExtSignal", [](H h) { return QxLv_IgnoreTriggerExtSignal(h, 0); }},
+        {"QxLv_IsIgnoreTriggerExtSignal", "IsIgnoreExtSignal", Code([](H h, int* e) { QxLv_IsIgnoreTriggerExtSignal(h, e); })},
+        {"QxLv_EnableTriggerHwExtEn", "EnableHwExtEn", [](H h) { return QxLv_EnableTriggerHwExtEn(h, 0); }},
+        {"QxLv_IsEnableTriggerHwExtEn", "IsEnableHwExtEn", Code([](H h, int* e) { QxLv_IsEnableTriggerHwExtEn(h, e); })},
+        {"QxLv_GenerateTriggerSoftExtEn", "GenSoftExtEn", [](H h) { return QxLv_GenerateTriggerSoftExtEn(h, 0); }},
+        {"QxLv_SetStrobeTriggerOutMode", "SetStrobeTriggerMode", [](H h) { return QxLv_SetStrobeTriggerOutMode(h, 0); }},
+        {"QxLv_GetStrobeTriggerOutMode", "GetStrobeTriggerMode", Code([](H h, int* e) { QxLv_GetStrobeTriggerOutMode(h, e); })},
+        {"QxLv_GenerateTriggerOutSignal", "EnableStrobeTriggerOn", [](H h) { return QxLv_GenerateTriggerOutSignal(h, 0); }},
+        {"QxLv_IsTriggerOutOnSignal", "(the export itself)", Code([](H h, int* e) { QxLv_IsTriggerOutOnSignal(h, e); })},
+        {"QxLv_SetTriggerDelay", "SetTriggerDelay", [](H h) { return QxLv_SetTriggerDelay(h, 2, 10); }},
+        {"QxLv_GetTriggerDelay", "GetTriggerDelay", [](H h) {
+             uint32_t d = 0;
+             return QxLv_GetTriggerDelay(h, 2, &d);
+         }},
+        {"QxLv_SetTriggerDebounce", "SetTriggerDebounce", [](H h) { return QxLv_SetTriggerDebounce(h, 3); }},
+        {"QxLv_GetTriggerDebounce", "GetTriggerDebounce", Code([](H h, int* e) { QxLv_GetTriggerDebounce(h, e); })},
+        {"QxLv_SwapTriggerSignal", "SwapTriggerSignal", [](H h) { return QxLv_SwapTriggerSignal(h, 0); }},
+        {"QxLv_IsSwapTriggerSignal", "IsSwapTriggerSignal", Code([](H h, int* e) { QxLv_IsSwapTriggerSignal(h, e); })},
+        {"QxLv_IsSupportBiPhaseEncoder", "IsSupportBiphaseEncoder", Code([](H h, int* e) { QxLv_IsSupportBiPhaseEncoder(h, e); })},
+        {"QxLv_SetEnInPointSignal", "SetEnInPointSignal", [](H h) { return QxLv_SetEnInPointSignal(h, 1); }},
+        {"QxLv_GetEnInPointSignal", "GetEnInPointSignal", Code([](H h, int* e) { QxLv_GetEnInPointSignal(h, e); })},
+        {"QxLv_HasTriggerSignalToCamera", "HasTriggerSignal", Code([](H h, int* e) { QxLv_HasTriggerSignalToCamera(h, e); })},
+        {"QxLv_GetCameraTriggerEncoderData", "GetTriggerSignalEncodeNo", [](H h) {
+             SQxEncoderData e{};
+             return QxLv_GetCameraTriggerEncoderData(h, &e);
+         }},
+        // - image quality
+        {"QxLv_EnableLaserAccelerator", "(the export itself)", [](H h) { return QxLv_EnableLaserAccelerator(h, 0); }},
+        {"QxLv_EnableDenoiseMode", "EnableDenoise", [](H h) { return QxLv_EnableDenoiseMode(h, 0); }},
+        {"QxLv_IsEnableDenoiseMode", "(the export itself)", Code([](H h, int* e) { QxLv_IsEnableDenoiseMode(h, e); })},
+        {"QxLv_ConfigImageQuality", "", [](H h) { return QxLv_ConfigImageQuality(h, 2); }},
+        {"QxLv_ConfigDynamicROI", "(the export itself)", [](H h) { return QxLv_ConfigDynamicROI(h, 0); }},
+        {"QxLv_IsConfigDynamicROI", "(the export itself)", Code([](H h, int* e) { QxLv_IsConfigDynamicROI(h, e); })},
+        {"QxLv_ConfigExposureValue", "(the export itself)", [](H h) { return QxLv_ConfigExposureValue(h, 100); }},
+        {"QxLv_DisableAWBInfo", "(the export itself)", [](H h) { return QxLv_DisableAWBInfo(h, 1.0); }},
+        {"QxLv_EnableAWBInfo", "(the export itself)", [](H h) {
+             static uint8_t awb[64] = {};
+             return QxLv_EnableAWBInfo(h, awb);
+         }},
+        {"QxLv_EnableColorCortectMatrix", "(the export itself)", [](H h) { return QxLv_EnableColorCortectMatrix(h, 0); }},
+        {"QxLv_ConfigColorCortectMatrix", "(the export itself)", [](H h) {
+             static float m[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+             return QxLv_ConfigColorCortectMatrix(h, m);
+         }},
+        {"QxLv_QueryParamRange", "QueryParamRange", [](H h) {
+             uint32_t a = 0, b = 0;
+             return QxLv_QueryParamRange(h, 1, &a, &b);
+         }},
+        {"QxLv_EnableLowPowerMode", "EnableLowPowerMode", [](H h) { return QxLv_EnableLowPowerMode(h, 0); }},
+        {"QxLv_EnterLowPowerDuration", "EnterLowPowerDuration", [](H h) { return QxLv_EnterLowPowerDuration(h, 1.5); }},
+        {"QxLv_EnableGauss", "EnableGaussModeEx", [](H h) { return QxLv_EnableGauss(h, 1, 0); }},
+        {"QxLv_IsEnableGauss", "IsEnableGaussModeEx", [](H h) {
+             uint8_t a = 0, b = 0;
+             return QxLv_IsEnableGauss(h, &a, &b);
+         }},
+        // - trace mark, laser output and laser light
+        {"QxLv_EnableTraceMark", "", [](H h) { return QxLv_EnableTraceMark(h, 0); }},
+        {"QxLv_IsEnableTraceMark", "", [](H h) {
+             uint8_t on = 0;
+             return QxLv_IsEnableTraceMark(h, &on);
+         }},
+        {"QxLv_SetMarkTraceDistance", "", [](H h) { return QxLv_SetMarkTraceDistance(h, 2.0f); }},
+        {"QxLv_GetMarkTraceDistance", "", [](H h) {
+             float d = 0;
+             return QxLv_GetMarkTraceDistance(h, &d);
+         }},
+        {"QxLv_ResetMarkSequenceID", "", [](H h) {
+             uint32_t ids[2] = {1, 2};
+             return QxLv_ResetMarkSequenceID(h, ids, 2);
+         }},
+        {"QxLv_GetMarkSequenceID", "", [](H h) {
+             uint32_t ids[4], n = 4;
+             return QxLv_GetMarkSequenceID(h, ids, &n);
+         }},
+        {"QxLv_EnableOutputTearData", "", [](H h) { return QxLv_EnableOutputTearData(h, 0); }},
+        {"QxLv_SetOutputLaserInterval", "SetOutputLaserInterval", [](H h) { return QxLv_SetOutputLaserInterval(h, 1); }},
+        {"QxLv_GetOutputLaserInterval", "GetOutputLaserInterval", [](H h) {
+             uint32_t v = 0;
+             return QxLv_GetOutputLaserInterval(h, &v);
+         }},
+        {"QxLv_EnableOnlyOutputTearResult", "EnableOutputTearData", [](H h) { return QxLv_EnableOnlyOutputTearResult(h, 0); }},
+        {"QxLv_IsEnableOnlyOutputTearResult", "IsEnableOutputTearData", Code([](H h, int* e) { QxLv_IsEnableOnlyOutputTearResult(h, e); })},
+        {"QxLv_GetExtLaserLightRange", "GetExtLaserLightRange", Code([](H h, int* e) { QxLv_GetExtLaserLightRange(h, e); })},
+        {"QxLv_SetLaserLightLevel", "SetLaserLightLevel", [](H h) { return QxLv_SetLaserLightLevel(h, 10); }},
+        {"QxLv_GetLaserLightLevel", "GetLaserLightLevel", Code([](H h, int* e) { QxLv_GetLaserLightLevel(h, e); })},
+        {"QxLv_SetIsSupportTurnOffLaserLight", "SetIsSupportTurnOffLaserLight", [](H h) { return QxLv_SetIsSupportTurnOffLaserLight(h, 0); }},
+        {"QxLv_IsSupportTurnOffLaserLight", "IsSupportTurnOffLaserLight", Code([](H h, int* e) { QxLv_IsSupportTurnOffLaserLight(h, e); })},
+        {"QxLv_SetIsSupportChangeLaserLightLevel", "SetIsSupportChangeLaserLightLevel", [](H h) { return QxLv_SetIsSupportChangeLaserLightLevel(h, 0); }},
+        {"QxLv_IsSupportChangeLaserLightLevel", "IsSupportChangeLaserLightLevel", Code([](H h, int* e) { QxLv_IsSupportChangeLaserLightLevel(h, e); })},
+        {"QxLv_TurnOffLaserLight", "IQxHardwareLaserLight::EnableLaserLight", [](H h) { return QxLv_TurnOffLaserLight(h, 0); }},
+        {"QxLv_IsTurnOffLaserLight", "IQxHardwareLaserLight::IsEnableLaserLight", [](H h) { return QxLv_IsTurnOffLaserLight(h, nullptr) * 0; }},
+
         // the laser tool: settings and results kept by the library
         {"QxLv_BeginDetectLaser", "", [](H h) { return QxLv_BeginDetectLaser(h); }},
         {"QxLv_ConfigLaserBeginOffsetValue", "", [](H h) { return QxLv_ConfigLaserBeginOffsetValue(h, 1.0); }},
@@ -600,6 +758,8 @@ TEST(InertExport, NotSupportedOnlyFromOperationsNotBuilt) {
         sim = std::make_unique<qxsim::SimSensor>(cfg);
         if (!sim->Start()) sim.reset();
     }
+    // imaging: the anti-reflection settings need strobe support
+    sim->SetRegisterU32(0x521008, 1);
     void* handle = nullptr;
     qxe2e::OpenOnlyListedSensor(cfg.ip, handle);
     ASSERT_NE(handle, nullptr);

@@ -17,11 +17,17 @@ void InstallNetworkFeature(SimModel& model);       // QxSimNetwork.cpp: command 
 void InstallCalibFeature(SimModel& model);         // QxSimCalib.cpp: maps, command 204 and 207, calibration registers
 // colour camera
 void InstallColourFeature(SimModel& model);  // QxSimColour.cpp: colour camera registers, images, command 207 (4, 5)
+// imaging: capture modes, HDR, time stamp, anti-reflection
+void InstallImagingFeature(SimModel& model);  // QxSimImaging.cpp
+struct RegisterDef;
+extern const RegisterDef kCaptureModeRegister;  // optional: a sensor with capture modes
+extern const RegisterDef kMulRateHDRRegister;   // optional: a sensor with multi-rate HDR
 
 inline constexpr FeatureInstaller kFeatures[] = {
     InstallRegisterFeature, InstallAutoRegisterFeature, InstallStorageFeature,
     InstallDebugFeature,    InstallNetworkFeature,  InstallCalibFeature,
     InstallColourFeature,  // colour camera
+    InstallImagingFeature,  // imaging
 };
 
 }  // namespace qxsim

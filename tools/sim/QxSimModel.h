@@ -45,6 +45,8 @@ constexpr uint32_t ImageDataMode = 0x10002c, Capability = 0x100034, FrameIdMode 
                    QMatrix = 0x300000, ROIBlock = 0x40006c, ROIExtended = 0x400214, ROIBasic = 0x400000,
                    AutoRegCount = 0x700064, AutoRegName = 0x700060, AutoRegType = 0x700058, AutoRegValues = 0x800000,
                    SwingLog = 0x50003C, GaussDenoise = 0x100054;
+// imaging
+constexpr uint32_t CaptureMode = 0x120014, TimeStampOn = 0x120024, TimeStampCounter = 0x120028, MulRateHDR = 0x40031C;
 }
 
 // Sub-commands of the debug command (200) the simulator answers.

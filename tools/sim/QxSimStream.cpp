@@ -58,6 +58,15 @@ SimStream::SimStream(SimModel& model, const SimConfig& cfg) : m_model(model), m_
     m_model.SetCommand(cmd::GetOutputData, [this](const Request& f) { return OnOutputData(f); });
     m_model.SetCommand(cmd::SoftTrigger, [this](const Request& f) { return OnSoftTrigger(f); });
     m_model.SetCommand(cmd::GetLaserDataByFrameId, [this](const Request& f) { return OnResend(f); });
+    // The time-stamp counter runs with the stream: 100 ticks per time-stamp
+    // unit of the frames, from the stamp of the next frame (each stream starts
+    // its clock anew). While stopped it reads what it holds.
+    m_model.Regs().OnRead(reg::TimeStampCounter, [this](Bytes& v) {
+        std::lock_guard<std::mutex> g(m_mu);
+        if (!m_streaming) return;
+        const uint64_t counter = 100ull * TimeStampOf(m_frameCounter);
+        for (size_t i = 0; i < v.size() && i < 8; ++i) v[i] = uint8_t(counter >> (8 * i));
+    });
     m_model.Regs().OnRead(reg::StreamRunning, [this](Bytes& v) { StoreU32(v.data(), Streaming() ? 1 : 0); });
     m_model.Regs().ChainOnWrite(reg::FrameRate, [this](const Bytes& v) { return OnFrameRate(v); });
 }

@@ -183,6 +183,38 @@ public:
     int32_t GetFixDisparity() override { return 0; }
 };
 
+// Image-quality and trigger settings a control board may offer beside its
+// device interface; the library reaches them by a cross-cast from the board's
+// IQxNubraDevice (a board without them answers keErrorCode_NotSupported
+// there). Codes as the board's own.
+class IQxNubraImageSettings {
+public:
+    virtual int GetTriggerMode(uint32_t& mode) = 0;
+    virtual int EnableLaserAccelerator(uint8_t on) = 0;
+    virtual int EnableDenoise(uint8_t on) = 0;
+    virtual int ConfigImageQuality(int quality) = 0;
+    virtual int ConfigDynamicROI(uint8_t on) = 0;
+
+protected:
+    ~IQxNubraImageSettings() = default;
+};
+
+// The smart camera's own settings (device type 3), beside its device
+// interface and reached the same way: its exposure value, white balance and
+// colour-correction matrix. The data records are the camera's; they pass
+// through unchanged.
+class IQxTavixDevice {
+public:
+    virtual int ConfigExposureValue(uint16_t value) = 0;
+    virtual int DisableAWBInfo(double value) = 0;
+    virtual int EnableAWBInfo(void* data) = 0;
+    virtual int EnableColorCortectMatrix(uint8_t on) = 0;
+    virtual int ConfigColorCortectMatrix(void* matrix) = 0;
+
+protected:
+    ~IQxTavixDevice() = default;
+};
+
 class IQxNubraDeviceEnumrator : public IQxUnknown {
 public:
     virtual int Search() = 0;
