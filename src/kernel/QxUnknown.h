@@ -75,6 +75,9 @@ public:
     explicit CQxRef(T* p) : m_p(p) {}  // adopts
     CQxRef(const CQxRef& o) : m_p(QxSafeAddRef(o.m_p)) {}
     CQxRef(CQxRef&& o) noexcept : m_p(o.m_p) { o.m_p = nullptr; }
+    // Takes over the reference of a pointer to a derived interface.
+    template <class U>
+    CQxRef(CQxRef<U>&& o) noexcept : m_p(o.detach()) {}
     ~CQxRef() { QxSafeRelease(&m_p); }
     CQxRef& operator=(CQxRef o) noexcept {
         std::swap(m_p, o.m_p);
@@ -86,6 +89,11 @@ public:
     T& operator*() const { return *m_p; }
     explicit operator bool() const { return m_p != nullptr; }
     bool operator==(std::nullptr_t) const { return m_p == nullptr; }
+    bool operator==(const CQxRef& o) const { return m_p == o.m_p; }
+    template <class U>
+    bool operator==(const U* p) const {
+        return m_p == p;
+    }
     T** put() {
         QxSafeRelease(&m_p);
         return &m_p;
@@ -108,6 +116,12 @@ public:
 private:
     T* m_p = nullptr;
 };
+
+// One more reference on p, owned (null stays null).
+template <class T>
+CQxRef<T> QxShare(T* p) {
+    return CQxRef<T>::Share(p);
+}
 
 // Takes over the references of a list an interface call filled.
 template <class T>

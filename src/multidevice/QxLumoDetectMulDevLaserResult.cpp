@@ -34,9 +34,9 @@ CQxLumoDetectMulDevLaserResult::CQxLumoDetectMulDevLaserResult() { m_sAfterProcP
 
 CQxLumoDetectMulDevLaserResult::~CQxLumoDetectMulDevLaserResult() {
     ClearResource();
-    QxSafeRelease(&m_pMemPool);
-    QxSafeRelease(&m_pResultBlock);
-    QxSafeRelease(&m_pTempBlock);
+    m_pMemPool.reset();
+    m_pResultBlock.reset();
+    m_pTempBlock.reset();
 }
 
 bool CQxLumoDetectMulDevLaserResult::CreateInstance(IQxRandomMemBlockPool* pool,
@@ -51,9 +51,8 @@ bool CQxLumoDetectMulDevLaserResult::CreateInstance(IQxRandomMemBlockPool* pool,
 bool CQxLumoDetectMulDevLaserResult::_Init(IQxRandomMemBlockPool* pool, const std::vector<SQxBlockResultPair>& pairs,
                                            uint8_t enableCalcMatrix, uint8_t useAllPointData,
                                            EQxMulDevOverlayProcessType overlayType) {
-    QxSafeRelease(&m_pMemPool);
-    m_pMemPool = QxSafeAddRef(pool);
-    m_vecResultPair = pairs;
+    m_pMemPool = CQxRef<IQxRandomMemBlockPool>::Share(pool);
+    m_vecResultPair = pairs;  // the result's own references
     m_bEnableCalcMatrix = enableCalcMatrix;
     m_bUseAllPointData = useAllPointData;
     m_eOverlayProcessType = overlayType;
@@ -62,8 +61,6 @@ bool CQxLumoDetectMulDevLaserResult::_Init(IQxRandomMemBlockPool* pool, const st
             m_nFrameIdx = p.pResultBlock->GetFrameIndex();
             m_nTimeStamp = p.pResultBlock->GetTimeStamp();
         }
-        QxSafeAddRef(p.pResultBlock);
-        QxSafeAddRef(p.pDevice);
     }
     return true;
 }
@@ -71,17 +68,17 @@ bool CQxLumoDetectMulDevLaserResult::_Init(IQxRandomMemBlockPool* pool, const st
 void CQxLumoDetectMulDevLaserResult::ClearResource() {
     m_p2DResult = nullptr;
     m_p3DResult = nullptr;
-    QxSafeRelease(&m_pResultBlock);
-    QxSafeRelease(&m_pTempBlock);
+    m_pResultBlock.reset();
+    m_pTempBlock.reset();
     m_nRealResultCount = 0;
     m_nTimeStamp = 0;
     m_nFrameIdx = 0;
-    QxSafeRelease(&m_pFirstSurface);
-    QxSafeRelease(&m_pSecondSurface);
+    m_pFirstSurface.reset();
+    m_pSecondSurface.reset();
     m_nDValue = 0;
     for (SQxBlockResultPair& p : m_vecResultPair) {
-        QxSafeRelease(&p.pResultBlock);
-        QxSafeRelease(&p.pDevice);
+        p.pResultBlock.reset();
+        p.pDevice.reset();
     }
     m_vecResultPair.clear();
     m_sAfterProcParam.Reset();
@@ -90,8 +87,8 @@ void CQxLumoDetectMulDevLaserResult::ClearResource() {
 
 bool CQxLumoDetectMulDevLaserResult::GetSurface(IQxSurface** first, IQxSurface** second) {
     if (!first) return false;
-    *first = QxSafeAddRef(m_pFirstSurface);
-    if (second) *second = QxSafeAddRef(m_pSecondSurface);
+    m_pFirstSurface.CopyTo(first);
+    m_pSecondSurface.CopyTo(second);
     return *first != nullptr;
 }
 
@@ -165,7 +162,7 @@ bool CQxLumoDetectMulDevLaserResult::_GetMinMaxValue(const SQxLv3DPosition* poin
 
 // Keeps a block of at least `need` bytes, replacing a smaller one by one of
 // exactly `need`. False (no points for this request) when the pool has none.
-bool CQxLumoDetectMulDevLaserResult::_EnsureBlock(IQxMemBlock*& block, uint32_t need, uint8_t*& data) {
+bool CQxLumoDetectMulDevLaserResult::_EnsureBlock(CQxRef<IQxMemBlock>& block, uint32_t need, uint8_t*& data) {
     SQxLockMemory mem;
     if (block) {
         if (block->LockMemory(mem) && mem.size >= need && mem.data) {
@@ -174,17 +171,17 @@ bool CQxLumoDetectMulDevLaserResult::_EnsureBlock(IQxMemBlock*& block, uint32_t 
             return true;
         }
         block->UnLockMemory();
-        QxSafeRelease(&block);
+        block.reset();
     }
-    if (!m_pMemPool || !m_pMemPool->QueryBlock(need, &block) || !block) {
+    if (!m_pMemPool || !m_pMemPool->QueryBlock(need, block.put()) || !block) {
         QxLogUtils::PrintLog(1, "CQxLumoDetectMulDevLaserResult: no block of %u bytes", need);
-        block = nullptr;
+        block.reset();
         return false;
     }
     mem = SQxLockMemory{};
     if (!block->LockMemory(mem) || mem.size < need || !mem.data) {
         block->UnLockMemory();
-        QxSafeRelease(&block);
+        block.reset();
         return false;
     }
     data = mem.data;

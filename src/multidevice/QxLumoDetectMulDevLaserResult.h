@@ -13,13 +13,13 @@
 
 // One sensor's frame inside a fused result.
 struct SQxBlockResultPair {
-    IQxLumoResultBlock* pResultBlock = nullptr;  // one reference held by the result
+    CQxRef<IQxLumoResultBlock> pResultBlock;
     uint8_t bHasMatrix = 0;
     double dMatrix[12] = {};  // 3 x 4, row-major, into the master's frame
     double dYRangeMin = 0.0;
     double dYRangeMax = 0.0;
     int32_t nOrder = 0;
-    IQxDevice* pDevice = nullptr;  // one reference held by the result
+    CQxRef<IQxDevice> pDevice;
 };
 
 class CQxLumoDetectMulDevLaserResult : public IQxDetectLaserResult {
@@ -51,7 +51,7 @@ public:
     uint64_t GetFrameIdx() const { return m_nFrameIdx; }
     void SetTimeStamp(uint32_t t) { m_nTimeStamp = t; }
     uint32_t GetDValue() const { return m_nDValue; }
-    IQxDevice* GetDevice() const { return m_vecResultPair.empty() ? nullptr : m_vecResultPair.front().pDevice; }
+    IQxDevice* GetDevice() const { return m_vecResultPair.empty() ? nullptr : m_vecResultPair.front().pDevice.get(); }
     void ResetResultDataType() { m_eResultDataType = -1; }
     int32_t SetDeviceFusionData(uint32_t count, IQxDevice* const* devices, const SQxLvDeviceFusionData* data);
 
@@ -70,7 +70,7 @@ private:
                uint8_t useAllPointData, EQxMulDevOverlayProcessType overlayType);
     static int32_t _GetTotlePoint(const std::vector<SQxBlockResultPair>& pairs);
     void _ParseData(EQxResultDataType type);
-    bool _EnsureBlock(IQxMemBlock*& block, uint32_t need, uint8_t*& data);
+    bool _EnsureBlock(CQxRef<IQxMemBlock>& block, uint32_t need, uint8_t*& data);
     template <class T, class F>
     void _ParseDataTo3DPoint(int32_t type, uint32_t total, uint8_t* out, uint8_t* tmp);
 
@@ -80,8 +80,8 @@ private:
     int32_t m_eResultDataType = -1;
     uint64_t m_nTimeStamp = 0;
     uint64_t m_nFrameIdx = 0;
-    IQxSurface* m_pFirstSurface = nullptr;
-    IQxSurface* m_pSecondSurface = nullptr;
+    CQxRef<IQxSurface> m_pFirstSurface;
+    CQxRef<IQxSurface> m_pSecondSurface;
     uint32_t m_nDValue = 0;
     std::vector<SQxBlockResultPair> m_vecResultPair;
     SQxLaserResultAfterProcParam m_sAfterProcParam;
@@ -89,7 +89,7 @@ private:
     uint8_t m_bUseAllPointData = 0;
     uint8_t m_bEnableCalcMatrix = 1;
     EQxMulDevOverlayProcessType m_eOverlayProcessType = keMulDevOverlayProcessType_SeqFilter;
-    IQxMemBlock* m_pResultBlock = nullptr;
-    IQxRandomMemBlockPool* m_pMemPool = nullptr;
-    IQxMemBlock* m_pTempBlock = nullptr;
+    CQxRef<IQxMemBlock> m_pResultBlock;
+    CQxRef<IQxRandomMemBlockPool> m_pMemPool;
+    CQxRef<IQxMemBlock> m_pTempBlock;
 };

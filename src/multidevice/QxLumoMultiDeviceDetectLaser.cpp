@@ -27,9 +27,12 @@ bool IsLaserType(IQxDevice* d) {
 
 // The source's device i with a reference, released when the holder goes.
 struct SQxDeviceRef {
+    CQxRef<IQxDevice> ref;
     IQxDevice* p = nullptr;
-    SQxDeviceRef(IQxMultiDataSource* s, int i) { s->QueryDevice(i, &p); }
-    ~SQxDeviceRef() { QxSafeRelease(&p); }
+    SQxDeviceRef(IQxMultiDataSource* s, int i) {
+        s->QueryDevice(i, ref.put());
+        p = ref.get();
+    }
 };
 }  // namespace
 
@@ -47,22 +50,23 @@ bool CQxLumoMultiDeviceDetectLaser::CreateInstance(const SQxCreateDetectParam& p
 CQxLumoMultiDeviceDetectLaser::CQxLumoMultiDeviceDetectLaser() { m_sState.sAfterProcParam.Reset(); }
 
 CQxLumoMultiDeviceDetectLaser::~CQxLumoMultiDeviceDetectLaser() {
-    if (m_pCaptureEngine && m_pMultiDataSource) m_pCaptureEngine->StopDetect(m_pMultiDataSource);
+    if (m_pCaptureEngine && m_pMultiDataSource) m_pCaptureEngine->StopDetect(m_pMultiDataSource.get());
     // No delivery reaches the tool once its callback is detached.
     if (m_pCaptureCB) m_pCaptureCB->Detach();
-    if (m_pCaptureEngine && m_pMultiDataSource) m_pCaptureEngine->RemoveCacheSource(m_pMultiDataSource);
-    QxSafeRelease(&m_pCaptureEngine);
-    QxSafeRelease(&m_pSink);
-    QxSafeRelease(&m_pLastResult);
-    QxSafeRelease(&m_pPeakValleyResult);
-    QxSafeRelease(&m_pMultiDataSource);
-    QxSafeRelease(&m_pDataSaver);
-    QxSafeRelease(&m_pSurfacePool);
-    QxSafeRelease(&m_pCaptureCB);
-    QxSafeRelease(&m_pEncoderSuite);
-    QxSafeRelease(&m_pStopSignal);
+    if (m_pCaptureEngine && m_pMultiDataSource) m_pCaptureEngine->RemoveCacheSource(m_pMultiDataSource.get());
+    m_pCaptureEngine.reset();
+    m_pSink.reset();
+    m_pLastResult.reset();
+    m_pPeakValleyResult.reset();
+    m_pMultiDataSource.reset();
+    m_pDataSaver.reset();
+    m_pSurfacePool.reset();
+    m_pCaptureCB.reset();
+    m_pEncoderSuite.reset();
+    m_sState.pEncoderSuite.reset();
+    m_pStopSignal.reset();
     for (auto& [dev, rec] : m_mapHffeEncodeData) {
-        QxSafeRelease(&rec->pEncoderSuite);
+        rec->pEncoderSuite.reset();
         delete rec;
     }
     _ClearCache();
@@ -70,22 +74,22 @@ CQxLumoMultiDeviceDetectLaser::~CQxLumoMultiDeviceDetectLaser() {
 
 bool CQxLumoMultiDeviceDetectLaser::_Init(const SQxCreateDetectParam& param, const std::vector<IQxDevice*>& devices) {
     if (!QxCreateMultiDetectLumoDataSource(param.pMemPool, param.pAlgoFactory, param.pSurfacePool, devices,
-                                           &m_pMultiDataSource) ||
+                                           m_pMultiDataSource.put()) ||
         !m_pMultiDataSource)
         return false;
-    m_pCaptureCB = new CQxDetectMultiDeviceCaptureCB(this);
-    m_pCaptureEngine = QxSafeAddRef(param.pCaptureEngine);
-    m_pSurfacePool = QxSafeAddRef(param.pSurfacePool);
+    m_pCaptureCB = CQxRef<CQxDetectMultiDeviceCaptureCB>(new CQxDetectMultiDeviceCaptureCB(this));
+    m_pCaptureEngine = QxShare(param.pCaptureEngine);
+    m_pSurfacePool = QxShare(param.pSurfacePool);
     if (m_pMultiDataSource->GetRefrenceLine(m_sState.sAfterProcParam.sRefLaserLine) == 0)
         m_sState.sAfterProcParam.bIsCalibration = 1;
-    QxCreateEncodeSuite(kszEncodeSuite, &m_pEncoderSuite);
+    QxCreateEncodeSuite(kszEncodeSuite, m_pEncoderSuite.put());
     for (IQxDevice* d : devices) {
         if (!d || !m_pMultiDataSource->IsMasterDev(d)) continue;
         if (IsLaserType(d) && m_pEncoderSuite) m_pEncoderSuite->SetMaxEncoderNo(MaxEncoderNo(d));
         break;
     }
     m_sState.pEncoderSuite = m_pEncoderSuite;
-    if (IQxTestFactory* f = QxGlobalSetting::GetTestFactory()) f->QueryDataSaver(&m_pDataSaver);
+    if (IQxTestFactory* f = QxGlobalSetting::GetTestFactory()) f->QueryDataSaver(m_pDataSaver.put());
     return true;
 }
 
@@ -109,12 +113,12 @@ void CQxLumoMultiDeviceDetectLaser::_PrepareHffe(IQxDevice* device) {
     HffeEncodeData*& rec = m_mapHffeEncodeData[device];
     if (!rec) {
         rec = new HffeEncodeData();
-        QxCreateEncodeSuite(kszEncodeSuite, &rec->pEncoderSuite);
+        QxCreateEncodeSuite(kszEncodeSuite, rec->pEncoderSuite.put());
     }
     rec->sAfterProcParam = m_sState.sAfterProcParam;
     _ResetState(*rec, m_dBeginOffset.load());
     rec->bResetOffset = false;
-    if (IQxEncoderSuite* s = rec->pEncoderSuite) {
+    if (IQxEncoderSuite* s = rec->pEncoderSuite.get()) {
         if (m_pEncoderSuite) {
             s->SetRollerRadius(m_pEncoderSuite->GetRollerRadius());
             s->SetEncodeDistancePerPulse(m_pEncoderSuite->GetEncodeDistancePerPulse());
@@ -131,7 +135,7 @@ int CQxLumoMultiDeviceDetectLaser::EnableAutoDetect(bool on) {
     if (!m_pCaptureEngine || !m_pMultiDataSource) return keErrorCode_NullParam;
     if (IsAutoDetecting() == on) return 0;
     if (!on) {
-        const int rc = m_pCaptureEngine->StopDetect(m_pMultiDataSource);
+        const int rc = m_pCaptureEngine->StopDetect(m_pMultiDataSource.get());
         if (rc == 0) {
             if (m_pEncoderSuite) m_pEncoderSuite->EndConvertEncodeData();
             for (auto& [dev, rec] : m_mapHffeEncodeData)
@@ -147,10 +151,10 @@ int CQxLumoMultiDeviceDetectLaser::EnableAutoDetect(bool on) {
     _ClearCache();
     if (m_pEncoderSuite) m_pEncoderSuite->BeginConvertEncodeData();
 
-    IQxDevice* master = nullptr;
-    m_pMultiDataSource->QueryMasterDevice(&master);
+    CQxRef<IQxDevice> master;
+    m_pMultiDataSource->QueryMasterDevice(master.put());
     uint32_t strobeMode = 0;
-    if (auto* trig = dynamic_cast<IQxTriggerInterface*>(master)) {
+    if (auto* trig = dynamic_cast<IQxTriggerInterface*>(master.get())) {
         EQxStrobeTriggerOutMode m{};
         if (trig->GetStrobeTriggerMode(m) == 0) strobeMode = uint32_t(m);
     }
@@ -158,18 +162,18 @@ int CQxLumoMultiDeviceDetectLaser::EnableAutoDetect(bool on) {
     // 0, gives no coefficient at all rather than an infinite one.
     double perFrame = 0.0;
     bool perFrameValid = false;
-    if (auto* l = dynamic_cast<IQxLumotrixDevice*>(master)) {
+    if (auto* l = dynamic_cast<IQxLumotrixDevice*>(master.get())) {
         uint16_t fps = 0;
         if (l->GetFrameRate(fps) == 0 && fps > 0) {
             perFrame = m_dRunSpeed / fps;
             perFrameValid = true;
         }
     }
-    QxSafeRelease(&master);
+    master.reset();
     const bool hffe = _IsHffeMode();
     const uint32_t trigger = m_pMultiDataSource->GetExternTriggerMode();
     for (int i = 0; i < m_pMultiDataSource->GetDeviceCount(); ++i) {
-        SQxDeviceRef d(m_pMultiDataSource, i);
+        SQxDeviceRef d(m_pMultiDataSource.get(), i);
         if (!d.p) continue;
         if (auto* l = dynamic_cast<IQxLumotrixDevice*>(d.p)) {
             l->SetSpeedMode(1);
@@ -184,11 +188,12 @@ int CQxLumoMultiDeviceDetectLaser::EnableAutoDetect(bool on) {
         }
         if (hffe) _PrepareHffe(d.p);
     }
-    QxSafeRelease(&m_pStopSignal);
-    const int rc = m_pCaptureEngine->StartDetect(m_pMultiDataSource, 0, m_pCaptureCB, &m_pStopSignal);
+    m_pStopSignal.reset();
+    const int rc =
+        m_pCaptureEngine->StartDetect(m_pMultiDataSource.get(), 0, m_pCaptureCB.get(), m_pStopSignal.put());
     // An engine without a capture for data sources answers 0 without starting
     // anything: report that instead of a scan that never delivers.
-    auto* src = dynamic_cast<CQxMultiEyeSourceData*>(m_pMultiDataSource);
+    auto* src = dynamic_cast<CQxMultiEyeSourceData*>(m_pMultiDataSource.get());
     if (rc == 0 && src && src->GetQueueDepths().empty()) {
         QxLogUtils::PrintLog(1, "CQxLumoMultiDeviceDetectLaser: the capture engine did not start the group");
         return keErrorCode_NotSupported;
@@ -289,7 +294,7 @@ void CQxLumoMultiDeviceDetectLaser::OnCaptureResultData(IQxUnknown*, IQxDetectRe
                                          m_nCacheLimit);
                 m_bCacheLimitLogged = true;
             } else {
-                m_vecPointCloudCache.push_back(QxSafeAddRef(fused));
+                m_vecPointCloudCache.push_back(QxShare(fused));
             }
         }
     }
@@ -299,15 +304,14 @@ void CQxLumoMultiDeviceDetectLaser::OnCaptureResultData(IQxUnknown*, IQxDetectRe
         m_pDataSaver->SaveLaserData(line);
     // Handed on without the lock: the caller's receiver may call back into
     // this tool (stop, a new sink) on this thread.
-    IQxEyeDeviceSink* sink = QxSafeAddRef(m_pSink);
+    CQxRef<IQxEyeDeviceSink> sink = m_pSink;
     sinkLock.unlock();
     sink->OutputResult(result);
-    sink->Release();
 }
 
 int CQxLumoMultiDeviceDetectLaser::Detect() {
-    QxSafeRelease(&m_pPeakValleyResult);
-    QxSafeRelease(&m_pLastResult);
+    m_pPeakValleyResult.reset();
+    m_pLastResult.reset();
     SQxLaserResultAfterProcParam param;
     {
         std::lock_guard<std::mutex> lk(m_paramLock);
@@ -315,30 +319,28 @@ int CQxLumoMultiDeviceDetectLaser::Detect() {
         param = m_sState.sAfterProcParam;
     }
     if (!m_pCaptureEngine) return keErrorCode_NullParam;
-    IQxDetectResult* r = nullptr;
-    const int rc = m_pCaptureEngine->RequestData(m_pMultiDataSource, 0, &r);
+    CQxRef<IQxDetectResult> r;
+    const int rc = m_pCaptureEngine->RequestData(m_pMultiDataSource.get(), 0, r.put());
     if (rc == 0 && r) {
-        m_pLastResult = QxSafeAddRef(dynamic_cast<IQxDetectLaserResult*>(r));
+        m_pLastResult = QxShare(dynamic_cast<IQxDetectLaserResult*>(r.get()));
         if (m_pLastResult) m_pLastResult->ProcessResult(param);
     }
-    QxSafeRelease(&r);
     return rc;
 }
 
 int CQxLumoMultiDeviceDetectLaser::GetDetectResult(IQxDetectResult** out) {
     if (!out) return keErrorCode_NullParam;
-    *out = QxSafeAddRef(static_cast<IQxDetectResult*>(m_pLastResult));
+    *out = QxSafeAddRef(static_cast<IQxDetectResult*>(m_pLastResult.get()));
     return *out ? 0 : keErrorCode_NoResult;
 }
 
 void CQxLumoMultiDeviceDetectLaser::RegisterResultSink(IQxEyeDeviceSink* sink) {
-    IQxEyeDeviceSink* old = nullptr;
+    CQxRef<IQxEyeDeviceSink> old = QxShare(sink);
     {
         std::lock_guard<std::mutex> lk(m_sinkLock);
-        old = m_pSink;
-        m_pSink = QxSafeAddRef(sink);
+        std::swap(old, m_pSink);
     }
-    QxSafeRelease(&old);
+    old.reset();  // released outside the lock
 }
 
 void CQxLumoMultiDeviceDetectLaser::GetResolution(SQxVideoResolution& res) { m_pMultiDataSource->GetResolution(res); }
@@ -356,7 +358,7 @@ int CQxLumoMultiDeviceDetectLaser::SetLaserStandard(int value, const std::vector
 
 int CQxLumoMultiDeviceDetectLaser::SetMinSlotDeep(double d) {
     if (d == m_dMinSlotDeep) return 0;
-    QxSafeRelease(&m_pPeakValleyResult);
+    m_pPeakValleyResult.reset();
     m_dMinSlotDeep = d;
     return 0;
 }
@@ -365,9 +367,10 @@ int CQxLumoMultiDeviceDetectLaser::GetPeakValleyResult(IQxDetectLaserPeakValleyR
     if (!out) return keErrorCode_InvalidParam;
     if (!m_pPeakValleyResult) {
         if (!m_pLastResult) return -1;
-        CQxLumoDetectLaserPeakValleyResult::CreateInstance(m_pLastResult, m_dMinSlotDeep, &m_pPeakValleyResult);
+        CQxLumoDetectLaserPeakValleyResult::CreateInstance(m_pLastResult.get(), m_dMinSlotDeep,
+                                                           m_pPeakValleyResult.put());
     }
-    *out = QxSafeAddRef(m_pPeakValleyResult);
+    m_pPeakValleyResult.CopyTo(out);
     return 0;
 }
 
@@ -519,11 +522,11 @@ double CQxLumoMultiDeviceDetectLaser::GetCaptureDistance(int* err) {
 }
 
 double CQxLumoMultiDeviceDetectLaser::QueryDistancePerFrame(int* err) {
-    IQxDevice* master = nullptr;
-    m_pMultiDataSource->QueryMasterDevice(&master);
+    CQxRef<IQxDevice> master;
+    m_pMultiDataSource->QueryMasterDevice(master.put());
     int code = 0;
     double d = 0.0;
-    auto* l = dynamic_cast<IQxLumotrixDevice*>(master);
+    auto* l = dynamic_cast<IQxLumotrixDevice*>(master.get());
     if (!l) {
         code = keErrorCode_NotSupported;
     } else {
@@ -552,14 +555,14 @@ double CQxLumoMultiDeviceDetectLaser::QueryDistancePerFrame(int* err) {
             }
         }
     }
-    QxSafeRelease(&master);
+    master.reset();
     if (err) *err = code;
     return code == 0 ? d : 0.0;
 }
 
 int CQxLumoMultiDeviceDetectLaser::QueryParamRange(EQxDeviceParamType type, uint32_t& minimum, uint32_t& maximum) {
     for (int i = 0; i < m_pMultiDataSource->GetDeviceCount(); ++i) {
-        SQxDeviceRef d(m_pMultiDataSource, i);
+        SQxDeviceRef d(m_pMultiDataSource.get(), i);
         auto* l = dynamic_cast<IQxLumotrixDevice*>(d.p);
         if (!l) continue;
         uint32_t lo = 0, hi = 0;
@@ -590,12 +593,12 @@ int CQxLumoMultiDeviceDetectLaser::SetMulStaticDevScanMode(EQxMultiStaticDevScan
 // ---- the point-cloud cache ----
 
 void CQxLumoMultiDeviceDetectLaser::_ClearCache() {
-    std::vector<CQxLumoDetectMulDevLaserResult*> v;
+    std::vector<CQxRef<CQxLumoDetectMulDevLaserResult>> v;
     {
         std::lock_guard<std::mutex> lk(m_sinkLock);  // the line thread appends under it
         v.swap(m_vecPointCloudCache);
     }
-    for (auto* r : v) QxSafeRelease(&r);
+    v.clear();  // released outside the lock
     m_bCacheLimitLogged = false;
 }
 
@@ -616,7 +619,7 @@ int CQxLumoMultiDeviceDetectLaser::RedoMulDevPointCloudFusion(uint32_t count, IQ
     auto* lines = new (std::nothrow) SQxLaserLineData[n];
     if (!lines) return keErrorCode_NoMemory;
     uint32_t j = 0;
-    for (CQxLumoDetectMulDevLaserResult* r : m_vecPointCloudCache) {
+    for (const auto& r : m_vecPointCloudCache) {
         if (!r) continue;
         r->ResetResultDataType();
         r->SetDeviceFusionData(count, devices, fusion);

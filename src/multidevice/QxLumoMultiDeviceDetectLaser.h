@@ -123,7 +123,7 @@ public:
     // run are output but not cached, with one level-2 log line.
     void SetPointCloudCacheLimit(uint32_t n) { m_nCacheLimit = n; }
     uint32_t GetCachedLineCount() const { return uint32_t(m_vecPointCloudCache.size()); }
-    IQxMultiDataSource* GetSource() const { return m_pMultiDataSource; }  // no reference added
+    IQxMultiDataSource* GetSource() const { return m_pMultiDataSource.get(); }  // no reference added
     void OnCaptureResultData(IQxUnknown* source, IQxDetectResult* result);
 
     // Positioning state of one line stream (the tool's own, or one sensor's in
@@ -133,7 +133,7 @@ public:
         int64_t nBaseTimeDelta = -1;
         double dLastEncodeDistance = 0.0;
         bool bHasLastEncodeDistance = false;
-        IQxEncoderSuite* pEncoderSuite = nullptr;
+        CQxRef<IQxEncoderSuite> pEncoderSuite;
         SQxLaserResultAfterProcParam sAfterProcParam;
     };
     struct HffeEncodeData : SQxPosState {
@@ -151,34 +151,34 @@ private:
     bool _DistanceStop(double xOffset);
     void _ClearCache();
 
-    IQxMultiDataSource* m_pMultiDataSource = nullptr;
+    CQxRef<IQxMultiDataSource> m_pMultiDataSource;
     double m_dMinSlotDeep = 2.0;
-    IQxDetectLaserPeakValleyResult* m_pPeakValleyResult = nullptr;
-    IQxDetectLaserResult* m_pLastResult = nullptr;
+    CQxRef<IQxDetectLaserPeakValleyResult> m_pPeakValleyResult;
+    CQxRef<IQxDetectLaserResult> m_pLastResult;
     std::mutex m_sinkLock;  // held while a line is delivered and while the sink changes
-    IQxEyeDeviceSink* m_pSink = nullptr;
+    CQxRef<IQxEyeDeviceSink> m_pSink;
     double m_dRunSpeed = 0.0;
     std::atomic<bool> m_bResetOffset{true};
     std::atomic<double> m_dBeginOffset{0.0};
     std::mutex m_paramLock;  // settings shared with the line thread
     SQxPosState m_sState;    // m_sState.sAfterProcParam is the tool's after-processing record
-    IQxTestDataSaver* m_pDataSaver = nullptr;
-    IQxSurfacePool* m_pSurfacePool = nullptr;
-    IQxDataCaptureEngine* m_pCaptureEngine = nullptr;
-    CQxDetectMultiDeviceCaptureCB* m_pCaptureCB = nullptr;
-    IQxSignal* m_pStopSignal = nullptr;
+    CQxRef<IQxTestDataSaver> m_pDataSaver;
+    CQxRef<IQxSurfacePool> m_pSurfacePool;
+    CQxRef<IQxDataCaptureEngine> m_pCaptureEngine;
+    CQxRef<CQxDetectMultiDeviceCaptureCB> m_pCaptureCB;
+    CQxRef<IQxSignal> m_pStopSignal;
     EQxPointCloudProcMode m_eProcMode = kePointCloudProcMode_Speed;
     EQxObjRunDirect m_eRunDirection = keObjRunDirect_Forward;
     double m_dFixedStep = 0.0;
     bool m_bTearData = false;
-    IQxEncoderSuite* m_pEncoderSuite = nullptr;
+    CQxRef<IQxEncoderSuite> m_pEncoderSuite;
     double m_dCaptureDistance = 0.0;
     std::map<IQxDevice*, HffeEncodeData*> m_mapHffeEncodeData;
     EQxMultiDevType m_eMulDevType = keMultiDevType_Pair;
     EQxMultiStaticDevScanMode m_eMulStaticDevScanMode = keMultiStaticDevScanMode_OneByOne;
     bool m_bEnablePointCloudCache = false;
     EQxResultDataType m_eResultDataType = EQxResultDataType(-1);
-    std::vector<CQxLumoDetectMulDevLaserResult*> m_vecPointCloudCache;
+    std::vector<CQxRef<CQxLumoDetectMulDevLaserResult>> m_vecPointCloudCache;
     uint32_t m_nCacheLimit = 0;
     bool m_bCacheLimitLogged = false;
 };

@@ -18,14 +18,14 @@ bool IsSensor(IQxDevice* d) {
 }  // namespace
 
 int CQxMulDevDataReader::AttachDevice(IQxDevice* device) {
-    QxReplaceRef(m_pDevice, device);
+    m_pDevice = QxShare(device);
     return device ? 0 : -1;
 }
 
-void CQxMulDevDataReader::DetachDevice() { QxSafeRelease(&m_pDevice); }
+void CQxMulDevDataReader::DetachDevice() { m_pDevice.reset(); }
 
 int CQxMulDevDataReader::_ReadBlock(uint8_t* block, bool retry) {
-    if (!m_pDevice || !IsSensor(m_pDevice)) return -1;
+    if (!m_pDevice || !IsSensor(m_pDevice.get())) return -1;
     int rc = 0;
     int tries = 0;
     do {
@@ -49,7 +49,7 @@ int CQxMulDevDataReader::GetMultiDeviceIdx(double matrix[12]) {
 }
 
 int CQxMulDevDataReader::ReadMultiDeviceYRange(double range[2]) {
-    if (!m_pDevice || !IsSensor(m_pDevice) || !range) return -1;
+    if (!m_pDevice || !IsSensor(m_pDevice.get()) || !range) return -1;
     m_pDevice->LockDevice();
     int rc = 0;
     if (m_pDevice->GetDeviceType() == keDeviceType_Lumo) {

@@ -31,5 +31,5 @@ public:
 private:
     int _ReadBlock(uint8_t* block, bool retry);
 
-    IQxDevice* m_pDevice = nullptr;
+    CQxRef<IQxDevice> m_pDevice;
 };

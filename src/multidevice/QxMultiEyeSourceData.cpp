@@ -31,15 +31,9 @@ bool DebugTransPic() {
     return p && p->IsEnableTransPic();
 }
 
-// The pairs' references, released when the list goes.
+// The pairs of one frame (their references go with the list).
 struct SQxPairList {
     std::vector<SQxBlockResultPair> v;
-    ~SQxPairList() {
-        for (auto& p : v) {
-            QxSafeRelease(&p.pResultBlock);
-            QxSafeRelease(&p.pDevice);
-        }
-    }
 };
 
 // Inserts before the first pair of a greater order; equal orders keep their
@@ -52,13 +46,13 @@ void _InsertResultPair(std::vector<SQxBlockResultPair>& pairs, const SQxBlockRes
 
 SQxBlockResultPair MakePair(CQxMultiEyeDeviceDataCallBack* q, _SQxRecvFrameInfo& frame) {
     SQxBlockResultPair pair;
-    pair.pResultBlock = QxSafeAddRef(frame.pResultBlock);
+    pair.pResultBlock = frame.pResultBlock;
     double yr[2] = {0, 0};
     pair.bHasMatrix = q->QueryConvertMatrix(pair.dMatrix, yr) ? 1 : 0;
     pair.dYRangeMin = yr[0];
     pair.dYRangeMax = yr[1];
     pair.nOrder = q->QueryOrder();
-    pair.pDevice = QxSafeAddRef(q->QueryDevice());
+    pair.pDevice = QxShare(q->QueryDevice());
     return pair;
 }
 }  // namespace
@@ -91,7 +85,7 @@ CQxMultiEyeDeviceDataCallBack::CQxMultiEyeDeviceDataCallBack(uint8_t hasMatrix, 
       m_dYRangeMax(yMax),
       m_bHasMatrix(hasMatrix),
       m_nOrder(order),
-      m_pDevice(QxSafeAddRef(device)),
+      m_pDevice(QxShare(device)),
       m_sLimits(limits) {
     std::memcpy(m_dMatrix, matrix, sizeof m_dMatrix);
     if (m_sLimits.nMaxDepth == 0) m_sLimits.nMaxDepth = 1;
@@ -100,13 +94,13 @@ CQxMultiEyeDeviceDataCallBack::CQxMultiEyeDeviceDataCallBack(uint8_t hasMatrix, 
 CQxMultiEyeDeviceDataCallBack::~CQxMultiEyeDeviceDataCallBack() {
     for (auto& f : m_listFrame) ReleaseFrame(f);
     m_listFrame.clear();
-    QxSafeRelease(&m_pDevice);
+    m_pDevice.reset();
 }
 
 void CQxMultiEyeDeviceDataCallBack::ReleaseFrame(_SQxRecvFrameInfo& f) {
-    QxSafeRelease(&f.pLeftSurface);
-    QxSafeRelease(&f.pRightSurface);
-    QxSafeRelease(&f.pResultBlock);
+    f.pLeftSurface.reset();
+    f.pRightSurface.reset();
+    f.pResultBlock.reset();
 }
 
 void CQxMultiEyeDeviceDataCallBack::_Append(_SQxRecvFrameInfo&& frame) {
@@ -122,7 +116,7 @@ void CQxMultiEyeDeviceDataCallBack::_Append(_SQxRecvFrameInfo&& frame) {
             dropped.splice(dropped.end(), m_listFrame, m_listFrame.begin());
             --m_nDepth;
         }
-        m_listFrame.push_back(frame);
+        m_listFrame.push_back(std::move(frame));
         ++m_nDepth;
     }
     // Released and logged outside the lock; one line per run of drops.
@@ -130,7 +124,7 @@ void CQxMultiEyeDeviceDataCallBack::_Append(_SQxRecvFrameInfo&& frame) {
         const uint64_t n = m_nDropped.fetch_add(1) + 1;
         if (n == 1 || n % kDropLogEvery == 0)
             QxLogUtils::PrintLog(2, "Multi-device queue of device %p full: dropped frame %llu (%llu dropped)",
-                                 static_cast<void*>(m_pDevice), static_cast<unsigned long long>(droppedIndex),
+                                 static_cast<void*>(m_pDevice.get()), static_cast<unsigned long long>(droppedIndex),
                                  static_cast<unsigned long long>(n));
         ReleaseFrame(f);
     }
@@ -142,7 +136,7 @@ void CQxMultiEyeDeviceDataCallBack::OnOutputResultBlock(IQxDataBlock* block) {
     _SQxRecvFrameInfo f;
     f.nFrameIndex = b->GetFrameIndex();
     f.nTimeStamp = b->GetTimeStamp();
-    f.pResultBlock = QxSafeAddRef(b);
+    f.pResultBlock = QxShare(b);
     _Append(std::move(f));
 }
 
@@ -151,18 +145,15 @@ void CQxMultiEyeDeviceDataCallBack::OnOutputSurface(IQxSurface* left, IQxSurface
     _SQxRecvFrameInfo f;
     f.nFrameIndex = props.nFrameIndex;
     f.nTimeStamp = props.nTimeStamp;
-    f.pLeftSurface = QxSafeAddRef(left);
-    f.pRightSurface = QxSafeAddRef(right);
+    f.pLeftSurface = QxShare(left);
+    f.pRightSurface = QxShare(right);
     _Append(std::move(f));
 }
 
 bool CQxMultiEyeDeviceDataCallBack::Next(_SQxRecvFrameInfo& frame) {
     std::lock_guard<std::mutex> lk(m_mutexFrame);
     if (m_listFrame.empty()) return false;
-    frame = m_listFrame.front();
-    QxSafeAddRef(frame.pLeftSurface);
-    QxSafeAddRef(frame.pRightSurface);
-    QxSafeAddRef(frame.pResultBlock);
+    frame = m_listFrame.front();  // a reference of its own on each object
     return true;
 }
 
@@ -171,7 +162,7 @@ bool CQxMultiEyeDeviceDataCallBack::Pop() {
     {
         std::lock_guard<std::mutex> lk(m_mutexFrame);
         if (m_listFrame.empty()) return false;
-        f = m_listFrame.front();
+        f = std::move(m_listFrame.front());
         m_listFrame.pop_front();
         --m_nDepth;
     }
@@ -213,15 +204,16 @@ CQxMultiEyeSourceData::~CQxMultiEyeSourceData() {
         m_pTaskThread->Stop();
         m_pTaskThread->Wait(2000);
     }
-    QxSafeRelease(&m_pTaskThread);
-    QxSafeRelease(&m_pSurfacePool);
-    for (auto& d : m_vecDeviceInfo) QxSafeRelease(&d.pDevice);
-    QxSafeRelease(&m_pMasterDevice);
+    m_pTaskThread.reset();
+    m_pSurfacePool.reset();
+    for (auto& d : m_vecDeviceInfo) d.pDevice.reset();
+    m_pMasterDevice.reset();
+    m_sMasterInfo.pDevice.reset();
     QxSafeDeleteObject(&m_pCaptureCallBack);
     _FreeQueues();
-    QxSafeRelease(&m_pMemPool);
-    QxSafeRelease(&m_pNotify);
-    QxSafeRelease(&m_pScanSignal);
+    m_pMemPool.reset();
+    m_pNotify.reset();
+    m_pScanSignal.reset();
 }
 
 bool CQxMultiEyeSourceData::_ReadGroup(const std::vector<IQxDevice*>& devices) {
@@ -244,15 +236,15 @@ bool CQxMultiEyeSourceData::_ReadGroup(const std::vector<IQxDevice*>& devices) {
         info.nOrder = order;
         if (idx == 0) {
             if (m_pMasterDevice) {
-                QxSafeRelease(&m_pMasterDevice);
+                m_pMasterDevice.reset();
                 reader.DetachDevice();
                 break;
             }
-            m_pMasterDevice = QxSafeAddRef(d);
+            m_pMasterDevice = QxShare(d);
             m_sMasterInfo = info;
         }
         reader.DetachDevice();
-        info.pDevice = QxSafeAddRef(d);
+        info.pDevice = QxShare(d);
         m_vecDeviceInfo.push_back(info);
     }
     return m_pMasterDevice != nullptr;
@@ -262,10 +254,10 @@ bool CQxMultiEyeSourceData::_Init(IQxRandomMemBlockPool* memPool, IQxEyeAlgoFact
                                   IQxSurfacePool* surfacePool, const std::vector<IQxDevice*>& devices) {
     if (devices.size() < 2) return false;
     (void)algoFactory;  // the group's data is read by our own reader
-    m_pSurfacePool = QxSafeAddRef(surfacePool);
-    m_pMemPool = QxSafeAddRef(memPool);
+    m_pSurfacePool = QxShare(surfacePool);
+    m_pMemPool = QxShare(memPool);
     if (!_ReadGroup(devices)) return false;
-    if (!QxKernel::QxCreateThread(&m_pTaskThread) || !m_pTaskThread) return false;
+    if (!QxKernel::QxCreateThread(m_pTaskThread.put()) || !m_pTaskThread) return false;
     m_pTaskThread->Bind([this](IQxEvent* stop) { _OnTaskThread(stop); }, "MultiEye Source Task");
     m_pTaskThread->SetLevel(2);
     return m_pTaskThread->Start();
@@ -273,23 +265,23 @@ bool CQxMultiEyeSourceData::_Init(IQxRandomMemBlockPool* memPool, IQxEyeAlgoFact
 
 void CQxMultiEyeSourceData::_OnTaskThread(IQxEvent* stop) {
     while (!stop->Wait(1)) {
-        IQxSignal* sig = nullptr;
+        CQxRef<IQxSignal> sig;
         {
             std::lock_guard<std::mutex> lk(m_mutexScan);
-            sig = QxSafeAddRef(m_pScanSignal);
+            sig = m_pScanSignal;
         }
         if (sig && sig->Wait(1) == keSignalWait_Signaled) {
             bool current = false;
             {
                 std::lock_guard<std::mutex> lk(m_mutexScan);
                 if (m_pScanSignal == sig) {
-                    QxSafeRelease(&m_pScanSignal);
+                    m_pScanSignal.reset();
                     current = true;
                 }
             }
             if (current) OnWorkEnd();
         }
-        QxSafeRelease(&sig);
+        sig.reset();
         QxClock::SleepMs(10);
     }
 }
@@ -306,36 +298,34 @@ void CQxMultiEyeSourceData::OnWorkEnd() {
         }
     }
     if (ended) {
-        IQxMulDevNotify* n = nullptr;
+        CQxRef<IQxMulDevNotify> n;
         {
             std::lock_guard<std::mutex> lk(m_mutexScan);
-            n = QxSafeAddRef(m_pNotify);
+            n = m_pNotify;
         }
         if (n) n->OnChangeStatus(keMulDevWorkStatus_ScanEnded);
-        QxSafeRelease(&n);
+        n.reset();
     }
 }
 
 void CQxMultiEyeSourceData::SetNotify(IQxMulDevNotify* notify) {
     std::lock_guard<std::mutex> lk(m_mutexScan);
-    QxReplaceRef(m_pNotify, notify);
+    m_pNotify = QxShare(notify);
 }
 
 bool CQxMultiEyeSourceData::QueryMasterDevice(IQxDevice** out) {
     if (!out) return false;
-    *out = QxSafeAddRef(m_pMasterDevice);
-    return *out != nullptr;
+    return m_pMasterDevice.CopyTo(out);
 }
 
 bool CQxMultiEyeSourceData::QueryDevice(int index, IQxDevice** out) {
     if (!out || index < 0 || index >= int(m_vecDeviceInfo.size())) return false;
-    *out = QxSafeAddRef(m_vecDeviceInfo[size_t(index)].pDevice);
-    return *out != nullptr;
+    return m_vecDeviceInfo[size_t(index)].pDevice.CopyTo(out);
 }
 
 bool CQxMultiEyeSourceData::IsSupportHighFrequenceFallingEdge() {
     for (auto& d : m_vecDeviceInfo) {
-        auto* l = dynamic_cast<IQxLumotrixDevice*>(d.pDevice);
+        auto* l = dynamic_cast<IQxLumotrixDevice*>(d.pDevice.get());
         if (!l || !l->IsSupportHighFrequenceFallingEdge()) return false;
     }
     return true;
@@ -359,11 +349,11 @@ uint64_t CQxMultiEyeSourceData::GetDroppedFrames() {
 
 CQxMultiEyeDeviceDataCallBack* CQxMultiEyeSourceData::_NewQueue(const _SQxDeviceSourceInfo& info, uint8_t hasMatrix) {
     return new CQxMultiEyeDeviceDataCallBack(hasMatrix, info.dMatrix, info.dYRangeMin, info.dYRangeMax, info.nOrder,
-                                             info.pDevice, m_sQueueLimits);
+                                             info.pDevice.get(), m_sQueueLimits);
 }
 
 int CQxMultiEyeSourceData::_StartQueue(const _SQxDeviceSourceInfo& info, uint8_t hasMatrix, IQxSignal** signal) {
-    IQxLumoDevice* laser = Laser(info.pDevice);
+    IQxLumoDevice* laser = Laser(info.pDevice.get());
     if (!laser) return keErrorCode_NotSupported;
     CQxMultiEyeDeviceDataCallBack* q = _NewQueue(info, hasMatrix);
     // Appended before the sensor starts, so no frame can outrun the reader's view.
@@ -390,7 +380,7 @@ void CQxMultiEyeSourceData::_FreeQueues() {
 }
 
 void CQxMultiEyeSourceData::_SaveMasterPicMode() {
-    IQxLumoDevice* m = Laser(m_pMasterDevice);
+    IQxLumoDevice* m = Laser(m_pMasterDevice.get());
     m_bSavedTransPicMode = m && m->IsEnableTransPicMode() != 0;
     m_bStarted = true;
     m_nNextFrameIndex = 0;
@@ -407,11 +397,11 @@ int CQxMultiEyeSourceData::_PreDetect(IQxDevice* device, uint32_t triggerMode) {
 
 int CQxMultiEyeSourceData::_PrePairDetect() {
     if (!m_pMasterDevice) return keErrorCode_NullParam;
-    if (int rc = _PreDetect(m_pMasterDevice, m_nExternTriggerMode)) return rc;
+    if (int rc = _PreDetect(m_pMasterDevice.get(), m_nExternTriggerMode)) return rc;
     const uint32_t slave = m_eMulDevType == keMultiDevType_Single ? 1u : (m_nExternTriggerMode == 10 ? 10u : 2u);
     for (auto& d : m_vecDeviceInfo) {
         if (d.pDevice == m_pMasterDevice) continue;
-        if (int rc = _PreDetect(d.pDevice, slave)) return rc;
+        if (int rc = _PreDetect(d.pDevice.get(), slave)) return rc;
     }
     return 0;
 }
@@ -425,9 +415,9 @@ int CQxMultiEyeSourceData::_StopSensors() {
         if (m_bStarted) l->EnableTransPicMode(m_bSavedTransPicMode ? 1 : 0);
         if (rc != 0) result = rc;
     };
-    stop(m_pMasterDevice);
+    stop(m_pMasterDevice.get());
     for (auto& d : m_vecDeviceInfo)
-        if (d.pDevice != m_pMasterDevice) stop(d.pDevice);
+        if (d.pDevice != m_pMasterDevice) stop(d.pDevice.get());
     m_bStarted = false;
     return result;
 }
@@ -437,7 +427,7 @@ int CQxMultiEyeSourceData::_BeginSameTimeDetect() {
     int rc = _PrePairDetect();
     for (size_t i = 0; rc == 0 && i < m_vecDeviceInfo.size(); ++i) {
         const auto& d = m_vecDeviceInfo[i];
-        if (d.pDevice == m_pMasterDevice || !Laser(d.pDevice)) continue;
+        if (d.pDevice == m_pMasterDevice || !Laser(d.pDevice.get())) continue;
         rc = _StartQueue(d, 1, nullptr);
     }
     if (rc == 0) {
@@ -455,11 +445,9 @@ int CQxMultiEyeSourceData::_BeginSameTimeDetect() {
 int CQxMultiEyeSourceData::_BeginDetectNext() {
     // Under m_mutexScan.
     const auto& d = m_vecDeviceInfo[size_t(m_nScanIndex)];
-    if (!Laser(d.pDevice)) return 0;
-    QxSafeRelease(&m_pScanSignal);
-    IQxSignal* sig = nullptr;
-    const int rc = _StartQueue(d, 1, &sig);
-    m_pScanSignal = sig;
+    if (!Laser(d.pDevice.get())) return 0;
+    m_pScanSignal.reset();
+    const int rc = _StartQueue(d, 1, m_pScanSignal.put());
     // A failed step stops the sensors only: the queues may still be read and
     // go with the caller's EndDetect.
     if (rc != 0) _StopSensors();
@@ -486,7 +474,7 @@ int CQxMultiEyeSourceData::EndDetect() {
     {
         std::lock_guard<std::mutex> lk(m_mutexScan);
         m_bScanning = false;
-        QxSafeRelease(&m_pScanSignal);
+        m_pScanSignal.reset();
         rc = m_pMasterDevice ? _StopSensors() : keErrorCode_NullParam;
     }
     if (rc == 0) _FreeQueues();
@@ -540,7 +528,7 @@ int CQxMultiEyeSourceData::_GetDetectResult(IQxDetectResult** out, IQxEvent* eve
         if (code != 0) break;
     }
     m_nNextFrameIndex = last + 1;
-    if (code == 0 && (!CQxLumoDetectMulDevLaserResult::CreateInstance(m_pMemPool, pairs.v, m_bEnableCalcMatrix,
+    if (code == 0 && (!CQxLumoDetectMulDevLaserResult::CreateInstance(m_pMemPool.get(), pairs.v, m_bEnableCalcMatrix,
                                                                       m_bUseAllPointData, m_eOverlayProcessType, out) ||
                       !*out))
         code = -1;
@@ -559,7 +547,7 @@ int CQxMultiEyeSourceData::_GetDetectResultForHffeMode(IQxDetectResult** out, IQ
         SQxPairList pairs;
         pairs.v.push_back(MakePair(q, frame));
         CQxMultiEyeDeviceDataCallBack::ReleaseFrame(frame);
-        return CQxLumoDetectMulDevLaserResult::CreateInstance(m_pMemPool, pairs.v, m_bEnableCalcMatrix, 1,
+        return CQxLumoDetectMulDevLaserResult::CreateInstance(m_pMemPool.get(), pairs.v, m_bEnableCalcMatrix, 1,
                                                               m_eOverlayProcessType, out) &&
                        *out
                    ? 0
@@ -575,25 +563,25 @@ int CQxMultiEyeSourceData::QueryDetectData(uint32_t detectType, IQxDetectResult*
     int code = 0;
     SQxPairList pairs;
     for (auto& d : m_vecDeviceInfo) {
-        IQxLumoResultBlock* block = nullptr;
+        CQxRef<IQxLumoResultBlock> block;
         int rc = 0;
-        if (IQxLumoDevice* l = Laser(d.pDevice)) rc = l->Detect(&block);
+        if (IQxLumoDevice* l = Laser(d.pDevice.get())) rc = l->Detect(block.put());
         if (rc != 0 && code == 0) code = rc;
         SQxBlockResultPair pair;
-        pair.pResultBlock = block;
+        pair.pResultBlock = std::move(block);
         pair.bHasMatrix = d.pDevice != m_pMasterDevice ? 1 : 0;
         std::memcpy(pair.dMatrix, d.dMatrix, sizeof pair.dMatrix);
         pair.dYRangeMin = d.dYRangeMin;
         pair.dYRangeMax = d.dYRangeMax;
         pair.nOrder = d.nOrder;
-        pair.pDevice = QxSafeAddRef(d.pDevice);
+        pair.pDevice = d.pDevice;
         _InsertResultPair(pairs.v, pair);
     }
     if (code != 0) {
         SQxPairList drop;
         drop.v.swap(pairs.v);
     }
-    if (!CQxLumoDetectMulDevLaserResult::CreateInstance(m_pMemPool, pairs.v, m_bEnableCalcMatrix, m_bUseAllPointData,
+    if (!CQxLumoDetectMulDevLaserResult::CreateInstance(m_pMemPool.get(), pairs.v, m_bEnableCalcMatrix, m_bUseAllPointData,
                                                         m_eOverlayProcessType, out) ||
         !*out)
         return -1;
@@ -603,22 +591,19 @@ int CQxMultiEyeSourceData::QueryDetectData(uint32_t detectType, IQxDetectResult*
 // ---- the master's images ----
 
 int CQxMultiEyeSourceData::QuerySurface(IQxSurfaceCollection** out, IQxEvent*) {
-    auto* eye = dynamic_cast<IQxEyeDevice*>(m_pMasterDevice);
+    auto* eye = dynamic_cast<IQxEyeDevice*>(m_pMasterDevice.get());
     if (!out || !m_pMasterDevice) return keErrorCode_NullParam;
     if (!eye) return keErrorCode_NotSupported;
-    IQxSurface* l = nullptr;
-    IQxSurface* r = nullptr;
-    if (eye->GetImage(&l, &r, 5000) == 0 && QxCreateSurfaceCollection(out) && *out) {
-        IQxSurface* s[2] = {l, r};
+    CQxRef<IQxSurface> l, r;
+    if (eye->GetImage(l.put(), r.put(), 5000) == 0 && QxCreateSurfaceCollection(out) && *out) {
+        IQxSurface* s[2] = {l.get(), r.get()};
         (*out)->SetSurfaces(s, 2);
     }
-    QxSafeRelease(&l);
-    QxSafeRelease(&r);
     return out && *out ? 0 : keErrorCode_NoSurface;
 }
 
 int CQxMultiEyeSourceData::BeginCapture() {
-    IQxLumoDevice* m = Laser(m_pMasterDevice);
+    IQxLumoDevice* m = Laser(m_pMasterDevice.get());
     if (!m_pMasterDevice) return keErrorCode_NullParam;
     if (!m) return keErrorCode_NotSupported;
     if (m->IsAutoDetecting()) return keErrorCode_Busy;
@@ -640,7 +625,7 @@ int CQxMultiEyeSourceData::GetCaptureSurface(IQxSurfaceCollection** out, IQxEven
     if (!m_pCaptureCallBack || !m_pCaptureCallBack->Next(f)) return keErrorCode_NoSurface;
     m_pCaptureCallBack->Pop();
     if (QxCreateSurfaceCollection(out) && *out) {
-        IQxSurface* s[2] = {f.pLeftSurface, f.pRightSurface};
+        IQxSurface* s[2] = {f.pLeftSurface.get(), f.pRightSurface.get()};
         (*out)->SetSurfaces(s, 2);
     }
     CQxMultiEyeDeviceDataCallBack::ReleaseFrame(f);
@@ -648,7 +633,7 @@ int CQxMultiEyeSourceData::GetCaptureSurface(IQxSurfaceCollection** out, IQxEven
 }
 
 int CQxMultiEyeSourceData::EndCapture() {
-    IQxLumoDevice* m = Laser(m_pMasterDevice);
+    IQxLumoDevice* m = Laser(m_pMasterDevice.get());
     if (!m_pMasterDevice) return keErrorCode_NullParam;
     if (!m) return keErrorCode_NotSupported;
     const int rc = m->EndGetAutoDetect();
@@ -664,12 +649,12 @@ int CQxMultiEyeSourceData::EndCapture() {
 
 int CQxMultiEyeSourceData::SetLaserThres(uint32_t thres) {
     if (thres > 255) return keErrorCode_ThresholdOutOfRange;
-    IQxLumoDevice* m = Laser(m_pMasterDevice);
+    IQxLumoDevice* m = Laser(m_pMasterDevice.get());
     return m ? m->SetLaserParam(thres) : keErrorCode_NullParam;
 }
 
 int CQxMultiEyeSourceData::GetLaserThres() {
-    IQxLumoDevice* m = Laser(m_pMasterDevice);
+    IQxLumoDevice* m = Laser(m_pMasterDevice.get());
     uint32_t v = 0;
     return m && m->GetLaserParam(v) == 0 ? int(v) : 0;
 }
@@ -680,7 +665,7 @@ int CQxMultiEyeSourceData::GetResolution(SQxVideoResolution& res) {
 }
 
 bool CQxMultiEyeSourceData::IsAutoDetecting() {
-    IQxLumoDevice* m = Laser(m_pMasterDevice);
+    IQxLumoDevice* m = Laser(m_pMasterDevice.get());
     return m && m->IsAutoDetecting();
 }
 
@@ -699,24 +684,21 @@ int CQxMultiEyeSourceData::GetRefrenceLine(SQxReferenceLaserLine& line) {
 
 int CQxMultiEyeSourceData::SetLaserStandard(int value, const std::vector<SQxLvROIRect>& left,
                                             const std::vector<SQxLvROIRect>& right) {
-    IQxLumoDevice* m = Laser(m_pMasterDevice);
+    IQxLumoDevice* m = Laser(m_pMasterDevice.get());
     if (!m) return keErrorCode_NullParam;
     uint8_t buf[kLaserStandardSize];
     std::memset(buf, 0x01, sizeof buf);
-    IQxLumoResultBlock* block = nullptr;
-    int rc = m->Detect(&block);
-    if (rc != 0) {
-        QxSafeRelease(&block);
-        return rc;
-    }
-    IQxDetectLaserResult* result = nullptr;
-    if (block) CQxDetectLaserLineResult::CreateInstance(true, block, &result);
+    CQxRef<IQxLumoResultBlock> block;
+    int rc = m->Detect(block.put());
+    if (rc != 0) return rc;
+    CQxRef<IQxDetectLaserResult> result;
+    if (block) CQxDetectLaserLineResult::CreateInstance(true, block.get(), result.put());
     SQxReferenceLaserLine line;
     const bool ok = result && !left.empty() && !right.empty() &&
-                    QxLumoInnerUtils::GetRefenceLaserLine3DPoints(result, left.data(), int(left.size()), right.data(),
+                    QxLumoInnerUtils::GetRefenceLaserLine3DPoints(result.get(), left.data(), int(left.size()), right.data(),
                                                                   int(right.size()), double(value), line);
-    QxSafeRelease(&result);
-    QxSafeRelease(&block);
+    result.reset();
+    block.reset();
     if (!ok) return keErrorCode_RefLineFailed;
     std::memcpy(buf, &line, kLaserStandardCheck);
     buf[kLaserStandardCheck] = QxVerifyUtils::XORDataCheck(buf, kLaserStandardCheck);
@@ -743,17 +725,17 @@ void CQxMultiEyeSourceData::SwitchExternTrigger(EQxMultiDevWorkMode mode) {
         m_nExternTriggerMode = 10;
         slave = 10;
     }
-    if (IQxLumoDevice* m = Laser(m_pMasterDevice)) m->SetTriggerMode(m_nExternTriggerMode);
+    if (IQxLumoDevice* m = Laser(m_pMasterDevice.get())) m->SetTriggerMode(m_nExternTriggerMode);
     for (auto& d : m_vecDeviceInfo)
         if (d.pDevice != m_pMasterDevice)
-            if (IQxLumoDevice* l = Laser(d.pDevice)) l->SetTriggerMode(slave);
+            if (IQxLumoDevice* l = Laser(d.pDevice.get())) l->SetTriggerMode(slave);
 }
 
 void CQxMultiEyeSourceData::UpdateCalibration() {
-    QxSafeRelease(&m_pMasterDevice);
+    m_pMasterDevice.reset();
     CQxMulDevDataReader reader;
     for (auto& d : m_vecDeviceInfo) {
-        if (reader.AttachDevice(d.pDevice) != 0) {
+        if (reader.AttachDevice(d.pDevice.get()) != 0) {
             reader.DetachDevice();
             continue;
         }
@@ -761,11 +743,11 @@ void CQxMultiEyeSourceData::UpdateCalibration() {
         if (idx == -1) break;
         if (idx == 0) {
             if (m_pMasterDevice) {
-                QxSafeRelease(&m_pMasterDevice);
+                m_pMasterDevice.reset();
                 reader.DetachDevice();
                 break;
             }
-            m_pMasterDevice = QxSafeAddRef(d.pDevice);
+            m_pMasterDevice = d.pDevice;
             m_sMasterInfo = d;
         }
         reader.DetachDevice();

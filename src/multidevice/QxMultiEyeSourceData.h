@@ -12,13 +12,13 @@
 #include "multidevice/QxLumoDetectMulDevLaserResult.h"
 #include "multidevice/QxMulDevInterfaces.h"
 
-// One received frame of a sensor; the queue holds a reference to each object.
+// One received frame of a sensor.
 struct _SQxRecvFrameInfo {
     uint64_t nFrameIndex = 0;
     uint64_t nTimeStamp = 0;
-    IQxSurface* pLeftSurface = nullptr;
-    IQxSurface* pRightSurface = nullptr;
-    IQxLumoResultBlock* pResultBlock = nullptr;
+    CQxRef<IQxSurface> pLeftSurface;
+    CQxRef<IQxSurface> pRightSurface;
+    CQxRef<IQxLumoResultBlock> pResultBlock;
     uint64_t nArrivalMs = 0;  // product clock at arrival, for the age bound
 };
 
@@ -38,7 +38,7 @@ public:
     bool Pop();
     bool QueryConvertMatrix(double* matrix, double* yRange);
     int32_t QueryOrder() const { return m_nOrder; }
-    IQxDevice* QueryDevice() const { return m_pDevice; }  // no reference added
+    IQxDevice* QueryDevice() const { return m_pDevice.get(); }  // no reference added
     size_t GetDepth();
     uint64_t GetDropCount() const { return m_nDropped.load(); }
 
@@ -54,7 +54,7 @@ private:
     size_t m_nDepth = 0;
     uint8_t m_bHasMatrix;
     int32_t m_nOrder;
-    IQxDevice* m_pDevice;
+    CQxRef<IQxDevice> m_pDevice;
     SQxMulDevQueueLimits m_sLimits;
     std::atomic<uint64_t> m_nDropped{0};
 };
@@ -111,7 +111,7 @@ public:
     void OnWorkEnd();
 
     struct _SQxDeviceSourceInfo {
-        IQxDevice* pDevice = nullptr;
+        CQxRef<IQxDevice> pDevice;
         double dMatrix[12] = {};
         double dYRangeMin = 0.0;
         double dYRangeMax = 0.0;
@@ -143,8 +143,8 @@ private:
     bool _ReadGroup(const std::vector<IQxDevice*>& devices);
 
     std::vector<_SQxDeviceSourceInfo> m_vecDeviceInfo;
-    IQxSurfacePool* m_pSurfacePool = nullptr;
-    IQxDevice* m_pMasterDevice = nullptr;
+    CQxRef<IQxSurfacePool> m_pSurfacePool;
+    CQxRef<IQxDevice> m_pMasterDevice;
     _SQxDeviceSourceInfo m_sMasterInfo;
     bool m_bStarted = false;
     bool m_bSavedTransPicMode = false;
@@ -157,14 +157,14 @@ private:
     uint8_t m_bUseAllPointData = 0;
     EQxMulDevOverlayProcessType m_eOverlayProcessType = keMulDevOverlayProcessType_SeqFilter;
     uint8_t m_bAutoConfigTrigger = 1;
-    IQxRandomMemBlockPool* m_pMemPool = nullptr;
+    CQxRef<IQxRandomMemBlockPool> m_pMemPool;
     EQxMultiDevType m_eMulDevType = keMultiDevType_Pair;
     EQxMultiStaticDevScanMode m_eMulStaticDevScanMode = keMultiStaticDevScanMode_OneByOne;
     int32_t m_nScanIndex = 0;
-    IQxMulDevNotify* m_pNotify = nullptr;
+    CQxRef<IQxMulDevNotify> m_pNotify;
     std::mutex m_mutexScan;  // one-by-one steps, the scan signal, the receiver; never held by the reader
-    IQxSignal* m_pScanSignal = nullptr;
+    CQxRef<IQxSignal> m_pScanSignal;
     bool m_bScanning = false;  // a one-by-one scan runs and may start its next sensor
-    IQxThread* m_pTaskThread = nullptr;
+    CQxRef<IQxThread> m_pTaskThread;
     SQxMulDevQueueLimits m_sQueueLimits;
 };

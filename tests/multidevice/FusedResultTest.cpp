@@ -22,7 +22,7 @@ struct Fixture : ::testing::Test {
         std::vector<SQxBlockResultPair> pairs;
         for (size_t i = 0; i < blocks.size(); ++i) {
             SQxBlockResultPair pr;
-            pr.pResultBlock = blocks[i];
+            pr.pResultBlock = QxShare(blocks[i]);
             pr.bHasMatrix = matrix[i];
             const double id[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
             std::memcpy(pr.dMatrix, id, sizeof id);
@@ -71,12 +71,11 @@ TEST_F(Fixture, ParsesOnceUntilParametersChange) {
 TEST_F(Fixture, FusionDataOfALaterEntryWinsAndReparses) {
     auto* a = new CFakeBlock({0, 1}, 1, 1, 1);
     std::vector<SQxBlockResultPair> pairs(1);
-    pairs[0].pResultBlock = a;
+    pairs[0].pResultBlock = QxShare(a);
     pairs[0].bHasMatrix = 1;
     pairs[0].dYRangeMin = -kQxMulDevYRangeOpen;
     pairs[0].dYRangeMax = kQxMulDevYRangeOpen;
     pairs[0].dMatrix[0] = pairs[0].dMatrix[5] = pairs[0].dMatrix[10] = 1;
-    pairs[0].pDevice = nullptr;
     IQxDetectResult* out = nullptr;
     ASSERT_TRUE(
         CQxLumoDetectMulDevLaserResult::CreateInstance(pool, pairs, 1, 0, keMulDevOverlayProcessType_SeqFilter, &out));
