@@ -16,11 +16,11 @@ bool CQxLumoDataCapture::CreateInstance(IQxDevice* device, IQxDataCapture** out)
 }
 
 bool CQxLumoDataCapture::_Init(IQxDevice* device) {
-    m_pDevice = QxSafeAddRef(dynamic_cast<IQxLumoDevice*>(device));
+    m_pDevice = QxShare(dynamic_cast<IQxLumoDevice*>(device));
     if (!m_pDevice) return false;
     if (IQxTestFactory* f = QxGlobalSetting::GetTestFactory()) {
-        IQxTestDataNotify* n = nullptr;
-        if (f->QueryNofity(&n)) m_pTestNotify = n;
+        CQxRef<IQxTestDataNotify> n;
+        if (f->QueryNofity(n.put())) m_pTestNotify = std::move(n);
     }
     return true;
 }
@@ -33,52 +33,48 @@ CQxLumoDataCapture::~CQxLumoDataCapture() {
         m_pThread->Stop();
         m_pThread->Wait(2000);
     }
-    QxSafeRelease(&m_pThread);  // joins
-    QxSafeRelease(&m_pStartEvent);
+    m_pThread.reset();  // joins
+    m_pStartEvent.reset();
     {
         std::lock_guard<std::mutex> lk(m_deliveryLock);
-        QxSafeRelease(&m_pCallBack);
+        m_pCallBack.reset();
     }
-    QxSafeRelease(&m_pDevice);
-    QxSafeRelease(&m_pTestNotify);
-    QxSafeRelease(&m_pKeptBlock);
+    m_pDevice.reset();
+    m_pTestNotify.reset();
+    m_pKeptBlock.reset();
 }
 
 int CQxLumoDataCapture::RequestSurface(IQxSurfaceCollection** out) {
     if (!out || !m_pDevice) return keErrorCode_NullParam;
-    IQxSurface *left = nullptr, *right = nullptr;
-    if (m_pDevice->GetImage(&left, &right, 5000) == 0) {
-        IQxSurfaceCollection* col = nullptr;
-        if (QxCreateSurfaceCollection(&col)) {
-            IQxSurface* arr[2] = {left, right};
+    CQxRef<IQxSurface> left, right;
+    if (m_pDevice->GetImage(left.put(), right.put(), 5000) == 0) {
+        CQxRef<IQxSurfaceCollection> col;
+        if (QxCreateSurfaceCollection(col.put())) {
+            IQxSurface* arr[2] = {left.get(), right.get()};
             col->SetSurfaces(arr, 2);
-            *out = col;
+            *out = col.detach();
         }
     }
-    QxSafeRelease(&left);
-    QxSafeRelease(&right);
     return *out ? 0 : keErrorCode_NoSurface;
 }
 
 int CQxLumoDataCapture::RequestData(uint32_t type, IQxDetectResult** out) {
     if (!out || !m_pDevice) return keErrorCode_NullParam;
     if (type != keDetectType_Laser) return keErrorCode_NotSupported;
-    IQxLumoResultBlock* block = nullptr;
+    CQxRef<IQxLumoResultBlock> block;
     int rc;
-    if (auto* trix = dynamic_cast<IQxLumotrixDevice*>(m_pDevice);
+    if (auto* trix = dynamic_cast<IQxLumotrixDevice*>(m_pDevice.get());
         trix && m_pDevice->GetDeviceType() == keDeviceType_Lumotrix) {
-        IQxDataBlock* raw = nullptr;
-        rc = trix->Detect(type, &raw);
-        if (rc == 0 && raw) block = QxSafeAddRef(dynamic_cast<IQxLumoResultBlock*>(raw));
-        QxSafeRelease(&raw);
+        CQxRef<IQxDataBlock> raw;
+        rc = trix->Detect(type, raw.put());
+        if (rc == 0 && raw) block = QxShare(dynamic_cast<IQxLumoResultBlock*>(raw.get()));
     } else {
-        rc = static_cast<IQxLumoDevice*>(m_pDevice)->Detect(&block);
+        rc = m_pDevice->Detect(block.put());
     }
     if (rc == 0 && block) {
         IQxDetectLaserResult* r = nullptr;
-        if (CQxDetectLaserLineResult::CreateInstance(true, block, &r)) *out = r;
+        if (CQxDetectLaserLineResult::CreateInstance(true, block.get(), &r)) *out = r;
     }
-    QxSafeRelease(&block);
     return rc;
 }
 
@@ -91,7 +87,7 @@ void CQxLumoDataCapture::_ResetStatistics() {
 }
 
 int CQxLumoDataCapture::_StartCapture(uint32_t mode, bool imageMode, IQxDataCaptureCallBack* cb, IQxSignal** signal) {
-    QxSafeRelease(&m_pKeptBlock);
+    m_pKeptBlock.reset();
     m_bPreviousEmpty = false;
     if (!m_pDevice || !cb) return keErrorCode_NullParam;
     if (m_pDevice->IsAutoDetecting()) {
@@ -100,17 +96,15 @@ int CQxLumoDataCapture::_StartCapture(uint32_t mode, bool imageMode, IQxDataCapt
     }
     const bool pull = !m_pDevice->IsCallBackMode();
     if (pull) {
-        if (!m_pStartEvent) QxKernel::QxCreateEvent(&m_pStartEvent, true, false);
-        if (!m_pThread && QxKernel::QxCreateThread(&m_pThread)) {
+        if (!m_pStartEvent) QxKernel::QxCreateEvent(m_pStartEvent.put(), true, false);
+        if (!m_pThread && QxKernel::QxCreateThread(m_pThread.put())) {
             m_pThread->Bind([this](IQxEvent* stop) { _OnCaptureLoop(stop); }, "Lumo Capture Loop");
             m_pThread->Start();
         }
     }
     {
         std::lock_guard<std::mutex> lk(m_deliveryLock);
-        QxSafeAddRef(cb);
-        QxSafeRelease(&m_pCallBack);
-        m_pCallBack = cb;
+        m_pCallBack = QxShare(cb);
         m_bImageMode = imageMode;
         _ResetStatistics();
     }
@@ -136,7 +130,7 @@ int CQxLumoDataCapture::_StartCapture(uint32_t mode, bool imageMode, IQxDataCapt
         m_pDevice->EnableTransPicMode(m_bSavedTransPic ? 1 : 0);
         m_bRestoreTransPic = false;
         std::lock_guard<std::mutex> lk(m_deliveryLock);
-        QxSafeRelease(&m_pCallBack);
+        m_pCallBack.reset();
     }
     return rc;
 }
@@ -156,20 +150,20 @@ int CQxLumoDataCapture::_StopCapture() {
         }
         m_pStartEvent->Reset();
         // From a receiver on the pulling thread the stop takes effect when it returns.
-        if (!QxKernel::IsCurrentThread(m_pThread))
+        if (!QxKernel::IsCurrentThread(m_pThread.get()))
             while (m_nStatus.load() == keStatus_Fetching) QxSleep(1);
     }
     int rc = m_pDevice->EndGetAutoDetect();
     restore();
     {
         std::lock_guard<std::mutex> lk(m_deliveryLock);
-        QxSafeRelease(&m_pKeptBlock);
+        m_pKeptBlock.reset();
         m_bPreviousEmpty = false;
     }
     if (rc == 0) {
         m_bStreaming = false;
         std::lock_guard<std::mutex> lk(m_deliveryLock);
-        QxSafeRelease(&m_pCallBack);
+        m_pCallBack.reset();
     }
     return rc;
 }
@@ -198,10 +192,9 @@ void CQxLumoDataCapture::_OnCaptureLoop(IQxEvent* stop) {
             running = true;
         }
         while (m_pStartEvent->IsSet() && !stop->IsSet()) {
-            IQxLumoResultBlock* block = nullptr;
+            CQxRef<IQxLumoResultBlock> block;
             // Only a block actually handed out is delivered.
-            if (m_pDevice->GetAutoDetectBlock(&block, 500) == 0 && block) OnOutputResultBlock(block);
-            QxSafeRelease(&block);
+            if (m_pDevice->GetAutoDetectBlock(block.put(), 500) == 0 && block) OnOutputResultBlock(block.get());
         }
     }
     m_nStatus.store(keStatus_Idle);
@@ -211,34 +204,30 @@ void CQxLumoDataCapture::OnOutputResultBlock(IQxDataBlock* block) {
     // The receiver may stop this capture from its callback on this thread: the
     // delivery holds a reference on the receiver and calls it without the lock.
     if (!block) return;
-    IQxDataCaptureCallBack* cb = nullptr;
+    CQxRef<IQxDataCaptureCallBack> cb;
     bool imageMode = false;
     {
         std::lock_guard<std::mutex> lk(m_deliveryLock);
-        cb = QxSafeAddRef(m_pCallBack);
+        cb = m_pCallBack;
         imageMode = m_bImageMode;
     }
-    if (cb) _Deliver(cb, imageMode, block);
-    QxSafeRelease(&cb);
+    if (cb) _Deliver(cb.get(), imageMode, block);
 }
 
 void CQxLumoDataCapture::_Deliver(IQxDataCaptureCallBack* cb, bool imageMode, IQxDataBlock* block) {
     auto* base = dynamic_cast<IQxBaseDataBlock*>(block);
     if (imageMode && base) {
-        IQxSurface *left = nullptr, *right = nullptr, *color = nullptr;
-        base->QuerySurface(&left, &right);
-        base->QueryColorSurface(&color);
-        IQxSurfaceCollection* col = nullptr;
-        if (QxCreateSurfaceCollection(&col)) {
-            IQxSurface* arr[3] = {left, right, color};
+        CQxRef<IQxSurface> left, right, color;
+        base->QuerySurface(left.put(), right.put());
+        base->QueryColorSurface(color.put());
+        CQxRef<IQxSurfaceCollection> col;
+        if (QxCreateSurfaceCollection(col.put())) {
+            IQxSurface* arr[3] = {left.get(), right.get(), color.get()};
             col->SetSurfaces(arr, 3);
             const SQxOutputFrameProps props{base->GetFrameIndex(), base->GetTimeStamp()};
-            cb->OnCaptureSurface(_Dev(), col, props);
+            cb->OnCaptureSurface(_Dev(), col.get(), props);
         }
-        QxSafeRelease(&col);
-        QxSafeRelease(&left);
-        QxSafeRelease(&right);
-        QxSafeRelease(&color);
+        col.reset();  // the collection before its images, as before
         return;
     }
     auto* laser = dynamic_cast<IQxLumoResultBlock*>(block);
@@ -246,16 +235,15 @@ void CQxLumoDataCapture::_Deliver(IQxDataCaptureCallBack* cb, bool imageMode, IQ
         cb->OnOutputUnknownData(_Dev(), block);
         return;
     }
-    IQxDetectLaserResult* result = nullptr;
-    CQxDetectLaserLineResult::CreateInstance(true, laser, &result);
-    if (result) cb->OnCaptureResultData(_Dev(), result);
+    CQxRef<IQxDetectLaserResult> result;
+    CQxDetectLaserLineResult::CreateInstance(true, laser, result.put());
+    if (result) cb->OnCaptureResultData(_Dev(), result.get());
     {
         std::lock_guard<std::mutex> lk(m_deliveryLock);
         if (IQxDebugProfile* prof = QxQueryDebugProfile(); prof && prof->IsCheckLaserDataEmpty())
             _CheckEmptyFrame(laser);
-        if (m_pTestNotify) _Statistics(laser, result);
+        if (m_pTestNotify) _Statistics(laser, result.get());
     }
-    QxSafeRelease(&result);
 }
 
 void CQxLumoDataCapture::_GetErrorFileName(char* buf, int group) {
@@ -275,18 +263,14 @@ void CQxLumoDataCapture::_CheckEmptyFrame(IQxLumoResultBlock* block) {
         if (empty) {
             _GetErrorFileName(name, m_nDumpGroup);
             m_pKeptBlock->SaveData(name, 500.0, nullptr);
-            QxSafeRelease(&m_pKeptBlock);
+            m_pKeptBlock.reset();
         }
         _GetErrorFileName(name, m_nDumpGroup);
         block->SaveData(name, 500.0, nullptr);
         m_bPreviousEmpty = empty;
         if (!empty) ++m_nDumpGroup;
     }
-    if (!empty) {
-        QxSafeAddRef(block);
-        QxSafeRelease(&m_pKeptBlock);
-        m_pKeptBlock = block;
-    }
+    if (!empty) m_pKeptBlock = QxShare(block);
 }
 
 void CQxLumoDataCapture::_Statistics(IQxLumoResultBlock* block, IQxDetectResult* result) {

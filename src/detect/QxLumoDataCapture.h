@@ -42,20 +42,20 @@ private:
     void _CheckEmptyFrame(IQxLumoResultBlock* block);
     void _Statistics(IQxLumoResultBlock* block, IQxDetectResult* result);
     void _GetErrorFileName(char* buf, int group);
-    IQxDevice* _Dev() const { return m_pDevice; }
+    IQxDevice* _Dev() const { return m_pDevice.get(); }
 
     enum : int { keStatus_Init = 1, keStatus_Fetching = 2, keStatus_Idle = 3 };
 
-    IQxLumoDevice* m_pDevice = nullptr;
-    IQxThread* m_pThread = nullptr;
-    IQxEvent* m_pStartEvent = nullptr;
+    CQxRef<IQxLumoDevice> m_pDevice;
+    CQxRef<IQxThread> m_pThread;
+    CQxRef<IQxEvent> m_pStartEvent;
     std::atomic<int> m_nStatus{keStatus_Init};
-    IQxDataCaptureCallBack* m_pCallBack = nullptr;  // guarded by m_deliveryLock, called without it
+    CQxRef<IQxDataCaptureCallBack> m_pCallBack;  // guarded by m_deliveryLock, called without it
     bool m_bImageMode = false;
     bool m_bRestoreTransPic = false;
     bool m_bSavedTransPic = false;
     int32_t m_nDumpFileNumber = 0;
-    IQxTestDataNotify* m_pTestNotify = nullptr;
+    CQxRef<IQxTestDataNotify> m_pTestNotify;
     std::chrono::steady_clock::time_point m_tStart{};
     int64_t m_nExpectedFrameIndex = -1;
     uint64_t m_nRateRefTimeStamp = 0;
@@ -63,7 +63,7 @@ private:
     uint64_t m_nRateFrameCount = 0;
     uint64_t m_nLostFrames = 0;
     bool m_bPreviousEmpty = false;
-    IQxLumoResultBlock* m_pKeptBlock = nullptr;
+    CQxRef<IQxLumoResultBlock> m_pKeptBlock;
     int32_t m_nDumpGroup = 0;
     bool m_bStreaming = false;  // a start succeeded and no stop has ended it
     std::mutex m_deliveryLock;

@@ -67,18 +67,18 @@ bool CQxLumoDetectLaser::CreateInstance(const SQxCreateDetectParam& param, IQxDe
 
 bool CQxLumoDetectLaser::_Init(const SQxCreateDetectParam& param, IQxDevice* device) {
     if (!device) return false;
-    m_pDevice = QxSafeAddRef(device);
+    m_pDevice = QxShare(device);
     const uint32_t type = device->GetDeviceType();
     if (type == keDeviceType_Lumo || type == keDeviceType_Lumotrix) {
         m_pLumo = dynamic_cast<IQxLumoDevice*>(device);
         if (type == keDeviceType_Lumotrix) m_pLumotrix = dynamic_cast<IQxLumotrixDevice*>(device);
     }
-    m_pCaptureCB = new CQxDetectLaserCaptureCB(this);
-    m_pCaptureEngine = QxSafeAddRef(param.pCaptureEngine);
-    m_pSurfacePool = QxSafeAddRef(param.pSurfacePool);
+    m_pCaptureCB = CQxRef<CQxDetectLaserCaptureCB>(new CQxDetectLaserCaptureCB(this));
+    m_pCaptureEngine = QxShare(param.pCaptureEngine);
+    m_pSurfacePool = QxShare(param.pSurfacePool);
 
     _LoadLaserStandard();
-    if (!m_pEncoderSuite) QxCreateEncodeSuite("Laser Encode Suite", &m_pEncoderSuite);
+    if (!m_pEncoderSuite) QxCreateEncodeSuite("Laser Encode Suite", m_pEncoderSuite.put());
     if (m_pLumo && m_pEncoderSuite) {
         // Maximum encoder number: u32 at byte 512 of the 1084-byte information record.
         if (const auto* info = reinterpret_cast<const uint8_t*>(device->GetDeviceInfo())) {
@@ -87,8 +87,8 @@ bool CQxLumoDetectLaser::_Init(const SQxCreateDetectParam& param, IQxDevice* dev
             m_pEncoderSuite->SetMaxEncoderNo(maxEnc);
         }
     }
-    if (m_pLumotrix && m_pLumotrix->QueryAppDataStore(&m_pAppDataStore) && m_pAppDataStore) _RestoreParams();
-    if (IQxTestFactory* f = QxGlobalSetting::GetTestFactory()) f->QueryDataSaver(&m_pDataSaver);
+    if (m_pLumotrix && m_pLumotrix->QueryAppDataStore(m_pAppDataStore.put()) && m_pAppDataStore) _RestoreParams();
+    if (IQxTestFactory* f = QxGlobalSetting::GetTestFactory()) f->QueryDataSaver(m_pDataSaver.put());
     return true;
 }
 
@@ -109,7 +109,7 @@ void CQxLumoDetectLaser::_LoadLaserStandard() {
 }
 
 void CQxLumoDetectLaser::_RestoreParams() {
-    IQxDeviceAppDataStore* s = m_pAppDataStore;
+    IQxDeviceAppDataStore* s = m_pAppDataStore.get();
     auto key = [](uint32_t k) { return IQxDeviceAppDataStore::EQxDeviceAppDataParam(k); };
     auto readU32 = [&](uint32_t k, uint32_t& v) { return s->ReadAppParam(key(k), &v, 4) == 0; };
     auto readF64 = [&](uint32_t k, double& v) { return s->ReadAppParam(key(k), &v, 8) == 0 && Finite(v); };
@@ -175,21 +175,21 @@ CQxLumoDetectLaser::~CQxLumoDetectLaser() {
     if (m_pCaptureEngine && m_pDevice && _IsAutoDetecting()) EnableAutoDetect(false);
     if (m_pCaptureCB) m_pCaptureCB->Detach();
     if (m_pCaptureEngine && m_pDevice) {
-        if ((QxGlobalSetting::GetSetting()->bStopStream != 0)) m_pCaptureEngine->StopCapture(m_pDevice);
-        m_pCaptureEngine->RemoveCacheSource(m_pDevice);
+        if ((QxGlobalSetting::GetSetting()->bStopStream != 0)) m_pCaptureEngine->StopCapture(m_pDevice.get());
+        m_pCaptureEngine->RemoveCacheSource(m_pDevice.get());
     }
     _ClearCache();
-    QxSafeRelease(&m_pSink);
-    QxSafeRelease(&m_pLastResult);
-    QxSafeRelease(&m_pPeakValleyResult);
-    QxSafeRelease(&m_pAppDataStore);
-    QxSafeRelease(&m_pDevice);
-    QxSafeRelease(&m_pDataSaver);
-    QxSafeRelease(&m_pSurfacePool);
-    QxSafeRelease(&m_pCaptureEngine);
-    QxSafeRelease(&m_pCaptureCB);
-    QxSafeRelease(&m_pEncoderSuite);
-    QxSafeRelease(&m_pStopSignal);
+    m_pSink.reset();
+    m_pLastResult.reset();
+    m_pPeakValleyResult.reset();
+    m_pAppDataStore.reset();
+    m_pDevice.reset();
+    m_pDataSaver.reset();
+    m_pSurfacePool.reset();
+    m_pCaptureEngine.reset();
+    m_pCaptureCB.reset();
+    m_pEncoderSuite.reset();
+    m_pStopSignal.reset();
 }
 
 // ---------------------------------------------------------------- helpers
@@ -227,7 +227,6 @@ void CQxLumoDetectLaser::_SignRunValues() {
 
 void CQxLumoDetectLaser::_ClearCache() {
     std::lock_guard<std::mutex> lk(m_sinkLock);
-    for (auto*& l : m_vecPointCloudCache) QxSafeRelease(&l);
     m_vecPointCloudCache.clear();
     m_bCacheLimitLogged = false;
 }
@@ -249,27 +248,25 @@ void CQxLumoDetectLaser::GetResolution(SQxVideoResolution& res) {
 
 int CQxLumoDetectLaser::GetDetectResult(IQxDetectResult** out) {
     if (!out) return keErrorCode_NullParam;
-    *out = QxSafeAddRef(m_pLastResult);
+    m_pLastResult.CopyTo(out);
     return m_pLastResult ? 0 : keErrorCode_NoResult;
 }
 
 void CQxLumoDetectLaser::RegisterResultSink(IQxEyeDeviceSink* sink) {
     std::lock_guard<std::mutex> lk(m_sinkLock);
-    QxSafeAddRef(sink);
-    QxSafeRelease(&m_pSink);
-    m_pSink = sink;
+    m_pSink = QxShare(sink);
 }
 
 void CQxLumoDetectLaser::UnRegisterResultSink() {
     std::lock_guard<std::mutex> lk(m_sinkLock);
-    QxSafeRelease(&m_pSink);
+    m_pSink.reset();
 }
 
 int CQxLumoDetectLaser::EnableAutoDetect(bool on) {
     if (!m_pCaptureEngine || !m_pDevice) return keErrorCode_NullParam;
     if (_IsAutoDetecting() == on) return 0;
     if (!on) {
-        int rc = m_pCaptureEngine->StopDetect(m_pDevice);
+        int rc = m_pCaptureEngine->StopDetect(m_pDevice.get());
         if (rc != 0) return rc;
         {
             std::lock_guard<std::mutex> lk(m_sinkLock);
@@ -301,13 +298,12 @@ int CQxLumoDetectLaser::EnableAutoDetect(bool on) {
     if (m_pLumotrix) {
         SQxLvROIRect cl{}, cr{};
         if (m_pLumotrix->GetCalibROI(cl, cr) == 0) fillBegin = cl.nTop, fillEnd = cl.nBottom;
-        IQxSwingMotorDevice* swing = nullptr;
-        if (m_pLumotrix->QuerySwingDevice(&swing) && swing && swing->IsEnable()) {
+        CQxRef<IQxSwingMotorDevice> swing;
+        if (m_pLumotrix->QuerySwingDevice(swing.put()) && swing && swing->IsEnable()) {
             std::lock_guard<std::mutex> lk(m_paramLock);
             m_bProcOffset = false;  // a swing scan keeps every line at the begin offset
         }
         if (swing && swing->IsEnable() && m_pLumotrix->IsEnableAutoRoateAngle()) swing->RotateToStartPos(1);
-        QxSafeRelease(&swing);
     }
     double speed, step;
     EQxPointCloudProcMode mode;
@@ -339,8 +335,9 @@ int CQxLumoDetectLaser::EnableAutoDetect(bool on) {
             m_pLumotrix->SetSpeedCoe(float(step));
         }
     }
-    QxSafeRelease(&m_pStopSignal);
-    return m_pCaptureEngine->StartDetect(m_pDevice, keDetectType_Laser, m_pCaptureCB, &m_pStopSignal);
+    m_pStopSignal.reset();
+    return m_pCaptureEngine->StartDetect(m_pDevice.get(), keDetectType_Laser, m_pCaptureCB.get(),
+                                         m_pStopSignal.put());
 }
 
 void CQxLumoDetectLaser::_OnProcOffsetDistance(IQxDetectLaserResult* line) {
@@ -421,17 +418,17 @@ void CQxLumoDetectLaser::OnCaptureResultData(IQxUnknown*, IQxDetectResult* resul
         if (m_pDataSaver && prof && prof->IsEnableSaveLaserData()) m_pDataSaver->SaveLaserData(line);
     }
     if (m_bEnablePointCloudCache && line && line->GetType() == keDetectType_Laser) {
-        IQxUnknown* addition = nullptr;
+        CQxRef<IQxUnknown> addition;
         // Lines carrying logistics addition data are output but not cached.
-        const bool logistics = line->QueryAdditionData(&addition) && addition;
-        QxSafeRelease(&addition);
+        const bool logistics = line->QueryAdditionData(addition.put()) && addition;
+        addition.reset();
         if (!logistics) {
             if (m_nCacheLimit && m_vecPointCloudCache.size() >= m_nCacheLimit) {
                 if (!m_bCacheLimitLogged)
                     QxLogUtils::PrintLog(2, "CQxLumoDetectLaser: point-cloud cache full at %u lines", m_nCacheLimit);
                 m_bCacheLimitLogged = true;
             } else {
-                m_vecPointCloudCache.push_back(QxSafeAddRef(line));
+                m_vecPointCloudCache.push_back(QxShare(line));
             }
         }
     }
@@ -445,13 +442,12 @@ void CQxLumoDetectLaser::OnCaptureResultData(IQxUnknown*, IQxDetectResult* resul
             last = true;
         }
     }
-    IQxEyeDeviceSink* sink = QxSafeAddRef(m_pSink);
+    CQxRef<IQxEyeDeviceSink> sink = m_pSink;
     sinkLock.unlock();
     if (ex)
         sink->OutputResultEx(result, last);
     else
         sink->OutputResult(result);
-    sink->Release();
 }
 
 int CQxLumoDetectLaser::_DetectOne(const SQxLaserResultAfterProcParam* base, IQxDetectLaserResult** out) {
@@ -473,40 +469,40 @@ int CQxLumoDetectLaser::_DetectOne(const SQxLaserResultAfterProcParam* base, IQx
         if (m_pLumotrix && m_pLumotrix->GetCalibROI(cl, cr) == 0)
             local.nFillBeginRow = cl.nTop, local.nFillEndRow = cl.nBottom;
     }
-    IQxDetectResult* r = nullptr;
-    int rc =
-        m_pCaptureEngine ? m_pCaptureEngine->RequestData(m_pDevice, keDetectType_Laser, &r) : keErrorCode_NullParam;
+    CQxRef<IQxDetectResult> r;
+    int rc = m_pCaptureEngine ? m_pCaptureEngine->RequestData(m_pDevice.get(), keDetectType_Laser, r.put())
+                              : keErrorCode_NullParam;
     if (rc == 0 && r) {
-        if (auto* line = dynamic_cast<IQxDetectLaserResult*>(r)) {
+        if (auto* line = dynamic_cast<IQxDetectLaserResult*>(r.get())) {
             line->ProcessResult(local);
             *out = QxSafeAddRef(line);
         }
     }
-    QxSafeRelease(&r);
     return rc;
 }
 
 int CQxLumoDetectLaser::Detect() {
     if (_IsAutoDetecting()) return keErrorCode_Busy;
-    QxSafeRelease(&m_pPeakValleyResult);
-    QxSafeRelease(&m_pLastResult);
+    m_pPeakValleyResult.reset();
+    m_pLastResult.reset();
     _ClearCache();
-    return _DetectOne(nullptr, &m_pLastResult);
+    return _DetectOne(nullptr, m_pLastResult.put());
 }
 
 int CQxLumoDetectLaser::GetPeakValleyResult(IQxDetectLaserPeakValleyResult** out) {
     if (!out) return keErrorCode_InvalidParam;
     if (!m_pPeakValleyResult) {
         if (!m_pLastResult) return -1;
-        CQxLumoDetectLaserPeakValleyResult::CreateInstance(m_pLastResult, m_dMinSlotDeep, &m_pPeakValleyResult);
+        CQxLumoDetectLaserPeakValleyResult::CreateInstance(m_pLastResult.get(), m_dMinSlotDeep,
+                                                           m_pPeakValleyResult.put());
     }
-    *out = QxSafeAddRef(m_pPeakValleyResult);
+    m_pPeakValleyResult.CopyTo(out);
     return 0;
 }
 
 int CQxLumoDetectLaser::SetMinSlotDeep(double d) {
     if (d != m_dMinSlotDeep) {
-        QxSafeRelease(&m_pPeakValleyResult);
+        m_pPeakValleyResult.reset();
         m_dMinSlotDeep = d;
     }
     return 0;
@@ -576,7 +572,7 @@ int CQxLumoDetectLaser::GetCachedPointCloudData(EQxResultDataType* type, uint32_
             QxLogUtils::PrintLog(1, "CQxLumoDetectLaser::GetCachedPointCloudData: malloc pLaserLineList Failed!");
         } else {
             for (size_t i = 0; i < cnt; ++i) {
-                IQxDetectLaserResult* l = m_vecPointCloudCache[i];
+                IQxDetectLaserResult* l = m_vecPointCloudCache[i].get();
                 SQxLaserLineData& d = arr[i];
                 int c3 = 0, c2 = 0;
                 d.p3DPoints = l->Get3DResult(m_eResultDataType, c3);
@@ -631,7 +627,7 @@ int CQxLumoDetectLaser::GetCached3DPointBy2DPos(SQxLv2DPoint pos, SQxLv3DPoint* 
     if (m_eResultDataType == EQxResultDataType(-1) || !out) return keErrorCode_NullParam;
     std::lock_guard<std::mutex> lk(m_sinkLock);
     if (m_vecPointCloudCache.empty()) return keErrorCode_InsufficientData;
-    for (IQxDetectLaserResult* l : m_vecPointCloudCache) {
+    for (const CQxRef<IQxDetectLaserResult>& l : m_vecPointCloudCache) {
         int c3 = 0, c2 = 0;
         const void* p3 = l->Get3DResult(m_eResultDataType, c3);
         const void* p2 = l->Get2DResult(m_eResultDataType, c2);
@@ -708,17 +704,14 @@ int CQxLumoDetectLaser::SetLaserStandard(int value, const std::vector<SQxLvROIRe
         m_sAfterProcParam.bIsCalibration = 0;  // the line for the fit is not mapped through the old one
         fresh = m_sAfterProcParam;
     }
-    IQxDetectLaserResult* line = nullptr;
-    int rc = _DetectOne(&fresh, &line);
-    if (rc != 0) {
-        QxSafeRelease(&line);
-        return rc;
-    }
+    CQxRef<IQxDetectLaserResult> line;
+    int rc = _DetectOne(&fresh, line.put());
+    if (rc != 0) return rc;
     SQxReferenceLaserLine ref;
     const bool ok = !listA.empty() && !listB.empty() &&
-                    QxLumoInnerUtils::GetRefenceLaserLine3DPoints(line, listA.data(), int(listA.size()), listB.data(),
-                                                                  int(listB.size()), double(value), ref);
-    QxSafeRelease(&line);
+                    QxLumoInnerUtils::GetRefenceLaserLine3DPoints(line.get(), listA.data(), int(listA.size()),
+                                                                  listB.data(), int(listB.size()), double(value), ref);
+    line.reset();
     if (!ok) return keErrorCode_RefLineFailed;
     {
         std::lock_guard<std::mutex> lk(m_paramLock);

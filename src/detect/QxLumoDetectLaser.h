@@ -114,14 +114,14 @@ private:
     void _SignRunValues();
     int _ImageHeight();
 
-    IQxDevice* m_pDevice = nullptr;
+    CQxRef<IQxDevice> m_pDevice;
     IQxLumoDevice* m_pLumo = nullptr;          // the same device as a laser device, or null
     IQxLumotrixDevice* m_pLumotrix = nullptr;  // the same as a line-scan sensor, or null
     double m_dMinSlotDeep = 2.0;
-    IQxDetectLaserPeakValleyResult* m_pPeakValleyResult = nullptr;
-    IQxDetectLaserResult* m_pLastResult = nullptr;
+    CQxRef<IQxDetectLaserPeakValleyResult> m_pPeakValleyResult;
+    CQxRef<IQxDetectLaserResult> m_pLastResult;
     std::mutex m_sinkLock;  // held while a line is delivered
-    IQxEyeDeviceSink* m_pSink = nullptr;
+    CQxRef<IQxEyeDeviceSink> m_pSink;
     double m_dRunSpeed = 0.0;
     std::atomic<bool> m_bResetOffset{true};
     std::atomic<double> m_dBeginOffset{0.0};
@@ -133,17 +133,17 @@ private:
     int64_t m_nBaseTimeDelta = -1;
     double m_dXOffset = 0.0;  // accumulated X offset of the run
     double m_dFrameOffset = 0.0;
-    IQxTestDataSaver* m_pDataSaver = nullptr;
-    IQxSurfacePool* m_pSurfacePool = nullptr;
-    IQxDataCaptureEngine* m_pCaptureEngine = nullptr;
-    CQxDetectLaserCaptureCB* m_pCaptureCB = nullptr;
-    IQxSignal* m_pStopSignal = nullptr;
+    CQxRef<IQxTestDataSaver> m_pDataSaver;
+    CQxRef<IQxSurfacePool> m_pSurfacePool;
+    CQxRef<IQxDataCaptureEngine> m_pCaptureEngine;
+    CQxRef<CQxDetectLaserCaptureCB> m_pCaptureCB;
+    CQxRef<IQxSignal> m_pStopSignal;
     bool m_bLocalDetect = false;
     EQxPointCloudProcMode m_eProcMode = kePointCloudProcMode_Speed;
-    IQxEncoderSuite* m_pEncoderSuite = nullptr;
+    CQxRef<IQxEncoderSuite> m_pEncoderSuite;
     EQxObjRunDirect m_eRunDirection = keObjRunDirect_Forward;
     double m_dFixedStep = 0.0;
-    IQxDeviceAppDataStore* m_pAppDataStore = nullptr;
+    CQxRef<IQxDeviceAppDataStore> m_pAppDataStore;
     bool m_bTearData = false;
     double m_dCaptureDistance = 0.0;
     bool m_bProcOffset = false;
@@ -151,7 +151,7 @@ private:
     uint32_t m_nOutputLineCount = 0;
     bool m_bEnablePointCloudCache = false;
     EQxResultDataType m_eResultDataType = EQxResultDataType(-1);
-    std::vector<IQxDetectLaserResult*> m_vecPointCloudCache;
+    std::vector<CQxRef<IQxDetectLaserResult>> m_vecPointCloudCache;
     uint32_t m_nCacheLimit = 0;
     bool m_bCacheLimitLogged = false;
 };

@@ -14,7 +14,7 @@ bool CQxSourceDataCapture::CreateInstance(IQxDataSource* source, IQxDataCapture*
 
 bool CQxSourceDataCapture::_Init(IQxDataSource* source) {
     if (!source) return false;
-    m_pSource = QxSafeAddRef(source);
+    m_pSource = QxShare(source);
     return true;
 }
 
@@ -24,11 +24,10 @@ CQxSourceDataCapture::~CQxSourceDataCapture() {
         m_pThread->Stop();
         m_pThread->Wait(2000);
     }
-    QxSafeRelease(&m_pThread);
-    QxSafeRelease(&m_pIdleEvent);
-    IQxDataCaptureCallBack* cb = m_pCallBack.exchange(nullptr);
-    QxSafeRelease(&cb);
-    QxSafeRelease(&m_pSource);
+    m_pThread.reset();
+    m_pIdleEvent.reset();
+    CQxRef<IQxDataCaptureCallBack>(m_pCallBack.exchange(nullptr)).reset();
+    m_pSource.reset();
 }
 
 int CQxSourceDataCapture::RequestSurface(IQxSurfaceCollection** out) {
@@ -44,14 +43,13 @@ int CQxSourceDataCapture::RequestData(uint32_t detectType, IQxDetectResult** out
 
 int CQxSourceDataCapture::_StartCapture(bool capture, uint32_t detectType, IQxDataCaptureCallBack* cb) {
     if (!m_pSource || !cb) return keErrorCode_NullParam;
-    if (!m_pIdleEvent && !QxKernel::QxCreateEvent(&m_pIdleEvent, true, true)) return keErrorCode_NoMemory;
+    if (!m_pIdleEvent && !QxKernel::QxCreateEvent(m_pIdleEvent.put(), true, true)) return keErrorCode_NoMemory;
     if (!m_pThread) {
-        if (!QxKernel::QxCreateThread(&m_pThread) || !m_pThread) return keErrorCode_NoMemory;
+        if (!QxKernel::QxCreateThread(m_pThread.put()) || !m_pThread) return keErrorCode_NoMemory;
         m_pThread->Bind([this](IQxEvent* stop) { _OnCaptureLoop(stop); }, "Source Capture");
         m_pThread->Start();
     }
-    IQxDataCaptureCallBack* old = m_pCallBack.exchange(QxSafeAddRef(cb));
-    QxSafeRelease(&old);
+    CQxRef<IQxDataCaptureCallBack>(m_pCallBack.exchange(QxShare(cb).detach())).reset();
     const int rc = capture ? m_pSource->BeginCapture() : m_pSource->BeginDetect(detectType);
     if (rc == 0) m_pIdleEvent->Reset();
     return rc;
@@ -63,12 +61,11 @@ int CQxSourceDataCapture::_StopCapture(bool capture) {
     m_pIdleEvent->Set();
     // From a receiver on the capture's own thread the stop takes effect when
     // the receiver returns; waiting here would wait for ourselves.
-    if (!QxKernel::IsCurrentThread(m_pThread))
+    if (!QxKernel::IsCurrentThread(m_pThread.get()))
         while (m_nStatus.load() == keStatus_Fetching) QxClock::SleepMs(1);
     // The loop has stopped pulling: the source may free what the pull used.
     const int rc = capture ? m_pSource->EndCapture() : m_pSource->EndDetect();
-    IQxDataCaptureCallBack* cb = m_pCallBack.exchange(nullptr);
-    QxSafeRelease(&cb);
+    CQxRef<IQxDataCaptureCallBack>(m_pCallBack.exchange(nullptr)).reset();
     return rc;
 }
 
@@ -76,24 +73,19 @@ void CQxSourceDataCapture::_Deliver(IQxDetectResult* result) {
     // A reference for the delivery: the receiver may stop this capture (which
     // lets the receiver go) from its callback. Stops from other threads wait
     // for the loop to leave the pull before they let it go.
-    IQxDataCaptureCallBack* cb = QxSafeAddRef(m_pCallBack.load());
+    CQxRef<IQxDataCaptureCallBack> cb = QxShare(m_pCallBack.load());
     if (!cb) return;
-    cb->OnCaptureResultData(m_pSource, result);
+    cb->OnCaptureResultData(m_pSource.get(), result);
     ++m_nDelivered;
-    IQxSurface* left = nullptr;
-    IQxSurface* right = nullptr;
-    if (result->GetSurface(&left, &right)) {
-        IQxSurfaceCollection* col = nullptr;
-        if (QxCreateSurfaceCollection(&col) && col) {
-            IQxSurface* s[2] = {left, right};
+    CQxRef<IQxSurface> left, right;
+    if (result->GetSurface(left.put(), right.put())) {
+        CQxRef<IQxSurfaceCollection> col;
+        if (QxCreateSurfaceCollection(col.put()) && col) {
+            IQxSurface* s[2] = {left.get(), right.get()};
             col->SetSurfaces(s, 2);
-            cb->OnCaptureSurface(m_pSource, col, SQxOutputFrameProps{});
+            cb->OnCaptureSurface(m_pSource.get(), col.get(), SQxOutputFrameProps{});
         }
-        QxSafeRelease(&col);
     }
-    QxSafeRelease(&left);
-    QxSafeRelease(&right);
-    cb->Release();
 }
 
 void CQxSourceDataCapture::_OnCaptureLoop(IQxEvent* stop) {
@@ -113,16 +105,15 @@ void CQxSourceDataCapture::_OnCaptureLoop(IQxEvent* stop) {
         // The status flips to fetching before the idle test, so a stop that
         // sets the event either finds the loop fetching (and waits) or is seen.
         while (!m_pIdleEvent->IsSet()) {
-            IQxDetectResult* result = nullptr;
-            const int rc = m_pSource->GetDetectResult(&result, m_pIdleEvent);
+            CQxRef<IQxDetectResult> result;
+            const int rc = m_pSource->GetDetectResult(result.put(), m_pIdleEvent.get());
             if (rc == 0 && result) {
-                _Deliver(result);
+                _Deliver(result.get());
             } else {
                 // Nothing yet: back off so a waiting source costs no core.
                 ++m_nEmptyPulls;
                 m_pIdleEvent->Wait(1);
             }
-            QxSafeRelease(&result);
         }
         m_nStatus = keStatus_Idle;
         running = false;

@@ -35,11 +35,11 @@ private:
 
     enum : int { keStatus_Init = 1, keStatus_Fetching = 2, keStatus_Idle = 3 };
 
-    IQxDataSource* m_pSource = nullptr;
-    IQxThread* m_pThread = nullptr;
-    IQxEvent* m_pIdleEvent = nullptr;  // set: the loop does not pull
+    CQxRef<IQxDataSource> m_pSource;
+    CQxRef<IQxThread> m_pThread;
+    CQxRef<IQxEvent> m_pIdleEvent;  // set: the loop does not pull
     std::atomic<int> m_nStatus{keStatus_Init};
-    std::atomic<IQxDataCaptureCallBack*> m_pCallBack{nullptr};  // one reference
+    std::atomic<IQxDataCaptureCallBack*> m_pCallBack{nullptr};  // one reference, taken over by the exchanges
     std::atomic<uint64_t> m_nDelivered{0};
     std::atomic<uint64_t> m_nEmptyPulls{0};
 };
