@@ -48,12 +48,6 @@ std::string PluginDirectory() {
     return {};
 }
 
-template <class T>
-void ReleaseAll(std::vector<T*>& v) {
-    for (T* p : v)
-        if (p) p->Release();
-    v.clear();
-}
 }  // namespace
 
 void CQxApplication::SetPluginDirectory(const char* dir) {
@@ -66,8 +60,8 @@ bool CQxApplication::CreateInstance(uint32_t value, CQxApplication** out) {
 }
 
 CQxApplication::~CQxApplication() {
-    QxSafeRelease(&m_pEthConfig);
-    QxSafeRelease(&m_pDetectFactory);
+    m_pEthConfig.reset();
+    m_pDetectFactory.reset();
 }
 
 void CQxApplication::_LoadEyeDeviceDll() {
@@ -83,18 +77,18 @@ void CQxApplication::_LoadEyeDeviceDll() {
     }
 }
 
-bool CQxApplication::_StartThread(IQxThread** thread, std::function<void(IQxEvent*)> fn, const char* text) {
-    if (!QxKernel::QxCreateThread(thread) || !*thread) return false;
-    (*thread)->Bind(std::move(fn), text);
-    (*thread)->SetLevel(2);
-    return (*thread)->Start();
+bool CQxApplication::_StartThread(CQxRef<IQxThread>& thread, std::function<void(IQxEvent*)> fn, const char* text) {
+    if (!QxKernel::QxCreateThread(thread.put()) || !thread) return false;
+    thread->Bind(std::move(fn), text);
+    thread->SetLevel(2);
+    return thread->Start();
 }
 
-void CQxApplication::_StopThread(IQxThread** thread) {
-    if (!*thread) return;
-    (*thread)->Stop();
-    (*thread)->Wait(kiThreadWaitMs);
-    QxSafeRelease(thread);  // a release always joins
+void CQxApplication::_StopThread(CQxRef<IQxThread>& thread) {
+    if (!thread) return;
+    thread->Stop();
+    thread->Wait(kiThreadWaitMs);
+    thread.reset();  // a release always joins
 }
 
 bool CQxApplication::_Init() {
@@ -105,16 +99,16 @@ bool CQxApplication::_Init() {
     // through these; installing them again is harmless.
     QxInstallHardwareFactory();
     QxInstallBlockFactory();
-    QxCreateRandomMemPool(60.0, &m_pMemPool);
-    if (m_pMemPool) QxCreateSurfacePool(m_pMemPool, &m_pSurfacePool);
-    QxCreateResourceManager(&m_pResourceManager);
-    QxCreateDeviceManager(&m_pDeviceManager);
-    QxCreateCaptureEngine(&m_pCaptureEngine);
-    m_pDeviceCenter = new CQxSDKDeviceCenter();
+    QxCreateRandomMemPool(60.0, m_pMemPool.put());
+    if (m_pMemPool) QxCreateSurfacePool(m_pMemPool.get(), m_pSurfacePool.put());
+    QxCreateResourceManager(m_pResourceManager.put());
+    QxCreateDeviceManager(m_pDeviceManager.put());
+    QxCreateCaptureEngine(m_pCaptureEngine.put());
+    m_pDeviceCenter = CQxRef<CQxSDKDeviceCenter>(new CQxSDKDeviceCenter());
     _StartThread(
-        &m_pSystemThread, [this](IQxEvent* stop) { _OnSystemThread(stop); }, "QxLvSDK System Thread");
+        m_pSystemThread, [this](IQxEvent* stop) { _OnSystemThread(stop); }, "QxLvSDK System Thread");
     _StartThread(
-        &m_pTaskThread, [this](IQxEvent* stop) { _OnTaskThread(stop); }, "QxLvSDK Task Thread");
+        m_pTaskThread, [this](IQxEvent* stop) { _OnTaskThread(stop); }, "QxLvSDK Task Thread");
     return m_pDeviceManager && m_pResourceManager;
 }
 
@@ -123,19 +117,19 @@ bool CQxApplication::Start(SQxStartParam*) {
     std::error_code ec;
     auto list = std::filesystem::current_path(ec) / "DeviceList.ini";
     if (!ec && std::filesystem::is_regular_file(list, ec)) QxGlobalSetting::SetDeviceList(list.c_str());
-    CQxDeviceEnum::CreateInstance(m_pSurfacePool, m_pMemPool, &m_pDeviceEnum);
+    CQxDeviceEnum::CreateInstance(m_pSurfacePool.get(), m_pMemPool.get(), m_pDeviceEnum.put());
     return true;
 }
 
 void CQxApplication::Close() {
-    _StopThread(&m_pTaskThread);
+    _StopThread(m_pTaskThread);
     std::vector<std::shared_future<void>> jobs;
     {
         std::lock_guard<std::mutex> lock(m_JobMutex);
         jobs.swap(m_vecJobs);
     }
     for (auto& j : jobs) j.wait();
-    _StopThread(&m_pSystemThread);
+    _StopThread(m_pSystemThread);
     {
         std::lock_guard<std::mutex> lock(m_TaskMutex);
         _DestroyTaskList(m_TaskList);
@@ -143,26 +137,26 @@ void CQxApplication::Close() {
     // Streams stop and devices close before the capture engine goes, so no
     // processing thread calls into a freed capture.
     if (m_pDeviceManager) {
-        std::vector<IQxDevice*> devices;
-        GetAllDevice(devices);
-        for (IQxDevice* d : devices) {
+        std::vector<IQxDevice*> list;
+        GetAllDevice(list);
+        std::vector<CQxRef<IQxDevice>> devices = QxAdoptAll(std::move(list));
+        for (const CQxRef<IQxDevice>& d : devices) {
             if (m_pCaptureEngine) {
-                m_pCaptureEngine->StopCapture(d);
-                m_pCaptureEngine->StopDetect(d);
+                m_pCaptureEngine->StopCapture(d.get());
+                m_pCaptureEngine->StopDetect(d.get());
             }
             d->Close();
-            if (m_pCaptureEngine) m_pCaptureEngine->RemoveCacheSource(d);
+            if (m_pCaptureEngine) m_pCaptureEngine->RemoveCacheSource(d.get());
         }
-        ReleaseAll(devices);
     }
-    QxSafeRelease(&m_pCaptureEngine);
+    m_pCaptureEngine.reset();
     QxGlobalSetting::SetTestFactory(nullptr);
-    QxSafeRelease(&m_pDeviceEnum);
-    QxSafeRelease(&m_pDeviceManager);
-    QxSafeRelease(&m_pResourceManager);
-    QxSafeRelease(&m_pDeviceCenter);
-    QxSafeRelease(&m_pSurfacePool);
-    QxSafeRelease(&m_pMemPool);
+    m_pDeviceEnum.reset();
+    m_pDeviceManager.reset();
+    m_pResourceManager.reset();
+    m_pDeviceCenter.reset();
+    m_pSurfacePool.reset();
+    m_pMemPool.reset();
 }
 
 // ---- queries ----
@@ -170,8 +164,7 @@ void CQxApplication::Close() {
 #define QX_QUERY(name, type, member)        \
     bool CQxApplication::name(type** out) { \
         if (!out || !member) return false;  \
-        *out = QxSafeAddRef(member);        \
-        return true;                        \
+        return member.CopyTo(out);          \
     }
 QX_QUERY(QueryDeviceManager, IQxDeviceManager, m_pDeviceManager)
 QX_QUERY(QueryMemoryPool, IQxRandomMemBlockPool, m_pMemPool)
@@ -194,22 +187,26 @@ int CQxApplication::OpenDevice(const SQxLvNubraInfo* info, const SQxLvOpenDevice
     }
     int result = keErrorCode_OpenFailed;
     std::string key = QxFieldText(info->szKey, sizeof(info->szKey));
-    IQxUnknown* known = nullptr;
-    if (m_pDeviceManager->QueryDeviceByKey(key.c_str(), &known) && known) {
-        *out = dynamic_cast<IQxDevice*>(known);
-        if (*out) return 0;  // the reference passes to the caller
-        known->Release();
+    CQxRef<IQxUnknown> known;
+    if (m_pDeviceManager->QueryDeviceByKey(key.c_str(), known.put()) && known) {
+        if (auto* d = dynamic_cast<IQxDevice*>(known.get())) {
+            known.detach();
+            *out = d;  // the reference passes to the caller
+            return 0;
+        }
+        known.reset();
     }
-    IQxDevice* device = nullptr;
-    if (m_pDeviceEnum && m_pDeviceEnum->CreateDevice({info, m_pMemPool, m_pSurfacePool}, &device) && device) {
-        result = _InstallDevice(device, param);
+    CQxRef<IQxDevice> device;
+    if (m_pDeviceEnum && m_pDeviceEnum->CreateDevice({info, m_pMemPool.get(), m_pSurfacePool.get()}, device.put()) &&
+        device) {
+        result = _InstallDevice(device.get(), param);
         if (result == 0)
-            m_pDeviceManager->AddDevice(device, key.c_str(), -1);
+            m_pDeviceManager->AddDevice(device.get(), key.c_str(), -1);
         else
-            QxSafeRelease(&device);
+            device.reset();
     }
-    *out = device;
-    return device ? 0 : result;
+    *out = device.detach();
+    return *out ? 0 : result;
 }
 
 int CQxApplication::_InstallDevice(IQxDevice* device, const SQxLvOpenDeviceParam* param) {
@@ -248,7 +245,7 @@ int CQxApplication::_InstallDevice(IQxDevice* device, const SQxLvOpenDeviceParam
 
 void CQxApplication::_UnInstallDevice(IQxDevice* device) {
     if (!device || !m_pDeviceManager) return;
-    device->AddRef();  // the manager's reference may be the last
+    const CQxRef<IQxDevice> hold = QxShare(device);  // the manager's reference may be the last
     device->Uninstall();
     if (m_pCaptureEngine) {
         m_pCaptureEngine->StopCapture(device);
@@ -257,7 +254,6 @@ void CQxApplication::_UnInstallDevice(IQxDevice* device) {
     }
     m_pDeviceManager->RemoveDevice(device);
     device->Close();
-    device->Release();
 }
 
 bool CQxApplication::CloseDevice(IQxDevice* device) {
@@ -284,14 +280,14 @@ bool CQxApplication::GetAllDevice(std::vector<IQxDevice*>& devices) {
         return false;
     }
     uint32_t n = m_pDeviceManager->GetAllDevice(nullptr, 0);
-    std::vector<IQxUnknown*> all(n);
-    n = std::min<uint32_t>(n, m_pDeviceManager->GetAllDevice(all.data(), n));
-    for (uint32_t i = 0; i < n && i < all.size(); ++i) {
-        if (!all[i]) continue;
-        if (auto* d = dynamic_cast<IQxDevice*>(all[i]))
+    std::vector<IQxUnknown*> list(n);
+    n = std::min<uint32_t>(n, m_pDeviceManager->GetAllDevice(list.data(), n));
+    list.resize(n);
+    for (CQxRef<IQxUnknown>& u : QxAdoptAll(std::move(list))) {
+        if (auto* d = dynamic_cast<IQxDevice*>(u.get())) {
+            u.detach();
             devices.push_back(d);  // the reference passes on
-        else
-            all[i]->Release();
+        }
     }
     return !devices.empty();
 }
@@ -321,7 +317,7 @@ bool CQxApplication::SearchDeviceInfo(const char* key, char* text, SQxLvEyeDevic
 }
 
 int CQxApplication::ResetNubraDevice(SQxLvNubraDeviceInfoEx* info) {
-    return QxResetNubraDevice(info, m_pSurfacePool, m_pMemPool);
+    return QxResetNubraDevice(info, m_pSurfacePool.get(), m_pMemPool.get());
 }
 
 void CQxApplication::OnAppIdle() {
@@ -340,9 +336,9 @@ int CQxApplication::CreateDetectTool(const std::vector<IQxDevice*>& devices, uin
     if (!out || devices.empty() || !devices[0]) return keErrorCode_CreateToolFailed;
     SQxCreateDetectParam param;
     param.pAlgoFactory = m_pAlgoFactory;
-    param.pCaptureEngine = m_pCaptureEngine;
-    param.pSurfacePool = m_pSurfacePool;
-    param.pMemPool = m_pMemPool;
+    param.pCaptureEngine = m_pCaptureEngine.get();
+    param.pSurfacePool = m_pSurfacePool.get();
+    param.pMemPool = m_pMemPool.get();
     if (type == keDetectType_MulDevLaser) {
         bool made = QxCreateLumoMultiDetectLaser(param, devices, out);
         return made && *out ? 0 : keErrorCode_CreateToolFailed;
@@ -415,20 +411,21 @@ void CQxApplication::_OnSystemThread(IQxEvent* stop) {
             std::vector<IQxDataCaptureEngine::SQxWaitSignalInfo> fired;
             m_pCaptureEngine->QueryProcSignal(fired);
             std::lock_guard<std::mutex> lock(m_TaskMutex);
-            for (auto& f : fired) m_TaskList.push_back({keSDKTask_StopDetect, f.pDevice, f.pSignal});
+            for (auto& f : fired)  // the records' references pass to the tasks
+                m_TaskList.push_back(
+                    {keSDKTask_StopDetect, CQxRef<IQxDevice>(f.pDevice), CQxRef<IQxSignal>(f.pSignal)});
         }
         if (m_pDeviceManager) {
             bool online = QxGlobalSetting::GetSetting()->bOnlineCheck != 0;
-            std::vector<IQxDevice*> devices;
-            GetAllDevice(devices);
-            for (IQxDevice* d : devices) {
+            std::vector<IQxDevice*> list;
+            GetAllDevice(list);
+            for (const CQxRef<IQxDevice>& d : QxAdoptAll(std::move(list))) {
                 if (d->GetDeviceType() != keDeviceType_Lumotrix) continue;
-                if (auto* s = dynamic_cast<IQxLumotrixDevice*>(d)) {
+                if (auto* s = dynamic_cast<IQxLumotrixDevice*>(d.get())) {
                     if (online) s->CheckOnline();
                     s->OnCheckTask();
                 }
             }
-            ReleaseAll(devices);
         }
         QxClock::SleepMs(10);
     }
@@ -466,17 +463,19 @@ void CQxApplication::_OnTaskThread(IQxEvent* stop) {
                 ++it;
                 continue;
             }
-            IQxDevice* device = it->pDevice;  // the job takes over this reference
+            // The job takes over the task's reference and lets it go when done.
             if (it->nKind == keSDKTask_StopDetect) {
-                CQxSDKDeviceCenter* center = QxSafeAddRef(m_pDeviceCenter);
-                _StartJob([this, device, center] {
-                    _OnCmdStopDetect(device, center);
-                    if (center) center->Release();
+                _StartJob([this, device = std::move(it->pDevice), center = m_pDeviceCenter]() mutable {
+                    _OnCmdStopDetect(device.get(), center.get());
+                    device.reset();
+                    center.reset();
                 });
             } else {
-                _StartJob([this, device] { _OnCmdPostStopDetect(device); });
+                _StartJob([this, device = std::move(it->pDevice)]() mutable {
+                    _OnCmdPostStopDetect(device.get());
+                    device.reset();
+                });
             }
-            QxSafeRelease(&it->pSignal);
             it = pending.erase(it);
         }
         QxClock::SleepMs(10);
@@ -488,30 +487,28 @@ void CQxApplication::_CheckDeviceAlive(uint64_t& lastCheckMs) {
     uint64_t now = QxClock::NowMs();
     if (double(now - lastCheckMs) <= double(kiAliveCheckMs) || !m_pDeviceManager) return;
     lastCheckMs = now;
-    std::vector<IQxDevice*> devices;
-    GetAllDevice(devices);
-    for (IQxDevice* d : devices) {
+    std::vector<IQxDevice*> list;
+    GetAllDevice(list);
+    for (const CQxRef<IQxDevice>& d : QxAdoptAll(std::move(list))) {
         if (d->GetDeviceType() != keDeviceType_Lumotrix) continue;
-        auto* s = dynamic_cast<IQxLumotrixDevice*>(d);
+        auto* s = dynamic_cast<IQxLumotrixDevice*>(d.get());
         if (!s || s->IsOnline()) continue;
         {
             std::lock_guard<std::mutex> lock(m_ReconnectMutex);
-            if (!m_setReconnecting.insert(d).second) continue;  // one job per device at a time
+            if (!m_setReconnecting.insert(d.get()).second) continue;  // one job per device at a time
         }
-        QxLogUtils::PrintLog(4, "Reconnect %p", static_cast<void*>(d));
-        s->AddRef();
-        _StartJob([this, s] { _OnReconnect(s); });
+        QxLogUtils::PrintLog(4, "Reconnect %p", static_cast<void*>(d.get()));
+        _StartJob([this, sensor = QxShare(s)]() mutable {
+            _OnReconnect(sensor.get());
+            sensor.reset();
+        });
     }
-    ReleaseAll(devices);
 }
 
 void CQxApplication::_OnReconnect(IQxLumotrixDevice* device) {
     device->Reconnect();
-    {
-        std::lock_guard<std::mutex> lock(m_ReconnectMutex);
-        m_setReconnecting.erase(device);
-    }
-    device->Release();
+    std::lock_guard<std::mutex> lock(m_ReconnectMutex);
+    m_setReconnecting.erase(device);
 }
 
 void CQxApplication::_OnCmdStopDetect(IQxDevice* device, CQxSDKDeviceCenter* center) {
@@ -520,16 +517,15 @@ void CQxApplication::_OnCmdStopDetect(IQxDevice* device, CQxSDKDeviceCenter* cen
         lumo->OnNotify(keDeviceWorkStatus_AutoDetectStopped);
         IQxDetect* tools[CQxSDKDeviceCenter::kiToolSlots] = {};
         if (center && center->QueryAllLinkDetect(device, tools) == 0) {
-            for (auto& t : tools) {
-                if (!t) continue;
-                t->EnableAutoDetect(false);
-                t->UnRegisterResultSink();
-                QxSafeRelease(&t);
+            for (IQxDetect* t : tools) {
+                const CQxRef<IQxDetect> tool(t);  // the query's reference
+                if (!tool) continue;
+                tool->EnableAutoDetect(false);
+                tool->UnRegisterResultSink();
             }
         }
         if (auto* s = dynamic_cast<IQxLumotrixDevice*>(device)) s->SetNeedNotifyAutoStop(1);
     }
-    device->Release();
 }
 
 void CQxApplication::_OnCmdPostStopDetect(IQxDevice* device) {
@@ -540,20 +536,18 @@ void CQxApplication::_OnCmdPostStopDetect(IQxDevice* device) {
             s->SetNeedNotifyAutoStop(0);
         }
     }
-    device->Release();
 }
 
 void CQxApplication::OnStopSignal(IQxDevice* device) {
     if (!device) return;
-    device->AddRef();
     std::lock_guard<std::mutex> lock(m_TaskMutex);
-    m_TaskList.push_back({keSDKTask_PostStopDetect, device, nullptr});
+    m_TaskList.push_back({keSDKTask_PostStopDetect, QxShare(device), {}});
 }
 
 void CQxApplication::_DestroyTaskList(std::list<_SQxSDKTaskElement>& list) {
     for (auto& t : list) {
-        QxSafeRelease(&t.pSignal);
-        QxSafeRelease(&t.pDevice);
+        t.pSignal.reset();
+        t.pDevice.reset();
     }
     list.clear();
 }
@@ -561,13 +555,10 @@ void CQxApplication::_DestroyTaskList(std::list<_SQxSDKTaskElement>& list) {
 bool CQxApplication::QueryEthernetEyeConfig(IQxEthernetEyeConfig** out) {
     if (!out) return false;
     if (!m_pEthConfig) {
-        IQxEthernetEyeConfig* inner = nullptr;
-        QxCreateXilinxDeviceEthConfig(m_pMemPool, &inner);
-        if (QxCreateLumoEthernetEyeConfig(inner, &m_pEthConfig) && m_pEthConfig)
-            QxSafeRelease(&inner);
-        else
-            m_pEthConfig = inner;
+        CQxRef<IQxEthernetEyeConfig> inner;
+        QxCreateXilinxDeviceEthConfig(m_pMemPool.get(), inner.put());
+        if (!QxCreateLumoEthernetEyeConfig(inner.get(), m_pEthConfig.put()) || !m_pEthConfig)
+            m_pEthConfig = std::move(inner);
     }
-    *out = QxSafeAddRef(m_pEthConfig);
-    return *out != nullptr;
+    return m_pEthConfig.CopyTo(out);
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "QxLvDetect.h"
+#include "core/QxDeviceEnum.h"
 #include "core/QxPluginInterfaces.h"
 #include "core/QxSDKDeviceCenter.h"
 #include "detect/QxDetectInterfaces.h"
@@ -23,7 +24,6 @@
 #include "kernel/QxSurface.h"
 #include "kernel/QxThread.h"
 
-class CQxDeviceEnum;
 class IQxEyeDeviceEnumrator;
 class IQxEthernetEyeConfig;
 class IQxDetectFactory;
@@ -128,8 +128,8 @@ public:
     enum EQxSDKTaskKind : int32_t { keSDKTask_StopDetect = 2, keSDKTask_PostStopDetect = 3 };
     struct _SQxSDKTaskElement {
         int32_t nKind;
-        IQxDevice* pDevice;  // one reference
-        IQxSignal* pSignal;  // one reference, or null
+        CQxRef<IQxDevice> pDevice;
+        CQxRef<IQxSignal> pSignal;  // or null
     };
 
 protected:
@@ -149,28 +149,28 @@ private:
     void _OnCmdStopDetect(IQxDevice* device, CQxSDKDeviceCenter* center);
     void _OnCmdPostStopDetect(IQxDevice* device);
     static void _DestroyTaskList(std::list<_SQxSDKTaskElement>& list);
-    static bool _StartThread(IQxThread** thread, std::function<void(IQxEvent*)> fn, const char* text);
-    static void _StopThread(IQxThread** thread);
+    static bool _StartThread(CQxRef<IQxThread>& thread, std::function<void(IQxEvent*)> fn, const char* text);
+    static void _StopThread(CQxRef<IQxThread>& thread);
     template <class T>
     static T* _Head(std::vector<T>& v, uint32_t& n) {
         n = static_cast<uint32_t>(v.size());
         return v.empty() ? nullptr : v.data();
     }
 
-    CQxDeviceEnum* m_pDeviceEnum = nullptr;
-    IQxDeviceManager* m_pDeviceManager = nullptr;
+    CQxRef<CQxDeviceEnum> m_pDeviceEnum;
+    CQxRef<IQxDeviceManager> m_pDeviceManager;
     uint32_t m_nAppValue = 0;
-    IQxResourceManager* m_pResourceManager = nullptr;
-    IQxRandomMemBlockPool* m_pMemPool = nullptr;
-    IQxUnknown* m_pDetectFactory = nullptr;  // kept alive only
-    IQxSurfacePool* m_pSurfacePool = nullptr;
-    IQxEyeAlgoFactory* m_pAlgoFactory = nullptr;
-    IQxDataCaptureEngine* m_pCaptureEngine = nullptr;
-    CQxSDKDeviceCenter* m_pDeviceCenter = nullptr;
-    IQxTestFactory* m_pTestFactory = nullptr;
-    IQxEthernetEyeConfig* m_pEthConfig = nullptr;
-    IQxThread* m_pSystemThread = nullptr;
-    IQxThread* m_pTaskThread = nullptr;
+    CQxRef<IQxResourceManager> m_pResourceManager;
+    CQxRef<IQxRandomMemBlockPool> m_pMemPool;
+    CQxRef<IQxUnknown> m_pDetectFactory;  // kept alive only
+    CQxRef<IQxSurfacePool> m_pSurfacePool;
+    IQxEyeAlgoFactory* m_pAlgoFactory = nullptr;  // not owned
+    CQxRef<IQxDataCaptureEngine> m_pCaptureEngine;
+    CQxRef<CQxSDKDeviceCenter> m_pDeviceCenter;
+    IQxTestFactory* m_pTestFactory = nullptr;  // not owned
+    CQxRef<IQxEthernetEyeConfig> m_pEthConfig;
+    CQxRef<IQxThread> m_pSystemThread;
+    CQxRef<IQxThread> m_pTaskThread;
     std::mutex m_TaskMutex;
     std::list<_SQxSDKTaskElement> m_TaskList;
     std::vector<SQxLvNubraInfo> m_vecSameMAC, m_vecVLANError, m_vecIPConflict;

@@ -13,7 +13,7 @@
 #include "kernel/QxThread.h"
 
 namespace {
-CQxApplication* s_pIApp = nullptr;
+CQxApplication* s_pIApp = nullptr;  // holds the application's one reference
 
 // A faster product clock for tests of heartbeats and reconnects, chosen by
 // QXLV_TIME_SCALE (a factor above 1). Installed once and kept for the process.
@@ -38,9 +38,9 @@ void ApplyOnlineCheckSetting() {
     QxGlobalSetting::GetSetting()->bOnlineCheck = off ? 0 : 1;
 }
 
-CQxSDKDeviceCenter* Center() {
-    CQxSDKDeviceCenter* c = nullptr;
-    if (s_pIApp) s_pIApp->QueryDeviceCenter(&c);
+CQxRef<CQxSDKDeviceCenter> Center() {
+    CQxRef<CQxSDKDeviceCenter> c;
+    if (s_pIApp) s_pIApp->QueryDeviceCenter(c.put());
     return c;
 }
 
@@ -58,28 +58,28 @@ void FlushDeferredTeardown() {
 void QuiesceDevice(CQxSDKDeviceCenter* center, IQxDevice* device) {
     IQxDetect* tools[CQxSDKDeviceCenter::kiToolSlots] = {};
     if (center->QueryAllLinkDetect(device, tools) == 0) {
-        for (auto& t : tools) {
-            if (!t) continue;
-            if (t->IsAutoDetecting()) t->EnableAutoDetect(false);
-            t->UnRegisterResultSink();
-            QxSafeRelease(&t);
+        for (IQxDetect* t : tools) {
+            const CQxRef<IQxDetect> tool(t);  // the query's reference
+            if (!tool) continue;
+            if (tool->IsAutoDetecting()) tool->EnableAutoDetect(false);
+            tool->UnRegisterResultSink();
         }
     }
-    IQxDataCaptureEngine* engine = nullptr;
-    if (s_pIApp && s_pIApp->QueryCaptureEngine(&engine) && engine) engine->StopCapture(device);
-    QxSafeRelease(&engine);
+    CQxRef<IQxDataCaptureEngine> engine;
+    if (s_pIApp && s_pIApp->QueryCaptureEngine(engine.put()) && engine) engine->StopCapture(device);
 }
 
 // Collects the device of every handle; false when one has none.
-bool CollectDevices(void** handles, int count, std::vector<IQxDevice*>& devices) {
+// The references are held by refs; devices lists the same devices for the
+// tool factory.
+bool CollectDevices(void** handles, int count, std::vector<CQxRef<IQxDevice>>& refs,
+                    std::vector<IQxDevice*>& devices) {
     if (!handles || count < 1) return false;
     for (int i = 0; i < count; ++i) {
-        IQxDevice* d = nullptr;
-        if (!QxSDKAppHelper::QueryDevice(handles[i], &d) || !d) {
-            QxSafeRelease(&devices);
-            return false;
-        }
-        devices.push_back(d);
+        CQxRef<IQxDevice> d;
+        if (!QxSDKAppHelper::QueryDevice(handles[i], d.put()) || !d) return false;
+        devices.push_back(d.get());
+        refs.push_back(std::move(d));
     }
     return true;
 }
@@ -93,14 +93,16 @@ int Init(int value) {
     ApplyOnlineCheckSetting();
     QxKernel::Init(3);
     QxLogUtils::Init();
-    CQxApplication* app = nullptr;
+    CQxRef<CQxApplication> app;
     // The singleton is set before Start so that start-up can reach it.
-    if (CQxApplication::CreateInstance(static_cast<uint32_t>(value), &app) && app) {
-        s_pIApp = app;
-        if (app->Start(nullptr)) return 0;
+    if (CQxApplication::CreateInstance(static_cast<uint32_t>(value), app.put()) && app) {
+        s_pIApp = app.get();
+        if (app->Start(nullptr)) {
+            app.detach();  // the singleton's reference
+            return 0;
+        }
         app->Close();
         s_pIApp = nullptr;
-        app->Release();
     }
     return keErrorCode_NotInitialized;
 }
@@ -111,20 +113,19 @@ void Destroy() {
         // the application closes on the reaper (closing waits for this very
         // thread). The log and the base layer stay until a Destroy from the
         // caller's own thread.
-        CQxApplication* app = s_pIApp;
+        CQxRef<CQxApplication> app(s_pIApp);  // takes over the singleton's reference
         s_pIApp = nullptr;
         if (app)
-            QxKernel::RunOffLibraryThread([app] {
+            QxKernel::RunOffLibraryThread([app = std::move(app)]() mutable {
                 app->Close();
-                app->Release();
+                app.reset();
             });
         return;
     }
     FlushDeferredTeardown();
-    if (CQxApplication* app = s_pIApp) {
+    if (CQxRef<CQxApplication> app{s_pIApp}) {  // takes over the singleton's reference
         app->Close();
         s_pIApp = nullptr;
-        app->Release();
     }
     QxLogUtils::Destroy();
     QxKernel::Close();
@@ -133,129 +134,109 @@ void Destroy() {
 CQxApplication* GetApp() { return s_pIApp; }
 
 bool IsValidHandle(void* handle) {
-    CQxSDKDeviceCenter* c = Center();
-    bool ok = c && c->IsValidHandle(handle);
-    QxSafeRelease(&c);
-    return ok;
+    CQxRef<CQxSDKDeviceCenter> c = Center();
+    return c && c->IsValidHandle(handle);
 }
 
 void* CreateDeviceHandle(const SQxLvNubraInfo* info, const SQxLvOpenDeviceParam* param, int* error) {
     int code = keErrorCode_NotInitialized;
     void* handle = nullptr;
     if (s_pIApp) {
-        IQxDevice* device = nullptr;
-        code = s_pIApp->OpenDevice(info, param, &device);
+        CQxRef<IQxDevice> device;
+        code = s_pIApp->OpenDevice(info, param, device.put());
         if (code == 0 && device) {
-            if (device->GetDeviceType() == 0) {
+            if (device->GetDeviceType() == 0)
                 code = keErrorCode_NotSupported;
-            } else if (CQxSDKDeviceCenter* c = Center()) {
-                handle = c->CreateHandle(device);
-                c->Release();
-            }
+            else if (CQxRef<CQxSDKDeviceCenter> c = Center())
+                handle = c->CreateHandle(device.get());
         }
-        QxSafeRelease(&device);
     }
     if (error) *error = code;
     return handle;
 }
 
 void DestroyDevice(void* handle) {
-    CQxSDKDeviceCenter* c = Center();
+    CQxRef<CQxSDKDeviceCenter> c = Center();
     if (!c) return;
-    IQxDevice* device = nullptr;
-    if (c->QueryLinkDevice(handle, &device) == 0 && device) {
+    CQxRef<IQxDevice> device;
+    if (c->QueryLinkDevice(handle, device.put()) == 0 && device) {
         if (QxKernel::IsLibraryThread()) {
             // From a callback: nothing more is delivered once it returns, the
             // handle goes stale now, and the device closes on the reaper
             // (closing waits for the device's threads, this one among them).
-            QuiesceDevice(c, device);
-            CQxApplication* app = QxSafeAddRef(s_pIApp);
-            QxKernel::RunOffLibraryThread([app, device] {
-                if (app->IsValidDevice(device)) app->CloseDevice(device);
-                device->Release();
-                app->Release();
+            QuiesceDevice(c.get(), device.get());
+            QxKernel::RunOffLibraryThread([app = QxShare(s_pIApp), device = std::move(device)]() mutable {
+                if (app->IsValidDevice(device.get())) app->CloseDevice(device.get());
+                device.reset();
+                app.reset();
             });
         } else {
-            if (s_pIApp->IsValidDevice(device)) s_pIApp->CloseDevice(device);
-            device->Release();
+            if (s_pIApp->IsValidDevice(device.get())) s_pIApp->CloseDevice(device.get());
+            device.reset();
         }
     }
     c->DestroyHandle(handle);
-    c->Release();
 }
 
 bool QueryDevice(void* handle, IQxDevice** out) {
-    CQxSDKDeviceCenter* c = Center();
-    bool ok = c && c->QueryLinkDevice(handle, out) == 0;
-    QxSafeRelease(&c);
-    return ok;
+    CQxRef<CQxSDKDeviceCenter> c = Center();
+    return c && c->QueryLinkDevice(handle, out) == 0;
 }
 
 bool QueryBindTool(void* handle, uint32_t type, IQxDetect** out) {
-    CQxSDKDeviceCenter* c = Center();
-    bool ok = c && c->QueryLinkDetect(handle, type, out) == 0;
-    QxSafeRelease(&c);
-    return ok;
+    CQxRef<CQxSDKDeviceCenter> c = Center();
+    return c && c->QueryLinkDetect(handle, type, out) == 0;
 }
 
 bool QueryDebugInterface(void* handle, IQxDeviceDebugInterface** out) {
-    IQxLumotrixDevice* d = nullptr;
-    if (!out || !ConvertDetectDevice(handle, &d)) return false;
-    bool ok = d->QueryDebugInterface(out);
-    d->Release();
-    return ok;
+    CQxRef<IQxLumotrixDevice> d;
+    if (!out || !ConvertDetectDevice(handle, d.put())) return false;
+    return d->QueryDebugInterface(out);
 }
 
 int InitDetectTool(void** handles, int count, uint32_t type) {
+    std::vector<CQxRef<IQxDevice>> refs;
     std::vector<IQxDevice*> devices;
-    if (!s_pIApp || !CollectDevices(handles, count, devices)) return keErrorCode_CreateToolFailed;
-    IQxDetect* tool = nullptr;
-    int r = s_pIApp->CreateDetectTool(devices, type, &tool);
+    if (!s_pIApp || !CollectDevices(handles, count, refs, devices)) return keErrorCode_CreateToolFailed;
+    CQxRef<IQxDetect> tool;
+    int r = s_pIApp->CreateDetectTool(devices, type, tool.put());
     if (r == 0 && tool) {
-        CQxSDKDeviceCenter* c = Center();
-        for (int i = 0; c && i < count; ++i) c->LinkDevice(handles[i], type, tool);
-        QxSafeRelease(&c);
+        CQxRef<CQxSDKDeviceCenter> c = Center();
+        for (int i = 0; c && i < count; ++i) c->LinkDevice(handles[i], type, tool.get());
     }
-    QxSafeRelease(&tool);
-    QxSafeRelease(&devices);
     return r;
 }
 
 int CreateMultiLaserSolvnaeTool(void** handles, int count, IQxDetectLaser** out) {
+    std::vector<CQxRef<IQxDevice>> refs;
     std::vector<IQxDevice*> devices;
-    if (!out || !s_pIApp || !CollectDevices(handles, count, devices)) return keErrorCode_CreateToolFailed;
-    IQxDetect* tool = nullptr;
-    int r = s_pIApp->CreateDetectTool(devices, keDetectType_MulDevLaser, &tool);
-    if (r == 0 && tool) *out = QxSafeAddRef(dynamic_cast<IQxDetectLaser*>(tool));
-    QxSafeRelease(&tool);
-    QxSafeRelease(&devices);
+    if (!out || !s_pIApp || !CollectDevices(handles, count, refs, devices)) return keErrorCode_CreateToolFailed;
+    CQxRef<IQxDetect> tool;
+    int r = s_pIApp->CreateDetectTool(devices, keDetectType_MulDevLaser, tool.put());
+    if (r == 0 && tool) *out = QxSafeAddRef(dynamic_cast<IQxDetectLaser*>(tool.get()));
     return r;
 }
 
 void DestroyDetectTool(void* handle, uint32_t type) {
-    CQxSDKDeviceCenter* c = Center();
-    if (c) c->UnLinkDetect(handle, type);
-    QxSafeRelease(&c);
+    if (CQxRef<CQxSDKDeviceCenter> c = Center()) c->UnLinkDetect(handle, type);
 }
 
 void GetDeviceResolution(void* handle, SQxVideoResolution& res) {
-    IQxDevice* d = nullptr;
-    if (!QueryDevice(handle, &d) || !d) return;
+    CQxRef<IQxDevice> d;
+    if (!QueryDevice(handle, d.put()) || !d) return;
     uint32_t t = d->GetDeviceType();
     if (t >= keDeviceType_Nubra && t <= keDeviceType_LumotrixVariant) d->GetResolution(res);
-    d->Release();
 }
 
 int QueryOriResolution(void* handle, SQxVideoResolution& res) {
-    IQxDevice* d = nullptr;
-    if (!QueryDevice(handle, &d) || !d) return 0;
+    CQxRef<IQxDevice> d;
+    if (!QueryDevice(handle, d.put()) || !d) return 0;
     uint32_t t = d->GetDeviceType();
     if (t >= keDeviceType_Nubra && t <= keDeviceType_Tavix) {
         d->GetResolution(res);
     } else if (t == keDeviceType_Lumotrix || t == keDeviceType_LumotrixVariant) {
-        if (auto* s = dynamic_cast<IQxLumotrixDevice*>(d)) s->GetOriResolution(res);
+        if (auto* s = dynamic_cast<IQxLumotrixDevice*>(d.get())) s->GetOriResolution(res);
     }
-    d->Release();
     return 0;
 }
 

@@ -33,20 +33,18 @@ bool CreateImageData(IQxSurface* surface, SQxLvImageData** out);
 // the handle has no device.
 template <class T>
 bool ConvertDetectDevice(void* handle, T** out) {
-    IQxDevice* device = nullptr;
-    if (!out || !QueryDevice(handle, &device) || !device) return false;
-    *out = QxSafeAddRef(dynamic_cast<T*>(device));
-    device->Release();
+    CQxRef<IQxDevice> device;
+    if (!out || !QueryDevice(handle, device.put()) || !device) return false;
+    *out = QxSafeAddRef(dynamic_cast<T*>(device.get()));
     return *out != nullptr;
 }
 
 // The tool bound in the handle's slot as T, with an added reference.
 template <class T>
 bool QueryDetectTool(void* handle, uint32_t type, T** out) {
-    IQxDetect* tool = nullptr;
-    if (!out || !QueryBindTool(handle, type, &tool) || !tool) return false;
-    *out = QxSafeAddRef(dynamic_cast<T*>(tool));
-    tool->Release();
+    CQxRef<IQxDetect> tool;
+    if (!out || !QueryBindTool(handle, type, tool.put()) || !tool) return false;
+    *out = QxSafeAddRef(dynamic_cast<T*>(tool.get()));
     return *out != nullptr;
 }
 }  // namespace QxSDKAppHelper

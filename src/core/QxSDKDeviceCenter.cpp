@@ -10,8 +10,8 @@ CQxSDKDeviceCenter::~CQxSDKDeviceCenter() {
 }
 
 void CQxSDKDeviceCenter::_ReleaseHandle(Pair* info) {
-    for (auto& t : info->pTools) QxSafeRelease(&t);
-    QxSafeRelease(&info->pDevice);
+    for (auto& t : info->pTools) t.reset();  // the tools before the device
+    info->pDevice.reset();
     delete info;
 }
 
@@ -33,7 +33,7 @@ Pair* CQxSDKDeviceCenter::CreateHandle(IQxDevice* device) {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (device->GetDeviceType() == 0) return nullptr;
     Pair* p = new Pair();
-    p->pDevice = QxSafeAddRef(device);
+    p->pDevice = QxShare(device);
     m_handles.insert(p);
     return p;
 }
@@ -44,30 +44,28 @@ bool CQxSDKDeviceCenter::IsValidHandle(const void* handle) {
 }
 
 int CQxSDKDeviceCenter::LinkDevice(void* handle, uint32_t type, IQxDetect* tool) {
-    IQxDetect* previous = nullptr;
+    CQxRef<IQxDetect> previous = QxShare(tool);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         Pair* p = _Find(handle);
         if (!p || !tool || type >= kiToolSlots) return keErrorCode_NotSupported;
-        previous = p->pTools[type];
-        p->pTools[type] = QxSafeAddRef(tool);
+        std::swap(previous, p->pTools[type]);
     }
-    QxSafeRelease(&previous);
+    previous.reset();  // outside the lock
     return 0;
 }
 
 int CQxSDKDeviceCenter::UnLinkDetect(void* handle, uint32_t type) {
-    IQxDetect* previous = nullptr;
+    CQxRef<IQxDetect> previous;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         Pair* p = _Find(handle);
         if (!p || type >= kiToolSlots) return keErrorCode_NotSupported;
-        previous = p->pTools[type];
-        p->pTools[type] = nullptr;
+        std::swap(previous, p->pTools[type]);
     }
     // From a callback the tool is let go on the reaper: its teardown waits for
     // the thread that runs the callback.
-    QxKernel::ReleaseOffLibraryThread(previous);
+    QxKernel::ReleaseOffLibraryThread(previous.detach());
     return 0;
 }
 
@@ -75,7 +73,7 @@ int CQxSDKDeviceCenter::QueryLinkDevice(void* handle, IQxDevice** out) {
     std::lock_guard<std::mutex> lock(m_mutex);
     Pair* p = _Find(handle);
     if (!p || !out) return keErrorCode_NotSupported;
-    *out = QxSafeAddRef(p->pDevice);
+    p->pDevice.CopyTo(out);
     return 0;
 }
 
@@ -83,7 +81,7 @@ int CQxSDKDeviceCenter::QueryLinkDetect(void* handle, uint32_t type, IQxDetect**
     std::lock_guard<std::mutex> lock(m_mutex);
     Pair* p = _Find(handle);
     if (!p || !out || type >= kiToolSlots) return keErrorCode_NotSupported;
-    *out = QxSafeAddRef(p->pTools[type]);
+    p->pTools[type].CopyTo(out);
     return 0;
 }
 
@@ -92,7 +90,7 @@ int CQxSDKDeviceCenter::QueryLinkDetect(IQxDevice* device, uint32_t type, IQxDet
     Pair* p = _FindByDevice(device);
     if (!p) return keErrorCode_NotFound;
     if (!out || type >= kiToolSlots) return keErrorCode_NotSupported;
-    *out = QxSafeAddRef(p->pTools[type]);
+    p->pTools[type].CopyTo(out);
     return 0;
 }
 
@@ -101,7 +99,7 @@ int CQxSDKDeviceCenter::QueryAllLinkDetect(IQxDevice* device, IQxDetect* tools[k
     Pair* p = _FindByDevice(device);
     if (!p) return keErrorCode_NotFound;
     if (!tools) return keErrorCode_NotSupported;
-    for (uint32_t i = 0; i < kiToolSlots; ++i) tools[i] = QxSafeAddRef(p->pTools[i]);
+    for (uint32_t i = 0; i < kiToolSlots; ++i) p->pTools[i].CopyTo(&tools[i]);
     return 0;
 }
 

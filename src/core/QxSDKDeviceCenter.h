@@ -16,8 +16,8 @@ public:
     // The device handle the C interface sees. Every non-null pointer holds
     // one reference; the device is never null in a registered handle.
     struct _SQxDevicePairInfo {
-        IQxDetect* pTools[kiToolSlots] = {};
-        IQxDevice* pDevice = nullptr;
+        CQxRef<IQxDetect> pTools[kiToolSlots];
+        CQxRef<IQxDevice> pDevice;
     };
 
     ~CQxSDKDeviceCenter() override;

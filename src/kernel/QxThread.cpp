@@ -92,16 +92,15 @@ private:
 // object is then detached, not joined) never runs on freed memory.
 struct SQxThreadState {
     IQxThread::ThreadFn fn;
-    IQxEvent* stop = nullptr;
+    CQxRef<IQxEvent> stop;
     std::mutex mutex;
     std::condition_variable cv;
     bool done = true;
-    ~SQxThreadState() { QxSafeRelease(&stop); }
 };
 
 class CQxThread final : public IQxThread {
 public:
-    CQxThread() : m_state(std::make_shared<SQxThreadState>()) { QxKernel::QxCreateEvent(&m_state->stop, true, false); }
+    CQxThread() : m_state(std::make_shared<SQxThreadState>()) { QxKernel::QxCreateEvent(m_state->stop.put(), true, false); }
     ~CQxThread() override {
         Stop();
         std::lock_guard<std::mutex> jl(m_joinMutex);
@@ -131,7 +130,7 @@ public:
         try {
             m_thread = std::thread([st = m_state, self = static_cast<const IQxThread*>(this)] {
                 QxKernel::SQxLibraryThreadMark mark(self);
-                st->fn(st->stop);
+                st->fn(st->stop.get());
                 {
                     std::lock_guard<std::mutex> lk(st->mutex);
                     st->done = true;
@@ -305,12 +304,9 @@ void QxKernel::RunOffLibraryThread(std::function<void()> job) {
 }
 
 void QxKernel::ReleaseOffLibraryThread(IQxUnknown* object) {
-    if (!object) return;
-    if (!t_libraryThread) {
-        object->Release();
-        return;
-    }
-    CQxReaper::Get().Push([object] { object->Release(); });
+    CQxRef<IQxUnknown> ref(object);  // takes over the caller's reference
+    if (!ref || !t_libraryThread) return;  // released here
+    CQxReaper::Get().Push([ref = std::move(ref)]() mutable { ref.reset(); });
 }
 
 bool QxKernel::FlushOffLibraryThread(uint32_t ms) {
