@@ -11,12 +11,15 @@
 // nFlip, Calib(T&) (map through the reference line) and IsFiltered(const T&).
 #pragma once
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "kernel/QxLogUtils.h"
 #include "multidevice/QxMulDevFusionTypes.h"
 #include "multidevice/QxMulDevOverlayFusion.h"
+#include "multidevice/QxMulDevTransform.h"
 
 template <class T, class T2, class F>
 class CQxMulDevFusionPipeline {
@@ -76,6 +79,21 @@ public:
         out.z = static_cast<F>(((m[8] * x + m[9] * y) + m[10] * z) + m[11]);
     }
 
+    // The first records of in[0, n) transformed four at a time where the
+    // layout allows it (QxMulDevTransform.h); returns how many.
+    static uint32_t TransformBlock(const double* m, const T* in, T* out, uint32_t n) {
+        if constexpr (std::is_same_v<T, SQxLv3DPosition>) {
+            return QxMulDevTransformBlock(m, in, out, n);
+        } else if constexpr (std::is_same_v<F, float> && sizeof(T) == sizeof(SQxLvPointXYZ) &&
+                             std::is_standard_layout_v<T> && offsetof(T, x) == 0 && offsetof(T, y) == 4 &&
+                             offsetof(T, z) == 8) {
+            return QxMulDevTransformBlock(m, reinterpret_cast<const SQxLvPointXYZ*>(in),
+                                          reinterpret_cast<SQxLvPointXYZ*>(out), n);
+        } else {
+            return 0;
+        }
+    }
+
     // Segments step: one segment per input that delivers points.
     static void _GetResultPairEx(const char* name, const Input* inputs, uint32_t nInputs, uint32_t capacity,
                                  const SQxMulDevFusionOptions& opt, T* tmp3D, T2* tmp2D, std::vector<Seg>& segs,
@@ -108,7 +126,8 @@ public:
             // segment without one reads the sensor's arrays where they are.
             const bool own = IsYRangeOn(s);
             if (in.bHasMatrix == 1 && opt.bEnableCalcMatrix != 0) {
-                for (uint32_t k = 0; k < n; ++k) Transform(in.dMatrix, in.p3D[k], w3[k]);
+                for (uint32_t k = TransformBlock(in.dMatrix, in.p3D, w3, n); k < n; ++k)
+                    Transform(in.dMatrix, in.p3D[k], w3[k]);
                 s.p3DPoint = w3;
             } else if (own) {
                 std::memcpy(static_cast<void*>(w3), in.p3D, sizeof(T) * n);

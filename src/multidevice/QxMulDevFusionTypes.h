@@ -1,6 +1,7 @@
 // Shared pieces of the multi-device fusion: the per-sensor segment record,
 // the inputs of one fusion run, distance helpers and the log-name table.
 #pragma once
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -69,6 +70,26 @@ inline F DiffF(F a, F b) {
 template <class F>
 inline double DiffD(F a, F b) {
     return static_cast<double>(a) - static_cast<double>(b);
+}
+
+// s / 2.0 taken k times, each rounded as that division rounds (s finite).
+// While the result stays a normal number every halving is exact, so those
+// are one exponent change; below, one at a time (at most 53 until zero).
+inline double HalveTimes(double s, uint64_t k) {
+    while (k > 0 && s != 0.0) {
+        int e = 0;
+        std::frexp(s, &e);  // |s| = f * 2^e, 0.5 <= f < 1
+        const int64_t room = int64_t(e) + 1021;  // halvings that stay at or above 2^-1022
+        if (room > 0) {
+            const uint64_t j = std::min<uint64_t>(k, uint64_t(room));
+            s = std::ldexp(s, -int(j));
+            k -= j;
+        } else {
+            s = s / 2.0;
+            --k;
+        }
+    }
+    return s;
 }
 
 // Row neighbours: the next point's left-image row is at most one row further.

@@ -136,14 +136,24 @@ public:
             if (bFound)
                 QxLogUtils::PrintLog(4, "    ResultPair-%d: Found OverLayStart: j: %d", static_cast<int>(i),
                                      static_cast<int>(j));
+            // A distance of 0 only halves the estimate (0.0 + s is s): such
+            // runs are counted and halved in one go, which keeps the long
+            // walk off the latency of one division per point.
             const uint32_t nSteps = bFound ? j : (c.nPointCnt > 0 ? c.nPointCnt - 1 : 0);
+            uint64_t nHalvings = 0;
             for (uint32_t m = 0; m < nSteps; ++m) {
-                if (QxMulDevFusion::IsRowNeighbour(QxMulDevRow(c.p2DPoint[m]), QxMulDevRow(c.p2DPoint[m + 1])))
-                    dPointYStep =
-                        (QxMulDevFusion::TruncDist(QxMulDevFusion::DiffF<F>(c.p3DPoint[m + 1].y, c.p3DPoint[m].y)) +
-                         dPointYStep) /
-                        2.0;
+                if (!QxMulDevFusion::IsRowNeighbour(QxMulDevRow(c.p2DPoint[m]), QxMulDevRow(c.p2DPoint[m + 1])))
+                    continue;
+                const double dd = static_cast<double>(QxMulDevFusion::DiffF<F>(c.p3DPoint[m + 1].y, c.p3DPoint[m].y));
+                if (dd > -1.0 && dd < 1.0) {  // truncates to a distance of 0
+                    ++nHalvings;
+                    continue;
+                }
+                const double d = QxMulDevFusion::TruncDist(dd);
+                dPointYStep = (d + QxMulDevFusion::HalveTimes(dPointYStep, nHalvings)) / 2.0;
+                nHalvings = 0;
             }
+            dPointYStep = QxMulDevFusion::HalveTimes(dPointYStep, nHalvings);
             cur.Copy(c.p3DPoint, c.p2DPoint, j);
             if (j > 0) sLastOut3DPoint = c.p3DPoint[j - 1];
             if (!bFound) {

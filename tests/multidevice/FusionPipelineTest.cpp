@@ -178,6 +178,34 @@ TYPED_TEST(FusionPipelineLayouts, ShiftOnWriteEqualsAPassAfterwards) {
     }
 }
 
+// Whole arrays transformed four points a step (where the layout has that
+// path) give the bytes of the one-point form, for every count of points.
+TYPED_TEST(FusionPipelineLayouts, BlockTransformEqualsTheOnePointForm) {
+    using T2 = typename Layout2D<TypeParam>::type;
+    using F = std::remove_cvref_t<decltype(TypeParam{}.x)>;
+    using Pipe = CQxMulDevFusionPipeline<TypeParam, T2, F>;
+    const double m[12] = {0.9998, -0.0175, 0.0031, 12.5, 0.0174, 0.9997, -0.002, -88.25, -0.003, 0.0021, 1.0001, 0.4};
+    std::vector<TypeParam> in(131);
+    for (size_t k = 0; k < in.size(); ++k) {
+        std::memset(static_cast<void*>(&in[k]), int(k & 0x7F), sizeof(TypeParam));
+        in[k].x = F(0.37 * double(k) - 20.0);
+        in[k].y = F(1e3 / (double(k) + 0.5));
+        in[k].z = F(-5.0 + 0.013 * double(k * k));
+    }
+    for (uint32_t n : {0u, 1u, 3u, 4u, 5u, 8u, 131u}) {
+        std::vector<TypeParam> a(n), b(n);
+        for (uint32_t k = 0; k < n; ++k) Pipe::Transform(m, in[k], a[k]);
+        std::memcpy(static_cast<void*>(b.data()), in.data(), n * sizeof(TypeParam));
+        for (uint32_t k = Pipe::TransformBlock(m, in.data(), b.data(), n); k < n; ++k) Pipe::Transform(m, in[k], b[k]);
+        for (uint32_t k = 0; k < n; ++k) {
+            EXPECT_EQ(0, std::memcmp(&a[k].x, &b[k].x, sizeof(F))) << "n " << n << " point " << k;
+            EXPECT_EQ(0, std::memcmp(&a[k].y, &b[k].y, sizeof(F))) << "n " << n << " point " << k;
+            EXPECT_EQ(0, std::memcmp(&a[k].z, &b[k].z, sizeof(F))) << "n " << n << " point " << k;
+            EXPECT_EQ(GetTag(a[k]), GetTag(b[k])) << "n " << n << " point " << k;
+        }
+    }
+}
+
 TYPED_TEST(FusionPipelineLayouts, MatrixKeepsFieldsAndTransforms) {
     std::vector<SensorIn<TypeParam>> in(1);
     in[0].line.Add(1.0, 2.0, 3.0, 77, 0);

@@ -1,6 +1,7 @@
 // Overlay data fusion: the segment walk and the merge of one overlap.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "FusionTestUtil.h"
@@ -242,3 +243,17 @@ TEST(OverlayWalk, EmptyRecordsAreSkipped) {
 }
 
 }  // namespace
+
+// Many halvings in one go give what halving one at a time gives, down
+// through the subnormal numbers to zero.
+TEST(OverlayWalk, HalvingsInOneGoMatchOneAtATime) {
+    const double starts[] = {0.0, 1.0, 0.75, 3.0, 2147483647.0, 1e-300, 4.9e-324, 2.2250738585072014e-308, 1.5e-310};
+    for (double s0 : starts)
+        for (uint64_t k : {0ull, 1ull, 2ull, 52ull, 53ull, 1021ull, 1022ull, 1074ull, 1075ull, 1100ull, 5000ull}) {
+            double ref = s0;
+            for (uint64_t i = 0; i < k && ref != 0.0; ++i) ref = ref / 2.0;
+            const double got = QxMulDevFusion::HalveTimes(s0, k);
+            EXPECT_EQ(0, std::memcmp(&ref, &got, sizeof ref)) << s0 << " halved " << k << " times: " << ref << " vs "
+                                                              << got;
+        }
+}

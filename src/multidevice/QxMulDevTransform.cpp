@@ -1,0 +1,102 @@
+#include "multidevice/QxMulDevTransform.h"
+
+#include <immintrin.h>
+
+namespace {
+
+bool HasAvx2() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}
+const bool s_bAvx2 = HasAvx2();
+
+// The matrix, one coefficient per register.
+struct SMatrixAvx2 {
+    __m256d m[12];
+};
+
+__attribute__((target("avx2"))) inline void Load(const double* m, SMatrixAvx2& k) {
+    for (int i = 0; i < 12; ++i) k.m[i] = _mm256_set1_pd(m[i]);
+}
+
+// Rows x, y, z of four points into the master's frame, in place.
+__attribute__((target("avx2"))) inline void Apply(const SMatrixAvx2& k, __m256d& x, __m256d& y, __m256d& z) {
+    const __m256d nx = _mm256_add_pd(
+        _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(k.m[0], x), _mm256_mul_pd(k.m[1], y)), _mm256_mul_pd(k.m[2], z)),
+        k.m[3]);
+    const __m256d ny = _mm256_add_pd(
+        _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(k.m[4], x), _mm256_mul_pd(k.m[5], y)), _mm256_mul_pd(k.m[6], z)),
+        k.m[7]);
+    const __m256d nz = _mm256_add_pd(
+        _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(k.m[8], x), _mm256_mul_pd(k.m[9], y)), _mm256_mul_pd(k.m[10], z)),
+        k.m[11]);
+    x = nx;
+    y = ny;
+    z = nz;
+}
+
+// Records (index and padding, x, y, z): four records are a 4 x 4 block of
+// 64-bit words, turned into rows and back.
+__attribute__((target("avx2"))) uint32_t TransformPositions(const double* m, const SQxLv3DPosition* in,
+                                                            SQxLv3DPosition* out, uint32_t n) {
+    SMatrixAvx2 k;
+    Load(m, k);
+    const uint32_t end = n & ~3u;
+    for (uint32_t i = 0; i < end; i += 4) {
+        const double* s = reinterpret_cast<const double*>(in + i);
+        const __m256d r0 = _mm256_loadu_pd(s), r1 = _mm256_loadu_pd(s + 4);
+        const __m256d r2 = _mm256_loadu_pd(s + 8), r3 = _mm256_loadu_pd(s + 12);
+        const __m256d t0 = _mm256_unpacklo_pd(r0, r1), t1 = _mm256_unpackhi_pd(r0, r1);  // h0 h1 y0 y1, x0 x1 z0 z1
+        const __m256d t2 = _mm256_unpacklo_pd(r2, r3), t3 = _mm256_unpackhi_pd(r2, r3);
+        const __m256d h = _mm256_permute2f128_pd(t0, t2, 0x20);
+        __m256d y = _mm256_permute2f128_pd(t0, t2, 0x31);
+        __m256d x = _mm256_permute2f128_pd(t1, t3, 0x20);
+        __m256d z = _mm256_permute2f128_pd(t1, t3, 0x31);
+        Apply(k, x, y, z);
+        const __m256d u0 = _mm256_unpacklo_pd(h, x), u1 = _mm256_unpackhi_pd(h, x);  // h0 x0 h2 x2, h1 x1 h3 x3
+        const __m256d u2 = _mm256_unpacklo_pd(y, z), u3 = _mm256_unpackhi_pd(y, z);  // y0 z0 y2 z2, y1 z1 y3 z3
+        double* d = reinterpret_cast<double*>(out + i);
+        _mm256_storeu_pd(d, _mm256_permute2f128_pd(u0, u2, 0x20));
+        _mm256_storeu_pd(d + 4, _mm256_permute2f128_pd(u1, u3, 0x20));
+        _mm256_storeu_pd(d + 8, _mm256_permute2f128_pd(u0, u2, 0x31));
+        _mm256_storeu_pd(d + 12, _mm256_permute2f128_pd(u1, u3, 0x31));
+    }
+    return end;
+}
+
+// Records (x, y, z, attribute) of floats: transposed, widened, transformed,
+// rounded back.
+__attribute__((target("avx2"))) uint32_t TransformFloat4(const double* m, const float* in, float* out, uint32_t n) {
+    SMatrixAvx2 k;
+    Load(m, k);
+    const uint32_t end = n & ~3u;
+    for (uint32_t i = 0; i < end; i += 4) {
+        const float* s = in + 4 * size_t(i);
+        __m128 a = _mm_loadu_ps(s), b = _mm_loadu_ps(s + 4), c = _mm_loadu_ps(s + 8), w = _mm_loadu_ps(s + 12);
+        _MM_TRANSPOSE4_PS(a, b, c, w);
+        __m256d x = _mm256_cvtps_pd(a), y = _mm256_cvtps_pd(b), z = _mm256_cvtps_pd(c);
+        Apply(k, x, y, z);
+        a = _mm256_cvtpd_ps(x);
+        b = _mm256_cvtpd_ps(y);
+        c = _mm256_cvtpd_ps(z);
+        _MM_TRANSPOSE4_PS(a, b, c, w);
+        float* d = out + 4 * size_t(i);
+        _mm_storeu_ps(d, a);
+        _mm_storeu_ps(d + 4, b);
+        _mm_storeu_ps(d + 8, c);
+        _mm_storeu_ps(d + 12, w);
+    }
+    return end;
+}
+
+}  // namespace
+
+uint32_t QxMulDevTransformBlock(const double* m, const SQxLv3DPosition* in, SQxLv3DPosition* out, uint32_t n) {
+    static_assert(sizeof(SQxLv3DPosition) == 32, "index, padding, x, y, z");
+    return s_bAvx2 ? TransformPositions(m, in, out, n) : 0;
+}
+
+uint32_t QxMulDevTransformBlock(const double* m, const SQxLvPointXYZ* in, SQxLvPointXYZ* out, uint32_t n) {
+    static_assert(sizeof(SQxLvPointXYZ) == 16, "x, y, z, one word");
+    return s_bAvx2 ? TransformFloat4(m, &in->x, &out->x, n) : 0;
+}

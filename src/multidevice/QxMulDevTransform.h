@@ -1,0 +1,17 @@
+// Sensor-to-master transforms of whole point arrays for the fusion, four
+// points a step with AVX2 where the processor has it. Each point goes
+// through the same operations in the same order as the one-point form of
+// the fusion pipeline (x' = ((m0 x + m1 y) + m2 z) + m3 in double, no fused
+// multiply-add, rounded to the record's precision), so the results are the
+// same bit for bit; every other byte of a record is copied as it is.
+#pragma once
+#include <cstdint>
+
+#include "QxLv/QxLvPoints.h"
+
+// Transforms the first records of in[0, n) into out (m: 3 x 4, row major)
+// and returns how many: a multiple of four, 0 without AVX2. The caller
+// transforms the rest.
+uint32_t QxMulDevTransformBlock(const double* m, const SQxLv3DPosition* in, SQxLv3DPosition* out, uint32_t n);
+// Records of four 32-bit words with float x, y, z first (layouts 2 to 4).
+uint32_t QxMulDevTransformBlock(const double* m, const SQxLvPointXYZ* in, SQxLvPointXYZ* out, uint32_t n);
