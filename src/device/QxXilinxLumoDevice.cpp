@@ -1208,8 +1208,14 @@ void CQxXilinxLumoDevice::_ProcessElement(const SQxXilinxPushDataEle& ele) {
                 std::lock_guard<std::mutex> g(m_SurfaceLock);
                 m_pLastRGBSurface = image;
             }
+            // Colour HDR: only a complete image goes on.
+            {
+                IQxSurface* raw = image.detach();
+                const bool complete = _CenterImageProcess(&raw, index);
+                image = CQxRef<IQxSurface>(raw);
+                if (!complete) return;
+            }
             m_nRGBFrameIndex = index;
-            // Without colour HDR processing every pushed image is complete.
             if (m_bSupportSideCapture || m_nCaptureMode == 1)
                 _OutputColorImageBlock(image.get());
             else if (m_nCaptureMode == 2)
@@ -1458,6 +1464,7 @@ int CQxXilinxLumoDevice::BeginGetAutoDetect(uint32_t type, IQxEyeDeviceDataCallB
         for (IQxTimeStampConvertSuite* s : {m_pTimeStampCheck.get(), m_pRGBTimeStampCheck.get()})
             if (s) s->SetStartTimeStamp(m_nStartTimeStamp);
     }
+    _RGBHDRProcessParaInit(&m_sRGBHDRProcess);
     m_bCapturing = true;
     if (type != 0) {
         rc = ch.SetCustomMsg(keXilinxCommand_StartCapture, &stype, 4);

@@ -423,6 +423,25 @@ private:
     bool m_bLogisticsFloatResult = false;
     SQxVideoResolution m_sCalibResolution{0, 0};
     float m_fScaleX = 1.0f, m_fScaleY = 1.0f;
+    // colour HDR processing of the centre images (QxXilinxLumoDeviceHDR.cpp)
+    struct SQxLvRGBHDRProcessPara {
+        uint8_t bEnabled = 0;
+        uint32_t nLowExpNum = 0;      // frames per cycle before its end
+        uint8_t bHaveBase = 0;        // a cycle end was seen since the start
+        uint32_t nCycleCounter = 0;   // frames since the cycle start
+        CQxRef<IQxMemBlock> pBlock;   // not otherwise used
+        CQxRef<IQxSurface> pBase;     // the kept cycle-end image
+        uint32_t nImageMode = 0;      // 0 every image, 1 overlays, 2 low exposures, 3 cycle ends
+        SQxLvROIRect sMoltenPoolROI{};
+        uint32_t nLastFrameIndex = 0;
+    };
+    void _RGBHDRProcessParaInit(SQxLvRGBHDRProcessPara* para);
+    bool _CenterImageProcess(IQxSurface** image, uint32_t& frameWord);
+    bool _RGBHDROverlayProcess(SQxLvRGBHDRProcessPara* para, IQxSurface** image);
+    static void _ReleaseRGBHDRProcessPara(SQxLvRGBHDRProcessPara* para);
+    SQxLvRGBHDRProcessPara m_sRGBHDRProcess;
+    std::mutex m_HDRLock;  // the stream start prepares what the processing thread uses
+
     // exposure modes: the anti-reflection guard and a switch kept in the store
     int _AntiReflectGuard();
     int _StoreSwitch(uint32_t key, uint8_t on, uint8_t& member);
