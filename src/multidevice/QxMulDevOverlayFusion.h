@@ -7,10 +7,12 @@
 // need an overload QxMulDevRow(const T2&) giving the left-image row.
 #pragma once
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "kernel/QxLogUtils.h"
 #include "multidevice/QxMulDevFusionTypes.h"
+#include "multidevice/QxMulDevTransform.h"
 
 template <class T, class T2, class F>
 class CQxMulDevOverlayFusion {
@@ -60,6 +62,9 @@ public:
 
     // cnt 3D records from src to dst, shifted when the shift is on.
     static void CopyRecords(const SShift& shift, T* dst, const T* src, uint32_t cnt) {
+        if constexpr (std::is_same_v<T, SQxLv3DPosition>) {
+            if (shift.on && QxMulDevShiftBlock(src, dst, cnt, shift.dx, shift.flip) == cnt) return;
+        }
         if (!shift.on) {
             std::memcpy(static_cast<void*>(dst), src, sizeof(T) * cnt);
         } else if (shift.flip) {
@@ -129,22 +134,22 @@ public:
             }
             // Overlap start: the first point strictly above the next minimum.
             // The points before it are written as they are; the step estimate
-            // runs over them as a walk one by one would update it.
-            uint32_t j = 0;
-            while (j < c.nPointCnt && !(static_cast<double>(c.p3DPoint[j].y) > nx.dMinY)) ++j;
-            const bool bFound = j < c.nPointCnt;
-            if (bFound)
-                QxLogUtils::PrintLog(4, "    ResultPair-%d: Found OverLayStart: j: %d", static_cast<int>(i),
-                                     static_cast<int>(j));
+            // runs over them as a walk one by one would update it: over the
+            // pairs (m, m + 1) from the first point up to the start, or up to
+            // the last point when there is none. Both come from one pass.
+            //
             // A distance of 0 only halves the estimate (0.0 + s is s): such
             // runs are counted and halved in one go, which keeps the long
             // walk off the latency of one division per point.
-            const uint32_t nSteps = bFound ? j : (c.nPointCnt > 0 ? c.nPointCnt - 1 : 0);
+            const double dStartY = nx.dMinY;
             uint64_t nHalvings = 0;
-            for (uint32_t m = 0; m < nSteps; ++m) {
-                if (!QxMulDevFusion::IsRowNeighbour(QxMulDevRow(c.p2DPoint[m]), QxMulDevRow(c.p2DPoint[m + 1])))
+            uint32_t j = 0;
+            for (; j < c.nPointCnt; ++j) {
+                if (static_cast<double>(c.p3DPoint[j].y) > dStartY) break;
+                if (j + 1 == c.nPointCnt ||
+                    !QxMulDevFusion::IsRowNeighbour(QxMulDevRow(c.p2DPoint[j]), QxMulDevRow(c.p2DPoint[j + 1])))
                     continue;
-                const double dd = static_cast<double>(QxMulDevFusion::DiffF<F>(c.p3DPoint[m + 1].y, c.p3DPoint[m].y));
+                const double dd = static_cast<double>(QxMulDevFusion::DiffF<F>(c.p3DPoint[j + 1].y, c.p3DPoint[j].y));
                 if (dd > -1.0 && dd < 1.0) {  // truncates to a distance of 0
                     ++nHalvings;
                     continue;
@@ -153,6 +158,10 @@ public:
                 dPointYStep = (d + QxMulDevFusion::HalveTimes(dPointYStep, nHalvings)) / 2.0;
                 nHalvings = 0;
             }
+            const bool bFound = j < c.nPointCnt;
+            if (bFound)
+                QxLogUtils::PrintLog(4, "    ResultPair-%d: Found OverLayStart: j: %d", static_cast<int>(i),
+                                     static_cast<int>(j));
             dPointYStep = QxMulDevFusion::HalveTimes(dPointYStep, nHalvings);
             cur.Copy(c.p3DPoint, c.p2DPoint, j);
             if (j > 0) sLastOut3DPoint = c.p3DPoint[j - 1];

@@ -89,7 +89,24 @@ __attribute__((target("avx2"))) uint32_t TransformFloat4(const double* m, const 
     return end;
 }
 
+// One record (index and padding, x, y, z) per step: x + dx taken from the
+// sum of all lanes, the sign of y flipped; the other words as they were.
+__attribute__((target("avx2"))) uint32_t ShiftPositions(const SQxLv3DPosition* in, SQxLv3DPosition* out, uint32_t n,
+                                                        double dx, bool flip) {
+    const __m256d add = _mm256_set1_pd(dx), sign = _mm256_setr_pd(0.0, 0.0, flip ? -0.0 : 0.0, 0.0);
+    for (uint32_t i = 0; i < n; ++i) {
+        const __m256d v = _mm256_loadu_pd(reinterpret_cast<const double*>(in + i));
+        _mm256_storeu_pd(reinterpret_cast<double*>(out + i),
+                         _mm256_xor_pd(_mm256_blend_pd(v, _mm256_add_pd(v, add), 0x2), sign));
+    }
+    return n;
+}
+
 }  // namespace
+
+uint32_t QxMulDevShiftBlock(const SQxLv3DPosition* in, SQxLv3DPosition* out, uint32_t n, double dx, bool flip) {
+    return s_bAvx2 ? ShiftPositions(in, out, n, dx, flip) : 0;
+}
 
 uint32_t QxMulDevTransformBlock(const double* m, const SQxLv3DPosition* in, SQxLv3DPosition* out, uint32_t n) {
     static_assert(sizeof(SQxLv3DPosition) == 32, "index, padding, x, y, z");

@@ -15,3 +15,8 @@
 uint32_t QxMulDevTransformBlock(const double* m, const SQxLv3DPosition* in, SQxLv3DPosition* out, uint32_t n);
 // Records of four 32-bit words with float x, y, z first (layouts 2 to 4).
 uint32_t QxMulDevTransformBlock(const double* m, const SQxLvPointXYZ* in, SQxLvPointXYZ* out, uint32_t n);
+
+// out[k] = in[k] with dx added to x (and y negated when flip), k < n: the
+// fused line's X offset and flip as its records are written; returns how
+// many (n, or 0 without AVX2).
+uint32_t QxMulDevShiftBlock(const SQxLv3DPosition* in, SQxLv3DPosition* out, uint32_t n, double dx, bool flip);
