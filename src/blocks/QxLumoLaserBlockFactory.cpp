@@ -34,21 +34,21 @@ int32_t QxCreateLumoLaserBlock(IQxMemBlock* frame, const SQxLumoLaserFrameInfo& 
     const bool ok = Inside(info.nHeaderOffset, 40, len) &&
                     (!info.bHasPoints || Inside(info.nPointOffset, info.nPointBytes, len)) &&
                     (!info.bHasTear || Inside(info.nTearOffset, kQxLumoTearAreaSize, len));
-    IQxMemBlock* window = nullptr;
+    CQxRef<IQxMemBlock> window;
     int32_t rc = 0;
     if (!ok) {
         QxLogUtils::PrintLog(1, "Laser Frame: frame does not hold its parsed areas");
         rc = keErrorCode_NoData;
-    } else if (info.bHasPoints && !CreateFrameWindow(frame, mem, info.nPointOffset, info.nPointBytes, &window)) {
+    } else if (info.bHasPoints && !CreateFrameWindow(frame, mem, info.nPointOffset, info.nPointBytes, window.put())) {
         rc = keErrorCode_NoData;
     } else {
         const float angle = info.bAnglePresent ? float(info.nRawEncoder) * src.fAngleResolution : 0.0f;
         // The block reads its header fields at the 3D header (H), not at the
         // offset table, so the prefixed push form reads the same bytes.
         if (!CQxXilinxLumoResultBlock::CreateInstance(
-                src.pLeft, src.pRight, src.pColor, window, src.bBinMode, info.bCMode, src.bGrayAttr, info.nRawTimeStamp,
-                info.nRawFrameIndex, info.nRawEncoder, src.nTimeStamp, src.nFrameIndex, src.nEncoder,
-                info.bAnglePresent, angle, info.bLastLine, info.bSingleEye, info.nPointCount,
+                src.pLeft, src.pRight, src.pColor, window.get(), src.bBinMode, info.bCMode, src.bGrayAttr,
+                info.nRawTimeStamp, info.nRawFrameIndex, info.nRawEncoder, src.nTimeStamp, src.nFrameIndex,
+                src.nEncoder, info.bAnglePresent, angle, info.bLastLine, info.bSingleEye, info.nPointCount,
                 mem.data + info.nHeaderOffset, info.bHasTear ? mem.data + info.nTearOffset : nullptr, nullptr,
                 src.pPool, src.nCapacity,
                 info.bDelta ? CQxXilinxLumoResultBlock::keXilinxEyeDataCompressType_Delta
@@ -56,7 +56,7 @@ int32_t QxCreateLumoLaserBlock(IQxMemBlock* frame, const SQxLumoLaserFrameInfo& 
                 src.bColor2D, src.pConvertor, src.pColorLookup, src.pZComp, src.nZComp, src.pFrameParam, out))
             rc = keErrorCode_AllocFailed;
     }
-    QxSafeRelease(&window);
+    window.reset();  // before the frame is unlocked
     frame->UnLockMemory();
     return rc;
 }

@@ -22,14 +22,14 @@ constexpr uint32_t kTearArrayBytes = kQxLumoMaxTearPoints * sizeof(SQxLumoTearPo
 CQxXilinxLumoResultBlock::CQxXilinxLumoResultBlock() = default;
 
 CQxXilinxLumoResultBlock::~CQxXilinxLumoResultBlock() {
-    QxSafeRelease(&m_pPoints);
-    QxSafeRelease(&m_pLeft);
-    QxSafeRelease(&m_pRight);
-    QxSafeRelease(&m_pColor);
-    QxSafeRelease(&m_pAddition);
-    QxSafeRelease(&m_pOutput);
-    QxSafeRelease(&m_pPool);
-    QxSafeRelease(&m_pColorLookup);
+    m_pPoints.reset();
+    m_pLeft.reset();
+    m_pRight.reset();
+    m_pColor.reset();
+    m_pAddition.reset();
+    m_pOutput.reset();
+    m_pPool.reset();
+    m_pColorLookup.reset();
 }
 
 bool CQxXilinxLumoResultBlock::CreateInstance(
@@ -46,13 +46,13 @@ bool CQxXilinxLumoResultBlock::CreateInstance(
         *out = nullptr;
         return false;
     }
-    b->m_pLeft = QxSafeAddRef(left);
-    b->m_pRight = QxSafeAddRef(right);
-    b->m_pColor = QxSafeAddRef(color);
-    b->m_pColorLookup = QxSafeAddRef(colorLookup);
-    b->m_pPoints = QxSafeAddRef(points);
-    b->m_pAddition = QxSafeAddRef(additionData);
-    b->m_pPool = QxSafeAddRef(pool);
+    b->m_pLeft = QxShare(left);
+    b->m_pRight = QxShare(right);
+    b->m_pColor = QxShare(color);
+    b->m_pColorLookup = QxShare(colorLookup);
+    b->m_pPoints = QxShare(points);
+    b->m_pAddition = QxShare(additionData);
+    b->m_pPool = QxShare(pool);
     b->m_nOriTimeStamp = oriTimeStamp;
     b->m_nOriFrameIndex = oriFrameIndex;
     b->m_nOriEncoder = oriEncoder;
@@ -88,13 +88,13 @@ bool CQxXilinxLumoResultBlock::CreateInstance(
 
 bool CQxXilinxLumoResultBlock::QuerySurface(IQxSurface** left, IQxSurface** right) {
     if (!m_pLeft || !m_pRight || !left || !right) return false;
-    *left = QxSafeAddRef(m_pLeft);
-    *right = QxSafeAddRef(m_pRight);
+    m_pLeft.CopyTo(left);
+    m_pRight.CopyTo(right);
     return true;
 }
 
 void CQxXilinxLumoResultBlock::QueryColorSurface(IQxSurface** color) {
-    if (color) *color = QxSafeAddRef(m_pColor);
+    m_pColor.CopyTo(color);
 }
 
 void CQxXilinxLumoResultBlock::ProcessData(const SQxLaserResultAfterProcParam& param) {
@@ -182,15 +182,12 @@ void CQxXilinxLumoResultBlock::GetVolume(SQxCoalBlockData* out, float*) {
 }
 
 void CQxXilinxLumoResultBlock::SetAdditionData(IQxUnknown* data) {
-    IQxUnknown* old = m_pAddition;
-    m_pAddition = QxSafeAddRef(data);
-    QxSafeRelease(&old);
+    m_pAddition = QxShare(data);
 }
 
 bool CQxXilinxLumoResultBlock::QueryAdditionData(IQxUnknown** out) {
     if (!out) return false;
-    *out = QxSafeAddRef(m_pAddition);
-    return *out != nullptr;
+    return m_pAddition.CopyTo(out);
 }
 
 const void* CQxXilinxLumoResultBlock::GetSingleEyeTearPoint(uint8_t firstEye, uint32_t& count) {
@@ -210,13 +207,14 @@ bool CQxXilinxLumoResultBlock::_PrepareOutput(int32_t t) {
     const uint64_t need =
         uint64_t(m_nCapacity) * (QxLumo3DRecordSize(t) + QxLumo2DRecordSize(t)) + 2ull * kTearArrayBytes;
     if (!m_pOutput || m_nOutputSize < need) {
-        QxSafeRelease(&m_pOutput);
+        m_pOutput.reset();
         m_nOutputSize = 0;
         m_p3D = m_p2D = nullptr;
         m_pTearPoints[0] = m_pTearPoints[1] = nullptr;
         m_nCachedType = -1;
-        if (need > kQxMaxMemBlockSize || !m_pPool || !m_pPool->QueryBlock(uint32_t(need), &m_pOutput) || !m_pOutput) {
-            QxSafeRelease(&m_pOutput);
+        if (need > kQxMaxMemBlockSize || !m_pPool || !m_pPool->QueryBlock(uint32_t(need), m_pOutput.put()) ||
+            !m_pOutput) {
+            m_pOutput.reset();
             QxLogUtils::PrintLog(1, "Result Block: no output memory for %u points", m_nCapacity);
             return false;
         }

@@ -99,18 +99,18 @@ private:
     void _ReadVolume();
     void _FillTear();
 
-    IQxMemBlock* m_pPoints = nullptr;
+    CQxRef<IQxMemBlock> m_pPoints;
     bool m_bNeedDecode = true;
-    IQxMemBlock* m_pOutput = nullptr;
+    CQxRef<IQxMemBlock> m_pOutput;
     uint32_t m_nOutputSize = 0;
     void* m_p3D = nullptr;
     void* m_p2D = nullptr;
     int32_t m_nCount = 0;        // records in the block's own arrays
     int32_t m_nCallerCount = 0;  // records of the last decode into caller arrays
-    IQxSurface* m_pLeft = nullptr;
-    IQxSurface* m_pRight = nullptr;
-    IQxSurface* m_pColor = nullptr;
-    IQxSurface* m_pColorLookup = nullptr;
+    CQxRef<IQxSurface> m_pLeft;
+    CQxRef<IQxSurface> m_pRight;
+    CQxRef<IQxSurface> m_pColor;
+    CQxRef<IQxSurface> m_pColorLookup;
     SQxLaserResultAfterProcParam m_sParam;
     uint64_t m_nTimeStamp = 0;
     uint64_t m_nFrameIndex = 0;
@@ -123,8 +123,8 @@ private:
     uint32_t m_nOriPointCount = 0;
     const uint8_t* m_pHead = nullptr;
     SQxCoalBlockData m_sVolume{};
-    IQxUnknown* m_pAddition = nullptr;
-    IQxRandomMemBlockPool* m_pPool = nullptr;
+    CQxRef<IQxUnknown> m_pAddition;
+    CQxRef<IQxRandomMemBlockPool> m_pPool;
     uint8_t m_bEndAngle = 0;
     uint8_t m_bLastLine = 0;
     int32_t m_nCachedType = -1;

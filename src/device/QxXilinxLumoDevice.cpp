@@ -577,14 +577,16 @@ void CQxXilinxLumoDevice::_CreateCheckers() {
 }
 
 void CQxXilinxLumoDevice::_BeginConvert() {
-    for (IQxValueConvertSuite* s : {m_pFrameCheck.get(), m_pRGBFrameCheck.get(), m_pEncoderCheck.get(), m_pRGBEncoderCheck.get()})
+    for (IQxValueConvertSuite* s :
+         {m_pFrameCheck.get(), m_pRGBFrameCheck.get(), m_pEncoderCheck.get(), m_pRGBEncoderCheck.get()})
         if (s) s->BeginConvert();
     for (IQxTimeStampConvertSuite* s : {m_pTimeStampCheck.get(), m_pRGBTimeStampCheck.get()})
         if (s) s->BeginConvert();
 }
 
 void CQxXilinxLumoDevice::_EndConvert() {
-    for (IQxValueConvertSuite* s : {m_pFrameCheck.get(), m_pRGBFrameCheck.get(), m_pEncoderCheck.get(), m_pRGBEncoderCheck.get()})
+    for (IQxValueConvertSuite* s :
+         {m_pFrameCheck.get(), m_pRGBFrameCheck.get(), m_pEncoderCheck.get(), m_pRGBEncoderCheck.get()})
         if (s) s->EndConvert();
     for (IQxTimeStampConvertSuite* s : {m_pTimeStampCheck.get(), m_pRGBTimeStampCheck.get()})
         if (s) s->EndConvert();

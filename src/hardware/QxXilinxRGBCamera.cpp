@@ -50,7 +50,7 @@ CQxXilinxRGBCamera::~CQxXilinxRGBCamera() { _ReleaseUVReply(); }
 void CQxXilinxRGBCamera::_ReleaseUVReply() {
     if (m_pUVReply && m_bUVLocked) m_pUVReply->UnLockMemory();
     m_bUVLocked = false;
-    QxSafeRelease(&m_pUVReply);
+    m_pUVReply.reset();
 }
 
 bool CQxXilinxRGBCamera::_Init(IQxLumotrixDevice* device, IQxDeviceCmdChannel* executer,
@@ -274,10 +274,9 @@ const void* CQxXilinxRGBCamera::CalcRGBUV(const SQxLv3DPointF* points, int n) {
         std::memcpy(req.data() + 12 + 12 * size_t(i), &points[i].y, 4);
         std::memcpy(req.data() + 16 + 12 * size_t(i), &points[i].z, 4);
     }
-    IQxMemBlock* reply = nullptr;
     const int rc = m_pCmdExecuter->GetCustomMsg(keXilinxCommand_CommonFunction, req.data(), uint32_t(req.size()),
-                                                &reply);
-    m_pUVReply = reply;
+                                                m_pUVReply.put());
+    IQxMemBlock* reply = m_pUVReply.get();
     if (rc != 0 || !reply) return nullptr;
     // The reply stays pinned while it is kept, so the pointer handed out stays valid.
     SQxLockMemory mem;

@@ -114,7 +114,7 @@ private:
     SQxVideoResolution m_sResolution{0, 0};
     uint8_t m_bColorSync = 0;
     uint8_t m_bEnable = 0;
-    IQxMemBlock* m_pUVReply = nullptr;
+    CQxRef<IQxMemBlock> m_pUVReply;
     bool m_bUVLocked = false;
     std::mutex m_UVLock;
     uint32_t m_nColorFormat = 3;

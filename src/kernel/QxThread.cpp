@@ -100,7 +100,9 @@ struct SQxThreadState {
 
 class CQxThread final : public IQxThread {
 public:
-    CQxThread() : m_state(std::make_shared<SQxThreadState>()) { QxKernel::QxCreateEvent(m_state->stop.put(), true, false); }
+    CQxThread() : m_state(std::make_shared<SQxThreadState>()) {
+        QxKernel::QxCreateEvent(m_state->stop.put(), true, false);
+    }
     ~CQxThread() override {
         Stop();
         std::lock_guard<std::mutex> jl(m_joinMutex);

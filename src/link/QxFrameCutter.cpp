@@ -41,7 +41,7 @@ bool CQxFrameCutter::SetProtocol(const SQxProtocolInfo& info) {
 void CQxFrameCutter::Reset() {
     if (m_pBlock) {
         m_pBlock->UnLockMemory();
-        QxSafeRelease(&m_pBlock);
+        m_pBlock.reset();
     }
     m_pBody = nullptr;
     m_nHeld = 0;
@@ -141,7 +141,7 @@ CQxFrameCutter::EQxCutResult CQxFrameCutter::_OnHeader(IQxMemBlock** frame) {
             return keCutResult_NeedMore;
         }
         std::memcpy(mem.data, m_header, headerLen);
-        m_pBlock = block.detach();
+        m_pBlock = std::move(block);
         m_pBody = mem.data;
         m_nFrameLen = frameLen;
         m_nFilled = headerLen;
@@ -154,10 +154,9 @@ CQxFrameCutter::EQxCutResult CQxFrameCutter::_FinishFrame(IQxMemBlock** frame) {
     m_pBlock->UnLockMemory();
     ++m_nFrames;
     if (frame)
-        *frame = m_pBlock;
+        *frame = m_pBlock.detach();
     else
-        m_pBlock->Release();
-    m_pBlock = nullptr;
+        m_pBlock.reset();
     m_pBody = nullptr;
     m_nFrameLen = m_nFilled = 0;
     return keCutResult_Frame;

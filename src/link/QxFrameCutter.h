@@ -78,7 +78,7 @@ private:
 
     uint8_t m_header[kHeaderBufferSize]{};
     uint32_t m_nHeld = 0;             // header bytes held
-    IQxMemBlock* m_pBlock = nullptr;  // frame being filled (locked)
+    CQxRef<IQxMemBlock> m_pBlock;  // frame being filled (locked)
     uint8_t* m_pBody = nullptr;
     uint64_t m_nFrameLen = 0;
     uint64_t m_nFilled = 0;

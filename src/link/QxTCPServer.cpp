@@ -39,7 +39,7 @@ CQxTCPServer::~CQxTCPServer() {
     for (auto& [fd, info] : clients) {
         info.pThread->Stop();
         info.pThread->Wait(2000);
-        info.pThread->Release();  // joins
+        info.pThread.reset();  // joins
         if (!m_broken.count(fd)) ::close(fd);
     }
     int fd = m_nListen.exchange(-1);
@@ -115,12 +115,12 @@ int CQxTCPServer::QueryClientCount() {
 
 // Joins the receive threads of clients whose connection has ended.
 void CQxTCPServer::_ReapClients() {
-    std::vector<IQxThread*> done;
+    std::vector<CQxRef<IQxThread>> done;
     {
         std::lock_guard<std::mutex> lk(m_mutex);
         for (auto it = m_clients.begin(); it != m_clients.end();) {
             if (!it->second.pThread->IsRunning()) {
-                done.push_back(it->second.pThread);
+                done.push_back(std::move(it->second.pThread));
                 m_broken.erase(it->first);
                 it = m_clients.erase(it);
             } else {
@@ -128,7 +128,7 @@ void CQxTCPServer::_ReapClients() {
             }
         }
     }
-    for (IQxThread* t : done) t->Release();
+    done.clear();  // joins, outside the lock
 }
 
 void CQxTCPServer::_OnWorkLoop(IQxEvent* stop) {
@@ -156,22 +156,22 @@ void CQxTCPServer::_OnWorkLoop(IQxEvent* stop) {
             ::close(fd);
             continue;
         }
-        IQxThread* thread = nullptr;
-        if (!QxKernel::QxCreateThread(&thread) || !thread) {
+        CQxRef<IQxThread> thread;
+        if (!QxKernel::QxCreateThread(thread.put()) || !thread) {
             ::close(fd);
             break;
         }
         thread->Bind([this, fd](IQxEvent* s) { _OnClientRecvLoop(fd, s); }, "CQxTCPServer::_OnClientRecvLoop");
         thread->SetLevel(2);
-        IQxThread* previous = nullptr;  // an ended client whose socket number came back
+        CQxRef<IQxThread> previous;  // an ended client whose socket number came back
         {
             std::lock_guard<std::mutex> lk(m_mutex);
             auto it = m_clients.find(fd);
-            if (it != m_clients.end()) previous = it->second.pThread;
+            if (it != m_clients.end()) previous = std::move(it->second.pThread);
             m_clients[fd] = {fd, thread};
             m_broken.erase(fd);
         }
-        QxSafeRelease(&previous);  // joins
+        previous.reset();  // joins, outside the lock
         thread->Start();
     }
 }

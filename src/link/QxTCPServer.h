@@ -59,7 +59,7 @@ public:
 private:
     struct _SQxClientInfo {
         int nSocket;
-        IQxThread* pThread;
+        CQxRef<IQxThread> pThread;
     };
 
     explicit CQxTCPServer(IQxRandomMemBlockPool* pool) : m_pPool(CQxRef<IQxRandomMemBlockPool>::Share(pool)) {}

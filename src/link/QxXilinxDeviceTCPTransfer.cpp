@@ -17,19 +17,19 @@ constexpr uint32_t kPushWaitMs = 3000;
 
 CQxXilinxDeviceTCPTransfer::CQxXilinxDeviceTCPTransfer(IQxRandomMemBlockPool* pool,
                                                        const SQxTransferMemHelpers* helpers)
-    : m_pPool(QxSafeAddRef(pool)) {
+    : m_pPool(QxShare(pool)) {
     if (helpers) m_helpers = *helpers;
 }
 
 CQxXilinxDeviceTCPTransfer::~CQxXilinxDeviceTCPTransfer() {
     if (m_pClient) m_pClient->DisConnect();
-    QxSafeRelease(&m_pClient);
-    QxSafeRelease(&m_pRecvPool);
-    QxSafeRelease(&m_pPool);
-    QxSafeRelease(&m_pCmdClock);
-    QxSafeRelease(&m_pRecvClock);
-    QxSafeRelease(&m_pSignal);
-    QxSafeRelease(&m_pReply);
+    m_pClient.reset();
+    m_pRecvPool.reset();
+    m_pPool.reset();
+    m_pCmdClock.reset();
+    m_pRecvClock.reset();
+    m_pSignal.reset();
+    m_pReply.reset();
 }
 
 bool CQxXilinxDeviceTCPTransfer::CreateInstance(IQxRandomMemBlockPool* pool, const char* ip, uint32_t port,
@@ -53,17 +53,19 @@ bool CQxXilinxDeviceTCPTransfer::_CreateClient(IQxRandomMemBlockPool* recvPool, 
 }
 
 int CQxXilinxDeviceTCPTransfer::_Init(const char* ip, uint32_t port) {
-    if (!QxCreateAlarmClock(&m_pCmdClock) || !QxCreateAlarmClock(&m_pRecvClock)) return keErrorCode_AllocFailed;
+    if (!QxCreateAlarmClock(m_pCmdClock.put()) || !QxCreateAlarmClock(m_pRecvClock.put()))
+        return keErrorCode_AllocFailed;
     _qxstrcpy(m_szIP, sizeof(m_szIP), ip);
     m_szIP[sizeof(m_szIP) - 1] = 0;
     m_nPort = port;
-    if (m_helpers.pfnCreateRecvPool) m_helpers.pfnCreateRecvPool(m_pPool, &m_pRecvPool);
-    IQxTCPClient* client = nullptr;
-    if (!_CreateClient(m_pRecvPool ? m_pRecvPool : m_pPool, &client)) return keErrorCode_CreateClientFailed;
+    if (m_helpers.pfnCreateRecvPool) m_helpers.pfnCreateRecvPool(m_pPool.get(), m_pRecvPool.put());
+    CQxRef<IQxTCPClient> client;
+    if (!_CreateClient(m_pRecvPool ? m_pRecvPool.get() : m_pPool.get(), client.put()))
+        return keErrorCode_CreateClientFailed;
     for (uint32_t i = 0; i < kConnectTries; ++i) {
         if (client->Connect(m_szIP, port, this)) {
             std::lock_guard<std::mutex> lk(m_clientMutex);
-            m_pClient = client;
+            m_pClient = std::move(client);
             m_pRecvClock->Arm(kRecvClockMs);
             return 0;
         }
@@ -73,7 +75,6 @@ int CQxXilinxDeviceTCPTransfer::_Init(const char* ip, uint32_t port) {
     }
     QxLogUtils::PrintLog(1, "Sensor %s: no answer on TCP port %d (%d connect tries in %d s)", m_szIP, int(port),
                          int(kConnectTries), int(kConnectTries * kRetrySleepMs / 1000));
-    client->Release();
     return keErrorCode_ConnectFailed;
 }
 
@@ -118,15 +119,14 @@ int CQxXilinxDeviceTCPTransfer::_WaitSendData(uint32_t timeoutMs) {
 }
 
 int CQxXilinxDeviceTCPTransfer::_BuildFrame(uint32_t type, uint32_t command, uint32_t sequence, const void* payload,
-                                            uint32_t length, IQxMemBlock** block, SQxLockMemory& mem) {
+                                            uint32_t length, CQxRef<IQxMemBlock>& block, SQxLockMemory& mem) {
     SQxEthernetProtocolData head{type, command, sequence, static_cast<uint8_t*>(const_cast<void*>(payload)), length};
     uint32_t size = 0;
     QxXilinxEyeInnerUtils::PackageCommand(head, nullptr, &size);
-    *block = nullptr;
-    if (!m_pPool->QueryBlock(size, block) || !*block) return keErrorCode_AllocFailed;
-    if (!(*block)->LockMemory(mem) || mem.size != size || !mem.data) {
-        if (mem.data) (*block)->UnLockMemory();
-        QxSafeRelease(block);
+    if (!m_pPool->QueryBlock(size, block.put()) || !block) return keErrorCode_AllocFailed;
+    if (!block->LockMemory(mem) || mem.size != size || !mem.data) {
+        if (mem.data) block->UnLockMemory();
+        block.reset();
         return keErrorCode_AllocFailed;
     }
     QxXilinxEyeInnerUtils::PackageCommand(head, mem.data, &size);
@@ -134,7 +134,7 @@ int CQxXilinxDeviceTCPTransfer::_BuildFrame(uint32_t type, uint32_t command, uin
 }
 
 bool CQxXilinxDeviceTCPTransfer::_SendLocked(const SQxLockMemory& mem) {
-    IQxTCPClient* client = m_pClient;  // replaced only under the send lock
+    IQxTCPClient* client = m_pClient.get();  // replaced only under the send lock
     return client && client->SendData(mem.data, mem.size);
 }
 
@@ -173,23 +173,21 @@ int CQxXilinxDeviceTCPTransfer::_SendData(uint32_t command, const void* payload,
         return keErrorCode_Busy;
     }
     const uint32_t seq = m_nSequence.fetch_add(1) + 1;
-    IQxMemBlock* block = nullptr;
+    CQxRef<IQxMemBlock> block;
     SQxLockMemory mem;
-    if (_BuildFrame(keEthernetCommandOperaType_Request, command, seq, payload, length, &block, mem)) {
+    if (_BuildFrame(keEthernetCommandOperaType_Request, command, seq, payload, length, block, mem)) {
         QxLogUtils::PrintLog(1, "Sensor %s: Request Memory Failed", m_szIP);
         return keErrorCode_AllocFailed;
     }
     if (fromReceiver) {
         const bool ok = _SendLocked(mem);
         block->UnLockMemory();
-        block->Release();
         return ok ? 0 : int(keErrorCode_DeviceOffline);
     }
-    IQxSignal* newSignal = nullptr;
-    if (signal) QxKernel::QxCreateSignal(&newSignal);
+    CQxRef<IQxSignal> newSignal;
+    if (signal) QxKernel::QxCreateSignal(newSignal.put());
     {
         std::lock_guard<std::mutex> lk(m_cmdMutex);
-        QxSafeRelease(&m_pSignal);
         m_pSignal = newSignal;
         m_expected = {keEthernetCommandOperaType_Response, command, seq, nullptr, 0};
         m_nPendingAddress = QxXilinxEyeInnerUtils::IsAddressed(command) && length >= 4 && payload
@@ -197,17 +195,17 @@ int CQxXilinxDeviceTCPTransfer::_SendData(uint32_t command, const void* payload,
                                 : kNoAddress;
         m_nResult = 0;
         m_bCompleted = false;
-        QxSafeRelease(&m_pReply);
+        m_pReply.reset();
         m_bWantReply = reply != nullptr;
         m_nPendingSinceMs = QxClock::NowMs();
         m_nPendingTimeoutMs = timeoutMs;
         m_pCmdClock->Arm(timeoutMs);
         m_eStatus.store(keCmdExeStatus_Waiting);
     }
-    if (signal) *signal = QxSafeAddRef(newSignal);
+    if (signal) *signal = newSignal.detach();
     bool sent = _SendLocked(mem);
     block->UnLockMemory();
-    block->Release();
+    block.reset();
     if (!sent) {
         {
             std::lock_guard<std::mutex> lk(m_cmdMutex);
@@ -242,12 +240,9 @@ int CQxXilinxDeviceTCPTransfer::_WaitResponse(uint32_t timeoutMs, IQxMemBlock** 
         ret = keErrorCode_CommandTimeout;
     } else {
         ret = m_nResult;
-        if (reply) {
-            *reply = m_pReply;
-            m_pReply = nullptr;
-        }
+        if (reply) *reply = m_pReply.detach();
     }
-    QxSafeRelease(&m_pReply);
+    m_pReply.reset();
     m_pCmdClock->Stop();
     m_eStatus.store(keCmdExeStatus_Idle);
     if (ret) _LogFailure(m_expected.nCommand, m_nPendingAddress, ret);
@@ -281,14 +276,13 @@ int CQxXilinxDeviceTCPTransfer::_PushData(uint32_t command, const void* payload,
     int ret = _WaitSendData(kPushWaitMs);
     if (ret) return ret;
     if (m_bOffline.load() || !m_pClient) return keErrorCode_DeviceOffline;
-    IQxMemBlock* block = nullptr;
+    CQxRef<IQxMemBlock> block;
     SQxLockMemory mem;
-    if (_BuildFrame(keEthernetCommandOperaType_Push, command, m_nSequence.fetch_add(1) + 1, payload, length, &block,
+    if (_BuildFrame(keEthernetCommandOperaType_Push, command, m_nSequence.fetch_add(1) + 1, payload, length, block,
                     mem))
         return keErrorCode_AllocFailed;
     bool sent = _SendLocked(mem);
     block->UnLockMemory();
-    block->Release();
     return sent ? 0 : keErrorCode_DeviceOffline;
 }
 
@@ -310,33 +304,32 @@ int CQxXilinxDeviceTCPTransfer::ReConnect(const uint8_t address[4]) {
     std::lock_guard<std::mutex> serial(m_reconnectMutex);
     // Take the old client out under the send lock, then join its receive
     // thread without the lock, so a callback that sends cannot deadlock.
-    IQxTCPClient* old = nullptr;
+    CQxRef<IQxTCPClient> old;
     _Locked([&] {
         std::lock_guard<std::mutex> lk(m_clientMutex);
-        old = m_pClient;
-        m_pClient = nullptr;
+        std::swap(old, m_pClient);
         return 0;
     });
     if (old) {
         old->DisConnect();
-        old->Release();
+        old.reset();
     }
     return _Locked([&] {
         QxNetWorkUtils::IPByte2String(address, m_szIP, sizeof(m_szIP));
-        IQxTCPClient* client = nullptr;
-        if (!_CreateClient(m_pPool, &client)) {
+        CQxRef<IQxTCPClient> client;
+        if (!_CreateClient(m_pPool.get(), client.put())) {
             m_bOffline.store(true);
             return int(keErrorCode_CreateClientFailed);
         }
         if (!client->Connect(m_szIP, m_nPort, this)) {
             m_bOffline.store(true);
-            client->Release();
+            client.reset();
             QxLogUtils::PrintLog(1, "Sensor %s: ReConnect %s:%d Failed", m_szIP, m_szIP, int(m_nPort));
             return int(keErrorCode_ConnectFailed);
         }
         {
             std::lock_guard<std::mutex> lk(m_clientMutex);
-            m_pClient = client;
+            m_pClient = std::move(client);
         }
         m_eStatus.store(keCmdExeStatus_Idle);
         m_bOffline.store(false);
@@ -356,10 +349,9 @@ void CQxXilinxDeviceTCPTransfer::_Deliver(const SQxEthernetProtocolData& head, I
                                           uint32_t size) {
     auto* cb = m_pCallback.load();
     if (!cb) return;
-    IQxMemBlock* window = nullptr;
-    if (!_MakeWindow(frame, data, size, &window)) return;
-    cb->OnTransData(head, window);
-    window->Release();
+    CQxRef<IQxMemBlock> window;
+    if (!_MakeWindow(frame, data, size, window.put())) return;
+    cb->OnTransData(head, window.get());
 }
 
 void CQxXilinxDeviceTCPTransfer::OnReceiveData(IQxMemBlock* frame) {
@@ -388,7 +380,7 @@ void CQxXilinxDeviceTCPTransfer::OnReceiveData(IQxMemBlock* frame) {
         return;
     }
     int32_t result;
-    IQxMemBlock* window = nullptr;
+    CQxRef<IQxMemBlock> window;
     SQxEthernetProtocolData data = head;
     if (head.nDataLen < 4) {
         QxLogUtils::PrintLog(1, "Sensor %s: Response Without Result", m_szIP);
@@ -397,20 +389,19 @@ void CQxXilinxDeviceTCPTransfer::OnReceiveData(IQxMemBlock* frame) {
         std::memcpy(&result, head.pData, 4);
         data.pData += 4;
         data.nDataLen -= 4;
-        if (!_MakeWindow(frame, data.pData, data.nDataLen, &window)) result = keErrorCode_AllocFailed;
+        if (!_MakeWindow(frame, data.pData, data.nDataLen, window.put())) result = keErrorCode_AllocFailed;
     }
     if (!m_bWantReply && window) {
         // Nobody asked for the data: the device gets it before the command completes.
         const uint32_t seq = m_expected.nSequence;
         lk.unlock();
-        if (auto* cb = m_pCallback.load()) cb->OnTransData(data, window);
-        QxSafeRelease(&window);
+        if (auto* cb = m_pCallback.load()) cb->OnTransData(data, window.get());
+        window.reset();
         lk.lock();
         if (m_eStatus.load() != keCmdExeStatus_Waiting || m_expected.nSequence != seq) return;
     }
     m_nResult = result;
-    QxSafeRelease(&m_pReply);
-    m_pReply = window;
+    m_pReply = std::move(window);
     m_bCompleted = true;
     if (m_pSignal) m_pSignal->Fire();
     m_pCmdClock->Stop();

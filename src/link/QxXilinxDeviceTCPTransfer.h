@@ -78,7 +78,7 @@ private:
     int _WaitSendData(uint32_t timeoutMs);
     int _WaitResponse(uint32_t timeoutMs, IQxMemBlock** reply);
     int _BuildFrame(uint32_t type, uint32_t command, uint32_t sequence, const void* payload, uint32_t length,
-                    IQxMemBlock** block, SQxLockMemory& mem);
+                    CQxRef<IQxMemBlock>& block, SQxLockMemory& mem);
     bool _SendLocked(const SQxLockMemory& mem);
     void _DeliverPendingBroken();
     bool _MakeWindow(IQxMemBlock* parent, uint8_t* data, uint32_t size, IQxMemBlock** out);
@@ -88,9 +88,9 @@ private:
     void _LogFailure(uint32_t command, uint32_t address, int ret) const;
     static constexpr uint32_t kNoAddress = 0xFFFFFFFFu;
 
-    IQxTCPClient* m_pClient = nullptr;
-    IQxRandomMemBlockPool* m_pPool;                // request frames
-    IQxRandomMemBlockPool* m_pRecvPool = nullptr;  // received frames of the first client
+    CQxRef<IQxTCPClient> m_pClient;
+    CQxRef<IQxRandomMemBlockPool> m_pPool;  // request frames
+    CQxRef<IQxRandomMemBlockPool> m_pRecvPool;  // received frames of the first client
     SQxTransferMemHelpers m_helpers;
 
     std::mutex m_sendMutex;       // SendData, PushData and installing a client
@@ -99,18 +99,18 @@ private:
     std::atomic<std::thread::id> m_sendThread{};
     std::atomic<bool> m_bBrokenPending{false};
 
-    IQxAlarmClock* m_pCmdClock = nullptr;
-    IQxAlarmClock* m_pRecvClock = nullptr;
+    CQxRef<IQxAlarmClock> m_pCmdClock;
+    CQxRef<IQxAlarmClock> m_pRecvClock;
 
     // The pending command, guarded by m_cmdMutex.
     std::mutex m_cmdMutex;
     std::condition_variable m_cmdCv;
-    IQxSignal* m_pSignal = nullptr;
+    CQxRef<IQxSignal> m_pSignal;
     SQxEthernetProtocolData m_expected{};
     bool m_bWantReply = false;
     bool m_bCompleted = false;
     int32_t m_nResult = 0;
-    IQxMemBlock* m_pReply = nullptr;
+    CQxRef<IQxMemBlock> m_pReply;
     uint64_t m_nPendingSinceMs = 0;
     uint32_t m_nPendingTimeoutMs = 0;
     uint32_t m_nPendingAddress = kNoAddress;  // register or data address of the pending command

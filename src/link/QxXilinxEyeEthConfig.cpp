@@ -27,15 +27,15 @@ bool QxCreateXilinxDeviceEthConfig(IQxRandomMemBlockPool* pool, IQxEthernetEyeCo
 
 bool CQxXilinxDeviceEthConfig::CreateInstance(IQxRandomMemBlockPool* pool, CQxXilinxDeviceEthConfig** out) {
     return QxHandOut(new (std::nothrow) CQxXilinxDeviceEthConfig(pool), out, [](CQxXilinxDeviceEthConfig* c) {
-        if (!QxKernel::QxCreateEvent(&c->m_pEvent, true, false)) return false;
+        if (!QxKernel::QxCreateEvent(c->m_pEvent.put(), true, false)) return false;
         c->m_nSequence.store(uint16_t(std::random_device{}()));
         return true;
     });
 }
 
 CQxXilinxDeviceEthConfig::~CQxXilinxDeviceEthConfig() {
-    QxSafeRelease(&m_pEvent);
-    QxSafeRelease(&m_pPool);
+    m_pEvent.reset();
+    m_pPool.reset();
 }
 
 const SQxLvEyeDeviceInfoEx* CQxXilinxDeviceEthConfig::_InfoOf(IQxUnknown* device) {
@@ -91,7 +91,8 @@ int CQxXilinxDeviceEthConfig::ConfigEthernetEyeMAC(const SQxLvEyeDeviceInfoEx& i
     char ip[16] = {};
     std::memcpy(ip, info.szEthIP, strnlen(info.szEthIP, sizeof(ip) - 1));
     CQxRef<CQxXilinxEyeCmdExecuter> exe;
-    if (!CQxXilinxEyeCmdExecuter::CreateInstance(nullptr, m_pPool, ip, this, exe.put(), nullptr, m_nTcpPort) || !exe)
+    if (!CQxXilinxEyeCmdExecuter::CreateInstance(nullptr, m_pPool.get(), ip, this, exe.put(), nullptr, m_nTcpPort) ||
+        !exe)
         return keErrorCode_NotSupported;
     uint8_t payload[8] = {keXilinxNetOpera_SetMAC, 0};
     std::memcpy(payload + 2, mac, 6);

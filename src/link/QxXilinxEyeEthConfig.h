@@ -57,13 +57,13 @@ public:
                       SQxReplyMsg& reply) override;
 
 private:
-    explicit CQxXilinxDeviceEthConfig(IQxRandomMemBlockPool* pool) : m_pPool(QxSafeAddRef(pool)) {}
+    explicit CQxXilinxDeviceEthConfig(IQxRandomMemBlockPool* pool) : m_pPool(QxShare(pool)) {}
     ~CQxXilinxDeviceEthConfig() override;
     int _SendData(const SQxLvEyeDeviceInfoEx& info, const uint8_t* payload, uint16_t length, bool query);
     static const SQxLvEyeDeviceInfoEx* _InfoOf(IQxUnknown* device);
 
-    IQxRandomMemBlockPool* m_pPool;
-    IQxEvent* m_pEvent = nullptr;
+    CQxRef<IQxRandomMemBlockPool> m_pPool;
+    CQxRef<IQxEvent> m_pEvent;
     uint32_t m_nTcpPort = QxXilinxEyeInnerUtils::kTcpPort;
     std::mutex m_exchangeMutex;  // one exchange at a time
     std::mutex m_mutex;          // the pending reply and the report, shared with the receive thread

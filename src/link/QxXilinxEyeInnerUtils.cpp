@@ -275,8 +275,8 @@ int ReadCustomData(CQxXilinxEyeCmdExecuter* executer, uint32_t address, void* de
     for (uint32_t offset = 0; offset < size;) {
         uint32_t chunk = std::min(kChunkSize, size - offset);
         msg.Record({address, 2, offset, chunk});
-        IQxMemBlock* reply = nullptr;
-        ret = executer->GetCustomMsg(command, msg.bytes.data(), msg.Size(), &reply);
+        CQxRef<IQxMemBlock> reply;
+        ret = executer->GetCustomMsg(command, msg.bytes.data(), msg.Size(), reply.put());
         if (ret == 0) {
             SQxLockMemory mem;
             if (reply && reply->LockMemory(mem)) {
@@ -289,7 +289,7 @@ int ReadCustomData(CQxXilinxEyeCmdExecuter* executer, uint32_t address, void* de
                 ret = keErrorCode_ResponseLengthMismatch;
             }
         }
-        QxSafeRelease(&reply);
+        reply.reset();
         if (ret) return ret;  // left open; the next transfer's leading close clears it
         offset += chunk;
     }

@@ -581,8 +581,8 @@ int CQxMultiEyeSourceData::QueryDetectData(uint32_t detectType, IQxDetectResult*
         SQxPairList drop;
         drop.v.swap(pairs.v);
     }
-    if (!CQxLumoDetectMulDevLaserResult::CreateInstance(m_pMemPool.get(), pairs.v, m_bEnableCalcMatrix, m_bUseAllPointData,
-                                                        m_eOverlayProcessType, out) ||
+    if (!CQxLumoDetectMulDevLaserResult::CreateInstance(m_pMemPool.get(), pairs.v, m_bEnableCalcMatrix,
+                                                        m_bUseAllPointData, m_eOverlayProcessType, out) ||
         !*out)
         return -1;
     return code;
@@ -695,8 +695,8 @@ int CQxMultiEyeSourceData::SetLaserStandard(int value, const std::vector<SQxLvRO
     if (block) CQxDetectLaserLineResult::CreateInstance(true, block.get(), result.put());
     SQxReferenceLaserLine line;
     const bool ok = result && !left.empty() && !right.empty() &&
-                    QxLumoInnerUtils::GetRefenceLaserLine3DPoints(result.get(), left.data(), int(left.size()), right.data(),
-                                                                  int(right.size()), double(value), line);
+                    QxLumoInnerUtils::GetRefenceLaserLine3DPoints(result.get(), left.data(), int(left.size()),
+                                                                  right.data(), int(right.size()), double(value), line);
     result.reset();
     block.reset();
     if (!ok) return keErrorCode_RefLineFailed;

@@ -53,8 +53,10 @@ readelf -d "$WORK/cm/build/scanner" | grep -q 'NEEDED.*\[libQxLvDetect.so.1\]' |
 ldd "$WORK/cm/build/scanner" | grep -q "$LIBDIR/libQxLvDetect.so.1" || fail "scanner does not resolve the installed library"
 
 # 3: device plug-ins need the installed plug-in interface alone.
-for stub in QxNubraDevice/QxNubraDeviceStub.cpp QxLumoDevice/QxLumoDeviceStub.cpp QxTavixDevice/QxTavixDeviceStub.cpp; do
+for stub in QxNubraDevice/QxNubraDeviceStub.cpp QxLumoDevice/QxLumoDeviceStub.cpp \
+  QxTavixDevice/QxTavixDeviceStub.cpp; do
   "$CXX" -std=c++20 -Wall -Wextra -Werror -fPIC -shared -I"$PREFIX/include" -o "$WORK/plugin.so" \
-    "$SRC/tools/stubs/$stub" >"$WORK/plugin.log" 2>&1 || { cat "$WORK/plugin.log"; fail "plug-in $stub does not build against the installed interface"; }
+    "$SRC/tools/stubs/$stub" >"$WORK/plugin.log" 2>&1 ||
+    { cat "$WORK/plugin.log"; fail "plug-in $stub does not build against the installed interface"; }
 done
 echo "install test: ok ($REAL)"
