@@ -115,5 +115,6 @@ uint32_t QxMulDevTransformBlock(const double* m, const SQxLv3DPosition* in, SQxL
 
 uint32_t QxMulDevTransformBlock(const double* m, const SQxLvPointXYZ* in, SQxLvPointXYZ* out, uint32_t n) {
     static_assert(sizeof(SQxLvPointXYZ) == 16, "x, y, z, one word");
-    return s_bAvx2 ? TransformFloat4(m, &in->x, &out->x, n) : 0;
+    if (!s_bAvx2 || n < 4) return 0;
+    return TransformFloat4(m, reinterpret_cast<const float*>(in), reinterpret_cast<float*>(out), n);
 }

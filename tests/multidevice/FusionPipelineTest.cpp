@@ -195,7 +195,7 @@ TYPED_TEST(FusionPipelineLayouts, BlockTransformEqualsTheOnePointForm) {
     for (uint32_t n : {0u, 1u, 3u, 4u, 5u, 8u, 131u}) {
         std::vector<TypeParam> a(n), b(n);
         for (uint32_t k = 0; k < n; ++k) Pipe::Transform(m, in[k], a[k]);
-        std::memcpy(static_cast<void*>(b.data()), in.data(), n * sizeof(TypeParam));
+        if (n) std::memcpy(static_cast<void*>(b.data()), in.data(), n * sizeof(TypeParam));
         for (uint32_t k = Pipe::TransformBlock(m, in.data(), b.data(), n); k < n; ++k) Pipe::Transform(m, in[k], b[k]);
         for (uint32_t k = 0; k < n; ++k) {
             EXPECT_EQ(0, std::memcmp(&a[k].x, &b[k].x, sizeof(F))) << "n " << n << " point " << k;
