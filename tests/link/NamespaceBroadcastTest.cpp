@@ -57,7 +57,12 @@ private:
 };
 
 TEST(NamespaceBroadcast, FindsAndReaddressesASensorByBroadcast) {
-    if (geteuid() != 0 || !Shell("ip netns list")) GTEST_SKIP() << "needs root and ip(8) to create network namespaces";
+    // Root alone is not enough: inside a user namespace "ip netns add" cannot
+    // mount /run/netns, so try one first.
+    const std::string probe = "qxlp" + std::to_string(getpid() % 100000);
+    bool canCreate = geteuid() == 0 && Shell("ip netns add " + probe);
+    if (canCreate) Shell("ip netns del " + probe);
+    if (!canCreate) GTEST_SKIP() << "needs root and ip(8) to create network namespaces";
     CNamespacePair ns;
     ASSERT_TRUE(ns.Ok()) << "could not create the namespaces";
     std::unique_ptr<qxsim::SimSensor> sim = ns.In(ns.sensor, [](bool entered) {
