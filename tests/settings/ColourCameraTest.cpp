@@ -69,7 +69,7 @@ const ColourRow kRows[] = {
     {"SetBVal", WR, 0x400034, LE32({640}), None, [](Ctx& x) { return Res{x.c.SetBVal(2.5f), 0}; }, kOk, kFail},
     {"GetBVal", RD, 0x400034, None, LE32({64}), [](Ctx& x) { int e = 1; float v = x.c.GetBVal(&e); return Out(e, v * 100); }, {0, 25}, {kSimError, 0}},
     {"SetRGBFrameRate", WR, 0x40004C, LE32({25}), None, [](Ctx& x) { return Res{x.c.SetRGBFrameRate(25), 0}; }, kOk, kFail},
-    {"GetRGBFrameRate", RD, 0x40004C, None, LE32({15}), [](Ctx& x) { int e = 1; return Out(e, x.c.GetRGBFrameRate(&e)); }, {0, 15}, {kSimError, 0}},
+    {"GetRGBFrameRate", RD, 0x40004C, None, LE32({15}), [](Ctx& x) { int e = 1; uint32_t v = x.c.GetRGBFrameRate(&e); return Out(e, v); }, {0, 15}, {kSimError, 0}},
     {"SetRGBExpose", WR, 0x400050, LE32({4000}), None, [](Ctx& x) { return Res{x.c.SetRGBExpose(4000), 0}; }, kOk, kFail},
     {"GetRGBExpose", RD, 0x400050, None, LE32({3000}), [](Ctx& x) { int e = 1; uint32_t v = x.c.GetRGBExpose(&e); return Out(e, v); }, {0, 3000}, {kSimError, 0}},
     {"RefreshRGBExpose", RD, 0x10012C, None, None, [](Ctx& x) { return Res{x.c.RefreshRGBExpose(), 0}; }, kOk, kFail},
