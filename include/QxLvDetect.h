@@ -78,5 +78,6 @@
 #include "QxLv/QxLvTrigger.h"
 #include "QxLv/QxLvImageQuality.h"
 #include "QxLv/QxLvLaserLight.h"
+#include "QxLv/QxLvRGBConfig.h"
 
 #endif

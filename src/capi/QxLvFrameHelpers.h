@@ -6,7 +6,10 @@
 #include <cstring>
 
 #include "capi/QxLvCallFrame.h"
+#include "core/QxApplication.h"
+#include "core/QxImageConvertUtils.h"
 #include "core/QxPluginInterfaces.h"
+#include "kernel/QxGlobalSetting.h"
 
 namespace QxLvFrame {
 
@@ -101,6 +104,26 @@ T AppGet(const SQxFrame& f, int* error, T def, Fn&& fn, const A&... args) {
         value = fn(c);
         return c;
     });
+}
+
+// Hands a device's image to the caller as a new record (freed with
+// QxLv_ReleaseImage): converted to the global output image type at `res`, or
+// at the image's own size when the global setting asks for it; an image the
+// conversion refuses goes out as it is.
+inline void HandOutImage(CQxRef<IQxSurface> image, SQxVideoResolution res, SQxLvImageData** out) {
+    if (!image || !out) return;
+    CQxRef<IQxSurfacePool> pool;
+    if (CQxApplication* app = QxSDKAppHelper::GetApp()) app->QuerySurfacePool(pool.put());
+    if (QxGlobalSetting::GetSetting()->bUseSurfaceResolution) {
+        SQxSurfaceDesc desc;
+        image->GetDesc(desc);
+        res = {desc.nWidth, desc.nHeight};
+    }
+    CQxRef<IQxSurface> converted;
+    if (QxImageConvertUtils::ConvertImage(QxGlobalSetting::GetSetting()->eOutputImageType, pool.get(), image.get(), res,
+                                          converted.put()))
+        image = std::move(converted);
+    QxImageConvertUtils::CreateImageData(image.get(), out);
 }
 
 }  // namespace QxLvFrame

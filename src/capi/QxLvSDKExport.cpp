@@ -5,6 +5,7 @@
 #include "QxLvDetect.h"
 #include "capi/QxDetectUtils.h"
 #include "capi/QxLvCallFrame.h"
+#include "capi/QxLvFrameHelpers.h"
 #include "core/QxApplication.h"
 #include "core/QxDeviceDataCaptureCB.h"
 #include "core/QxDeviceEnum.h"
@@ -250,25 +251,11 @@ QXLV_API int QxLv_GetEyeImage(QxLvDeviceHandle handle, SQxLvImageData** left, SQ
                 if (auto* e = dynamic_cast<IQxEyeDevice*>(d)) r = e->GetImage(s[0].put(), s[1].put(), waitMs);
             }
             if (r == 0) {
-                CQxRef<IQxSurfacePool> pool;
-                App()->QuerySurfacePool(pool.put());
                 SQxVideoResolution res{};
                 QxSDKAppHelper::GetDeviceResolution(handle, res);
                 SQxLvImageData** outs[2] = {left, right};
-                for (int i = 0; i < 2; ++i) {
-                    if (!outs[i] || !s[i]) continue;
-                    SQxVideoResolution target = res;
-                    if (QxGlobalSetting::GetSetting()->bUseSurfaceResolution) {
-                        SQxSurfaceDesc desc;
-                        s[i]->GetDesc(desc);
-                        target = {desc.nWidth, desc.nHeight};
-                    }
-                    CQxRef<IQxSurface> converted;
-                    if (QxImageConvertUtils::ConvertImage(QxGlobalSetting::GetSetting()->eOutputImageType, pool.get(),
-                                                          s[i].get(), target, converted.put()))
-                        s[i] = std::move(converted);
-                    QxImageConvertUtils::CreateImageData(s[i].get(), outs[i]);
-                }
+                for (int i = 0; i < 2; ++i)
+                    if (outs[i]) HandOutImage(std::move(s[i]), res, outs[i]);
             }
             return r;
         },

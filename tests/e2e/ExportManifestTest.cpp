@@ -119,7 +119,7 @@ TEST(ExportManifest, EveryNameResolvesAndIsDeclared) {
 // directly above its declaration: not a section heading, not shared with the
 // declaration before it, and more than a label.
 TEST(ExportManifest, EveryDeclaredFunctionHasItsOwnComment) {
-    const std::regex decl("^QXLV_(?:CXX_)?API\\b[^(]*\\b(QxLv_\\w+)\\s*\\(");
+    const std::regex decl("^QXLV_(?:CXX_)?API\\b[^(]*\\b(Q[Xx]L[Vv]_\\w+)\\s*\\(");
     int declared = 0;
     std::map<std::string, std::string> seen;  // comment text -> function
     for (const auto& e : std::filesystem::recursive_directory_iterator(QX_HEADER)) {
