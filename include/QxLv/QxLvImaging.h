@@ -31,8 +31,8 @@ typedef struct SQxFeatureData {
     uint16_t nPupilDistance;
 } SQxFeatureData;
 
-/* Copies the laser contrast ratio values of the sensor into ratio (caller memory, as many uint32 values as the
- * sensor reports). Codes: keErrorCode_InvalidParam for a null ratio. */
+/* Copies the sensor's two laser contrast ratio values into ratio[0] and ratio[1] (caller memory of two uint32;
+ * the sensor's scale). Codes: keErrorCode_InvalidParam for a null ratio. */
 QXLV_API int QxLv_GetLaserContrastRatio(QxLvDeviceHandle handle, uint32_t* ratio);
 /* Sets the direction type of the anti-reflection compensation (sensor's values, sent as 32 bits). Codes:
  * keErrorCode_NotSupported when the sensor has neither an enabled swing motor nor strobe support. */

@@ -184,10 +184,6 @@ struct SQxOperation {
     X(int, HasTriggerSignal, (uint8_t&), nullptr, "geometry, matrices, trigger signal and swing-angle tables")         \
     X(int, GetTriggerSignalEncodeNo, (SQxEncoderData*), nullptr,                                                       \
       "geometry, matrices, trigger signal and swing-angle tables")                                                     \
-    X(int, SetOutputLaserInterval, (uint32_t), nullptr, "further switches, stream control and checks")                 \
-    X(int, GetOutputLaserInterval, (uint32_t&), nullptr, "further switches, stream control and checks")                \
-    X(int, EnableOutputTearData, (uint8_t), nullptr, "further switches, stream control and checks")                    \
-    X(uint8_t, IsEnableOutputTearData, (int* code), code, "further switches, stream control and checks")               \
     X(int, DisableStream, (uint8_t), nullptr, "further switches, stream control and checks")                           \
     X(uint8_t, IsDisableStream, (int* code), code, "further switches, stream control and checks")                      \
     X(int, EnableReSync, (uint8_t), nullptr, "further switches, stream control and checks")                            \
@@ -201,12 +197,8 @@ struct SQxOperation {
     X(int, ClearWriteAccount, (), nullptr, "further switches, stream control and checks")                              \
     X(int, CheckWriteAccount, (const unsigned char*, uint32_t), nullptr,                                               \
       "further switches, stream control and checks")                                                                   \
-    X(int, GetLaserContrastRatio, (uint32_t*), nullptr, "further switches, stream control and checks")                 \
     X(int, SetModbusBaudRate, (uint32_t), nullptr, "further switches, stream control and checks")                      \
     X(int, GetModbusBaudRate, (uint32_t&), nullptr, "further switches, stream control and checks")                     \
-    X(int, WriteDebugRegister, (uint32_t, uint32_t), nullptr, "further switches, stream control and checks")           \
-    X(int, Enable485Signal, (uint8_t), nullptr, "further switches, stream control and checks")                         \
-    X(int, IsEnable485Signal, (uint8_t&), nullptr, "further switches, stream control and checks")                      \
     X(int, EnableLocalMapDataLoad, (uint8_t), nullptr, "further switches, stream control and checks")                  \
     X(int, IsEnableLocalMapDataLoad, (uint8_t&), nullptr, "further switches, stream control and checks")               \
     X(int, WaitAutoDetectFinish, (), nullptr, "further switches, stream control and checks")                           \

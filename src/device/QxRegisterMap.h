@@ -240,6 +240,12 @@ constexpr SQxRegDesc R4(uint32_t address) { return SQxRegDesc{address, 4}; }
     X(AntiReflectCmpsDir, 0x521044, 4, 0, RW)                 \
     X(AntiReflectCmpsDot, 0x521048, 4, 0, RW)                 \
     X(AntiReflectDebug, 0x52104C, 4, 0, RW)                   \
+    /* further switches: laser-line output, debug register, RS-485, contrast */ \
+    X(OutputLaserInterval, 0x100200, 4, 0, RW)                \
+    X(OutputTearData, 0x100204, 4, 0, RW)                     \
+    X(DebugRegister, 0x120004, 8, 0, Write)                   \
+    X(Signal485, 0x12000C, 4, 0, RW)                          \
+    X(LaserContrastRatio, 0x220054, 8, 0, Read)               \
     X(SupportCh3ByPl, 0x521050, 4, 0, Read)                   \
     X(InstallCh3, 0x521054, 4, 0, RW)                         \
     X(SupportCh3, 0x521058, 4, 0, Read)                       \

@@ -392,6 +392,14 @@ public:
     int EnableCompress(uint8_t on) override;
     int IsEnableCompress(uint8_t& on) override;
     bool IsSupportHighFrequenceFallingEdge() override;
+    int SetOutputLaserInterval(uint32_t value) override;
+    int GetOutputLaserInterval(uint32_t& value) override;
+    int EnableOutputTearData(uint8_t on) override;
+    uint8_t IsEnableOutputTearData(int* code) override;
+    int WriteDebugRegister(uint32_t address, uint32_t value) override;
+    int Enable485Signal(uint8_t on) override;
+    int IsEnable485Signal(uint8_t& on) override;
+    int GetLaserContrastRatio(uint32_t* values) override;
     // ---- end of exposure modes ----
 
     // The operations not built yet (the one list of QxPendingOperations.h).

@@ -2,7 +2,9 @@
 // environment presets, multi-rate HDR and low exposure, side capture, the
 // capture mode, the trigger delay, anti-reflection, the sensor's own time
 // stamp, the laser light (through the swing motor when the sensor has one),
-// the colour-image processing switches and the compressed point stream.
+// the colour-image processing switches and the compressed point stream;
+// with the laser-line output interval and torn lines, the debug register,
+// the RS-485 signal and the laser contrast ratio.
 //
 // No operation here takes the device lock or looks at the capture state;
 // cached members change only after the sensor (or its store) accepted the
@@ -281,4 +283,33 @@ int CQxXilinxLumoDevice::IsEnableCompress(uint8_t& on) { return on = m_bCompress
 
 bool CQxXilinxLumoDevice::IsSupportHighFrequenceFallingEdge() {
     return (m_sCapability & kCapHighFrequenceFallingEdge) != 0;
+}
+
+// ---------------------------------------------------------------- laser-line output, debug register, RS-485
+
+int CQxXilinxLumoDevice::SetOutputLaserInterval(uint32_t v) {
+    QX_REG(QxReg::SetValue(*m_pCmdExecuter, kOutputLaserInterval, v));
+}
+int CQxXilinxLumoDevice::GetOutputLaserInterval(uint32_t& v) {
+    QX_REG(QxReg::GetInto(*m_pCmdExecuter, kOutputLaserInterval, v));
+}
+int CQxXilinxLumoDevice::EnableOutputTearData(uint8_t on) {
+    QX_REG(QxReg::SetFlag(*m_pCmdExecuter, kOutputTearData, on));
+}
+uint8_t CQxXilinxLumoDevice::IsEnableOutputTearData(int* code) {
+    QX_REG_CODE(code, QxReg::GetFlag(*m_pCmdExecuter, kOutputTearData, code));
+}
+// One write of the two words {address, value}.
+int CQxXilinxLumoDevice::WriteDebugRegister(uint32_t address, uint32_t value) {
+    const uint32_t rec[2] = {address, value};
+    QX_REG(QxReg::SetBytes(*m_pCmdExecuter, kDebugRegister, rec));
+}
+int CQxXilinxLumoDevice::Enable485Signal(uint8_t on) { QX_REG(QxReg::SetFlag(*m_pCmdExecuter, kSignal485, on)); }
+int CQxXilinxLumoDevice::IsEnable485Signal(uint8_t& on) {
+    QX_REG(QxReg::GetLowByteInto(*m_pCmdExecuter, kSignal485, on));
+}
+// Two 32-bit values, written only on success.
+int CQxXilinxLumoDevice::GetLaserContrastRatio(uint32_t* values) {
+    if (!values) return keErrorCode_NullParam;
+    QX_REG(QxReg::GetBytes(*m_pCmdExecuter, kLaserContrastRatio, values));
 }

@@ -89,6 +89,15 @@ const Row kRows[] = {
     {"GetLaserLightLevelRange", RD, 0x520008, None, LE32({0, 7}), [](D& d) { int c = 1; SQxLvRange r = d.GetLaserLightLevelRange(c); return Out(c, r.nMin * 100 + r.nMax); }, {0, 7}, {kSimError, 0}},
     {"SetLaserLightLevel", WR, 0x520004, LE32({2}), None, [](D& d) { return Res{d.SetLaserLightLevel(2), 0}; }, kOk, kFail},
     {"GetLaserLightLevel", RD, 0x520004, None, LE32({5}), [](D& d) { int c = 1; int v = d.GetLaserLightLevel(c); return Out(c, v); }, {0, 5}, {kSimError, 0}},
+    // laser-line output, debug register, RS-485, contrast ratio
+    {"SetOutputLaserInterval", WR, 0x100200, LE32({3}), None, [](D& d) { return Res{d.SetOutputLaserInterval(3), 0}; }, kOk, kFail},
+    {"GetOutputLaserInterval", RD, 0x100200, None, LE32({4}), Read<&D::GetOutputLaserInterval>, {0, 4}, {kSimError, 1}},
+    {"EnableOutputTearData", WR, 0x100204, LE32({1}), None, [](D& d) { return Res{d.EnableOutputTearData(1), 0}; }, kOk, kFail},
+    {"IsEnableOutputTearData", RD, 0x100204, None, LE32({2}), [](D& d) { int c = 1; uint8_t v = d.IsEnableOutputTearData(&c); return Out(c, v); }, {0, 1}, {kSimError, 0}},
+    {"WriteDebugRegister", WR, 0x120004, LE32({0x20, 5}), None, [](D& d) { return Res{d.WriteDebugRegister(0x20, 5), 0}; }, kOk, kFail},
+    {"Enable485Signal", WR, 0x12000C, LE32({1}), None, [](D& d) { return Res{d.Enable485Signal(1), 0}; }, kOk, kFail},
+    {"IsEnable485Signal", RD, 0x12000C, None, LE32({0x301}), [](D& d) { uint8_t v = 7; int rc = d.IsEnable485Signal(v); return Out(rc, v); }, {0, 1}, {kSimError, 7}},
+    {"GetLaserContrastRatio", RD, 0x220054, None, LE32({7, 9}), [](D& d) { uint32_t v[2] = {1, 1}; int rc = d.GetLaserContrastRatio(v); return Out(rc, v[0] * 10 + v[1]); }, {0, 79}, {kSimError, 11}},
 };
 // clang-format on
 

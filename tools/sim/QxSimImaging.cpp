@@ -1,6 +1,7 @@
 // Imaging registers of the simulated sensor: side capture, low
 // exposure and the multi-rate HDR, the trigger delay, the time stamp and its
-// counter, and the anti-reflection compensation. Every one reads back what
+// counter, the anti-reflection compensation, the laser-line output, the
+// debug register, RS-485 and the contrast ratio. Every one reads back what
 // was written; time-stamp support reads 1, low-exposure support 0. The
 // counter follows the stream (QxSimStream.cpp): it reads 100 ticks per
 // time-stamp unit of the frames.
@@ -32,6 +33,11 @@ const RegisterDef kImagingRegisters[] = {
     {0x521044, 4, kRegRW, 0, nullptr, "anti-reflection direction type"},
     {0x521048, 4, kRegRW, 0, nullptr, "anti-reflection compensation dots"},
     {0x52104C, 4, kRegRW, 0, nullptr, "anti-reflection debug"},
+    {0x100200, 4, kRegRW, 1, nullptr, "laser-line output interval"},
+    {0x100204, 4, kRegRW, 0, nullptr, "only torn line results"},
+    {0x120004, 8, kRegRW, 0, nullptr, "debug register {address, value}"},
+    {0x12000C, 4, kRegRW, 0, nullptr, "RS-485 signal"},
+    {0x220054, 8, kRegRead, 0x0000005000000064ull, nullptr, "laser contrast ratio"},
 };
 
 }  // namespace
