@@ -171,7 +171,10 @@ QXLV_API int QxLv_GetImageCalibMatrix(QxLvDeviceHandle handle, double* matrix);
 /* Writes the sensor's fixed disparity (pixels added to the right image column) to *value. Answers -1 for
  * devices other than types 2 and 4. */
 QXLV_API int QxLv_GetFixDisparity(QxLvDeviceHandle handle, int* value);
-/* Switches the calibration ROI of the sensor on (1) or off (0). */
+/* Switches the calibration ROI of the sensor on (1) or off (0). On, the sensor's stereo calibration map is loaded
+ * (from the local map cache when that is switched on) and detect ROIs are given in calibration coordinates,
+ * which the map converts into sensor windows; without a map the windows stay sensor windows. Returns the
+ * sensor's code (keErrorCode_NotSupported for a sensor without a calibration ROI). */
 QXLV_API int QxLv_EnableCalibROI(QxLvDeviceHandle handle, uint8_t enable);
 /* Returns 1 when the calibration ROI is on, else 0. error: optional; receives the result code. */
 QXLV_API uint8_t QxLv_IsEnableCalibROI(QxLvDeviceHandle handle, int* error);

@@ -223,8 +223,7 @@ QXLV_API int QxLv_EnableCalibROI(QxLvDeviceHandle handle, uint8_t enable) {
         [&](IQxDevice* d) {
             auto* calib = dynamic_cast<IQxDeviceCalibInterface*>(d);
             if (!calib) return int(keErrorCode_NotSupported);
-            calib->EnableCalibROI(enable);
-            return 0;
+            return calib->EnableCalibROI(enable);
         },
         enable);
 }

@@ -39,6 +39,16 @@ public:
         if (out) *out = nullptr;
         return false;
     }
+    // calibration: the point convertor of colour 2D points, with its
+    // parameters set (four intrinsics, twelve RT values); *owner holds its
+    // reference, *convertor is the same object for the result blocks.
+    virtual bool CreatePointConvertor(IQxRGBCamera*, IQxDeviceCalibDataOpera*, uint8_t /*useLocalCache*/,
+                                      const SQxLvEyeDeviceInfoEx*, const float* /*intrinsics*/, const float* /*rt*/,
+                                      IQxUnknown** owner, CQxXilinxPointConvertor** convertor) {
+        if (owner) *owner = nullptr;
+        if (convertor) *convertor = nullptr;
+        return false;
+    }
 };
 
 // Makes the command channel of an opened sensor.

@@ -535,6 +535,9 @@ public:
     virtual int GetLaserFilterYData(double* range) = 0;
     virtual int SetLaserFilterZData(const double* range) = 0;  // two doubles
     virtual int GetLaserFilterZData(double* range) = 0;
+    // The device's local map cache files (stereo and colour maps), removed
+    // after a successful write of the map they hold; null or empty: none.
+    virtual void SetMapCacheFiles(const char* /*stereo*/, const char* /*colour*/) {}
 };
 
 // One entry of a sensor directory, as the sensor sends it (288 bytes).

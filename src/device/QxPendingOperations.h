@@ -48,35 +48,6 @@ struct SQxOperation {
 // CQxXilinxLumoDevice: the built-in sensor.
 #define QX_PENDING_SENSOR(X)                                                                                           \
     X(int, UpdateCalibParam, (), nullptr, "calibration interface and registers")                                       \
-    X(void, EnableSaveOriData, (uint8_t), nullptr, "calibration interface and registers")                              \
-    X(uint8_t, IsEnableSaveOriData, (), nullptr, "calibration interface and registers")                                \
-    X(int, EnableCalcRGB2DPoint, (uint8_t), nullptr, "calibration interface and registers")                            \
-    X(int, SetLROffset, (uint32_t), nullptr, "calibration interface and registers")                                    \
-    X(int, GetLROffset, (uint32_t&), nullptr, "calibration interface and registers")                                   \
-    X(int, SetTBOffset, (uint32_t), nullptr, "calibration interface and registers")                                    \
-    X(int, GetTBOffset, (uint32_t&), nullptr, "calibration interface and registers")                                   \
-    X(int, EnableLROffset, (uint8_t), nullptr, "calibration interface and registers")                                  \
-    X(uint32_t, IsEnableLROffset, (int* code), code, "calibration interface and registers")                            \
-    X(int, EnableTBOffset, (uint8_t), nullptr, "calibration interface and registers")                                  \
-    X(uint32_t, IsEnableTBOffset, (int* code), code, "calibration interface and registers")                            \
-    X(int, EnableCalibROI, (uint8_t), nullptr, "calibration interface and registers")                                  \
-    X(int, ReloadMapData, (), nullptr, "calibration interface and registers")                                          \
-    X(void, ReleaseMapData, (), nullptr, "calibration interface and registers")                                        \
-    X(bool, IsSupportCModeCalib, (), nullptr, "calibration interface and registers")                                   \
-    X(int, SetCModeQMatrix, (const double*), nullptr, "calibration interface and registers")                           \
-    X(int, GetCModeQMatrix, (double*), nullptr, "calibration interface and registers")                                 \
-    X(int, SetCModeParallaxOffset, (uint32_t), nullptr, "calibration interface and registers")                         \
-    X(int, GetCModeParallaxOffset, (int* code), code, "calibration interface and registers")                           \
-    X(int, EnableReverseChannel, (uint8_t), nullptr, "calibration interface and registers")                            \
-    X(int, IsEnableReverseChannel, (uint8_t&), nullptr, "calibration interface and registers")                         \
-    X(int, IsSingleEyeCamera, (uint8_t&), nullptr, "calibration interface and registers")                              \
-    X(int, SwitchSingleEyeSensor, (uint8_t), nullptr, "calibration interface and registers")                           \
-    X(int, IsSwitchSingleEyeSensor, (uint8_t&), nullptr, "calibration interface and registers")                        \
-    X(int, SetStrobeTriggerMode, (EQxStrobeTriggerOutMode), nullptr, "calibration interface and registers")            \
-    X(int, GetStrobeTriggerMode, (EQxStrobeTriggerOutMode&), nullptr, "calibration interface and registers")           \
-    X(int, EnableStrobeTriggerOn, (uint8_t), nullptr, "calibration interface and registers")                           \
-    X(int, IsEnableStrobeTriggerOn, (uint8_t&), nullptr, "calibration interface and registers")                        \
-    X(bool, QueryMapData, (IQxMapData**), nullptr, "stereo calibration map")                                           \
     X(int, IsSupportEmulationMode, (), nullptr, "emulation mode")                                                      \
     X(int, EnableEmulationMode, (uint8_t), nullptr, "emulation mode")                                                  \
     X(int, IsEnableEmulationMode, (uint8_t&), nullptr, "emulation mode")                                               \
@@ -199,8 +170,6 @@ struct SQxOperation {
       "further switches, stream control and checks")                                                                   \
     X(int, SetModbusBaudRate, (uint32_t), nullptr, "further switches, stream control and checks")                      \
     X(int, GetModbusBaudRate, (uint32_t&), nullptr, "further switches, stream control and checks")                     \
-    X(int, EnableLocalMapDataLoad, (uint8_t), nullptr, "further switches, stream control and checks")                  \
-    X(int, IsEnableLocalMapDataLoad, (uint8_t&), nullptr, "further switches, stream control and checks")               \
     X(int, WaitAutoDetectFinish, (), nullptr, "further switches, stream control and checks")                           \
     X(int, FindSwingMotor, (uint8_t&), nullptr, "further switches, stream control and checks")
 

@@ -271,6 +271,7 @@ int CQxXilinxLumoDevice::_OpenSetup(IQxDeviceHardwareFactory* hw) {
     _ReadFrameLayout(ch);
     _CreateHardwareObjects(ch, hw);
     _ReadConversion();
+    _OpenCalibration();  // common-function flags, colour 2D points, calibration map
     _ReadCompensation(ch);
     _ReadCaptureModes(ch);
     if ((rc = _ReadFeature(ch)) != 0) return rc;
@@ -284,6 +285,7 @@ void CQxXilinxLumoDevice::_ReadPhases(IQxDeviceCmdChannel& ch, IQxDeviceHardware
     if (QxReg::GetInto(ch, QxDevReg::kStreamRunning, v) == 0) m_bStreamDisabled = v == 0;
     m_sResolution = {m_pDeviceInfo->nWidth, m_pDeviceInfo->nHeight};
     m_sOutResolution = m_sResolution;
+    _InitResolutionScale();  // calibration
     _ReadColorOutput(ch);
 
     uint8_t phase[3][16];
@@ -417,6 +419,10 @@ void CQxXilinxLumoDevice::_CreateHardwareObjects(IQxDeviceCmdChannel& ch, IQxDev
         if (!m_pCalibDataOpera)
             hw->CreateCalibDataOpera(m_nProjectType, m_pDeviceInfo->sNetCard.nCheckValue, &ch, m_pAppDataStore.get(),
                                      m_sResolution, m_sCapability, m_pCalibDataOpera.put());
+        // calibration: map writes drop the local map cache files
+        char stereo[256] = {}, colour[256] = {};
+        if (m_pCalibDataOpera && _CacheName("_SMap.dat", stereo) && _CacheName("_RMap.dat", colour))
+            m_pCalibDataOpera->SetMapCacheFiles(stereo, colour);
     }
     if (m_pAppDataStore && m_pAppDataStore->ReadAppParam(IQxDeviceAppDataStore::keDeviceAppDataParam_InstallServoMotor,
                                                          &m_bInstallServoMotor, 1) == 0)
@@ -1299,6 +1305,7 @@ int CQxXilinxLumoDevice::_PrepareLaserJob(bool prefix, IQxMemBlock* block, bool 
     // Point colours from the colour image; the colour camera's own 2D
     // colouring switch is not kept by this device, so it counts as off.
     if (m_bSupportSideCapture || !rgbOn) src.bColor2D = (m_eLeftImageType != 7 && src.pColorLookup) ? 1 : 0;
+    src.pConvertor = m_bCalcRGB2DPoint ? m_pPointConvertor : nullptr;  // colour 2D points (calibration)
     src.bBinMode = singleShot ? 0 : m_bBinMode;
     src.bGrayAttr = !rgbOn;
     src.nEncoder = m_pEncoderCheck ? m_pEncoderCheck->Convert(info.nRawEncoder) : info.nRawEncoder;

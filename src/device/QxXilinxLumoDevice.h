@@ -16,6 +16,7 @@
 #include "device/QxDeviceInterfaces.h"
 #include "device/QxPendingOperations.h"
 #include "device/QxStreamOrder.h"
+#include "kernel/QxMapData.h"
 #include "kernel/QxMultiThreadQueue.h"
 #include "kernel/QxOrderedWorkPool.h"
 
@@ -192,15 +193,7 @@ public:
     void QueryResolutionScale(float& x, float& y) override;
     // The calibration map as the ROI operations use it; the stereo-map code
     // installs it (null: no map, the caller works in sensor coordinates).
-    class IQxROIMapping {
-    public:
-        // Sensor window of a calibration rectangle; eye 1 left, 0 right.
-        virtual int ConvertROI(uint32_t eye, const SQxLvROIRect& calib, SQxLvROIRect& sensor) = 0;
-        virtual bool GetResolution(SQxVideoResolution& res) = 0;
-
-    protected:
-        ~IQxROIMapping() = default;
-    };
+    using IQxROIMapping = IQxMapConversion;
     void SetROIMapping(IQxROIMapping* map) { m_pROIMapping = map; }
     // Exposure, gain, frame rate and parameter ranges
     int SetExpose(EQxLvExposeMode mode, uint32_t value) override;
@@ -401,6 +394,44 @@ public:
     int IsEnable485Signal(uint8_t& on) override;
     int GetLaserContrastRatio(uint32_t* values) override;
     // ---- end of exposure modes ----
+    // ---- Calibration (QxXilinxLumoDeviceCalib.cpp): calibration interface and
+    // registers, the stereo calibration map and its local cache ----
+    int SetLROffset(uint32_t value) override;
+    int GetLROffset(uint32_t& value) override;
+    int SetTBOffset(uint32_t value) override;
+    int GetTBOffset(uint32_t& value) override;
+    int EnableLROffset(uint8_t on) override;
+    uint32_t IsEnableLROffset(int* code) override;
+    int EnableTBOffset(uint8_t on) override;
+    uint32_t IsEnableTBOffset(int* code) override;
+    int EnableCalibROI(uint8_t on) override;
+    int ReloadMapData() override;
+    void ReleaseMapData() override;
+    bool QueryMapData(IQxMapData** out) override;
+    bool IsSupportCModeCalib() override;
+    int SetCModeQMatrix(const double* q) override;
+    int GetCModeQMatrix(double* q) override;
+    int SetCModeParallaxOffset(uint32_t value) override;
+    int GetCModeParallaxOffset(int* code) override;
+    int EnableReverseChannel(uint8_t on) override;
+    int IsEnableReverseChannel(uint8_t& on) override;
+    int IsSingleEyeCamera(uint8_t& on) override;
+    int SwitchSingleEyeSensor(uint8_t on) override;
+    int IsSwitchSingleEyeSensor(uint8_t& on) override;
+    int SetStrobeTriggerMode(EQxStrobeTriggerOutMode mode) override;
+    int GetStrobeTriggerMode(EQxStrobeTriggerOutMode& mode) override;
+    int EnableStrobeTriggerOn(uint8_t on) override;
+    int IsEnableStrobeTriggerOn(uint8_t& on) override;
+    void EnableSaveOriData(uint8_t on) override { m_bSaveOriData = on; }
+    uint8_t IsEnableSaveOriData() override { return m_bSaveOriData; }
+    int EnableCalcRGB2DPoint(uint8_t on) override;
+    int EnableLocalMapDataLoad(uint8_t on) override;
+    int IsEnableLocalMapDataLoad(uint8_t& on) override;
+    // The colour window of a detect window pair, computed by the sensor
+    // (common functions 1, 2 and 3); each stores its output only on success.
+    int _CalcRGBROI(const SQxLvROIRect& left, const SQxLvROIRect& right, SQxLvROIRect& out);
+    int _CalcRGBCalibROI(const SQxLvROIRect& left, const SQxLvROIRect& right, SQxLvROIRect& out);
+    int _CalibRGBROI2OriROI(const SQxLvROIRect& in, SQxLvROIRect& out);
 
     // The operations not built yet (the one list of QxPendingOperations.h).
     QX_PENDING_SENSOR(QX_PENDING_OVERRIDE)
@@ -425,6 +456,20 @@ private:
     bool _QueryLazy(CQxRef<T>& member, T** out, Make&& make);
 
     IQxROIMapping* m_pROIMapping = nullptr;
+    // calibration (QxXilinxLumoDeviceCalib.cpp)
+    void _CreateCalibMap();
+    bool _LoadStereoMapFromDevice(IQxMemBlock** first, IQxMemBlock** second);
+    int _UpdateCalibMap(uint8_t enable);
+    int _EnableCalibROI(uint8_t enable, uint8_t force);
+    void _InitResolutionScale();
+    int _GetCommonFunctionFlag();
+    void _OpenCalibration();  // open step 29
+    bool _CacheName(const char* suffix, char path[256]) const;
+    CQxRef<IQxMapData> m_pMapData;
+    uint8_t m_sCommonFunctionFlag[8] = {};
+    uint8_t m_bCalcRGB2DPoint = 0;
+    CQxRef<IQxUnknown> m_pPointConvertorRef;  // holds m_pPointConvertor
+    CQxXilinxPointConvertor* m_pPointConvertor = nullptr;
     CQxRef<IQxInnerFileSystemOpera> m_pFileSystem;
     CQxRef<IQxDeviceSensorInterface> m_pSensorInterface;
     std::mutex m_LazyLock;

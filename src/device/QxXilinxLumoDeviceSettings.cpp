@@ -356,6 +356,7 @@ int CQxXilinxLumoDevice::_SetDetectROI(const SQxLvROIRect& left, const SQxLvROIR
 }
 
 int CQxXilinxLumoDevice::GetCalibResolution(SQxVideoResolution& res) {
+    _CreateCalibMap();
     SQxVideoResolution r{0, 0};
     if (m_pROIMapping && m_pROIMapping->GetResolution(r)) {
         m_sCalibResolution = r;

@@ -1,9 +1,11 @@
 #include "hardware/QxXilinxCalibDataOpera.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "device/QxMapCacheFile.h"
 #include "device/QxRegisterFamily.h"
 #include "kernel/QxLogUtils.h"
 #include "link/QxXilinxEyeInnerUtils.h"
@@ -120,6 +122,7 @@ int CQxXilinxCalibDataOpera::WriteMap(bool first, const unsigned char* data, uin
     if (rc == 0) {
         m_nCalibIndex |= kiIndexMap;
         (void)_WriteIndex();
+        QxMapCacheFile::Remove(m_szStereoCache);  // the cache no longer holds the sensor's maps
     }
     return rc;
 }
@@ -174,7 +177,14 @@ int CQxXilinxCalibDataOpera::GetSparseMapReg(uint32_t set, unsigned char* buffer
 }
 
 int CQxXilinxCalibDataOpera::WriteRGBMap(const unsigned char* data, uint32_t n) {
-    return _WriteArea({0xC000000, 5}, data, n, m_nProtectTimeStamp);
+    int rc = _WriteArea({0xC000000, 5}, data, n, m_nProtectTimeStamp);
+    if (rc == 0) QxMapCacheFile::Remove(m_szColorCache);
+    return rc;
+}
+
+void CQxXilinxCalibDataOpera::SetMapCacheFiles(const char* stereo, const char* colour) {
+    std::snprintf(m_szStereoCache, sizeof(m_szStereoCache), "%s", stereo ? stereo : "");
+    std::snprintf(m_szColorCache, sizeof(m_szColorCache), "%s", colour ? colour : "");
 }
 
 int CQxXilinxCalibDataOpera::ReadRGBMap(unsigned char* buffer, uint32_t n) {

@@ -77,6 +77,7 @@ public:
     int GetLaserFilterYData(double* range) override;
     int SetLaserFilterZData(const double* range) override;
     int GetLaserFilterZData(double* range) override;
+    void SetMapCacheFiles(const char* stereo, const char* colour) override;
     QX_PENDING_CALIB_DATA(QX_PENDING_OVERRIDE)
     uint32_t GetCalibIndex() const { return m_nCalibIndex; }
 
@@ -109,4 +110,5 @@ private:
     uint32_t m_nCalibIndex = 0;
     uint64_t m_nProtectTimeStamp = 0;
     IQxDeviceAppDataStore* m_pStore = nullptr;  // kept, not used here
+    char m_szStereoCache[256] = {}, m_szColorCache[256] = {};
 };

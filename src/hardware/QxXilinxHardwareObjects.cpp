@@ -5,6 +5,7 @@
 #include "device/QxPendingOperations.h"
 #include "device/QxRegisterFamily.h"
 #include "hardware/QxXilinxCalibDataOpera.h"
+#include "hardware/QxXilinxPointConvertor.h"
 #include "hardware/QxXilinxDeviceDataStore.h"
 #include "hardware/QxXilinxDeviceDebugInterface.h"
 #include "kernel/QxUnknown.h"
@@ -101,6 +102,21 @@ public:
     }
     bool CreateSensorInterface(IQxDeviceCmdChannel* ch, IQxDeviceSensorInterface** out) override {
         return HandOut(new CQxXilinxDeviceSensorInterface(), ch != nullptr, out);
+    }
+    // calibration
+    bool CreatePointConvertor(IQxRGBCamera* camera, IQxDeviceCalibDataOpera* calib, uint8_t useLocalCache,
+                              const SQxLvEyeDeviceInfoEx* info, const float* intrinsics, const float* rt,
+                              IQxUnknown** owner, CQxXilinxPointConvertor** convertor) override {
+        if (owner) *owner = nullptr;
+        if (convertor) *convertor = nullptr;
+        CQxXilinxPointConvertor* p = nullptr;
+        if (!owner || !convertor || !intrinsics || !rt ||
+            !CQxXilinxPointConvertor::CreateInstance(camera, calib, &p, useLocalCache, info))
+            return false;
+        p->SetRGBCalcParam(intrinsics, rt);
+        *owner = p;
+        *convertor = p;
+        return true;
     }
 };
 

@@ -5,27 +5,41 @@
 // u * height + v) corrects into the pixel of the delivered colour image.
 // Anything that falls outside gives (-1, -1).
 //
-// This holds only the look-up the result block calls; loading the map from
-// the sensor or the map cache is the hardware object's job and fills it
-// through SetRGBMap. No lock: the map is set before projections run.
+// The device makes one when colour 2D points are switched on: it reads the
+// colour camera's resolution and the colour map, from the local map cache
+// file ("./MapData/<id>_RMap.dat", QxMapCacheFile.h) when that is switched on
+// and usable, else from the sensor's calibration data (and then writes the
+// cache). No lock: the map is written only while the object is made.
 #pragma once
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
 #include "QxLv/QxLvPoints.h"
+#include "device/QxHardwareInterfaces.h"
 #include "kernel/QxUnknown.h"
 
 class CQxXilinxPointConvertor : public IQxUnknown {
 public:
     // An empty convertor (no map: every look-up gives (-1, -1)).
     static bool CreateInstance(CQxXilinxPointConvertor** out);
+    // The device's convertor: camera gives the colour resolution, calib the
+    // colour map (width x height x 4 bytes); useLocalCache 1 goes through the
+    // cache file named by info's sensor id. False (and *out null) when the
+    // map cannot be had.
+    static bool CreateInstance(IQxRGBCamera* camera, IQxDeviceCalibDataOpera* calib, CQxXilinxPointConvertor** out,
+                               uint8_t useLocalCache, const SQxLvEyeDeviceInfoEx* info);
 
     void SetRGBCalcParam(const float intrinsics[4], const float extrinsics[12]);
     void GetRGBCalcParam(float intrinsics[4], float extrinsics[12]) const;
     // Copies width x height map entries; false (map emptied) when map is null
     // or the size is 0 or above 65535 in either direction.
     bool SetRGBMap(uint32_t width, uint32_t height, const SQxLv2DPointShortU* map);
+    // A copy of the colour map (malloc'ed; free it with ReleaseRGBMapData)
+    // and its resolution. keErrorCode_NullParam, keErrorCode_NoMapData (no
+    // map: resolution 0 x 0, *map null) or keErrorCode_NoMemory.
+    int GetRGBMapData(SQxVideoResolution* resolution, SQxLv2DPointShortU** map) const;
+    static void ReleaseRGBMapData(SQxLv2DPointShortU** map);
 
     void CalcColor2DFrom3D(const SQxLv3DPoint& p, SQxLv2DPoint& out) const { _CalcColor2D<double>(p, out); }
     void CalcColor2DFrom3D(const SQxLv3DPointF& p, SQxLv2DPoint& out) const { _CalcColor2D<float>(p, out); }
@@ -37,6 +51,8 @@ public:
 
 private:
     CQxXilinxPointConvertor() = default;
+    bool _Init(IQxRGBCamera* camera, IQxDeviceCalibDataOpera* calib, uint8_t useLocalCache,
+               const SQxLvEyeDeviceInfoEx* info);
 
     // Double points form the sums in double and take them as floats.
     template <class V, class T>
@@ -47,6 +63,7 @@ private:
         const float X = float(V(e[0]) * x + V(e[1]) * y + V(e[2]) * z + V(e[3]));
         const float Y = float(V(e[4]) * x + V(e[5]) * y + V(e[6]) * z + V(e[7]));
         const float Z = float(V(e[8]) * x + V(e[9]) * y + V(e[10]) * z + V(e[11]));
+        if (!(Z > 0.0f) || !std::isfinite(X) || !std::isfinite(Y) || !std::isfinite(Z)) return;  // behind the camera
         const float fu = X / Z * m_fIntrinsics[0] + m_fIntrinsics[1];
         const float fv = Y / Z * m_fIntrinsics[2] + m_fIntrinsics[3];
         // Compared before the integer conversion, so NaN and huge values stay out.

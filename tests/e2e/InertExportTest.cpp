@@ -50,10 +50,9 @@ const std::set<std::string> kWithoutFunction = {
 };
 
 // Exports that answer success although the operation they reach is not
-// built: the export drops the operation's result (EnableCalibROI), or the
-// export checks only when the operation gives a range (the filter range).
+// built: the export checks only when the operation gives a range (the
+// filter range).
 const std::set<std::string> kSuccessWithoutTheOperation = {
-    "QxLv_EnableCalibROI",
     "QxLv_SetLaserLineFilterRange",
 };
 
@@ -862,7 +861,7 @@ TEST(InertExport, NotSupportedOnlyFromOperationsNotBuilt) {
     cfg.rate = 200;
     cfg.points = 64;
     cfg.images = true;
-    cfg.capabilityExtra = 0x2;  // a colour camera, so that its exports reach it
+    cfg.capabilityExtra = 0x2 | 0x100;  // a colour camera, so that its exports reach it; a calibration ROI
     std::unique_ptr<qxsim::SimSensor> sim;
     for (uint32_t n = uint32_t(getpid()) % 200; !sim; n = (n + 1) % 250) {
         cfg.ip = "127.29.10." + std::to_string(n + 1);

@@ -48,6 +48,11 @@ public:
     bool CreateSensorInterface(IQxDeviceCmdChannel* c, IQxDeviceSensorInterface** o) override {
         return real->CreateSensorInterface(c, o);
     }
+    bool CreatePointConvertor(IQxRGBCamera* cam, IQxDeviceCalibDataOpera* cal, uint8_t local,
+                              const SQxLvEyeDeviceInfoEx* info, const float* in, const float* rt, IQxUnknown** owner,
+                              CQxXilinxPointConvertor** conv) override {
+        return real->CreatePointConvertor(cam, cal, local, info, in, rt, owner, conv);
+    }
 };
 
 // A swing motor in single-scan mode, so the device orders frames by id.

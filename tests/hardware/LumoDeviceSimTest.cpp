@@ -74,6 +74,7 @@ TEST_F(LumoDeviceSim, OpenReadsTheDocumentedSequence) {
     const uint32_t R = 1, W = 2;
     const std::vector<std::pair<uint32_t, uint32_t>> expected = {
         {R, 0x200018},                                // stream running
+        {R, 0x710008}, {R, 0x71000C},                 // output resolution
         {R, 0x120010}, {R, 0x400218},                 // colour output channel, left/right sensor type
         {R, 0x210000}, {R, 0x210010}, {R, 0x210020},  // phases
         {R, 0x10002C},                                // image mode (fatal)
