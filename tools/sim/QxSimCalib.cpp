@@ -19,6 +19,11 @@
 // 1 and 2 {left, right} answer the colour window of a detect window pair
 // (this sensor's colour window is the left window); 3 {window} answers it
 // unchanged.
+//
+// A calibrated sensor with a colour camera (capability 0x2) also holds its
+// colour map (colour area 0xC000000 and file id 5): kColourMapWidth x
+// kColourMapHeight entries {uint16 x, uint16 y}, column by column, each
+// naming its own pixel (the colour image needs no correction).
 #include <algorithm>
 #include <cstring>
 
@@ -73,6 +78,11 @@ void InstallSceneMaps(SimModel& m) {
     }
     const Bytes index = IndexRecord(1);
     m.Flash().Write(AreaAddress(0x1FEFFFFF), index.data(), index.size());
+    if (m.Capability() & 0x2) {
+        const Bytes colour = BuildIdentityColourMap(kColourMapWidth, kColourMapHeight);
+        m.Flash().Write(0xC000000, colour.data(), colour.size());
+        m.Flash().Write(FileIdAddress(5, 0), colour.data(), colour.size());
+    }
 }
 
 Reply OnMapData(SimModel& m, const Request& f) {
@@ -136,6 +146,17 @@ Bytes BuildSceneMap(uint32_t width, uint32_t height, uint32_t scaleX, uint32_t s
             uint8_t* e = &map[(size_t(i) * H + j) * 8];
             StoreU32(e, uint32_t(x));
             StoreU32(e + 4, uint32_t(y));
+        }
+    return map;
+}
+
+Bytes BuildIdentityColourMap(uint32_t width, uint32_t height) {
+    Bytes map(size_t(width) * height * 4);
+    for (uint32_t u = 0; u < width; ++u)
+        for (uint32_t v = 0; v < height; ++v) {
+            uint8_t* e = &map[(size_t(u) * height + v) * 4];
+            StoreU16(e, uint16_t(u));
+            StoreU16(e + 2, uint16_t(v));
         }
     return map;
 }

@@ -190,6 +190,9 @@ constexpr uint32_t kCalibMapScale = 16;
 constexpr int32_t kCalibLeftShift = 16, kCalibRightShift = 4, kCalibShiftY = 8;
 constexpr int32_t kSimNoMapData = -79919;
 Bytes BuildSceneMap(uint32_t width, uint32_t height, uint32_t scaleX, uint32_t scaleY, bool first);
+// The colour map of a calibrated sensor with a colour camera (the camera's image size), naming every pixel itself.
+constexpr uint32_t kColourMapWidth = 640, kColourMapHeight = 480;
+Bytes BuildIdentityColourMap(uint32_t width, uint32_t height);
 
 // Helpers of the feature files.
 Bytes U32s(std::initializer_list<uint32_t> v);
