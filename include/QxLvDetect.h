@@ -70,6 +70,7 @@
 #include "QxLv/QxLvTypes.h"
 #include "QxLv/QxLvCore.h"
 #include "QxLv/QxLvDeviceConfig.h"
+#include "QxLv/QxLvCoverServo.h"
 #include "QxLv/QxLvDetection.h"
 #include "QxLv/QxLvDetectLaser.h"
 #include "QxLv/QxLvMultiDevice.h"

@@ -10,7 +10,6 @@
 
 struct SQxLvEyeDeviceInfoEx;
 struct SQxTrackingScanPara;
-struct SQxEncoderData;
 struct SQxSystemProjectInfo;
 struct SQxOutputFrameProps;
 struct OtherParam;
@@ -35,7 +34,8 @@ enum EQxLvEyeDataWorkMode : uint32_t {
 };
 enum EQxDeviceParamType : uint32_t { keDeviceParamType_FrameRate = 1, keDeviceParamType_Expose = 2 };
 enum EQxGrayValueSource : uint32_t {};
-enum EQxServoStatusType : uint32_t { keServoStatus_Open = 0, keServoStatus_Close = 1 };
+// Servo status: index of the pulse width in SQxLvServoData (0 covered, 1 open).
+enum EQxServoStatusType : uint32_t { keServoStatus_Covered = 0, keServoStatus_Open = 1 };
 enum EQxImageRotateType : int32_t {};
 enum EQxDustCoverConfigType : uint32_t {};
 enum EQxEnvType : uint32_t {};
@@ -47,14 +47,12 @@ enum EQxCaptureMode : uint32_t {};
 enum EQxStrobeTriggerOutMode : uint32_t {};
 enum EQxXilinxUpdateType : uint32_t {};
 
-struct SQxAutoCoverControlParam {
-    uint32_t nStepMs;
-    uint32_t nLimitMs;
-    uint32_t nThresholdPercent;
-};
 // SQxFeatureData (camera feature data) is public: include/QxLv/QxLvImaging.h.
 
-// Servo settings of the camera cover.
+// Servo settings of the camera cover, the register image of the sensor's
+// servo record (six little-endian words): type 2 marks a valid record; the
+// pulse widths of status 0 (covered) and 1 (open); the servo period; the
+// steps of one movement; the pause at both ends of a movement in ms.
 struct SQxLvServoData {
     uint32_t eType;
     uint32_t nPulseWidth[2];
@@ -62,6 +60,7 @@ struct SQxLvServoData {
     uint32_t nMoveCount;
     uint32_t nWaitTime;
 };
+static_assert(sizeof(SQxLvServoData) == 24);
 
 // One Z-compensation band: zMin <= z < zMax adds zAdd (the first band that
 // matches decides).

@@ -73,88 +73,10 @@ struct SQxOperation {
     X(int, DeleteSysPgm, (int), nullptr, "firmware update and programs")                                               \
     X(SQxSystemProjectInfo*, QueryPgmList, (int&), nullptr, "firmware update and programs")                            \
     X(uint32_t, QueryFSBLVersion, (), nullptr, "firmware update and programs")                                         \
-    X(int, CoverCamera, (uint8_t), nullptr, "camera cover, servo and linear actuator")                                 \
-    X(int, IsCameraCovered, (bool&), nullptr, "camera cover, servo and linear actuator")                               \
-    X(int, EnableAutoCoverControl, (uint8_t), nullptr, "camera cover, servo and linear actuator")                      \
-    X(uint8_t, IsEnableAutoCoverControl, (), nullptr, "camera cover, servo and linear actuator")                       \
-    X(int, SetAutoCoverControlParam, (SQxAutoCoverControlParam), nullptr, "camera cover, servo and linear actuator")   \
-    X(int, GetAutoCoverControlParam, (SQxAutoCoverControlParam&), nullptr, "camera cover, servo and linear actuator")  \
-    X(bool, IsSupportIOControl, (), nullptr, "camera cover, servo and linear actuator")                                \
-    X(int, EnableIOControl, (uint8_t), nullptr, "camera cover, servo and linear actuator")                             \
-    X(int, IsEnableIOControl, (uint8_t&), nullptr, "camera cover, servo and linear actuator")                          \
-    X(int, SetIODbdTh, (uint32_t), nullptr, "camera cover, servo and linear actuator")                                 \
-    X(int, GetIODbdTh, (uint32_t&), nullptr, "camera cover, servo and linear actuator")                                \
-    X(int, SetCameraServoPola, (uint32_t), nullptr, "camera cover, servo and linear actuator")                         \
-    X(int, GetCameraServoPola, (uint32_t&), nullptr, "camera cover, servo and linear actuator")                        \
-    X(int, SetCameraServoStatusPlusWidth, (EQxServoStatusType, uint32_t), nullptr,                                     \
-      "camera cover, servo and linear actuator")                                                                       \
-    X(int, GetCameraServoStatusPlusWidth, (EQxServoStatusType, uint32_t&), nullptr,                                    \
-      "camera cover, servo and linear actuator")                                                                       \
-    X(int, SetCameraServoSpeedCycle, (uint32_t), nullptr, "camera cover, servo and linear actuator")                   \
-    X(int, GetCameraServoSpeedCycle, (uint32_t&), nullptr, "camera cover, servo and linear actuator")                  \
-    X(int, SetCameraServoWaitTime, (uint32_t), nullptr, "camera cover, servo and linear actuator")                     \
-    X(int, GetCameraServoWaitTime, (uint32_t&), nullptr, "camera cover, servo and linear actuator")                    \
-    X(int, SetCameraServoMoveCount, (uint32_t), nullptr, "camera cover, servo and linear actuator")                    \
-    X(int, GetCameraServoMoveCount, (uint32_t&), nullptr, "camera cover, servo and linear actuator")                   \
-    X(int, SetServoPlusWidth, (int), nullptr, "camera cover, servo and linear actuator")                               \
-    X(bool, IsSupportCameraServo, (), nullptr, "camera cover, servo and linear actuator")                              \
-    X(bool, IsSupportLinearActuator, (), nullptr, "camera cover, servo and linear actuator")                           \
-    X(int, SetSupportLinearActuatorDevice, (uint8_t), nullptr, "camera cover, servo and linear actuator")              \
-    X(int, LinearActuatorFindZero, (), nullptr, "camera cover, servo and linear actuator")                             \
-    X(int, LinearActuatorMFindZero, (), nullptr, "camera cover, servo and linear actuator")                            \
-    X(int, EnableLinearActuatorCover, (uint8_t), nullptr, "camera cover, servo and linear actuator")                   \
-    X(int, IsEnableLinearActuatorCover, (uint8_t&), nullptr, "camera cover, servo and linear actuator")                \
-    X(int, LinearActuatorSaveClosePos, (), nullptr, "camera cover, servo and linear actuator")                         \
-    X(int, SetServoDefaultPlusWidth, (uint32_t), nullptr, "camera cover, servo and linear actuator")                   \
-    X(int, GetServoDefaultPlusWidth, (uint32_t&), nullptr, "camera cover, servo and linear actuator")                  \
-    X(int, SetOpenCoverRound, (int), nullptr, "camera cover, servo and linear actuator")                               \
-    X(int, GetOpenCoverRound, (int&), nullptr, "camera cover, servo and linear actuator")                              \
-    X(int, SetDustOpenAngle, (int), nullptr, "camera cover, servo and linear actuator")                                \
-    X(int, GetDustOpenAngle, (int&), nullptr, "camera cover, servo and linear actuator")                               \
-    X(int, SetCloseCoverOffset, (int), nullptr, "camera cover, servo and linear actuator")                             \
-    X(int, GetCloseCoverOffset, (int&), nullptr, "camera cover, servo and linear actuator")                            \
-    X(int, SaveDustCoverConfigType, (EQxDustCoverConfigType), nullptr, "camera cover, servo and linear actuator")      \
-    X(int, LoadDustCoverConfigType, (EQxDustCoverConfigType), nullptr, "camera cover, servo and linear actuator")      \
-    X(int, QueryDustCoverConfigType, (EQxDustCoverConfigType&), nullptr, "camera cover, servo and linear actuator")    \
-    X(int, InstallServoMotor, (uint8_t), nullptr, "camera cover, servo and linear actuator")                           \
-    X(uint8_t, IsInstallServoMotor, (), nullptr, "camera cover, servo and linear actuator")                            \
     X(int, CalcColor2DFrom3D, (const SQxLv3DPoint&, SQxLv2DPoint&), nullptr, "colour and stereo image settings")       \
     X(int, GetRGBCalibParam, (float*, float*, SQxVideoResolution*, SQxLv2DPointShortU**), nullptr,                     \
       "colour and stereo image settings")                                                                              \
     X(void, ReleaseRGBMapData, (SQxLv2DPointShortU**), nullptr, "colour and stereo image settings")                    \
-    X(void, EnableConvertEncodeNoToTimeStamp, (uint8_t), nullptr,                                                      \
-      "geometry, matrices, trigger signal and swing-angle tables")                                                     \
-    X(int, GetOffsetFromAngle, (float, uint32_t*), nullptr,                                                            \
-      "geometry, matrices, trigger signal and swing-angle tables")                                                     \
-    X(bool, IsSupportStaticPanelCalib, (), nullptr, "geometry, matrices, trigger signal and swing-angle tables")       \
-    X(int, SetROIOffsetAngle, (float, float), nullptr, "geometry, matrices, trigger signal and swing-angle tables")    \
-    X(int, GetROIOffsetAngle, (float&, float&), nullptr, "geometry, matrices, trigger signal and swing-angle tables")  \
-    X(int, GetROITraceTableSize, (uint32_t*), nullptr, "geometry, matrices, trigger signal and swing-angle tables")    \
-    X(int, GetROITraceTable, (uint32_t*, uint32_t*, uint32_t), nullptr,                                                \
-      "geometry, matrices, trigger signal and swing-angle tables")                                                     \
-    X(int, EnableLeftEyeOrigin, (uint8_t), nullptr, "geometry, matrices, trigger signal and swing-angle tables")       \
-    X(int, IsEnableLeftEyeOrigin, (uint8_t&), nullptr, "geometry, matrices, trigger signal and swing-angle tables")    \
-    X(int, SaveLeftEyeCalibData, (const double*), nullptr,                                                             \
-      "geometry, matrices, trigger signal and swing-angle tables")                                                     \
-    X(int, QueryLeftEyeCalibData, (double*), nullptr, "geometry, matrices, trigger signal and swing-angle tables")     \
-    X(int, SaveLeftEye2StereoMatrix, (const double*), nullptr,                                                         \
-      "geometry, matrices, trigger signal and swing-angle tables")                                                     \
-    X(int, SaveStereo2LeftEyeMatrix, (const double*), nullptr,                                                         \
-      "geometry, matrices, trigger signal and swing-angle tables")                                                     \
-    X(int, QueryLeftEye2StereoMatrix, (double*), nullptr, "geometry, matrices, trigger signal and swing-angle tables") \
-    X(int, QueryStereo2LeftEyeMatrix, (double*), nullptr, "geometry, matrices, trigger signal and swing-angle tables") \
-    X(int, GetSwingEncode, (uint32_t&), nullptr, "geometry, matrices, trigger signal and swing-angle tables")          \
-    X(int, SetMaxWorkRange, (double, double), nullptr, "geometry, matrices, trigger signal and swing-angle tables")    \
-    X(int, GetMaxWorkRange, (double&, double&), nullptr, "geometry, matrices, trigger signal and swing-angle tables")  \
-    X(int, Calc2DFrom3D, (const SQxLv3DPoint&, SQxLv2DPoint&), nullptr,                                                \
-      "geometry, matrices, trigger signal and swing-angle tables")                                                     \
-    X(int, SetResultMatrixRT, (const double*), nullptr, "geometry, matrices, trigger signal and swing-angle tables")   \
-    X(int, GetResultMatrixRT, (double*), nullptr, "geometry, matrices, trigger signal and swing-angle tables")         \
-    X(int, SetTriggerDebounce, (uint32_t), nullptr, "geometry, matrices, trigger signal and swing-angle tables")       \
-    X(int, GetTriggerDebounce, (uint32_t&), nullptr, "geometry, matrices, trigger signal and swing-angle tables")      \
-    X(int, HasTriggerSignal, (uint8_t&), nullptr, "geometry, matrices, trigger signal and swing-angle tables")         \
-    X(int, GetTriggerSignalEncodeNo, (SQxEncoderData*), nullptr,                                                       \
-      "geometry, matrices, trigger signal and swing-angle tables")                                                     \
     X(int, DisableStream, (uint8_t), nullptr, "further switches, stream control and checks")                           \
     X(uint8_t, IsDisableStream, (int* code), code, "further switches, stream control and checks")                      \
     X(int, EnableReSync, (uint8_t), nullptr, "further switches, stream control and checks")                            \

@@ -213,6 +213,18 @@ constexpr SQxRegDesc R4(uint32_t address) { return SQxRegDesc{address, 4}; }
     X(SwingStopStatus, 0x500034, 4, 0, Read)                  \
     X(SwingLogEntry, 0x50003C, 0, 0, Read)                    \
     X(SwingAngleResolution, 0x500040, 4, 0, RW)               \
+    /* camera cover, servo, IO control, trigger signal, angles */ \
+    X(TriggerDebounce, 0x100124, 4, 0, RW)                    \
+    X(TriggerSignal, 0x10021C, 4, 0, Read)                    \
+    X(SwingEncode, 0x220055, 4, 0, Read)                      \
+    X(AngleOffset, 0x500044, 8, 0, Read)                      \
+    X(ServoCycle, 0x530000, 4, 0, RW)                         \
+    X(ServoPulseWidth, 0x530004, 4, 0, RW)                    \
+    X(ServoData, 0x530008, 24, 0, RW)                         \
+    X(ServoPolarity, 0x53000C, 4, 0, RW)                      \
+    X(ServoDefaultWidth, 0x530010, 4, 0, RW)                  \
+    X(IOControl, 0x530018, 4, 0, RW)                          \
+    X(IODebounce, 0x53001C, 4, 0, RW)                         \
     /* laser light, strobe, PWM, external light, channel 3 */ \
     X(LaserLevel, 0x520004, 4, 0, RW)                         \
     X(LaserRange, 0x520008, 8, 0, Read)                       \

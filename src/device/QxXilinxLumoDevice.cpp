@@ -427,6 +427,7 @@ void CQxXilinxLumoDevice::_CreateHardwareObjects(IQxDeviceCmdChannel& ch, IQxDev
     if (m_pAppDataStore && m_pAppDataStore->ReadAppParam(IQxDeviceAppDataStore::keDeviceAppDataParam_InstallServoMotor,
                                                          &m_bInstallServoMotor, 1) == 0)
         m_bServoInstallRead = 1;
+    _ReadServoData();
 }
 
 // Reference point, result transformation and the value checkers of the frames.
@@ -442,9 +443,10 @@ void CQxXilinxLumoDevice::_ReadConversion() {
         }
     }
     m_FrameParam.SetRefPoint(ref[0], ref[1], ref[2]);
-    // No stored result transformation is read yet: the identity.
+    // The stored result transformation, else the identity.
     double resultRT[16];
     QxMatrixUtils::SetIdentity(resultRT);
+    _LoadResultRT(resultRT);
     m_FrameParam.SetResultRT(resultRT);
     _CreateCheckers();
 }

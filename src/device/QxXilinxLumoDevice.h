@@ -432,6 +432,81 @@ public:
     int _CalcRGBROI(const SQxLvROIRect& left, const SQxLvROIRect& right, SQxLvROIRect& out);
     int _CalcRGBCalibROI(const SQxLvROIRect& left, const SQxLvROIRect& right, SQxLvROIRect& out);
     int _CalibRGBROI2OriROI(const SQxLvROIRect& in, SQxLvROIRect& out);
+    // ---- Camera cover, servo, linear actuator and IO control (QxXilinxLumoDeviceCover.cpp) ----
+    int CoverCamera(uint8_t cover) override;
+    int IsCameraCovered(bool& covered) override;
+    int EnableAutoCoverControl(uint8_t on) override;
+    uint8_t IsEnableAutoCoverControl() override { return m_bAutoCoverControl; }
+    int SetAutoCoverControlParam(SQxAutoCoverControlParam param) override;
+    int GetAutoCoverControlParam(SQxAutoCoverControlParam& param) override;
+    bool IsSupportIOControl() override;
+    int EnableIOControl(uint8_t on) override;
+    int IsEnableIOControl(uint8_t& on) override;
+    int SetIODbdTh(uint32_t value) override;
+    int GetIODbdTh(uint32_t& value) override;
+    int SetCameraServoPola(uint32_t value) override;
+    int GetCameraServoPola(uint32_t& value) override;
+    int SetCameraServoStatusPlusWidth(EQxServoStatusType status, uint32_t width) override;
+    int GetCameraServoStatusPlusWidth(EQxServoStatusType status, uint32_t& width) override;
+    int SetCameraServoSpeedCycle(uint32_t cycle) override;
+    int GetCameraServoSpeedCycle(uint32_t& cycle) override;
+    int SetCameraServoWaitTime(uint32_t time) override;
+    int GetCameraServoWaitTime(uint32_t& time) override;
+    int SetCameraServoMoveCount(uint32_t count) override;
+    int GetCameraServoMoveCount(uint32_t& count) override;
+    int SetServoPlusWidth(int width) override;
+    int SetServoDefaultPlusWidth(uint32_t width) override;
+    int GetServoDefaultPlusWidth(uint32_t& width) override;
+    bool IsSupportCameraServo() override;
+    int InstallServoMotor(uint8_t on) override;
+    uint8_t IsInstallServoMotor() override { return m_bInstallServoMotor; }
+    bool IsSupportLinearActuator() override;
+    int SetSupportLinearActuatorDevice(uint8_t on) override;
+    int LinearActuatorFindZero() override;
+    int LinearActuatorMFindZero() override;
+    int EnableLinearActuatorCover(uint8_t on) override;
+    int IsEnableLinearActuatorCover(uint8_t& on) override;
+    int LinearActuatorSaveClosePos() override;
+    int SetOpenCoverRound(int round) override;
+    int GetOpenCoverRound(int& round) override;
+    int SetDustOpenAngle(int angle) override;
+    int GetDustOpenAngle(int& angle) override;
+    int SetCloseCoverOffset(int offset) override;
+    int GetCloseCoverOffset(int& offset) override;
+    int SaveDustCoverConfigType(EQxDustCoverConfigType type) override;
+    int LoadDustCoverConfigType(EQxDustCoverConfigType type) override;
+    int QueryDustCoverConfigType(EQxDustCoverConfigType& type) override;
+    // The servo record as the device keeps it (for diagnosis and tests).
+    SQxLvServoData GetServoData() const { return m_sServoData; }
+    // ---- Geometry, matrices, trigger signal and swing angles (QxXilinxLumoDeviceGeometry.cpp) ----
+    int SetResultMatrixRT(const double* m) override;
+    int GetResultMatrixRT(double* m) override;
+    int EnableLeftEyeOrigin(uint8_t on) override;
+    int IsEnableLeftEyeOrigin(uint8_t& on) override;
+    int SaveLeftEyeCalibData(const double* data) override;
+    int QueryLeftEyeCalibData(double* data) override;
+    int SaveLeftEye2StereoMatrix(const double* m) override;
+    int SaveStereo2LeftEyeMatrix(const double* m) override;
+    int QueryLeftEye2StereoMatrix(double* m) override;
+    int QueryStereo2LeftEyeMatrix(double* m) override;
+    int Calc2DFrom3D(const SQxLv3DPoint& point, SQxLv2DPoint& out) override;
+    int SetROIOffsetAngle(float left, float right) override;
+    int GetROIOffsetAngle(float& left, float& right) override;
+    int GetOffsetFromAngle(float angle, uint32_t* out) override;
+    int GetROITraceTableSize(uint32_t* size) override;
+    int GetROITraceTable(uint32_t* first, uint32_t* second, uint32_t capacity) override;
+    int SetMaxWorkRange(double minimum, double maximum) override;
+    int GetMaxWorkRange(double& minimum, double& maximum) override;
+    int HasTriggerSignal(uint8_t& on) override;
+    int GetTriggerSignalEncodeNo(SQxEncoderData* data) override;
+    int SetTriggerDebounce(uint32_t value) override;
+    int GetTriggerDebounce(uint32_t& value) override;
+    void EnableConvertEncodeNoToTimeStamp(uint8_t on) override { m_bEncodeNoToTimeStamp = on != 0; }
+    bool IsEnableConvertEncodeNoToTimeStamp() const { return m_bEncodeNoToTimeStamp; }
+    int GetSwingEncode(uint32_t& value) override;
+    bool IsSupportStaticPanelCalib() override { return (m_sCapability & 0x02000000u) != 0; }
+    // The most entries of an angle table (one per 0.1 degree up to 3600 degrees).
+    static constexpr uint32_t kiMaxTraceTable = 36001;
 
     // The operations not built yet (the one list of QxPendingOperations.h).
     QX_PENDING_SENSOR(QX_PENDING_OVERRIDE)
@@ -499,6 +574,24 @@ private:
     int _AntiReflectGuard();
     int _StoreSwitch(uint32_t key, uint8_t on, uint8_t& member);
     // ---- end of Settings ----
+
+    // ---- Camera cover, servo, geometry (QxXilinxLumoDeviceCover.cpp, QxXilinxLumoDeviceGeometry.cpp) ----
+    int _SetServoCycle(uint32_t cycle);
+    int _GetServoCycle(uint32_t& cycle);
+    int _SetServoPlusWidth(uint32_t width);
+    int _GetServoPlusWidth(uint32_t& width);
+    int _SetServoData(const SQxLvServoData& data);
+    int _GetServoData(SQxLvServoData* data);
+    // Open: the servo record read and, when invalid, reset; the cycle sent.
+    void _ReadServoData();
+    // The cover face of the swing motor, null without one.
+    IQxSwingMotorCoverInterface* _CoverInterface();
+    int _LoadResultRT(double* m);
+    int _TraceTableSize(uint32_t& size);
+    SQxLvServoData m_sServoData{2, {200000, 50000}, 2000000, 100, 10};
+    std::atomic<uint8_t> m_bCameraCovered{0};
+    bool m_bEncodeNoToTimeStamp = false;
+    // ---- end of camera cover, servo, geometry ----
 
 protected:
     CQxXilinxLumoDevice();

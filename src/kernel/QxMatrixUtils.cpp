@@ -57,4 +57,22 @@ void Multiply4x4(const double* a, const double* b, double* out) {
     memcpy(out, t, sizeof t);
 }
 
+bool Calc2DFrom3D(const double* q, double x, double y, double z, int32_t fixedDisparity, int32_t left[2],
+                  int32_t right[2]) {
+    if (!q || !left || !right) return false;
+    const double d = (q[11] - z * q[15]) / (z * q[14]);
+    const double w = q[14] * d + q[15];
+    const double u = x * w - q[3], v = y * w - q[7];
+    const double a = u + 0.5, b = u - d + 0.5, c = v + 0.5;
+    constexpr double kLimit = 2147483648.0;
+    if (!(std::fabs(a) < kLimit && std::fabs(b) < kLimit && std::fabs(c) < kLimit)) return false;
+    const int64_t rx = int64_t(fixedDisparity) + int64_t(b);
+    if (rx < INT32_MIN || rx > INT32_MAX) return false;
+    left[0] = int32_t(a);
+    left[1] = int32_t(c);
+    right[0] = int32_t(rx);
+    right[1] = left[1];
+    return true;
+}
+
 }  // namespace QxMatrixUtils

@@ -1,5 +1,6 @@
 // Small 4 x 4 matrix helpers (row by row, 16 doubles).
 #pragma once
+#include <cstdint>
 
 namespace QxMatrixUtils {
 // True when m is the identity, each element within 1e-9. False for null.
@@ -11,4 +12,12 @@ void SetIdentity(double* m);
 bool Invert4x4(const double* in, double* out);
 // out = a x b; out may alias a or b.
 void Multiply4x4(const double* a, const double* b, double* out);
+// Projects the point (x, y, z) into both images with the Q matrix q (16
+// doubles): disparity d = (q11 - z q15) / (z q14), w = q14 d + q15,
+// u = x w - q3, v = y w - q7; left = (trunc(u + 0.5), trunc(v + 0.5)), right =
+// (fixed disparity + trunc(u - d + 0.5), left row), truncation toward zero.
+// False (outputs untouched) when q is null or a value is not finite or does
+// not fit 32 bits.
+bool Calc2DFrom3D(const double* q, double x, double y, double z, int32_t fixedDisparity, int32_t left[2],
+                  int32_t right[2]);
 }  // namespace QxMatrixUtils

@@ -22,12 +22,15 @@ void InstallImagingFeature(SimModel& model);  // QxSimImaging.cpp
 struct RegisterDef;
 extern const RegisterDef kCaptureModeRegister;  // optional: a sensor with capture modes
 extern const RegisterDef kMulRateHDRRegister;   // optional: a sensor with multi-rate HDR
+// camera cover, servo, IO control, trigger signal and swing angles
+void InstallCoverFeature(SimModel& model);  // QxSimCovers.cpp: 0x5300xx block, 0x10021c, 0x100124, 0x220055, 0x500044
 
 inline constexpr FeatureInstaller kFeatures[] = {
     InstallRegisterFeature, InstallAutoRegisterFeature, InstallStorageFeature,
     InstallDebugFeature,    InstallNetworkFeature,  InstallCalibFeature,
     InstallColourFeature,  // colour camera
     InstallImagingFeature,  // imaging
+    InstallCoverFeature,  // camera cover, servo, IO control, trigger signal and swing angles
 };
 
 }  // namespace qxsim

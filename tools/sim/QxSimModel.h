@@ -49,6 +49,16 @@ constexpr uint32_t ImageDataMode = 0x10002c, Capability = 0x100034, FrameIdMode 
 constexpr uint32_t CaptureMode = 0x120014, TimeStampOn = 0x120024, TimeStampCounter = 0x120028, MulRateHDR = 0x40031C;
 }
 
+// The camera cover block, trigger signal and swing angles (QxSimCovers.cpp).
+namespace cover {
+constexpr uint32_t ServoCycle = 0x530000, ServoPulseWidth = 0x530004, ServoData = 0x530008, ServoPolarity = 0x53000c,
+                   ServoDefaultWidth = 0x530010, IOControl = 0x530018, IODebounce = 0x53001c, TriggerSignal = 0x10021c,
+                   TriggerDebounce = 0x100124, SwingEncode = 0x220055, AngleOffset = 0x500044;
+}
+// The left and right offsets the simulator answers for an angle in degrees
+// (100 and 300 plus the angle in tenths); false outside 0..360 or not finite.
+bool CoverAngleOffsets(float angle, uint32_t& left, uint32_t& right);
+
 // Sub-commands of the debug command (200) the simulator answers.
 namespace dbg {
 constexpr uint32_t SetOutputLaserDataType = 7, ClearProgramInfo = 8, SetAlgoMask = 9, SetDebugCap = 10,
