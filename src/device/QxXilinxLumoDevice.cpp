@@ -1551,6 +1551,14 @@ void CQxXilinxLumoDevice::_LogStreamCounters() {
 
 int CQxXilinxLumoDevice::PostEndAutoDetect() {
     if (m_pSwingMotor && m_bAutoRotateAngle) m_pSwingMotor->RotateStopPos(1);
+    // The automatic cover control closes the cover after a stream.
+    if (m_bAutoCoverControl) {
+        if (m_pRGBCamera && m_pRGBCamera->IsEnable()) {
+            m_pRGBCamera->EnableAutoExpose(0);
+            m_pRGBCamera->EnableAWB(0);
+        }
+        CoverCamera(1);
+    }
     m_pStopFinishEvent->Set();
     return 0;
 }

@@ -183,7 +183,7 @@ bool CQxXilinxLumoDevice::IsSupportCameraServo() {
 // ---------------------------------------------------------------- linear actuator
 
 IQxSwingMotorCoverInterface* CQxXilinxLumoDevice::_CoverInterface() {
-    return m_pSwingMotor ? dynamic_cast<IQxSwingMotorCoverInterface*>(m_pSwingMotor) : nullptr;
+    return m_pSwingMotor ? dynamic_cast<IQxSwingMotorCoverInterface*>(m_pSwingMotor.get()) : nullptr;
 }
 bool CQxXilinxLumoDevice::IsSupportLinearActuator() {
     IQxSwingMotorCoverInterface* c = _CoverInterface();

@@ -88,7 +88,7 @@ bool Invertible(const double* m) {
 
 int CQxXilinxLumoDevice::SetResultMatrixRT(const double* m) {
     if (int rc = CheckValues(m, 16, "SetResultMatrixRT")) return rc;
-    if (int rc = WriteSplit(m_pAppDataStore, kResultRT, m)) return rc;
+    if (int rc = WriteSplit(m_pAppDataStore.get(), kResultRT, m)) return rc;
     m_FrameParam.SetResultRT(m);
     return 0;
 }
@@ -101,7 +101,7 @@ int CQxXilinxLumoDevice::GetResultMatrixRT(double* m) {
 // is refused (keErrorCode_BadRecord) and m is left as it was.
 int CQxXilinxLumoDevice::_LoadResultRT(double* m) {
     double v[16];
-    if (int rc = ReadSplit(m_pAppDataStore, kResultRT, v)) return rc;
+    if (int rc = ReadSplit(m_pAppDataStore.get(), kResultRT, v)) return rc;
     if (!Finite(v, 16) || !Invertible(v)) {
         QxLogUtils::PrintLog(2, "stored result matrix refused: not finite or not invertible");
         return keErrorCode_BadRecord;
@@ -120,21 +120,21 @@ int CQxXilinxLumoDevice::IsEnableLeftEyeOrigin(uint8_t& on) { return on = m_bLef
 
 int CQxXilinxLumoDevice::SaveLeftEyeCalibData(const double* data) {
     if (int rc = CheckValues(data, Total(kLeftEyeCalib), "SaveLeftEyeCalibData")) return rc;
-    return WriteSplit(m_pAppDataStore, kLeftEyeCalib, data);
+    return WriteSplit(m_pAppDataStore.get(), kLeftEyeCalib, data);
 }
 int CQxXilinxLumoDevice::QueryLeftEyeCalibData(double* data) {
     if (!data) return keErrorCode_InvalidParam;
-    return ReadSplit(m_pAppDataStore, kLeftEyeCalib, data);
+    return ReadSplit(m_pAppDataStore.get(), kLeftEyeCalib, data);
 }
 int CQxXilinxLumoDevice::SaveLeftEye2StereoMatrix(const double* m) {
     if (int rc = CheckValues(m, 16, "SaveLeftEye2StereoMatrix")) return rc;
-    if (int rc = WriteSplit(m_pAppDataStore, kLeftEye2Stereo, m)) return rc;
+    if (int rc = WriteSplit(m_pAppDataStore.get(), kLeftEye2Stereo, m)) return rc;
     std::memcpy(m_dLeftEye2Stereo, m, sizeof(m_dLeftEye2Stereo));
     return 0;
 }
 int CQxXilinxLumoDevice::SaveStereo2LeftEyeMatrix(const double* m) {
     if (int rc = CheckValues(m, 16, "SaveStereo2LeftEyeMatrix")) return rc;
-    if (int rc = WriteSplit(m_pAppDataStore, kStereo2LeftEye, m)) return rc;
+    if (int rc = WriteSplit(m_pAppDataStore.get(), kStereo2LeftEye, m)) return rc;
     std::memcpy(m_dStereo2LeftEye, m, sizeof(m_dStereo2LeftEye));
     return 0;
 }
@@ -149,12 +149,15 @@ int CQxXilinxLumoDevice::QueryStereo2LeftEyeMatrix(double* m) {
     return 0;
 }
 
-// The left image position of the point; a point that does not project
-// (z 0, not finite, outside 32 bits) is refused and out stays as it was.
+// The left image position of the point with the Q matrix and fixed
+// disparity the frames are converted with (the ones read at open, which the
+// conversion data takes at every stream start); a point that does not
+// project (z 0, not finite, outside 32 bits) is refused and out stays as it
+// was.
 int CQxXilinxLumoDevice::Calc2DFrom3D(const SQxLv3DPoint& point, SQxLv2DPoint& out) {
     int32_t left[2], right[2];
-    if (!QxMatrixUtils::Calc2DFrom3D(m_FrameParam.QueryQMatrix(), point.x, point.y, point.z,
-                                     m_FrameParam.GetFixedDisparity(), left, right)) {
+    if (!m_pDeviceInfo || !QxMatrixUtils::Calc2DFrom3D(m_dQMatrix, point.x, point.y, point.z,
+                                                       int32_t(m_pDeviceInfo->nFixedDisparity), left, right)) {
         QxLogUtils::PrintLog(2, "Calc2DFrom3D: point (%g, %g, %g) does not project", double(point.x), double(point.y),
                              double(point.z));
         return keErrorCode_InvalidParam;

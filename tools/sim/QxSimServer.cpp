@@ -236,6 +236,10 @@ bool SimServer::TakeFault(uint32_t command, uint32_t address, Fault& out) {
     for (const auto& key : keys) {
         auto it = m_faults.find(key);
         if (it == m_faults.end()) continue;
+        if (it->second.skip > 0) {
+            --it->second.skip;
+            return false;
+        }
         out = it->second;
         if (it->second.count > 0 && --it->second.count == 0) m_faults.erase(it);
         return true;

@@ -52,6 +52,7 @@ struct Fault {
     uint32_t delayMs = 0;     // Delay
     int32_t lengthDelta = 1;  // WrongLength: bytes added (or removed) to the reply data
     int count = -1;           // matching requests affected; -1 for ever
+    int skip = 0;             // matching requests let through before the fault acts
 };
 
 class SimServer {
