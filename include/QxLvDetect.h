@@ -80,5 +80,6 @@
 #include "QxLv/QxLvImageQuality.h"
 #include "QxLv/QxLvLaserLight.h"
 #include "QxLv/QxLvRGBConfig.h"
+#include "QxLv/QxLvSwingMotor.h"
 
 #endif

@@ -14,6 +14,13 @@ class IQxMemBlock;
 class IQxDeviceAppDataStore : public IQxUnknown {
 public:
     enum EQxDeviceAppDataParam : uint32_t {
+        // swing motor
+        keDeviceAppDataParam_SwingStopAngle = 8,
+        keDeviceAppDataParam_SwingEndAngleThres = 18,
+        keDeviceAppDataParam_SwingAngleSpeed = 44,
+        keDeviceAppDataParam_SwingBackAngleSpeed = 45,
+        keDeviceAppDataParam_SwingRotateAngleThres = 46,
+        // other settings
         keDeviceAppDataParam_ROIOffsetAngle = 19,
         keDeviceAppDataParam_AutoCoverControl = 21,
         keDeviceAppDataParam_LeftEyeOrigin = 28,
@@ -45,18 +52,7 @@ public:
 enum EQxSwingMotorScanMode : uint32_t { keSwingMotorScanMode_Single = 1, keSwingMotorScanMode_BackAndForth = 2 };
 // Direction the swing motor turns in (as the sensor numbers it).
 enum EQxSwingRotateDirect : uint32_t {};
-// The swing motor's limits and current settings; angles in degrees.
-struct SQxSwingMotorDevInfo {
-    int32_t nSensorMaxAngle;
-    int32_t nMotorMaxAngle;  // the usable maximum angle
-    int32_t nMinAngleSpeed;
-    int32_t nMaxAngleSpeed;
-    int32_t nStartAngle;
-    int32_t nEndAngle;
-    int32_t nAngleSpeed;  // last set on the controller, 0 unknown
-    int32_t nStopAngle;
-    float fEndAngleThres;
-};
+// SQxSwingMotorDevInfo: the public record of include/QxLv/QxLvSwingMotor.h.
 struct SQxCalibResult;
 
 // The swing motor of a sensor: angles in degrees (tenths on the wire),

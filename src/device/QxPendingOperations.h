@@ -96,92 +96,6 @@ struct SQxOperation {
     X(int, FindSwingMotor, (uint8_t&), nullptr, "further switches, stream control and checks")
 
 
-// CQxXilinxDevSwingMotorDevice: the swing motor and dust cover object of the sensor.
-#define QX_PENDING_SWING_MOTOR(X)                                                                         \
-    X(int, Enable, (uint8_t, uint8_t), nullptr, "swing motor and dust cover")                             \
-    X(int, EnableLaserLight, (uint8_t), nullptr, "swing motor and dust cover")                            \
-    X(uint8_t, IsEnableLaserLight, (int* code), code, "swing motor and dust cover")                       \
-    X(int, SetLaserLight, (uint32_t), nullptr, "swing motor and dust cover")                              \
-    X(uint32_t, GetLaserLight, (int* code), code, "swing motor and dust cover")                           \
-    X(int, SetAngleSpeed, (int32_t), nullptr, "swing motor and dust cover")                               \
-    X(int, GetAngleSpeed, (int32_t&), nullptr, "swing motor and dust cover")                              \
-    X(int, SetSwingBackAngleSpeed, (int32_t), nullptr, "swing motor and dust cover")                      \
-    X(int, GetSwingBackAngleSpeed, (int32_t&), nullptr, "swing motor and dust cover")                     \
-    X(int, ResetAngleSpeed, (), nullptr, "swing motor and dust cover")                                    \
-    X(int, GetSwingAngleSpeedRange, (int32_t&, int32_t&), nullptr, "swing motor and dust cover")          \
-    X(int, EnableCheckSwingAngleSpeed, (uint8_t), nullptr, "swing motor and dust cover")                  \
-    X(uint8_t, IsEnableCheckSwingAngleSpeed, (), nullptr, "swing motor and dust cover")                   \
-    X(int, QueryMotorMaxAngle, (int32_t&), nullptr, "swing motor and dust cover")                         \
-    X(int, SetMotorAngle, (float, float), nullptr, "swing motor and dust cover")                          \
-    X(int, GetMotorAngle, (float&, float&), nullptr, "swing motor and dust cover")                        \
-    X(int, SetCurPosToMotorStartPos, (), nullptr, "swing motor and dust cover")                           \
-    X(int, SetCurPosToMotorEndPos, (), nullptr, "swing motor and dust cover")                             \
-    X(int, Rotate, (float, uint8_t), nullptr, "swing motor and dust cover")                               \
-    X(int, RotateStopPos, (uint8_t), nullptr, "swing motor and dust cover")                               \
-    X(int, RotateToStartPos, (uint8_t), nullptr, "swing motor and dust cover")                            \
-    X(int, SetScanMode, (uint32_t), nullptr, "swing motor and dust cover")                                \
-    X(int, SetStopTime, (uint32_t), nullptr, "swing motor and dust cover")                                \
-    X(int32_t, GetCurPos, (int* code), code, "swing motor and dust cover")                                \
-    X(float, GetCurAngle, (int* code), code, "swing motor and dust cover")                                \
-    X(int, GetSwingMotorInfo, (SQxSwingMotorDevInfo&), nullptr, "swing motor and dust cover")             \
-    X(int, SetZeroPos, (), nullptr, "swing motor and dust cover")                                         \
-    X(int, SetLeftLimitPos, (), nullptr, "swing motor and dust cover")                                    \
-    X(int, SetRightLimitPos, (), nullptr, "swing motor and dust cover")                                   \
-    X(int, MoveLeft, (), nullptr, "swing motor and dust cover")                                           \
-    X(int, MoveRight, (), nullptr, "swing motor and dust cover")                                          \
-    X(bool, IsIdleStatus, (int* code), code, "swing motor and dust cover")                                \
-    X(int, WaitIdleStatus, (), nullptr, "swing motor and dust cover")                                     \
-    X(uint32_t, QuerySwingStatus, (int* code), code, "swing motor and dust cover")                        \
-    X(uint32_t, QueryWarningInfo, (int* code), code, "swing motor and dust cover")                        \
-    X(uint32_t, QueryMotorZero, (int* code), code, "swing motor and dust cover")                          \
-    X(int, SetEndAngleThres, (float), nullptr, "swing motor and dust cover")                              \
-    X(float, GetEndAngleThres, (), nullptr, "swing motor and dust cover")                                 \
-    X(int, SetStopAngle, (int32_t), nullptr, "swing motor and dust cover")                                \
-    X(int32_t, GetStopAngle, (), nullptr, "swing motor and dust cover")                                   \
-    X(int32_t, GetSwingVersionCode, (), nullptr, "swing motor and dust cover")                            \
-    X(int, StopSwing, (), nullptr, "swing motor and dust cover")                                          \
-    X(void, SetSwingRotateDirect, (EQxSwingRotateDirect), nullptr, "swing motor and dust cover")          \
-    X(EQxSwingRotateDirect, GetSwingRotateDirect, (), nullptr, "swing motor and dust cover")              \
-    X(int, SetWorkDistanceRange, (double, double), nullptr, "swing motor and dust cover")                 \
-    X(int, GetWorkDistanceRange, (double&, double&), nullptr, "swing motor and dust cover")               \
-    X(int, UpdateDistanceRange, (), nullptr, "swing motor and dust cover")                                \
-    X(int, ConfigCalibrateParam, (const SQxCalibResult&), nullptr, "swing motor and dust cover")          \
-    X(int, ConfigOffsetParam, (int32_t, int32_t, float, float), nullptr, "swing motor and dust cover")    \
-    X(int, QueryOffsetParam, (int32_t&, int32_t&, float&, float&), nullptr, "swing motor and dust cover") \
-    X(int, EnableFlash, (uint8_t), nullptr, "swing motor and dust cover")                                 \
-    X(int, SetRoateAngleThres, (float), nullptr, "swing motor and dust cover")                            \
-    X(float, GetRoateAngleThres, (), nullptr, "swing motor and dust cover")                               \
-    X(int, SetSpeedPI, (uint32_t, uint32_t), nullptr, "swing motor and dust cover")                       \
-    X(int, GetSpeedPI, (uint32_t*, uint32_t*), nullptr, "swing motor and dust cover")                     \
-    X(int, SetCurrentPI, (uint32_t, uint32_t), nullptr, "swing motor and dust cover")                     \
-    X(int, GetCurrentPI, (uint32_t*, uint32_t*), nullptr, "swing motor and dust cover")                   \
-    X(int, EnableAdjustPID, (uint8_t), nullptr, "swing motor and dust cover")                             \
-    X(int, Update, (const char*), nullptr, "swing motor and dust cover")                                  \
-    X(int, TestSelf, (const unsigned char*, uint32_t), nullptr, "swing motor and dust cover")             \
-    X(int, SetSpeedFactor, (float), nullptr, "swing motor and dust cover")                                \
-    X(int, ResetMotor, (), nullptr, "swing motor and dust cover")                                         \
-    X(int, Reboot, (), nullptr, "swing motor and dust cover")                                             \
-    X(int, FindMotorZero, (), nullptr, "swing motor and dust cover")                                      \
-    X(int, MotorSelfCheck, (), nullptr, "swing motor and dust cover")                                     \
-    X(int, ReadSwingDevLog, (unsigned char*, uint32_t*), nullptr, "swing motor and dust cover")           \
-    X(int, CheckSPIComm, (), nullptr, "swing motor and dust cover")                                       \
-    X(int, EnableCover, (uint8_t), nullptr, "swing motor and dust cover")                                 \
-    X(int, IsEnableCover, (bool&), nullptr, "swing motor and dust cover")                                 \
-    X(int, OpenCover, (), nullptr, "swing motor and dust cover")                                          \
-    X(int, CloseCover, (), nullptr, "swing motor and dust cover")                                         \
-    X(int, FindZero, (), nullptr, "swing motor and dust cover")                                           \
-    X(int, MFindZero, (), nullptr, "swing motor and dust cover")                                          \
-    X(int, SetOpenCoverRound, (int8_t), nullptr, "swing motor and dust cover")                            \
-    X(int, GetOpenCoverRound, (char&), nullptr, "swing motor and dust cover")                             \
-    X(int, SetDustOpenAngle, (uint8_t), nullptr, "swing motor and dust cover")                            \
-    X(int, GetDustOpenAngle, (char&), nullptr, "swing motor and dust cover")                              \
-    X(int, SetCloseCoverOffset, (int16_t), nullptr, "swing motor and dust cover")                         \
-    X(int, GetCloseCoverOffset, (int16_t&), nullptr, "swing motor and dust cover")                        \
-    X(int, Support, (), nullptr, "swing motor and dust cover")                                            \
-    X(int, UnSupport, (), nullptr, "swing motor and dust cover")                                          \
-    X(uint8_t, IsSupport, (), nullptr, "swing motor and dust cover")                                      \
-    X(int, SaveClosePos, (), nullptr, "swing motor and dust cover")
-
 // CQxXilinxCalibDataOpera: the calibration data on the sensor (all built).
 #define QX_PENDING_CALIB_DATA(X)
 
@@ -228,7 +142,6 @@ struct SQxOperation {
 
 namespace QxPending {
 #define QX_PENDING_SENSOR_ROW(R, Name, Params, Code, Subject) {"CQxXilinxLumoDevice", #Name, Subject},
-#define QX_PENDING_SWING_ROW(R, Name, Params, Code, Subject) {"CQxXilinxDevSwingMotorDevice", #Name, Subject},
 #define QX_PENDING_CALIB_ROW(R, Name, Params, Code, Subject) {"CQxXilinxCalibDataOpera", #Name, Subject},
 #define QX_PENDING_FILE_ROW(R, Name, Params, Code, Subject) {"CQxXilinxFileSystemOpera", #Name, Subject},
 #define QX_PENDING_IMAGE_SENSOR_ROW(R, Name, Params, Code, Subject) {"CQxXilinxDeviceSensorInterface", #Name, Subject},
@@ -237,7 +150,6 @@ namespace QxPending {
 // clang-format off
 inline constexpr SQxOperation kOperations[] = {
     QX_PENDING_SENSOR(QX_PENDING_SENSOR_ROW)
-    QX_PENDING_SWING_MOTOR(QX_PENDING_SWING_ROW)
     QX_PENDING_CALIB_DATA(QX_PENDING_CALIB_ROW)
     QX_PENDING_FILE_SYSTEM(QX_PENDING_FILE_ROW)
     QX_PENDING_SENSOR_INTERFACE(QX_PENDING_IMAGE_SENSOR_ROW)
@@ -245,7 +157,6 @@ inline constexpr SQxOperation kOperations[] = {
 };
 // clang-format on
 #undef QX_PENDING_SENSOR_ROW
-#undef QX_PENDING_SWING_ROW
 #undef QX_PENDING_CALIB_ROW
 #undef QX_PENDING_FILE_ROW
 #undef QX_PENDING_IMAGE_SENSOR_ROW

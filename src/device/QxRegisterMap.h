@@ -208,6 +208,11 @@ constexpr SQxRegDesc R4(uint32_t address) { return SQxRegDesc{address, 4}; }
     X(RGBWidth, 0x740000, 4, 0, Read)                         \
     X(RGBHeight, 0x740004, 4, 0, Read)                        \
     /* swing motor */                                         \
+    X(SwingBlock, 0x500000, 4, 0, Read)                       \
+    X(SwingEnable, 0x500004, 4, 0, RW)                        \
+    X(SwingScanMode, 0x500008, 4, 0, RW)                      \
+    X(SwingWorkDistance, 0x50000C, 8, 0, RW)                  \
+    X(SwingOffsetParam, 0x500014, 16, 0, RW)                  \
     X(InterruptTimes, 0x50002C, 12, 0, Read)                  \
     X(ClearInterruptTime, 0x500030, 0, 0, Write)              \
     X(SwingStopStatus, 0x500034, 4, 0, Read)                  \

@@ -7,6 +7,7 @@
 #include "hardware/QxXilinxCalibDataOpera.h"
 #include "hardware/QxXilinxPointConvertor.h"
 #include "hardware/QxXilinxDeviceDataStore.h"
+#include "hardware/QxXilinxDevSwingMotorDevice.h"
 #include "hardware/QxXilinxDeviceDebugInterface.h"
 #include "kernel/QxUnknown.h"
 #include "hardware/QxXilinxHardwareLaserAlgo.h"
@@ -31,16 +32,6 @@ public:
 class CQxXilinxDeviceSensorInterface : public IQxDeviceSensorInterface {
 public:
     QX_PENDING_SENSOR_INTERFACE(QX_PENDING_OVERRIDE)
-};
-// Swing motor: creation only so far; it reports itself disabled, so streams
-// run without swing ordering until its command link is built.
-class CQxXilinxDevSwingMotorDevice : public IQxSwingMotorDevice,
-                                     public IQxSwingMotorDebugInterface,
-                                     public IQxSwingMotorCoverInterface {
-public:
-    uint8_t IsEnable() override { return 0; }
-    uint32_t GetScanMode() override { return keSwingMotorScanMode_BackAndForth; }
-    QX_PENDING_SWING_MOTOR(QX_PENDING_OVERRIDE)
 };
 
 using QxDevReg::kEMMCSerial;
@@ -143,9 +134,9 @@ bool CreateRGBCamera(IQxDeviceCmdChannel* ch, IQxDeviceAppDataStore* store, IQxL
                      IQxRGBCamera** out) {
     return CQxXilinxRGBCamera::CreateInstance(ch, store, device, out);
 }
-bool CreateSwingMotor(IQxDeviceCmdChannel* ch, IQxLumotrixDevice* device, IQxDeviceAppDataStore*,
+bool CreateSwingMotor(IQxDeviceCmdChannel* ch, IQxLumotrixDevice* device, IQxDeviceAppDataStore* store,
                       IQxSwingMotorDevice** out) {
-    return HandOut(new CQxXilinxDevSwingMotorDevice(), ch && device, out);
+    return CQxXilinxDevSwingMotorDevice::CreateInstance(ch, device, store, out);
 }
 bool CreateProductInterface(IQxDeviceCmdChannel* ch, IQxLumotrixProductInterface** out) {
     return HandOut(new CQxLumotrixProductInterface(ch), ch != nullptr, out);

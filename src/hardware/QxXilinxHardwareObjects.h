@@ -1,7 +1,7 @@
-// Hardware objects that the open sequence creates: colour camera and swing
-// motor with the operations built so far, and the creation of those that
-// have their own files (debug interface, laser-algorithm registers, status
-// information, laser light, strobe). Each keeps its command channel and device without a reference
+// Hardware objects that the open sequence creates: the colour camera with
+// the operations built so far, and the creation of those that have their own
+// files (debug interface, laser-algorithm registers, status information,
+// laser light, strobe, swing motor). Each keeps its command channel and device without a reference
 // (the device outlives them).
 #pragma once
 #include "device/QxDeviceServices.h"

@@ -383,13 +383,101 @@ public:
     uint32_t GetColorFormat() override { return keLvImageType_BayerRG; }
     QX_FAKE_RGB_CAMERA_OPS(QX_PENDING_OVERRIDE)
 };
+// Every operation of the swing motor, for fakes that stand in for it where a
+// test needs a motor the simulator does not play (each answers
+// keErrorCode_NotSupported unless the fake overrides it).
+#define QX_FAKE_SWING_MOTOR(X)                                                                         \
+    X(int, Enable, (uint8_t, uint8_t), nullptr, "")                             \
+    X(int, EnableLaserLight, (uint8_t), nullptr, "")                            \
+    X(uint8_t, IsEnableLaserLight, (int* code), code, "")                       \
+    X(int, SetLaserLight, (uint32_t), nullptr, "")                              \
+    X(uint32_t, GetLaserLight, (int* code), code, "")                           \
+    X(int, SetAngleSpeed, (int32_t), nullptr, "")                               \
+    X(int, GetAngleSpeed, (int32_t&), nullptr, "")                              \
+    X(int, SetSwingBackAngleSpeed, (int32_t), nullptr, "")                      \
+    X(int, GetSwingBackAngleSpeed, (int32_t&), nullptr, "")                     \
+    X(int, ResetAngleSpeed, (), nullptr, "")                                    \
+    X(int, GetSwingAngleSpeedRange, (int32_t&, int32_t&), nullptr, "")          \
+    X(int, EnableCheckSwingAngleSpeed, (uint8_t), nullptr, "")                  \
+    X(uint8_t, IsEnableCheckSwingAngleSpeed, (), nullptr, "")                   \
+    X(int, QueryMotorMaxAngle, (int32_t&), nullptr, "")                         \
+    X(int, SetMotorAngle, (float, float), nullptr, "")                          \
+    X(int, GetMotorAngle, (float&, float&), nullptr, "")                        \
+    X(int, SetCurPosToMotorStartPos, (), nullptr, "")                           \
+    X(int, SetCurPosToMotorEndPos, (), nullptr, "")                             \
+    X(int, Rotate, (float, uint8_t), nullptr, "")                               \
+    X(int, RotateStopPos, (uint8_t), nullptr, "")                               \
+    X(int, RotateToStartPos, (uint8_t), nullptr, "")                            \
+    X(int, SetScanMode, (uint32_t), nullptr, "")                                \
+    X(int, SetStopTime, (uint32_t), nullptr, "")                                \
+    X(int32_t, GetCurPos, (int* code), code, "")                                \
+    X(float, GetCurAngle, (int* code), code, "")                                \
+    X(int, GetSwingMotorInfo, (SQxSwingMotorDevInfo&), nullptr, "")             \
+    X(int, SetZeroPos, (), nullptr, "")                                         \
+    X(int, SetLeftLimitPos, (), nullptr, "")                                    \
+    X(int, SetRightLimitPos, (), nullptr, "")                                   \
+    X(int, MoveLeft, (), nullptr, "")                                           \
+    X(int, MoveRight, (), nullptr, "")                                          \
+    X(bool, IsIdleStatus, (int* code), code, "")                                \
+    X(int, WaitIdleStatus, (), nullptr, "")                                     \
+    X(uint32_t, QuerySwingStatus, (int* code), code, "")                        \
+    X(uint32_t, QueryWarningInfo, (int* code), code, "")                        \
+    X(uint32_t, QueryMotorZero, (int* code), code, "")                          \
+    X(int, SetEndAngleThres, (float), nullptr, "")                              \
+    X(float, GetEndAngleThres, (), nullptr, "")                                 \
+    X(int, SetStopAngle, (int32_t), nullptr, "")                                \
+    X(int32_t, GetStopAngle, (), nullptr, "")                                   \
+    X(int32_t, GetSwingVersionCode, (), nullptr, "")                            \
+    X(int, StopSwing, (), nullptr, "")                                          \
+    X(void, SetSwingRotateDirect, (EQxSwingRotateDirect), nullptr, "")          \
+    X(EQxSwingRotateDirect, GetSwingRotateDirect, (), nullptr, "")              \
+    X(int, SetWorkDistanceRange, (double, double), nullptr, "")                 \
+    X(int, GetWorkDistanceRange, (double&, double&), nullptr, "")               \
+    X(int, UpdateDistanceRange, (), nullptr, "")                                \
+    X(int, ConfigCalibrateParam, (const SQxCalibResult&), nullptr, "")          \
+    X(int, ConfigOffsetParam, (int32_t, int32_t, float, float), nullptr, "")    \
+    X(int, QueryOffsetParam, (int32_t&, int32_t&, float&, float&), nullptr, "") \
+    X(int, EnableFlash, (uint8_t), nullptr, "")                                 \
+    X(int, SetRoateAngleThres, (float), nullptr, "")                            \
+    X(float, GetRoateAngleThres, (), nullptr, "")                               \
+    X(int, SetSpeedPI, (uint32_t, uint32_t), nullptr, "")                       \
+    X(int, GetSpeedPI, (uint32_t*, uint32_t*), nullptr, "")                     \
+    X(int, SetCurrentPI, (uint32_t, uint32_t), nullptr, "")                     \
+    X(int, GetCurrentPI, (uint32_t*, uint32_t*), nullptr, "")                   \
+    X(int, EnableAdjustPID, (uint8_t), nullptr, "")                             \
+    X(int, Update, (const char*), nullptr, "")                                  \
+    X(int, TestSelf, (const unsigned char*, uint32_t), nullptr, "")             \
+    X(int, SetSpeedFactor, (float), nullptr, "")                                \
+    X(int, ResetMotor, (), nullptr, "")                                         \
+    X(int, Reboot, (), nullptr, "")                                             \
+    X(int, FindMotorZero, (), nullptr, "")                                      \
+    X(int, MotorSelfCheck, (), nullptr, "")                                     \
+    X(int, ReadSwingDevLog, (unsigned char*, uint32_t*), nullptr, "")           \
+    X(int, CheckSPIComm, (), nullptr, "")                                       \
+    X(int, EnableCover, (uint8_t), nullptr, "")                                 \
+    X(int, IsEnableCover, (bool&), nullptr, "")                                 \
+    X(int, OpenCover, (), nullptr, "")                                          \
+    X(int, CloseCover, (), nullptr, "")                                         \
+    X(int, FindZero, (), nullptr, "")                                           \
+    X(int, MFindZero, (), nullptr, "")                                          \
+    X(int, SetOpenCoverRound, (int8_t), nullptr, "")                            \
+    X(int, GetOpenCoverRound, (char&), nullptr, "")                             \
+    X(int, SetDustOpenAngle, (uint8_t), nullptr, "")                            \
+    X(int, GetDustOpenAngle, (char&), nullptr, "")                              \
+    X(int, SetCloseCoverOffset, (int16_t), nullptr, "")                         \
+    X(int, GetCloseCoverOffset, (int16_t&), nullptr, "")                        \
+    X(int, Support, (), nullptr, "")                                            \
+    X(int, UnSupport, (), nullptr, "")                                          \
+    X(uint8_t, IsSupport, (), nullptr, "")                                      \
+    X(int, SaveClosePos, (), nullptr, "")
+
 class CFakeSwingMotorBase : public IQxSwingMotorDevice,
                             public IQxSwingMotorDebugInterface,
                             public IQxSwingMotorCoverInterface {
 public:
     uint8_t IsEnable() override { return 0; }
     uint32_t GetScanMode() override { return keSwingMotorScanMode_BackAndForth; }
-    QX_PENDING_SWING_MOTOR(QX_PENDING_OVERRIDE)
+    QX_FAKE_SWING_MOTOR(QX_PENDING_OVERRIDE)
 };
 
 }  // namespace qxtest

@@ -2,6 +2,7 @@
 // simple debug switches, the swing log and the eMMC logs.
 #include "sim/QxSimFeatures.h"
 #include "sim/QxSimModel.h"
+#include "sim/QxSimMotor.h"
 #include "sim/QxSimSensor.h"
 
 namespace qxsim {
@@ -91,6 +92,7 @@ Reply OnDebug(SimModel& m, const Request& f) {
             return {};
         case dbg::ReadSwingRegVal: {
             if (p.size() != 12 || w(2) > 1024) return {kSimBadRequest, {}};
+            if (w(1) == kMotorReadBackAddress && w(2) == kMotorReadBackWords) return {0, MotorReadBack(m)};
             Reply r;
             for (uint32_t i = 0; i < w(2); ++i) AppendU32(r.data, w(1) + i);
             return r;

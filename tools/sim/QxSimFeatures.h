@@ -24,6 +24,8 @@ extern const RegisterDef kCaptureModeRegister;  // optional: a sensor with captu
 extern const RegisterDef kMulRateHDRRegister;   // optional: a sensor with multi-rate HDR
 // camera cover, servo, IO control, trigger signal and swing angles
 void InstallCoverFeature(SimModel& model);  // QxSimCovers.cpp: 0x5300xx block, 0x10021c, 0x100124, 0x220055, 0x500044
+// swing motor
+void InstallMotorFeature(SimModel& model);  // QxSimMotor.cpp: command 18, swing registers
 
 inline constexpr FeatureInstaller kFeatures[] = {
     InstallRegisterFeature, InstallAutoRegisterFeature, InstallStorageFeature,
@@ -31,6 +33,7 @@ inline constexpr FeatureInstaller kFeatures[] = {
     InstallColourFeature,  // colour camera
     InstallImagingFeature,  // imaging
     InstallCoverFeature,  // camera cover, servo, IO control, trigger signal and swing angles
+    InstallMotorFeature,  // swing motor
 };
 
 }  // namespace qxsim
