@@ -58,6 +58,8 @@ const std::set<std::string> kSuccessWithoutTheOperation = {
     // the flag of the linear actuator's cover: code 0 once the guards passed
     "QxLv_IsEnableLinearActuatorCover",
     "QxLv_IsSupportLinearActuatorCover",
+    // the export drops the operation's result
+    "QXLV_ReleaseRGBMapData",
     // swing motor and dust cover: flags without a code of the operation
     "QxLv_IsSupportEndAngleThres",
     "QxLv_IsSupportApplyDustCoverConfig",
@@ -763,6 +765,21 @@ std::vector<SQxExport> Exports() {
              int rc = QxLv_GetAutoDetectResultSurface(h, &a);
              if (a) QxLv_ReleaseImage(&a);
              return rc;
+         }},
+        // colour calibration exports of the upper-case prefix
+        {"QXLV_GetRGBCalibParam", "GetRGBCalibParam",
+         [](H h) {
+             float in[9], ex[16];
+             SQxVideoResolution res{};
+             SQxLv2DPointShortU* map = nullptr;
+             int rc = QXLV_GetRGBCalibParam(h, in, ex, &res, &map);
+             if (map) QXLV_ReleaseRGBMapData(h, &map);
+             return rc;
+         }},
+        {"QXLV_ReleaseRGBMapData", "ReleaseRGBMapData",
+         [](H h) {
+             SQxLv2DPointShortU* map = nullptr;
+             return QXLV_ReleaseRGBMapData(h, &map);
          }},
         // swing motor and dust cover
         {"QxLv_IsSupportSwingMotor", "QuerySwingDevice", Code([](H h, int* e) { QxLv_IsSupportSwingMotor(h, e); })},
