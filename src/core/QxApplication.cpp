@@ -412,8 +412,7 @@ void CQxApplication::_OnSystemThread(IQxEvent* stop) {
             m_pCaptureEngine->QueryProcSignal(fired);
             std::lock_guard<std::mutex> lock(m_TaskMutex);
             for (auto& f : fired)  // the records' references pass to the tasks
-                m_TaskList.push_back(
-                    {keSDKTask_StopDetect, CQxRef<IQxDevice>(f.pDevice), CQxRef<IQxSignal>(f.pSignal)});
+                m_TaskList.push_back({keSDKTask_StopDetect, std::move(f.pDevice), std::move(f.pSignal)});
         }
         if (m_pDeviceManager) {
             bool online = QxGlobalSetting::GetSetting()->bOnlineCheck != 0;

@@ -15,10 +15,6 @@ bool QxCreateCaptureEngine(IQxDataCaptureEngine** out) { return CQxDataCaptureEn
 
 CQxDataCaptureEngine::~CQxDataCaptureEngine() {
     m_mapCapture.clear();  // the captures go before the signal list
-    for (auto& e : m_vecSignal) {
-        QxSafeRelease(&e.pDevice);
-        QxSafeRelease(&e.pSignal);
-    }
     m_vecSignal.clear();
 }
 
@@ -91,9 +87,9 @@ int CQxDataCaptureEngine::StartDetect(IQxDevice* device, uint32_t type, IQxDataC
     int rc = _Forward(device, true, [&](IQxDataCapture* c) { return c->StartDetect(type, cb, local.put()); });
     if (local) {
         std::lock_guard<std::mutex> lk(m_listLock);
-        m_vecSignal.push_back({QxSafeAddRef(device), QxSafeAddRef(local.get())});
+        m_vecSignal.push_back({QxShare(device), local});
     }
-    if (signal) *signal = QxSafeAddRef(local.get());
+    if (signal) *signal = local.detach();
     return rc;
 }
 int CQxDataCaptureEngine::StartDetect(IQxDataSource* source, uint32_t type, IQxDataCaptureCallBack* cb,
@@ -133,10 +129,10 @@ void CQxDataCaptureEngine::QueryProcSignal(std::vector<SQxWaitSignalInfo>& out) 
     for (auto& e : copy) {
         int w = e.pSignal->Wait(0);
         if (w == keSignalWait_Signaled) {
-            out.push_back(e);  // the list's references pass to the caller
-            marked.insert(e.pSignal);
+            out.push_back(e);  // references of the caller's own
+            marked.insert(e.pSignal.get());
         } else if (w == keSignalWait_Closed) {
-            marked.insert(e.pSignal);
+            marked.insert(e.pSignal.get());
             closed.push_back(e);
         }
     }
@@ -144,15 +140,14 @@ void CQxDataCaptureEngine::QueryProcSignal(std::vector<SQxWaitSignalInfo>& out) 
     {
         std::lock_guard<std::mutex> lk(m_listLock);
         for (auto it = m_vecSignal.begin(); it != m_vecSignal.end() && !marked.empty();) {
-            if (marked.erase(it->pSignal))
+            if (marked.erase(it->pSignal.get()))
                 it = m_vecSignal.erase(it);
             else
                 ++it;
         }
     }
-    // Dropped only after pruning, so no freed signal's address can match a new entry.
-    for (auto& e : closed) {
-        QxSafeRelease(&e.pDevice);
-        QxSafeRelease(&e.pSignal);
-    }
+    // Dropped only after pruning (copy and closed hold theirs until here), so
+    // no freed signal's address can match a new entry.
+    closed.clear();
+    copy.clear();
 }

@@ -36,5 +36,5 @@ private:
     std::mutex m_mapLock;
     std::map<IQxUnknown*, CQxRef<IQxDataCapture>> m_mapCapture;
     std::mutex m_listLock;
-    std::vector<SQxWaitSignalInfo> m_vecSignal;  // a reference on device and signal each
+    std::vector<SQxWaitSignalInfo> m_vecSignal;
 };

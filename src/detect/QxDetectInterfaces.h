@@ -23,14 +23,6 @@ struct SQxVideoResolution;
 
 class IQxPoolElement;
 
-// Replaces a held reference by another (added) one.
-template <class T>
-inline void QxReplaceRef(T*& held, T* next) {
-    QxSafeAddRef(next);
-    QxSafeRelease(&held);
-    held = next;
-}
-
 // A pool that takes its elements back.
 class IQxPoolUnknown : public IQxUnknown {
 public:
@@ -231,8 +223,8 @@ class IQxDataCaptureCallBack;
 class IQxDataCaptureEngine : public IQxUnknown {
 public:
     struct SQxWaitSignalInfo {
-        IQxDevice* pDevice;  // one reference
-        IQxSignal* pSignal;  // one reference
+        CQxRef<IQxDevice> pDevice;
+        CQxRef<IQxSignal> pSignal;
     };
     virtual int RequestSurface(IQxDevice* device, IQxSurfaceCollection** out) = 0;
     virtual int RequestSurface(IQxDataSource* source, IQxSurfaceCollection** out) = 0;

@@ -131,7 +131,7 @@ bool CQxXilinxLumoDevice::_RGBHDROverlayProcess(SQxLvRGBHDRProcessPara* para, IQ
         (*image)->UnLockSurface();
     }
     para->pBase = out;
-    (*image)->Release();
+    const CQxRef<IQxSurface> previous(*image);  // the caller's image, replaced
     *image = out.detach();
     return true;
 }

@@ -51,6 +51,14 @@ inline T* QxSafeAddRef(T* p) {
     return p;
 }
 
+// Replaces a held reference by another (added) one.
+template <class T>
+inline void QxReplaceRef(T*& held, T* next) {
+    QxSafeAddRef(next);
+    QxSafeRelease(&held);
+    held = next;
+}
+
 template <class T>
 inline void QxSafeDeleteObject(T** pp) {
     if (pp && *pp) {

@@ -28,7 +28,7 @@ struct EngineFixture : ::testing::Test {
         return v;
     }
     static void Drop(std::vector<IQxDataCaptureEngine::SQxWaitSignalInfo>& v) {
-        for (auto& e : v) QxSafeRelease(&e.pDevice), QxSafeRelease(&e.pSignal);
+        v.clear();
     }
     CQxRef<IQxDataCaptureEngine> engine;
 };
@@ -56,7 +56,7 @@ TEST_F(EngineFixture, StartStopRestartAndStopSignals) {
     dev->Signal()->Fire();
     auto fired = Collect();
     ASSERT_EQ(1u, fired.size());  // reported exactly once
-    EXPECT_EQ(static_cast<IQxDevice*>(dev.get()), fired[0].pDevice);
+    EXPECT_EQ(static_cast<IQxDevice*>(dev.get()), fired[0].pDevice.get());
     Drop(fired);
     EXPECT_TRUE(Collect().empty());
     ASSERT_EQ(0, engine->StopDetect(dev.get()));

@@ -120,11 +120,7 @@ TEST_F(LaserTool, CaptureDistanceStop) {
         std::vector<IQxDataCaptureEngine::SQxWaitSignalInfo> fired;
         m_engine->QueryProcSignal(fired);
         EXPECT_EQ(c.fired ? 1u : 0u, fired.size());
-        for (auto& e : fired) {
-            EXPECT_EQ(static_cast<IQxDevice*>(m_device.get()), e.pDevice);
-            QxSafeRelease(&e.pDevice);
-            QxSafeRelease(&e.pSignal);
-        }
+        for (auto& e : fired) EXPECT_EQ(static_cast<IQxDevice*>(m_device.get()), e.pDevice.get());
         m_tool->EnableAutoDetect(false);
     }
 }
