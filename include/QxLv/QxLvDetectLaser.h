@@ -71,8 +71,10 @@ QXLV_API int QxLv_StartAutoDetect(QxLvDeviceHandle handle, int unused, QxLv_Lase
  * keErrorCode_Busy while a detection runs. */
 QXLV_API int QxLv_StartAutoDetectEx(QxLvDeviceHandle handle, EQxResultDataType type, uint32_t flip,
                                     QxLv_LaserLineCB callback, void* user);
-/* Stops continuous detection and waits until the device has finished. Codes: keErrorCode_InvalidDeviceHandle
- * without a bound tool; keErrorCode_Busy during a swing scan. */
+/* Stops continuous detection and waits until the device has finished; on a sensor with an enabled swing
+ * motor the wait for the end of the scan lasts at most 50 s. Codes: keErrorCode_InvalidDeviceHandle
+ * without a bound tool; keErrorCode_Busy during a swing scan; keErrorCode_SwingWaitTimeout when the swing
+ * scan did not report its end within the wait (detection is stopped all the same). */
 QXLV_API int QxLv_StopAutoDetect(QxLvDeviceHandle handle);
 /* Returns 1 while the device detects continuously (not capturing images), else 0. error: optional; receives
  * the result code. Codes: keErrorCode_InvalidDeviceHandle. */

@@ -242,7 +242,8 @@ int Stop(void* handle, IQxDetect* tool) {
     int r = keErrorCode_Busy;
     if (!busy && (r = tool->EnableAutoDetect(false)) == 0) {
         tool->UnRegisterResultSink();
-        if (sensor) sensor->WaitAutoDetectFinish();
+        // A swing scan that does not report its end in time is a code, never a hang.
+        if (sensor && sensor->WaitAutoDetectFinish() == keErrorCode_SwingWaitTimeout) r = keErrorCode_SwingWaitTimeout;
     }
     return r;
 }

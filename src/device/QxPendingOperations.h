@@ -76,24 +76,7 @@ struct SQxOperation {
     X(int, CalcColor2DFrom3D, (const SQxLv3DPoint&, SQxLv2DPoint&), nullptr, "colour and stereo image settings")       \
     X(int, GetRGBCalibParam, (float*, float*, SQxVideoResolution*, SQxLv2DPointShortU**), nullptr,                     \
       "colour and stereo image settings")                                                                              \
-    X(void, ReleaseRGBMapData, (SQxLv2DPointShortU**), nullptr, "colour and stereo image settings")                    \
-    X(int, DisableStream, (uint8_t), nullptr, "further switches, stream control and checks")                           \
-    X(uint8_t, IsDisableStream, (int* code), code, "further switches, stream control and checks")                      \
-    X(int, EnableReSync, (uint8_t), nullptr, "further switches, stream control and checks")                            \
-    X(int, ReSyncSample, (uint8_t), nullptr, "further switches, stream control and checks")                            \
-    X(int, CheckNetworkSpeed, (uint32_t*), nullptr, "further switches, stream control and checks")                     \
-    X(int, SetPupilDistance, (uint32_t), nullptr, "further switches, stream control and checks")                       \
-    X(int, GetPupilDistance, (uint32_t&), nullptr, "further switches, stream control and checks")                      \
-    X(int, EnableQuickMode, (uint8_t), nullptr, "further switches, stream control and checks")                         \
-    X(int, IsEnableQuickMode, (uint8_t&), nullptr, "further switches, stream control and checks")                      \
-    X(int, AddWriteAccount, (const unsigned char*, uint32_t), nullptr, "further switches, stream control and checks")  \
-    X(int, ClearWriteAccount, (), nullptr, "further switches, stream control and checks")                              \
-    X(int, CheckWriteAccount, (const unsigned char*, uint32_t), nullptr,                                               \
-      "further switches, stream control and checks")                                                                   \
-    X(int, SetModbusBaudRate, (uint32_t), nullptr, "further switches, stream control and checks")                      \
-    X(int, GetModbusBaudRate, (uint32_t&), nullptr, "further switches, stream control and checks")                     \
-    X(int, WaitAutoDetectFinish, (), nullptr, "further switches, stream control and checks")                           \
-    X(int, FindSwingMotor, (uint8_t&), nullptr, "further switches, stream control and checks")
+    X(void, ReleaseRGBMapData, (SQxLv2DPointShortU**), nullptr, "colour and stereo image settings")
 
 
 // CQxXilinxCalibDataOpera: the calibration data on the sensor (all built).

@@ -329,7 +329,17 @@ constexpr SQxRegDesc R4(uint32_t address) { return SQxRegDesc{address, 4}; }
     X(StrobeTriggerOn, 0x1000F4, 4, 0, RW)                    \
     X(SwingLogSwitch, 0x720000, 4, 0, Write)                  \
     X(SetDateTime, 0x730000, 14, 0, Write)                    \
-    X(SensorRegValues, 0x800000, 4, 0, RW)
+    X(SensorRegValues, 0x800000, 4, 0, RW)                    \
+    /* further switches, stream control and checks */         \
+    X(ReSync, 0x100208, 4, 0, Write)                          \
+    X(ReSyncSample, 0x10020C, 4, 0, Write)                    \
+    X(PupilDistance, 0x100224, 4, 0, RW)                      \
+    X(QuickMode, 0x100228, 4, 0, RW)                          \
+    X(DisableStream, 0x110000, 4, 0, RW)                      \
+    X(ModbusBaudRate, 0x120000, 4, 0, RW)                     \
+    X(AddWriteAccount, 0x740010, 64, 0, Write)                \
+    X(ClearWriteAccount, 0x740014, 0, 0, Write)               \
+    X(CheckWriteAccount, 0x740018, 64, 0, Write)
 
 namespace QxDevReg {
 

@@ -508,6 +508,25 @@ public:
     // The most entries of an angle table (one per 0.1 degree up to 3600 degrees).
     static constexpr uint32_t kiMaxTraceTable = 36001;
 
+    // ---- further switches, stream control and checks (QxXilinxLumoDeviceStreamControl.cpp) ----
+    int DisableStream(uint8_t on) override;
+    uint8_t IsDisableStream(int* code) override;
+    int EnableReSync(uint8_t on) override;
+    int ReSyncSample(uint8_t on) override;
+    int CheckNetworkSpeed(uint32_t* speeds) override;
+    int SetPupilDistance(uint32_t value) override;
+    int GetPupilDistance(uint32_t& value) override;
+    int EnableQuickMode(uint8_t on) override;
+    int IsEnableQuickMode(uint8_t& on) override;
+    int AddWriteAccount(const unsigned char* data, uint32_t length) override;
+    int ClearWriteAccount() override;
+    int CheckWriteAccount(const unsigned char* data, uint32_t length) override;
+    int SetModbusBaudRate(uint32_t rate) override;
+    int GetModbusBaudRate(uint32_t& rate) override;
+    int WaitAutoDetectFinish() override;
+    int FindSwingMotor(uint8_t& found) override;
+    // ---- end of further switches ----
+
     // The operations not built yet (the one list of QxPendingOperations.h).
     QX_PENDING_SENSOR(QX_PENDING_OVERRIDE)
 

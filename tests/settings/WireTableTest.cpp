@@ -15,6 +15,7 @@ struct Ctx {
     CQxXilinxLumoDevice& d;
     IQxHardwareLaserAlgo* a;
     IQxDeviceDebugInterface* g;
+    qxsim::SimSensor* s = nullptr;  // for rows that prepare the sensor's state
 };
 
 constexpr uint32_t RD = 1, WR = 2, NET = 12, TRIG = 16, PETA = 20, APETA = 21, PS = 22, DBG = 200;
@@ -225,6 +226,30 @@ const WireRow kRows[] = {
     {"ClearInterruptTime", WR, 0x500030, None, None, [](Ctx& c) { return Res{c.g->ClearInterruptTime(), 0}; }, kOk, kFail},
     {"QueryRTCStatus", RD, 0x700068, None, None, [](Ctx& c) { int e = 1; int32_t v = c.g->QueryRTCStatus(&e); return Out(e, v); }, {0, 1}, {kSimError, 0}},
     {"GetSwingLog", RD, 0x50003C, LE32({1}), None, [](Ctx& c) { char t[256]; std::memset(t, 'x', sizeof(t)); int rc = c.g->GetSwingLog(1, t); return Out(rc, t[6]); }, {0, 't'}, {kSimError, 'x'}},
+    // further switches, stream control and checks
+    {"SetOutputLaserInterval", WR, 0x100200, LE32({3}), None, [](Ctx& c) { return Res{c.d.SetOutputLaserInterval(3), 0}; }, kOk, kFail},
+    {"GetOutputLaserInterval", RD, 0x100200, None, LE32({4}), [](Ctx& c) { uint32_t v = 9; int rc = c.d.GetOutputLaserInterval(v); return Out(rc, v); }, {0, 4}, {kSimError, 9}},
+    {"EnableOutputTearData", WR, 0x100204, LE32({1}), None, [](Ctx& c) { return Res{c.d.EnableOutputTearData(1), 0}; }, kOk, kFail},
+    {"IsEnableOutputTearData", RD, 0x100204, None, LE32({0x100}), [](Ctx& c) { int e = 1; uint8_t v = c.d.IsEnableOutputTearData(&e); return Out(e, v); }, {0, 1}, {kSimError, 0}},
+    {"DisableStream", WR, 0x110000, LE32({1}), None, [](Ctx& c) { return Res{c.d.DisableStream(1), 0}; }, kOk, kFail},
+    {"IsDisableStream", RD, 0x110000, None, LE32({2}), [](Ctx& c) { int e = 1; uint8_t v = c.d.IsDisableStream(&e); return Out(e, v); }, {0, 1}, {kSimError, 0}},
+    {"EnableReSync", WR, 0x100208, LE32({1}), None, [](Ctx& c) { return Res{c.d.EnableReSync(1), 0}; }, kOk, kFail},
+    {"ReSyncSample", WR, 0x10020C, LE32({0}), None, [](Ctx& c) { return Res{c.d.ReSyncSample(0), 0}; }, kOk, kFail},
+    {"SetPupilDistance", WR, 0x100224, LE32({65}), None, [](Ctx& c) { return Res{c.d.SetPupilDistance(65), 0}; }, kOk, kFail},
+    {"GetPupilDistance", RD, 0x100224, None, LE32({63}), [](Ctx& c) { uint32_t v = 9; int rc = c.d.GetPupilDistance(v); return Out(rc, v); }, {0, 63}, {kSimError, 9}},
+    {"EnableQuickMode", WR, 0x100228, LE32({1}), None, [](Ctx& c) { return Res{c.d.EnableQuickMode(1), 0}; }, kOk, kFail},
+    {"IsEnableQuickMode", RD, 0x100228, None, LE32({0x201}), [](Ctx& c) { uint8_t v = 7; int rc = c.d.IsEnableQuickMode(v); return Out(rc, v); }, {0, 1}, {kSimError, 7}},
+    {"SetModbusBaudRate", WR, 0x120000, LE32({115200}), None, [](Ctx& c) { return Res{c.d.SetModbusBaudRate(115200), 0}; }, kOk, kFail},
+    {"GetModbusBaudRate", RD, 0x120000, None, LE32({19200}), [](Ctx& c) { uint32_t v = 9; int rc = c.d.GetModbusBaudRate(v); return Out(rc, v); }, {0, 19200}, {kSimError, 9}},
+    {"WriteDebugRegister", WR, 0x120004, LE32({0x20, 5}), None, [](Ctx& c) { return Res{c.d.WriteDebugRegister(0x20, 5), 0}; }, kOk, kFail},
+    {"Enable485Signal", WR, 0x12000C, LE32({1}), None, [](Ctx& c) { return Res{c.d.Enable485Signal(1), 0}; }, kOk, kFail},
+    {"IsEnable485Signal", RD, 0x12000C, None, LE32({0x101}), [](Ctx& c) { uint8_t v = 7; int rc = c.d.IsEnable485Signal(v); return Out(rc, v); }, {0, 1}, {kSimError, 7}},
+    {"GetLaserContrastRatio", RD, 0x220054, None, LE32({30, 40}), [](Ctx& c) { uint32_t v[2] = {1, 1}; int rc = c.d.GetLaserContrastRatio(v); return Out(rc, v[0] * 100 + v[1]); }, {0, 3040}, {kSimError, 101}},
+    {"AddWriteAccount", WR, 0x740010, Bytes{'u', 's', 'r'}, None, [](Ctx& c) { return Res{c.d.AddWriteAccount(reinterpret_cast<const unsigned char*>("usr"), 3), 0}; }, kOk, kFail},
+    {"CheckWriteAccount", WR, 0x740018, Bytes{'u', 's', 'r'}, None, [](Ctx& c) { c.d.AddWriteAccount(reinterpret_cast<const unsigned char*>("usr"), 3); c.s->ClearLog(); return Res{c.d.CheckWriteAccount(reinterpret_cast<const unsigned char*>("usr"), 3), 0}; }, kOk, kFail},
+    {"CheckWriteAccountUnknown", WR, 0x740018, Bytes{'x'}, None, [](Ctx& c) { return Res{c.d.CheckWriteAccount(reinterpret_cast<const unsigned char*>("x"), 1), 0}; }, {qxsim::kSimBadRequest, 0}, kFail},
+    {"ClearWriteAccount", WR, 0x740014, None, None, [](Ctx& c) { return Res{c.d.ClearWriteAccount(), 0}; }, kOk, kFail},
+    {"CheckNetworkSpeed", RD, 0x710018, None, None, [](Ctx& c) { uint32_t v[2] = {77, 7}; int rc = c.d.CheckNetworkSpeed(v); return Out(rc, v[0] * 10000 + v[1]); }, {0, 770000 + 1000 /* the card of the record is not listed */}, {kSimError, 770007}},
 };
 // clang-format on
 
@@ -247,7 +272,7 @@ protected:
                              qxsim::Fault{qxsim::Fault::Error, kSimError, 0, 1, 1});
         }
         s->sim->ClearLog();
-        Ctx ctx{*s->dev, algo, dbg};
+        Ctx ctx{*s->dev, algo, dbg, s->sim.get()};
         Res got = row.op(ctx);
         EXPECT_EQ(got, fail ? row.failed : row.ok);
 

@@ -27,6 +27,9 @@ void InstallCoverFeature(SimModel& model);  // QxSimCovers.cpp: 0x5300xx block, 
 // swing motor
 void InstallMotorFeature(SimModel& model);  // QxSimMotor.cpp: command 18, swing registers
 
+// further switches, stream control and checks
+void InstallStreamControlFeature(SimModel& model);  // QxSimStreamControl.cpp: switches, write accounts
+
 inline constexpr FeatureInstaller kFeatures[] = {
     InstallRegisterFeature, InstallAutoRegisterFeature, InstallStorageFeature,
     InstallDebugFeature,    InstallNetworkFeature,  InstallCalibFeature,
@@ -34,6 +37,7 @@ inline constexpr FeatureInstaller kFeatures[] = {
     InstallImagingFeature,  // imaging
     InstallCoverFeature,  // camera cover, servo, IO control, trigger signal and swing angles
     InstallMotorFeature,  // swing motor
+    InstallStreamControlFeature,  // further switches, stream control and checks
 };
 
 }  // namespace qxsim
