@@ -20,14 +20,14 @@ TEST(PendingOperations, AnswerNotSupportedAndWriteTheCode) {
     ASSERT_TRUE(CQxXilinxLumoDevice::CreateInstance(nullptr, nullptr, &info, &d));
 
     int code = 0;
-    EXPECT_EQ(d->IsDisableStream(&code), 0);  // a flag with a code pointer
-    EXPECT_EQ(code, keErrorCode_NotSupported);
+    EXPECT_EQ(d->IsDisableStream(&code), 0);  // built: a flag with a code pointer on a closed device
+    EXPECT_EQ(code, keErrorCode_DeviceNotOpened);
     code = 0;
     EXPECT_FALSE(d->IsLaserLightOn(code));  // a flag with a code reference
     EXPECT_EQ(code, keErrorCode_NotSupported);
     EXPECT_EQ(d->IsEnableTBOffset(nullptr), 0u);  // a null code pointer is left alone
     uint8_t on = 7;
-    EXPECT_EQ(d->IsEnableQuickMode(on), keErrorCode_NotSupported);
+    EXPECT_EQ(d->IsEnableEmulationMode(on), keErrorCode_NotSupported);
     EXPECT_EQ(on, 7);  // outputs untouched
     int count = 3;
     EXPECT_EQ(d->QueryPgmList(count), nullptr);
