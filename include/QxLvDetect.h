@@ -81,5 +81,6 @@
 #include "QxLv/QxLvLaserLight.h"
 #include "QxLv/QxLvRGBConfig.h"
 #include "QxLv/QxLvSwingMotor.h"
+#include "QxLv/QxLvStreamStatus.h"
 
 #endif

@@ -1068,6 +1068,23 @@ std::vector<SQxExport> Exports() {
         {"QxLv_EnableRGB", "IQxRGBCamera::Enable", [](H h) { return QxLv_EnableRGB(h, 1); }},
         {"QxLv_StartRGBCapture", "StartCapture", [](H h) { return QxLv_StartRGBCapture(h, OnColour, nullptr); }},
         {"QxLv_StopRGBCapture", "StopCapture", [](H h) { return QxLv_StopRGBCapture(h); }},
+        // sensor output, stream and status
+        {"QxLv_DisableStreamData", "DisableStream", [](H h) { return QxLv_DisableStreamData(h, 0); }},
+        {"QxLv_IsDisableStreamData", "IsDisableStream", Code([](H h, int* e) { QxLv_IsDisableStreamData(h, e); })},
+        {"QxLv_CheckNetworkSpeed", "CheckNetworkSpeed",
+         [](H h) {
+             unsigned s[2] = {};
+             return QxLv_CheckNetworkSpeed(h, s);
+         }},
+        {"QxLv_SetPupilDistance", "SetPupilDistance", [](H h) { return QxLv_SetPupilDistance(h, 60); }},
+        {"QxLv_GetPupilDistance", "GetPupilDistance", Code([](H h, int* e) { QxLv_GetPupilDistance(h, e); })},
+        {"QxLv_SetModbusBaudRate", "SetModbusBaudRate", [](H h) { return QxLv_SetModbusBaudRate(h, 9600); }},
+        {"QxLv_GetModbusBaudRate", "GetModbusBaudRate", Code([](H h, int* e) { QxLv_GetModbusBaudRate(h, e); })},
+        {"QxLv_EnableQuickMode", "EnableQuickMode", [](H h) { return QxLv_EnableQuickMode(h, 0); }},
+        {"QxLv_IsEnableQuickMode", "IsEnableQuickMode", Code([](H h, int* e) { QxLv_IsEnableQuickMode(h, e); })},
+        {"QxLv_EnableLocalMapDataLoad", "EnableLocalMapDataLoad", [](H h) { return QxLv_EnableLocalMapDataLoad(h, 0); }},
+        {"QxLv_IsEnableLocalMapDataLoad", "IsEnableLocalMapDataLoad",
+         Code([](H h, int* e) { QxLv_IsEnableLocalMapDataLoad(h, e); })},
         // last: the ones that change or end the connection
         {"QxLv_ReConnectDevice", "IQxNubraDevice::Reconnect", [](H h) { return QxLv_ReConnectDevice(h); }},
         {"QxLv_RebootDevice", "WriteDebugData", [](H h) { return QxLv_RebootDevice(h); }},

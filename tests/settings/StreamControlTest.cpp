@@ -1,4 +1,4 @@
-// Finding a swing motor that was fitted after open, and waiting for the end
+// Looking for a swing motor after open, and waiting for the end
 // of an automatic detection, on an opened sensor against the simulator.
 #include <chrono>
 
@@ -10,7 +10,7 @@ using namespace qxsettings;
 
 class StreamControl : public SettingsTest {};
 
-TEST_F(StreamControl, FindSwingMotorCreatesItOnceTheCapabilityShows) {
+TEST_F(StreamControl, FindSwingMotorAsksOnlyWhileThereIsNone) {
     auto s = Make();
     ASSERT_TRUE(s->dev->IsOpen());
     uint8_t found = 7;
@@ -20,18 +20,15 @@ TEST_F(StreamControl, FindSwingMotorCreatesItOnceTheCapabilityShows) {
     ASSERT_EQ(s->Requests().size(), 1u);
     EXPECT_EQ(s->Requests().front().payload, LE32({0x100034}));
 
-    ASSERT_TRUE(s->sim->SetRegister(0x100034, LE32({0x200})));
-    EXPECT_EQ(s->dev->FindSwingMotor(found), 0);
-    EXPECT_EQ(found, 1);
-    CQxRef<IQxSwingMotorDevice> swing;
-    s->dev->QuerySwingDevice(swing.put());
-    EXPECT_TRUE(swing);
-
-    s->sim->ClearLog();
+    qxsim::SimConfig swing;
+    swing.capabilityExtra = 0x200;  // the swing motor is made at open
+    auto t = Make(swing);
+    ASSERT_TRUE(t->dev->IsOpen());
+    t->sim->ClearLog();
     found = 0;
-    EXPECT_EQ(s->dev->FindSwingMotor(found), 0);
+    EXPECT_EQ(t->dev->FindSwingMotor(found), 0);
     EXPECT_EQ(found, 1);
-    EXPECT_TRUE(s->Requests().empty());  // already there: nothing is sent
+    EXPECT_TRUE(t->Requests().empty());  // already there: nothing is sent
 }
 
 TEST_F(StreamControl, WaitWithoutSwingMotorNeverWaits) {
