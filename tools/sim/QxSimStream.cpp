@@ -1,5 +1,7 @@
 #include "sim/QxSimStream.h"
 
+#include "sim/QxSimMotor.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -17,7 +19,19 @@ struct SimStream::Shape {
     bool delta, singleEye, images, header40, shortIds;
     uint16_t imageWidth, imageHeight, encoderStep;
     uint32_t scanFrames;
+    // swing motor: while the swing is on, frames carry the angle in their
+    // encoder word (0.1 degree a count) from the start to the end angle of
+    // every scan
+    bool swing = false;
+    uint32_t swingStart = 0, swingEnd = 0;  // tenths of a degree
     bool operator==(const Shape&) const = default;
+
+    uint16_t Encoder(uint32_t frame) const {
+        if (!swing || scanFrames < 2) return uint16_t(frame * encoderStep);
+        const uint64_t k = frame % scanFrames;
+        const uint64_t span = swingEnd > swingStart ? swingEnd - swingStart : 0;
+        return uint16_t(swingStart + span * k / (scanFrames - 1));
+    }
 
     uint32_t FrameWord(uint32_t frame) const { return shortIds ? (frame & 0xFFFF) : frame; }
     bool LastLine(uint32_t frame) const { return scanFrames && (frame + 1) % scanFrames == 0; }
@@ -25,7 +39,8 @@ struct SimStream::Shape {
         LaserFrameSpec spec;
         Scene s(scene, points);
         spec.frameWord = FrameWord(frame);
-        spec.encoder = uint16_t(frame * encoderStep);
+        spec.encoder = Encoder(frame);
+        spec.angle = swing;
         spec.lastLine = LastLine(frame);
         spec.timeStamp = TimeStampOf(frame);
         spec.header40 = header40;
@@ -95,13 +110,22 @@ void SimStream::Stop() {
 SimStream::DeviceView SimStream::View() const {
     auto lk = m_model.Lock();
     const uint32_t project = m_model.Regs().GetU32(reg::ProjectType);
-    return DeviceView{m_model.Regs().GetU32(reg::FrameIdMode) != 0, project >= 1 && project <= 4,
-                      m_model.Regs().GetU32(reg::DeltaStream) != 0, m_model.Config().singleEye};
+    DeviceView v{m_model.Regs().GetU32(reg::FrameIdMode) != 0, project >= 1 && project <= 4,
+                 m_model.Regs().GetU32(reg::DeltaStream) != 0, m_model.Config().singleEye};
+    // swing motor
+    if ((m_model.Capability() & kCapSwingAngle) && m_model.Regs().GetU32(reg::SwingEnable) != 0) {
+        const MotorState& motor = m_model.State<MotorState>();
+        v.swing = true;
+        v.swingStart = motor.startAngle;
+        v.swingEnd = motor.endAngle;
+    }
+    return v;
 }
 
 SimStream::Shape SimStream::CurrentShape(const DeviceView& v) const {
-    return Shape{m_cfg.scene, m_cfg.points,     v.delta,           v.singleEye,       m_cfg.images,    v.header40,
-                 v.shortIds,  m_cfg.imageWidth, m_cfg.imageHeight, m_cfg.encoderStep, m_cfg.scanFrames};
+    return Shape{m_cfg.scene,       m_cfg.points,      v.delta,           v.singleEye, m_cfg.images,
+                 v.header40,        v.shortIds,        m_cfg.imageWidth,  m_cfg.imageHeight, m_cfg.encoderStep,
+                 m_cfg.scanFrames, v.swing,           v.swingStart,      v.swingEnd};
 }
 
 // Stream lock held.
@@ -129,8 +153,8 @@ bool SimStream::SendFrame(SimPeer& peer, const FrameCache& cache, uint32_t frame
     const Bytes& body = *built;
     uint8_t head[20 + kFrameHeadSize];
     std::memcpy(head + 20, body.data(), kFrameHeadSize);
-    PatchLaserFrame(head + 20, kFrameHeadSize, shape.header40, shape.FrameWord(frame),
-                    uint16_t(frame * shape.encoderStep), lastLine, TimeStampOf(frame));
+    PatchLaserFrame(head + 20, kFrameHeadSize, shape.header40, shape.FrameWord(frame), shape.Encoder(frame), lastLine,
+                    TimeStampOf(frame));
     size_t bodyLen = body.size();
     char tail[4] = {'Q', 'X', 'E', 'E'};
     uint32_t lengthField = uint32_t(bodyLen + kTcpOverhead);

@@ -99,6 +99,8 @@ private:
     };
     struct DeviceView {
         bool shortIds, header40, delta, singleEye;
+        bool swing = false;                     // swing motor on and frames with angles
+        uint32_t swingStart = 0, swingEnd = 0;  // its scan, tenths of a degree
     };
 
     DeviceView View() const;  // takes the model's lock
