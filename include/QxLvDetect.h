@@ -82,5 +82,7 @@
 #include "QxLv/QxLvRGBConfig.h"
 #include "QxLv/QxLvSwingMotor.h"
 #include "QxLv/QxLvStreamStatus.h"
+#include "QxLv/QxLvServices.h"
+#include "QxLv/QxLvDataChannels.h"
 
 #endif

@@ -6,7 +6,9 @@
 #include <cstring>
 #include <filesystem>
 
+#include "algo/QxEyeAlgoInterfaces.h"
 #include "blocks/QxLumoLaserBlockFactory.h"
+#include "config/QxTestFactory.h"
 #include "core/QxDeviceEnum.h"
 #include "hardware/QxXilinxHardwareObjects.h"
 #include "kernel/QxClock.h"
@@ -103,6 +105,8 @@ bool CQxApplication::_Init() {
     if (m_pMemPool) QxCreateSurfacePool(m_pMemPool.get(), m_pSurfacePool.put());
     QxCreateResourceManager(m_pResourceManager.put());
     QxCreateDeviceManager(m_pDeviceManager.put());
+    if (QxCreateTestFactory(m_pTestFactory.put())) QxGlobalSetting::SetTestFactory(m_pTestFactory.get());
+    QxCreateEyeAlgoFactory(m_pAlgoFactory.put());
     QxCreateCaptureEngine(m_pCaptureEngine.put());
     m_pDeviceCenter = CQxRef<CQxSDKDeviceCenter>(new CQxSDKDeviceCenter());
     _StartThread(
@@ -150,7 +154,9 @@ void CQxApplication::Close() {
         }
     }
     m_pCaptureEngine.reset();
+    m_pAlgoFactory.reset();
     QxGlobalSetting::SetTestFactory(nullptr);
+    m_pTestFactory.reset();
     m_pDeviceEnum.reset();
     m_pDeviceManager.reset();
     m_pResourceManager.reset();
@@ -335,7 +341,7 @@ bool CQxApplication::GetErrorInfo(int code, char* text) {
 int CQxApplication::CreateDetectTool(const std::vector<IQxDevice*>& devices, uint32_t type, IQxDetect** out) {
     if (!out || devices.empty() || !devices[0]) return keErrorCode_CreateToolFailed;
     SQxCreateDetectParam param;
-    param.pAlgoFactory = m_pAlgoFactory;
+    param.pAlgoFactory = m_pAlgoFactory.get();
     param.pCaptureEngine = m_pCaptureEngine.get();
     param.pSurfacePool = m_pSurfacePool.get();
     param.pMemPool = m_pMemPool.get();
@@ -357,6 +363,17 @@ int CQxApplication::CreateDetectTool(const std::vector<IQxDevice*>& devices, uin
             break;
     }
     return made && *out ? 0 : keErrorCode_CreateToolFailed;
+}
+
+int CQxApplication::QueryAlgo(IQxDevice* device, const char* name, void** entry, char* message) {
+    if (!m_pAlgoFactory) return keErrorCode_AlgoLoadFailed;
+    return m_pAlgoFactory->LoadAlgoPackage(name, device, entry, message);
+}
+
+bool CQxApplication::QueryTestFactory(IQxTestFactory** out) {
+    if (!out || !m_pTestFactory) return false;
+    *out = QxSafeAddRef(m_pTestFactory.get());
+    return true;
 }
 
 // ---- plug-in wrappers ----

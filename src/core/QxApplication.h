@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "QxLvDetect.h"
+#include "algo/QxEyeAlgoInterfaces.h"
 #include "core/QxDeviceEnum.h"
 #include "core/QxPluginInterfaces.h"
 #include "core/QxSDKDeviceCenter.h"
@@ -22,6 +23,7 @@
 #include "kernel/QxMemBlock.h"
 #include "kernel/QxResourceManager.h"
 #include "kernel/QxSurface.h"
+#include "kernel/QxTestFactory.h"
 #include "kernel/QxThread.h"
 
 class IQxEyeDeviceEnumrator;
@@ -90,6 +92,10 @@ public:
     void OnAppIdle();
     bool GetErrorInfo(int code, char* text);
     int CreateDetectTool(const std::vector<IQxDevice*>& devices, uint32_t type, IQxDetect** out);
+    // A named algorithm package through the algorithm factory (not cached);
+    // message: the package's 64-byte parameter block.
+    int QueryAlgo(IQxDevice* device, const char* name, void** entry, char* message);
+    bool QueryTestFactory(IQxTestFactory** out);
 
     void ClearSameMACDevice() { m_vecSameMAC.clear(); }
     void ClearVLANErrorDevice() { m_vecVLANError.clear(); }
@@ -164,10 +170,10 @@ private:
     CQxRef<IQxRandomMemBlockPool> m_pMemPool;
     CQxRef<IQxUnknown> m_pDetectFactory;  // kept alive only
     CQxRef<IQxSurfacePool> m_pSurfacePool;
-    IQxEyeAlgoFactory* m_pAlgoFactory = nullptr;  // not owned
+    CQxRef<IQxEyeAlgoFactory> m_pAlgoFactory;
     CQxRef<IQxDataCaptureEngine> m_pCaptureEngine;
     CQxRef<CQxSDKDeviceCenter> m_pDeviceCenter;
-    IQxTestFactory* m_pTestFactory = nullptr;  // not owned
+    CQxRef<IQxTestFactory> m_pTestFactory;
     CQxRef<IQxEthernetEyeConfig> m_pEthConfig;
     CQxRef<IQxThread> m_pSystemThread;
     CQxRef<IQxThread> m_pTaskThread;

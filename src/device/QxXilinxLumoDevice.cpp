@@ -950,8 +950,12 @@ void CQxXilinxLumoDevice::_HandlePush(int32_t kind, IQxMemBlock* block, const ui
             _ReportStatus(keDeviceWorkStatus_NewClientConnected);
             QxLogUtils::PrintLog(3, "New Client Connected");
             return;
+        case keXilinxPushDataType_PLStatistics:
+        case keXilinxPushDataType_TestData:
+            _NotifyTestData(kind, data, length);
+            return;
         default:
-            return;  // statistics and test data go to a test-data notifier not present here
+            return;
     }
 }
 

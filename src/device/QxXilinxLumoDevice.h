@@ -663,6 +663,8 @@ private:
 
     // receive path
     void _HandlePush(int32_t kind, IQxMemBlock* block, const uint8_t* data, uint32_t length);
+    // Pushes 1 and 7 for the test factory's notifier (QxXilinxLumoDeviceTestData.cpp).
+    void _NotifyTestData(int32_t kind, const uint8_t* data, uint32_t length);
     void _HandleTransData(const uint8_t* data, uint32_t length);
     void _HandleSwingTimeOut(const uint8_t* data, uint32_t length);
     void _QueueBlock(int32_t kind, CQxRef<IQxMemBlock> block, uint64_t bytes, const char* lossText);

@@ -29,6 +29,8 @@ void InstallMotorFeature(SimModel& model);  // QxSimMotor.cpp: command 18, swing
 
 // further switches, stream control and checks
 void InstallStreamControlFeature(SimModel& model);  // QxSimStreamControl.cpp: switches, write accounts
+// Device data channels (algorithm library ground): QxSimAlgoFlash.cpp, command 100.
+void InstallDataChannelFeature(SimModel& model);
 
 inline constexpr FeatureInstaller kFeatures[] = {
     InstallRegisterFeature, InstallAutoRegisterFeature, InstallStorageFeature,
@@ -38,6 +40,7 @@ inline constexpr FeatureInstaller kFeatures[] = {
     InstallCoverFeature,  // camera cover, servo, IO control, trigger signal and swing angles
     InstallMotorFeature,  // swing motor
     InstallStreamControlFeature,  // further switches, stream control and checks
+    InstallDataChannelFeature,  // device data channels
 };
 
 }  // namespace qxsim
