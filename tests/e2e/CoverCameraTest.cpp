@@ -91,13 +91,20 @@ TEST_F(CoverCamera, OpensByItselfAtStartWhenConfigured) {
     EXPECT_EQ(QxLv_IsCoverCamera(m_handle, &code), 0);
     EXPECT_EQ(code, 0);
 
-    // The laser stream of a sensor without a swing motor leaves the cover
-    // open when it stops; the image capture closes it after its stream.
+    // Stopping the laser stream of a sensor without a swing motor ends the
+    // detection at once and closes the cover; the image capture opens it
+    // again and closes it after its stream.
+    m_sim->ClearLog();
     ASSERT_EQ(QxLv_StopAutoDetect(m_handle), 0);
+    EXPECT_TRUE(WaitLastWidth(200000));
+    EXPECT_EQ(QxLv_IsCoverCamera(m_handle, &code), 1);
     QxLv_EndDetectLaser(m_handle);
     m_sim->ClearLog();
     ASSERT_EQ(QxLv_StartCapture(m_handle, OnFrame, nullptr), 0);
-    EXPECT_EQ(Widths(), (std::vector<uint32_t>{50000, 50000}));
+    const std::vector<uint32_t> reopen = Widths();
+    ASSERT_FALSE(reopen.empty());
+    EXPECT_EQ(reopen.front(), 200000u);
+    EXPECT_EQ(reopen.back(), 50000u);
     m_sim->ClearLog();
     ASSERT_EQ(QxLv_StopCapture(m_handle), 0);
     EXPECT_TRUE(WaitLastWidth(200000));
