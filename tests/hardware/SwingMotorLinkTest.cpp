@@ -161,7 +161,9 @@ struct SQxLinkCase {
 class SwingLinkFaults : public SwingMotorSim, public ::testing::WithParamInterface<std::pair<int, SQxLinkCase>> {};
 
 TEST_P(SwingLinkFaults, AnswerAndMessages) {
-    const auto& [host, c] = GetParam();
+    // Named members, not a structured binding: clang 14 cannot capture one in a lambda.
+    const int host = GetParam().first;
+    const SQxLinkCase& c = GetParam().second;
     Open(10 + host);
     CQxScaledClock clock(200);
     QxClock::SetSource(&clock);
