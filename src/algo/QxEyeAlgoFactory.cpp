@@ -104,7 +104,7 @@ int CQxEyeAlgoFactory::LoadAlgo(int type, IQxDevice* device) {
     return 0;
 }
 
-int CQxEyeAlgoFactory::LoadAlgoPackage(const char* name, IQxDevice* device, void** object, char* params) {
+QX_FOREIGN_CALL int CQxEyeAlgoFactory::LoadAlgoPackage(const char* name, IQxDevice* device, void** object, char* params) {
     SQxBoundReader bound;
     if (int rc = MakeReader(this, device, bound, true)) return rc;
     const bool named = name && name[0];

@@ -13,6 +13,16 @@
 #include "device/QxDeviceInterfaces.h"
 #include "kernel/QxUnknown.h"
 
+// Calls into a run-time algorithm library go through its own declarations of
+// the entries and objects, which the library built with types of its own; the
+// undefined-behaviour checker's type checks cannot match them across the
+// library boundary.
+#if defined(__clang__)
+#define QX_FOREIGN_CALL __attribute__((no_sanitize("function", "vptr")))
+#else
+#define QX_FOREIGN_CALL
+#endif
+
 // Algorithm type codes of LoadAlgo and CreateAlgo.
 enum EQxEyeAlgoType : int32_t {
     keEyeAlgoType_ColorMark = 1,

@@ -30,7 +30,7 @@ bool CQxLumoGetObjCenter::_Init() {
     return g_getCommon && g_delCommon && g_getCore && g_delCore;
 }
 
-void* CQxLumoGetObjCenter::CreateQeltaObjCenterAPI() {
+QX_FOREIGN_CALL void* CQxLumoGetObjCenter::CreateQeltaObjCenterAPI() {
     void* base = g_getCommon.load()();
     if (!base) return nullptr;
     void* core = g_getCore.load()();
