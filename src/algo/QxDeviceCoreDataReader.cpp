@@ -9,7 +9,7 @@ int CQxDeviceCoreDataReader::QueryQMatrix(double q[16]) {
     // Control boards and smart cameras answer through their own plug-ins'
     // device objects; each is an eye device with a Q matrix.
     const uint32_t t = m_pDevice ? m_pDevice->GetDeviceType() : 0;
-    auto* eye = dynamic_cast<IQxEyeDevice*>(m_pDevice);
+    auto* eye = dynamic_cast<IQxEyeDevice*>(m_pDevice.get());
     if (!eye || t < keDeviceType_Nubra || t > keDeviceType_Lumotrix) return keErrorCode_NotSupported;
     if (!q) return keErrorCode_NullParam;
     return eye->GetQMatrix(q);

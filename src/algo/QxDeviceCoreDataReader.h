@@ -4,7 +4,7 @@
 
 class CQxDeviceCoreDataReader : public IQxDeviceCoreDataReader {
 public:
-    explicit CQxDeviceCoreDataReader(IQxDevice* device) : m_pDevice(QxSafeAddRef(device)) {}
+    explicit CQxDeviceCoreDataReader(IQxDevice* device) : m_pDevice(QxShare(device)) {}
 
     // 16 doubles, a 4 x 4 matrix; -80000 for a device kind without one here.
     int QueryQMatrix(double q[16]) override;
@@ -12,6 +12,6 @@ public:
     int QueryKernelData(unsigned char* buffer, uint32_t length, uint32_t* read) override;
 
 private:
-    ~CQxDeviceCoreDataReader() override { QxSafeRelease(&m_pDevice); }
-    IQxDevice* m_pDevice;
+    ~CQxDeviceCoreDataReader() override = default;
+    CQxRef<IQxDevice> m_pDevice;
 };

@@ -57,19 +57,19 @@ bool CQxEyeProductDataReader::CreateInstance(IQxEyeProductDataReader** out) {
 CQxEyeProductDataReader::~CQxEyeProductDataReader() { DetachDevice(); }
 
 int CQxEyeProductDataReader::AttachDevice(IQxDevice* device) {
-    QxReplaceRef(m_pDevice, device);
+    m_pDevice = QxShare(device);
     m_MulDev.AttachDevice(device);
     return device ? 0 : -1;
 }
 
 void CQxEyeProductDataReader::DetachDevice() {
     m_MulDev.DetachDevice();
-    QxSafeRelease(&m_pDevice);
+    m_pDevice.reset();
 }
 
 int CQxEyeProductDataReader::ReadProductID(unsigned char id[16]) {
     const uint32_t t = m_pDevice ? m_pDevice->GetDeviceType() : 0;
-    auto* eye = dynamic_cast<IQxEyeDevice*>(m_pDevice);
+    auto* eye = dynamic_cast<IQxEyeDevice*>(m_pDevice.get());
     if (!eye || t < keDeviceType_Lumo || t > keDeviceType_LumotrixVariant) return keErrorCode_NotSupported;
     if (!id) return keErrorCode_NullParam;
     SQxLvVersionInfo v{};
@@ -84,10 +84,10 @@ int CQxEyeProductDataReader::ReadKernelData(unsigned char* buffer, uint32_t& len
     return m_pDevice->ReadData(keOpDataType_KernelData, buffer, length, &got);
 }
 
-int CQxEyeProductDataReader::_ReadTable() { return QxReadInnerLibTable(m_pDevice, m_vecTable, false); }
+int CQxEyeProductDataReader::_ReadTable() { return QxReadInnerLibTable(m_pDevice.get(), m_vecTable, false); }
 
 int CQxEyeProductDataReader::ReadInnerLib(const char* name, unsigned char* buffer, uint32_t& length) {
-    if (!QxIsEyeDevice(m_pDevice)) return keErrorCode_NotSupported;
+    if (!QxIsEyeDevice(m_pDevice.get())) return keErrorCode_NotSupported;
     if (!name) return keErrorCode_NullParam;
     if (int rc = _ReadTable()) return rc;
     auto it = std::find_if(m_vecTable.begin(), m_vecTable.end(), [&](const SQxEyeInnerAlgoLibInfoEx& e) {
@@ -124,7 +124,7 @@ int CQxEyeProductDataReader::ReadInnerLib(const char* name, unsigned char* buffe
 }
 
 int CQxEyeProductDataReader::ReadInnerLibInfo(SQxEyeInnerAlgoLibInfo* infos, uint32_t& count) {
-    if (QxIsEyeDevice(m_pDevice))
+    if (QxIsEyeDevice(m_pDevice.get()))
         if (int rc = _ReadTable()) return rc;
     if (infos)
         for (size_t i = 0; i < std::min<size_t>(count, m_vecTable.size()); ++i) infos[i] = m_vecTable[i].sInfo;
@@ -135,7 +135,7 @@ int CQxEyeProductDataReader::ReadInnerLibInfo(SQxEyeInnerAlgoLibInfo* infos, uin
 int CQxEyeProductDataReader::GetMultiDeviceIdx(double transform[12]) { return m_MulDev.GetMultiDeviceIdx(transform); }
 
 int CQxEyeProductDataReader::ReadOriOffsetVal(double offset[3]) {
-    auto* eye = dynamic_cast<IQxEyeDevice*>(m_pDevice);
+    auto* eye = dynamic_cast<IQxEyeDevice*>(m_pDevice.get());
     if (!eye || !offset) return -1;
     m_pDevice->LockDevice();
     const SQxLvEyeDeviceInfoEx* info = m_pDevice->GetDeviceInfo();

@@ -27,7 +27,7 @@ private:
     ~CQxEyeProductDataReader() override;
     int _ReadTable();
 
-    IQxDevice* m_pDevice = nullptr;
+    CQxRef<IQxDevice> m_pDevice;
     CQxMulDevDataReader m_MulDev;
     std::vector<SQxEyeInnerAlgoLibInfoEx> m_vecTable;
 };

@@ -28,11 +28,11 @@ bool CQxEyeProductDataWriter::CreateInstance(IQxEyeProductDataWriter** out) {
 CQxEyeProductDataWriter::~CQxEyeProductDataWriter() { DetachDevice(); }
 
 int CQxEyeProductDataWriter::AttachDevice(IQxDevice* device) {
-    if (device != m_pDevice) {
+    if (device != m_pDevice.get()) {
         m_bLoaded = false;  // a table belongs to the device it was read from
         m_vecTable.clear();
     }
-    QxReplaceRef(m_pDevice, device);
+    m_pDevice = QxShare(device);
     if (!device) {
         QxLogUtils::PrintLog(3, "Device Is Null");
         return -1;
@@ -41,11 +41,11 @@ int CQxEyeProductDataWriter::AttachDevice(IQxDevice* device) {
     return 0;
 }
 
-void CQxEyeProductDataWriter::DetachDevice() { QxSafeRelease(&m_pDevice); }
+void CQxEyeProductDataWriter::DetachDevice() { m_pDevice.reset(); }
 
 int CQxEyeProductDataWriter::WriteProductID(const unsigned char* id) {
     if (!m_pDevice || !IsSensorType(m_pDevice->GetDeviceType())) return keErrorCode_NotSupported;
-    auto* eye = dynamic_cast<IQxEyeDevice*>(m_pDevice);
+    auto* eye = dynamic_cast<IQxEyeDevice*>(m_pDevice.get());
     if (!eye) return keErrorCode_NullParam;
     if (!id) return keErrorCode_NullParam;
     char text[17] = {};
@@ -61,10 +61,10 @@ int CQxEyeProductDataWriter::WriteKernelData(const unsigned char* data, uint32_t
 }
 
 int CQxEyeProductDataWriter::_ReadLibHead() {
-    if (!QxIsEyeDevice(m_pDevice)) return keErrorCode_NotSupported;
+    if (!QxIsEyeDevice(m_pDevice.get())) return keErrorCode_NotSupported;
     if (m_bLoaded) return 0;
     std::vector<SQxEyeInnerAlgoLibInfoEx> table;
-    const int rc = QxReadInnerLibTable(m_pDevice, table, true);
+    const int rc = QxReadInnerLibTable(m_pDevice.get(), table, true);
     // A block that does not decode (blank flash) starts an empty table; a
     // failed read leaves the table not loaded.
     if (rc != 0 && rc != keErrorCode_DataVersionError) {
@@ -77,7 +77,7 @@ int CQxEyeProductDataWriter::_ReadLibHead() {
 }
 
 int CQxEyeProductDataWriter::_WriteLibHead() {
-    if (!QxIsEyeDevice(m_pDevice)) return keErrorCode_NotSupported;
+    if (!QxIsEyeDevice(m_pDevice.get())) return keErrorCode_NotSupported;
     std::vector<uint8_t> block;
     int rc = m_nVersion == 3 ? U::WriteInnerLibrary_v3(m_vecTable.data(), m_vecTable.size(), block)
                              : U::WriteInnerLibrary(m_vecTable.data(), m_vecTable.size(), block);
@@ -173,7 +173,7 @@ int CQxEyeProductDataWriter::WriteInnerLib(const SQxEyeInnerAlgoLibInfo& info, c
 }
 
 int CQxEyeProductDataWriter::ClearInnerLib() {
-    if (!QxIsEyeDevice(m_pDevice)) return keErrorCode_NotSupported;
+    if (!QxIsEyeDevice(m_pDevice.get())) return keErrorCode_NotSupported;
     m_vecTable.clear();
     m_bLoaded = true;
     return _WriteLibHead();
@@ -212,7 +212,7 @@ int CQxEyeProductDataWriter::_WriteBlockData(int kind, const unsigned char* data
         blocks += uint64_t(r.nEnd) - r.nFirst;
     }
     if (blocks * U::kBlockSize < length) return keErrorCode_InsufficientData;
-    if (!QxIsEyeDevice(m_pDevice)) return keErrorCode_NotSupported;
+    if (!QxIsEyeDevice(m_pDevice.get())) return keErrorCode_NotSupported;
     std::vector<uint8_t> buffer(size_t(blocks * U::kBlockSize), 0);
     if (length) std::memcpy(buffer.data(), data, size_t(length));
     uint32_t written = 0;
@@ -259,7 +259,7 @@ int CQxEyeProductDataWriter::WriteMulDevData(uint32_t index, const double transf
 }
 
 int CQxEyeProductDataWriter::WriteOriOffsetVal(const double offset[3]) {
-    if (!dynamic_cast<IQxEyeDevice*>(m_pDevice)) return keErrorCode_NotSupported;
+    if (!dynamic_cast<IQxEyeDevice*>(m_pDevice.get())) return keErrorCode_NotSupported;
     uint8_t block[QxMulDevRecord::kBlockSize];
     if (int rc = _ReadMulDevBlock(block)) return rc;
     SQxCameraCalibrationExtData rec = StoredRecord(block);

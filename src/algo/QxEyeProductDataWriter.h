@@ -42,7 +42,7 @@ private:
     int _ReadMulDevBlock(uint8_t* block);
     int _WriteMulDevBlock(const uint8_t* block);
 
-    IQxDevice* m_pDevice = nullptr;
+    CQxRef<IQxDevice> m_pDevice;
     bool m_bLoaded = false;
     int m_nVersion = -1;
     uint32_t m_nFirstBlock = 56;

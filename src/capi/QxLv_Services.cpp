@@ -133,11 +133,9 @@ QXLV_API void* QxLv_QueryHandle(QxLvDeviceHandle handle) {
 
 QXLV_API void* QxLv_QueryEyeHandle(QxLvDeviceHandle handle) {
     return Pointer(__func__, handle, [&]() -> void* {
-        IQxEyeDevice* d = nullptr;
-        if (!QxSDKAppHelper::ConvertDetectDevice<IQxEyeDevice>(handle, &d)) return nullptr;
-        void* core = d->GetCoreEye();
-        d->Release();
-        return core;
+        CQxRef<IQxEyeDevice> d;
+        if (!QxSDKAppHelper::ConvertDetectDevice<IQxEyeDevice>(handle, d.put()) || !d) return nullptr;
+        return d->GetCoreEye();
     });
 }
 

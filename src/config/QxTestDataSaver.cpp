@@ -8,10 +8,6 @@
 #include "detect/QxDetectInterfaces.h"
 #include "kernel/QxFilesUtils.h"
 
-void CQxTestDataSaver::_SQxSaveTestDataTask::Release() {
-    QxSafeRelease(&results);
-}
-
 bool CQxTestDataSaver::CreateInstance(IQxTestDataSaver** out) {
     return QxHandOut(new (std::nothrow) CQxTestDataSaver(), out);
 }
@@ -19,11 +15,11 @@ bool CQxTestDataSaver::CreateInstance(IQxTestDataSaver** out) {
 CQxTestDataSaver::~CQxTestDataSaver() {
     if (m_pThread) {
         m_pThread->Stop();
-        QxSafeRelease(&m_pThread);  // the release joins, without a time limit
+        m_pThread.reset();  // the release joins, without a time limit
     }
-    m_Current.Release();
-    for (auto& t : m_Pending) t.Release();
-    for (auto& t : m_Work) t.Release();
+    m_Current.results.clear();
+    m_Pending.clear();
+    m_Work.clear();
 }
 
 std::string CQxTestDataSaver::DebugPath(const char* path) {
@@ -50,7 +46,7 @@ void CQxTestDataSaver::_Queue(_SQxSaveTestDataTask&& task) {
         std::lock_guard<std::mutex> lock(m_Mutex);
         m_Pending.push_back(std::move(task));
         if (m_pThread) return;
-        if (!QxKernel::QxCreateThread(&m_pThread) || !m_pThread) return;
+        if (!QxKernel::QxCreateThread(m_pThread.put()) || !m_pThread) return;
     }
     m_pThread->Bind([this](IQxEvent* stop) { _OnSaveDataThread(stop); }, "QxTestDataSaver");
     m_pThread->Start();
@@ -61,7 +57,7 @@ int CQxTestDataSaver::SaveResultData(const char* path, IQxDetectResult* result) 
     _SQxSaveTestDataTask t;
     t.path = path;
     t.kind = 0;
-    t.results.push_back(QxSafeAddRef(result));
+    t.results.push_back(QxShare(result));
     _Queue(std::move(t));
     return 0;
 }
@@ -70,7 +66,7 @@ int CQxTestDataSaver::BeginSaveLaserData(const char* path, double speed, double*
                                          SQxLvROIRect right, uint32_t maxTimeStamp, double timePerTimeStamp) {
     if (m_bRecording) return 0;
     m_bRecording = true;
-    m_Current.Release();
+    m_Current.results.clear();
     m_Current.path = path ? std::string(path, strnlen(path, 255)) : std::string();
     m_Current.kind = 1;
     m_Current.speed = speed;
@@ -88,13 +84,13 @@ int CQxTestDataSaver::BeginSaveLaserData(const char* path, double speed, double*
 int CQxTestDataSaver::SaveLaserData(IQxDetectLaserResult* line) {
     if (!m_bRecording || !line) return 0;
     line->ClearSourceData();
-    m_Current.results.push_back(QxSafeAddRef(static_cast<IQxDetectResult*>(line)));
+    m_Current.results.push_back(QxShare(static_cast<IQxDetectResult*>(line)));
     return 0;
 }
 
 void CQxTestDataSaver::EndSaveLaserData() {
     if (!m_bRecording) return;
-    _SQxSaveTestDataTask t = m_Current;  // takes over the references
+    _SQxSaveTestDataTask t = std::move(m_Current);  // takes over the references
     m_Current.results.clear();
     m_bRecording = false;
     _Queue(std::move(t));
@@ -112,7 +108,6 @@ void CQxTestDataSaver::_OnSaveDataThread(IQxEvent* stop) {
                 _WriteSeries(t);
             else if (t.results.size() == 1)
                 _WriteSingle(t);
-            t.Release();
             m_Work.pop_front();
         }
     }
@@ -160,8 +155,8 @@ void CQxTestDataSaver::_WriteSeries(const _SQxSaveTestDataTask& t) {
           << "PointAdjust:" << 1 << "\n"
           << "MaxTimeStamp:" << t.tsCount << "_" << t.tsValue << "\n";
         uint64_t line = 0;
-        for (IQxDetectResult* r : t.results) {
-            auto* laser = dynamic_cast<IQxDetectLaserResult*>(r);
+        for (const auto& r : t.results) {
+            auto* laser = dynamic_cast<IQxDetectLaserResult*>(r.get());
             int n3 = 0, n2 = 0;
             const auto* p3 = laser ? static_cast<const SQxLvPointXYZRGBA*>(
                                          laser->Get3DResult(keResultDataType_PointXYZRGBA, n3))
@@ -184,7 +179,7 @@ void CQxTestDataSaver::_WriteSeries(const _SQxSaveTestDataTask& t) {
 }
 
 int CQxTestDataSaver::_WriteSingle(const _SQxSaveTestDataTask& t) {
-    IQxDetectResult* r = t.results[0];
+    IQxDetectResult* r = t.results[0].get();
     auto* laser = r->GetType() == keDetectType_Laser ? dynamic_cast<IQxDetectLaserResult*>(r) : nullptr;
     if (!laser) return keErrorCode_NotSupported;
     const std::string path = DebugPath(t.path.c_str());

@@ -42,8 +42,7 @@ public:
         double q[16] = {};
         uint32_t tsCount = 0;
         double tsValue = 0;
-        std::vector<IQxDetectResult*> results;  // one reference each
-        void Release();
+        std::vector<CQxRef<IQxDetectResult>> results;
     };
 
 private:
@@ -56,7 +55,7 @@ private:
     std::string m_strDefaultPath;
     bool m_bRecording = false;
     _SQxSaveTestDataTask m_Current;
-    IQxThread* m_pThread = nullptr;
+    CQxRef<IQxThread> m_pThread;
     std::mutex m_Mutex;
     std::list<_SQxSaveTestDataTask> m_Pending;
     std::list<_SQxSaveTestDataTask> m_Work;

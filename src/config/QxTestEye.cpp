@@ -9,9 +9,7 @@
 bool CQxTestEye::CreateInstance(IQxTestEye** out) { return QxHandOut(new (std::nothrow) CQxTestEye(), out); }
 
 void CQxTestEye::AttachDevice(IQxEyeDevice* device) {
-    QxSafeAddRef(device);
-    QxSafeRelease(&m_pDevice);
-    m_pDevice = device;
+    m_pDevice = QxShare(device);
 }
 
 int CQxTestEye::TestStandardFun() {

@@ -26,6 +26,6 @@ public:
     int TestArea(EQxOpDataType area, const std::vector<uint8_t>& pattern);
 
 private:
-    ~CQxTestEye() override { QxSafeRelease(&m_pDevice); }
-    IQxEyeDevice* m_pDevice = nullptr;
+    ~CQxTestEye() override = default;
+    CQxRef<IQxEyeDevice> m_pDevice;
 };

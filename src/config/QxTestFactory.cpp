@@ -11,44 +11,39 @@ bool CQxTestFactory::CreateInstance(IQxTestFactory** out) {
 }
 
 bool CQxTestFactory::_Init() {
-    CQxTestDataSaver::CreateInstance(&m_pSaver);
+    CQxTestDataSaver::CreateInstance(m_pSaver.put());
     CQxDebugProfile::CreateInstance(&m_pDebugProfile);
     return true;
 }
 
 CQxTestFactory::~CQxTestFactory() {
-    QxSafeRelease(&m_pTestEye);
-    QxSafeRelease(&m_pNotify);
-    QxSafeRelease(&m_pSaver);
+    m_pTestEye.reset();
+    m_pNotify.reset();
+    m_pSaver.reset();
     QxSafeDeleteObject(&m_pDebugProfile);
 }
 
 bool CQxTestFactory::QueryTestEye(IQxTestEye** out) {
     if (!out) return false;
     std::lock_guard<std::mutex> lock(m_Mutex);
-    if (!m_pTestEye) CQxTestEye::CreateInstance(&m_pTestEye);
-    *out = QxSafeAddRef(m_pTestEye);
-    return *out != nullptr;
+    if (!m_pTestEye) CQxTestEye::CreateInstance(m_pTestEye.put());
+    return m_pTestEye.CopyTo(out);
 }
 
 bool CQxTestFactory::QueryDataSaver(IQxTestDataSaver** out) {
     if (!out) return false;
-    *out = QxSafeAddRef(m_pSaver);
-    return *out != nullptr;
+    return m_pSaver.CopyTo(out);
 }
 
 bool CQxTestFactory::QueryNofity(IQxTestDataNotify** out) {
     if (!out) return false;
     std::lock_guard<std::mutex> lock(m_Mutex);
-    *out = QxSafeAddRef(m_pNotify);
-    return *out != nullptr;
+    return m_pNotify.CopyTo(out);
 }
 
 void CQxTestFactory::SetNotify(IQxTestDataNotify* notify) {
     std::lock_guard<std::mutex> lock(m_Mutex);
-    QxSafeAddRef(notify);
-    QxSafeRelease(&m_pNotify);
-    m_pNotify = notify;
+    m_pNotify = QxShare(notify);
 }
 
 bool CQxTestFactory::QueryDebugProfile(IQxDebugProfile** out) {

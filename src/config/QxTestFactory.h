@@ -22,9 +22,9 @@ private:
     bool _Init();
 
     std::mutex m_Mutex;  // the test eye and the receiver
-    IQxTestEye* m_pTestEye = nullptr;
-    IQxTestDataNotify* m_pNotify = nullptr;
-    IQxTestDataSaver* m_pSaver = nullptr;
+    CQxRef<IQxTestEye> m_pTestEye;
+    CQxRef<IQxTestDataNotify> m_pNotify;
+    CQxRef<IQxTestDataSaver> m_pSaver;
     IQxDebugProfile* m_pDebugProfile = nullptr;
 };
 

@@ -5,9 +5,8 @@
 namespace {
 // The handle's eye device, with a reference released at the end of the scope.
 struct SQxEye {
-    IQxEyeDevice* p = nullptr;
-    explicit SQxEye(void* handle) { QxSDKAppHelper::ConvertDetectDevice<IQxEyeDevice>(handle, &p); }
-    ~SQxEye() { QxSafeRelease(&p); }
+    CQxRef<IQxEyeDevice> p;
+    explicit SQxEye(void* handle) { QxSDKAppHelper::ConvertDetectDevice<IQxEyeDevice>(handle, p.put()); }
 };
 }  // namespace
 
@@ -20,7 +19,7 @@ int CQxLumoInfoInterface::QueryQMatrix(void* handle, double q[4][4]) {
 int CQxLumoInfoInterface::QueryOriQMatrix(void* handle, double q[4][4]) {
     SQxEye eye(handle);
     if (!eye.p) return keErrorCode_NullHandle;
-    if (auto* calib = dynamic_cast<IQxDeviceCalibInterface*>(eye.p)) return calib->QueryOriQMatrix(&q[0][0]);
+    if (auto* calib = dynamic_cast<IQxDeviceCalibInterface*>(eye.p.get())) return calib->QueryOriQMatrix(&q[0][0]);
     return eye.p->GetQMatrix(&q[0][0]);
 }
 
@@ -36,7 +35,7 @@ int CQxLumoInfoInterface::QueryFixedDistance(void* handle, int32_t& distance) {
 int CQxLumoInfoInterface::QueryOriFixedDistance(void* handle, int32_t& distance) {
     SQxEye eye(handle);
     if (!eye.p) return keErrorCode_NullHandle;
-    if (auto* calib = dynamic_cast<IQxDeviceCalibInterface*>(eye.p)) {
+    if (auto* calib = dynamic_cast<IQxDeviceCalibInterface*>(eye.p.get())) {
         distance = calib->GetParallaxOffset(nullptr);
         return 0;
     }

@@ -151,15 +151,14 @@ int CQxXilinxLumoDevice::EnableCalcRGB2DPoint(uint8_t enable) {
         if ((rc = m_pCalibDataOpera->GetRGBCalibRTMatrixData(rt)) != 0) return rc;
         if (!m_pPointConvertor) {
             IQxDeviceHardwareFactory* hw = QxDeviceServices::GetHardwareFactory();
-            IQxUnknown* owner = nullptr;
+            CQxRef<IQxUnknown> owner;
             CQxXilinxPointConvertor* conv = nullptr;
             if (hw && hw->CreatePointConvertor(m_pRGBCamera.get(), m_pCalibDataOpera.get(), m_bLocalMapDataLoad,
-                                               m_pDeviceInfo, intrinsics, rt, &owner, &conv) &&
+                                               m_pDeviceInfo, intrinsics, rt, owner.put(), &conv) &&
                 owner && conv) {
-                m_pPointConvertorRef = CQxRef<IQxUnknown>(owner);
+                m_pPointConvertorRef = std::move(owner);
                 m_pPointConvertor = conv;
             } else {
-                QxSafeRelease(&owner);
                 rc = -1;
             }
         }

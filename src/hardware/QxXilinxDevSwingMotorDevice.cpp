@@ -85,13 +85,12 @@ bool CQxXilinxDevSwingMotorDevice::CreateInstance(IQxDeviceCmdChannel* executer,
                      [&](auto* obj) { return obj->_Init(executer, device, store); });
 }
 
-CQxXilinxDevSwingMotorDevice::~CQxXilinxDevSwingMotorDevice() { QxSafeRelease(&m_pCmdExecuter); }
+CQxXilinxDevSwingMotorDevice::~CQxXilinxDevSwingMotorDevice() = default;
 
 bool CQxXilinxDevSwingMotorDevice::_Init(IQxDeviceCmdChannel* executer, IQxLumotrixDevice* device,
                                          IQxDeviceAppDataStore* store) {
     m_pDevice = device;
-    QxSafeRelease(&m_pCmdExecuter);
-    m_pCmdExecuter = QxSafeAddRef(executer);
+    m_pCmdExecuter = QxShare(executer);
     m_pAppDataStore = store;
     if (!m_pDevice || !m_pCmdExecuter) return false;
     IQxDeviceCmdChannel& ch = *m_pCmdExecuter;

@@ -269,7 +269,7 @@ private:
     float m_fStopPos = 0;
     uint8_t m_bAngleKnown = 0;
     EQxSwingRotateDirect m_eRotateDirect{};
-    IQxDeviceCmdChannel* m_pCmdExecuter = nullptr;
+    CQxRef<IQxDeviceCmdChannel> m_pCmdExecuter;
     double m_dNear = 0, m_dFar = 0;
     int32_t m_nVersion = 0;
     uint8_t m_nSequence = 1;
