@@ -1042,6 +1042,24 @@ int32_t DecodeLayout(SQxLumoDecodeContext& c, bool delta, const uint8_t* raw, ui
                      : DecodeT<L, SPlainDualReader, false>(c, SPlainDualReader{raw}, m, p3, p2);
 }
 
+// The one place that maps a layout number to its record types: calls
+// fn(std::type_identity<SLayoutN>{}) for layouts 0 to 7; false (and no call)
+// for any other number.
+template <class Fn>
+bool WithLayout(int32_t layout, Fn&& fn) {
+    switch (layout) {
+        case 0: fn(std::type_identity<SLayout0>{}); return true;
+        case 1: fn(std::type_identity<SLayout1>{}); return true;
+        case 2: fn(std::type_identity<SLayout2>{}); return true;
+        case 3: fn(std::type_identity<SLayout3>{}); return true;
+        case 4: fn(std::type_identity<SLayout4>{}); return true;
+        case 5: fn(std::type_identity<SLayout5>{}); return true;
+        case 6: fn(std::type_identity<SLayout6>{}); return true;
+        case 7: fn(std::type_identity<SLayout7>{}); return true;
+        default: return false;
+    }
+}
+
 // Adds the X offset the way the decode does (x += Real(offset)), so that
 // a block decoded without it and shifted afterwards holds the same values.
 template <class L>
@@ -1063,26 +1081,7 @@ bool QxLumoUseVectorDecode(bool on) {
 
 void QxLumoAddXOffset(int32_t layout, void* out3D, uint32_t count, double xOffset) {
     if (!out3D) return;
-    switch (layout) {
-        case 0:
-            return AddXOffset<SLayout0>(out3D, count, xOffset);
-        case 1:
-            return AddXOffset<SLayout1>(out3D, count, xOffset);
-        case 2:
-            return AddXOffset<SLayout2>(out3D, count, xOffset);
-        case 3:
-            return AddXOffset<SLayout3>(out3D, count, xOffset);
-        case 4:
-            return AddXOffset<SLayout4>(out3D, count, xOffset);
-        case 5:
-            return AddXOffset<SLayout5>(out3D, count, xOffset);
-        case 6:
-            return AddXOffset<SLayout6>(out3D, count, xOffset);
-        case 7:
-            return AddXOffset<SLayout7>(out3D, count, xOffset);
-        default:
-            return;
-    }
+    WithLayout(layout, [&](auto l) { AddXOffset<typename decltype(l)::type>(out3D, count, xOffset); });
 }
 
 bool QxLumoIsOffsetLast(const SQxLaserResultAfterProcParam& p) {
@@ -1095,34 +1094,21 @@ int32_t QxLumoDecodePoints(SQxLumoDecodeContext& ctx, int32_t layout, bool delta
     if (!ctx.pParam || !ctx.pQ || !out3D || !out2D) return layout >= 0 && layout <= 7 ? 0 : -1;
     if (!raw) rawLen = 0;
     if (!ctx.pZComp) ctx.nZComp = 0;
-    switch (layout) {
-        case 0:
-            return DecodeLayout<SLayout0>(ctx, delta, raw, rawLen, rawCount, out3D, out2D);
-        case 1:
-            return DecodeLayout<SLayout1>(ctx, delta, raw, rawLen, rawCount, out3D, out2D);
-        case 2:
-            return DecodeLayout<SLayout2>(ctx, delta, raw, rawLen, rawCount, out3D, out2D);
-        case 3:
-            return DecodeLayout<SLayout3>(ctx, delta, raw, rawLen, rawCount, out3D, out2D);
-        case 4:
-            return DecodeLayout<SLayout4>(ctx, delta, raw, rawLen, rawCount, out3D, out2D);
-        case 5:
-            return DecodeLayout<SLayout5>(ctx, delta, raw, rawLen, rawCount, out3D, out2D);
-        case 6:
-            return DecodeLayout<SLayout6>(ctx, delta, raw, rawLen, rawCount, out3D, out2D);
-        case 7:
-            return DecodeLayout<SLayout7>(ctx, delta, raw, rawLen, rawCount, out3D, out2D);
-        default:
-            return -1;
-    }
+    int32_t n = -1;
+    WithLayout(layout, [&](auto l) {
+        n = DecodeLayout<typename decltype(l)::type>(ctx, delta, raw, rawLen, rawCount, out3D, out2D);
+    });
+    return n;
 }
 
 uint32_t QxLumo3DRecordSize(int32_t layout) {
-    static constexpr uint32_t k[8] = {32, 12, 16, 16, 16, 32, 32, 32};
-    return layout >= 0 && layout <= 7 ? k[layout] : 0;
+    uint32_t size = 0;
+    WithLayout(layout, [&](auto l) { size = uint32_t(sizeof(typename decltype(l)::type::P3)); });
+    return size;
 }
 
 uint32_t QxLumo2DRecordSize(int32_t layout) {
-    static constexpr uint32_t k[8] = {20, 16, 16, 16, 16, 16, 16, 20};
-    return layout >= 0 && layout <= 7 ? k[layout] : 0;
+    uint32_t size = 0;
+    WithLayout(layout, [&](auto l) { size = uint32_t(sizeof(typename decltype(l)::type::P2)); });
+    return size;
 }

@@ -28,6 +28,13 @@ static_assert(sizeof(SQxProtocolInfo) == 276);
 void QxMakeProtocolInfo(SQxProtocolInfo& info, const char* head, const char* tail, uint32_t lenOffset, uint32_t lenSize,
                         bool totalLength, bool bigEndian);
 
+// memcpy of n bytes, except where glibc's memcpy is slow: it runs about
+// twenty times slower when the destination lies a few bytes past a multiple
+// of 4 KiB from the source, and a frame cut out of a receive buffer lands
+// there whenever it starts just below a page boundary of that buffer. Such
+// copies run a plain vector loop instead.
+void QxCopyStreamBytes(uint8_t* dst, const uint8_t* src, uint64_t n);
+
 class CQxFrameCutter {
 public:
     static constexpr uint32_t kHeaderBufferSize = 100;
@@ -55,6 +62,27 @@ public:
     // n bytes (at most the room) were written at WritePtr. On a complete frame
     // returns keCutResult_Frame and hands out an owned, unlocked block.
     EQxCutResult Commit(uint32_t n, IQxMemBlock** frame);
+    // Takes n received bytes (copied out: the caller's buffer is free again
+    // at return) and calls onFrame(IQxMemBlock*) for each frame they complete,
+    // in stream order; the block is owned by the cutter for the call.
+    template <class Fn>
+    void Feed(const uint8_t* data, uint64_t n, Fn&& onFrame) {
+        while (n > 0) {
+            uint32_t room = 0;
+            uint8_t* dst = WritePtr(room);
+            const uint32_t take = room < n ? room : uint32_t(n);
+            if (dst != m_scratch) QxCopyStreamBytes(dst, data, take);  // skipped bytes are never read
+            data += take;
+            n -= take;
+            IQxMemBlock* frame = nullptr;
+            if (Commit(take, &frame) == keCutResult_Frame && frame) {
+                onFrame(frame);
+                frame->Release();
+            }
+        }
+    }
+    // A frame's body is being filled; WritePtr's room is what it still lacks.
+    bool InBody() const { return m_pBlock != nullptr; }
     // Drops the held header bytes and any partial frame.
     void Reset();
     // A frame is partly received (header or body bytes held).

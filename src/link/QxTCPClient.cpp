@@ -6,11 +6,11 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "QxLvDetect.h"
@@ -120,17 +120,28 @@ bool QxTCPClientOnReceiveThread() { return t_receivingClient != nullptr; }
 void CQxTCPClient::_OnRecvProcLoop(IQxEvent* stop) {
     t_receivingClient = this;
     const int fd = m_nSocket.load();
-    bool moreWaiting = false;
+    // One read takes whatever has arrived, up to the receive buffer, and the
+    // cutter takes every frame in it; the socket is waited for only when the
+    // last read found it drained. A frame body larger than half the buffer
+    // is read straight into its block.
+    std::unique_ptr<uint8_t[], SQxStageDelete> stage(
+        static_cast<uint8_t*>(::operator new[](kStageBytes, std::align_val_t(kStageAlign), std::nothrow)));
+    if (!stage) {
+        QxLogUtils::PrintLog(1, "No Memory For The Receive Buffer");
+        _ReportBroken();
+        return;
+    }
+    auto deliver = [this](IQxMemBlock* frame) {
+        if (m_pNotify) m_pNotify->OnReceiveData(frame);
+    };
+    bool wait = true;
     bool stopped = false;
-    // Bytes known to be waiting from the last count and not yet read: while
-    // some are, the next read needs neither a wait nor a new count.
-    uint32_t known = 0;
     for (;;) {
         if (stop->Wait(0)) {
             stopped = true;
             break;
         }
-        if (!moreWaiting) {
+        if (wait) {
             // Up to 1 s in short slices, so that a stop is seen quickly.
             int r = 0;
             for (int slice = 0; slice < 10 && r == 0; ++slice) {
@@ -144,38 +155,37 @@ void CQxTCPClient::_OnRecvProcLoop(IQxEvent* stop) {
             }
             if (r == 0) continue;
         }
-        int waiting = int(known);
-        if (known == 0 && (ioctl(fd, FIONREAD, &waiting) < 0 || waiting <= 0)) {
+        const bool lose = m_bLoseData.load();
+        uint32_t room = 0;
+        uint8_t* body = m_cutter.WritePtr(room);
+        const bool direct = !lose && m_cutter.InBody() && room >= kStageBytes / 2;
+        uint8_t* dst = direct ? body : stage.get();
+        const uint32_t want = direct ? room : uint32_t(kStageBytes);
+        ssize_t n = ::recv(fd, dst, want, 0);
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+            wait = errno != EINTR;
+            continue;
+        }
+        if (n == 0) {
             _ReportBroken();  // readable with nothing to read: the peer has closed
             break;
         }
-        if (m_bLoseData.load()) {
-            uint8_t sink[1500];
-            ssize_t n = ::recv(fd, sink, sizeof(sink), 0);
-            moreWaiting = n > 0 && n < waiting;
-            known = moreWaiting ? uint32_t(waiting - n) : 0;
-            m_cutter.Reset();  // delivery resumes at the next head found
-            continue;
-        }
-        uint32_t room = 0;
-        uint8_t* dst = m_cutter.WritePtr(room);
-        uint32_t want = room < uint32_t(waiting) ? room : uint32_t(waiting);
-        ssize_t n = ::recv(fd, dst, want, 0);
-        if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
-            moreWaiting = false;
-            known = 0;
-            continue;
-        }
-        if (n <= 0) {
+        if (n < 0) {
             QxLogUtils::PrintLog(1, "Broken RecvLength %d", int(n));
             _ReportBroken();
             break;
         }
-        moreWaiting = n < waiting;
-        known = moreWaiting ? uint32_t(waiting - n) : 0;
-        CQxRef<IQxMemBlock> frame;
-        if (m_cutter.Commit(uint32_t(n), frame.put()) == CQxFrameCutter::keCutResult_Frame && m_pNotify)
-            m_pNotify->OnReceiveData(frame.get());
+        wait = uint64_t(n) < want;  // a short read drained the socket
+        if (lose) {
+            m_cutter.Reset();  // delivery resumes at the next head found
+            continue;
+        }
+        if (direct) {
+            CQxRef<IQxMemBlock> frame;
+            if (m_cutter.Commit(uint32_t(n), frame.put()) == CQxFrameCutter::keCutResult_Frame) deliver(frame.get());
+        } else {
+            m_cutter.Feed(stage.get(), uint64_t(n), deliver);
+        }
     }
     m_cutter.Reset();
     QxLogUtils::PrintLog(3, "Exit TCP Recv");

@@ -3,8 +3,10 @@
 // each complete frame, in a pool block of its exact length, to a notify.
 #pragma once
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <new>
 
 #include "kernel/QxMemBlock.h"
 #include "kernel/QxThread.h"
@@ -49,6 +51,9 @@ class CQxTCPClient final : public IQxTCPClient {
 public:
     static constexpr uint32_t kConnectWaitMs = 500;
     static constexpr int kRecvBufferBytes = 4 * 1024 * 1024;
+    // The receive thread's read buffer; page-aligned (see QxCopyStreamBytes).
+    static constexpr size_t kStageBytes = 256 * 1024;
+    static constexpr size_t kStageAlign = 4096;
 
     static bool CreateInstance(IQxRandomMemBlockPool* pool, IQxTCPClient** out);
 
@@ -70,6 +75,9 @@ private:
     explicit CQxTCPClient(IQxRandomMemBlockPool* pool);
     ~CQxTCPClient() override;
 
+    struct SQxStageDelete {
+        void operator()(uint8_t* p) const { ::operator delete[](p, std::align_val_t(kStageAlign)); }
+    };
     void _OnRecvProcLoop(IQxEvent* stop);
     void _ReportBroken();
 

@@ -329,6 +329,24 @@ TEST(PointDecoder, SingleEyeKeptCounts) {
 
 // Float layouts add a float-rounded X offset and run in float; the double
 // layouts keep doubles.
+TEST(PointDecoder, RecordSizesAndUnknownLayouts) {
+    const uint32_t size3D[8] = {32, 12, 16, 16, 16, 32, 32, 32}, size2D[8] = {20, 16, 16, 16, 16, 16, 16, 20};
+    for (int32_t layout = 0; layout < 8; ++layout) {
+        EXPECT_EQ(QxLumo3DRecordSize(layout), size3D[layout]) << layout;
+        EXPECT_EQ(QxLumo2DRecordSize(layout), size2D[layout]) << layout;
+    }
+    Bytes raw;
+    AddPlain(raw, 1.0f, 0, 1000);
+    for (int32_t layout : {-1, 8, 1 << 30}) {
+        Decoder d;
+        EXPECT_EQ(QxLumo3DRecordSize(layout), 0u);
+        EXPECT_EQ(QxLumo2DRecordSize(layout), 0u);
+        EXPECT_EQ(d.Run(layout, raw, 1), -1) << layout;
+        QxLumoAddXOffset(layout, d.out3D.data(), 1, 1.0);  // nothing is touched
+        EXPECT_EQ(d.out3D[0], 0xCD);
+    }
+}
+
 TEST(PointDecoder, PrecisionPerLayout) {
     Bytes raw;
     AddPlain(raw, 1.0f, 0, 1000);

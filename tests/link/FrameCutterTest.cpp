@@ -154,3 +154,50 @@ TEST_F(FrameCutter, AFrameWithoutMemoryIsSkippedWhole) {
 }
 
 }  // namespace
+
+// Whole receive buffers handed over at once: every frame in them comes out,
+// in order, also when a buffer ends inside a head, a length or a body.
+TEST_F(FrameCutter, FeedCutsEveryFrameOfABufferAndKeepsTheRest) {
+    std::vector<std::vector<uint8_t>> frames;
+    std::vector<uint8_t> stream;
+    for (uint32_t i = 0; i < 12; ++i) {
+        frames.push_back(Frame(3, 15, i, std::vector<uint8_t>(i * 997 % 5000, uint8_t(i))));
+        stream.insert(stream.end(), frames.back().begin(), frames.back().end());
+    }
+    for (size_t piece : {size_t(1), size_t(7), size_t(4096), size_t(9999), stream.size()}) {
+        CQxFrameCutter c;
+        c.SetProtocol(cutter.GetProtocol());
+        c.SetPool(pool.get());
+        std::vector<std::vector<uint8_t>> out;
+        for (size_t pos = 0; pos < stream.size(); pos += piece)
+            c.Feed(stream.data() + pos, std::min(piece, stream.size() - pos), [&](IQxMemBlock* f) {
+                SQxLockMemory mem;
+                ASSERT_TRUE(f->LockMemory(mem));
+                out.emplace_back(mem.data, mem.data + mem.size);
+                f->UnLockMemory();
+            });
+        EXPECT_EQ(out, frames) << "pieces of " << piece;
+        EXPECT_FALSE(c.IsMidFrame());
+    }
+}
+
+// The copy that avoids memcpy's slow 4 KiB case gives memcpy's bytes for
+// every distance of the two buffers modulo a page and every tail length.
+TEST(StreamCopy, EqualsMemcpyAtEveryPagePhase) {
+    std::vector<uint8_t> src(3 * 4096), dst(4 * 4096);
+    std::iota(src.begin(), src.end(), uint8_t(0));
+    for (uint32_t phase : {0u, 1u, 8u, 16u, 63u, 64u, 100u, 4095u})
+        for (uint64_t n : {0ull, 1ull, 255ull, 256ull, 300ull, 4096ull, 8191ull}) {
+            std::fill(dst.begin(), dst.end(), 0xEE);
+            const uintptr_t s = reinterpret_cast<uintptr_t>(src.data());
+            const uintptr_t d0 = reinterpret_cast<uintptr_t>(dst.data());
+            const uintptr_t d = d0 + ((s + phase - d0) & 4095u);  // (d - s) mod 4096 == phase
+            uint8_t* to = reinterpret_cast<uint8_t*>(d);
+            QxCopyStreamBytes(to, src.data(), n);
+            EXPECT_EQ(std::memcmp(to, src.data(), n), 0) << phase << " " << n;
+            EXPECT_EQ(to[n], 0xEE) << phase << " " << n;
+            if (to > dst.data()) {
+                EXPECT_EQ(to[-1], 0xEE) << phase << " " << n;
+            }
+        }
+}
