@@ -261,7 +261,7 @@ std::vector<SQxExport> Exports() {
          }},
         {"QxLv_AutoConfigDetectROI", "GetCurPos",
          [](H h) {
-             int t = 0, b = 0;
+             int t = 10, b = 900;  // a row window that is not empty
              return QxLv_AutoConfigDetectROI(h, &t, &b, 1000, 500);
          }},
         {"QxLv_GetConfigEyeExpose", "GetExpose",
