@@ -55,7 +55,9 @@ int ByteOf(const char* name, void* handle, uint8_t* out, Op&& op) {
     });
 }
 // The export's side of such a helper: the code to the optional pointer, the byte widened.
-int Widened(int code, uint8_t byte, int* error) {
+// The byte is taken by reference so that it is read after the helper filled it,
+// whatever order the compiler evaluates the arguments in.
+int Widened(int code, const uint8_t& byte, int* error) {
     if (error) *error = code;
     return code == 0 ? int(byte != 0) : 0;
 }

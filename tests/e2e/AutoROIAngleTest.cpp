@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "E2EUtil.h"
+#include "MotorSensorFixture.h"
 #include "QxLvDetect.h"
 #include "sim/QxSimModel.h"
 #include "sim/QxSimMotor.h"
@@ -20,30 +20,11 @@
 namespace {
 
 using qxsim::MotorState;
+constexpr uint32_t kMotor = qxsim::kCapSwingMotor | qxsim::kCapSwingAngle;
 
-class AutoROIByAngle : public ::testing::Test {
+class AutoROIByAngle : public qxe2e::CQxMotorSensorTest {
 protected:
-    void Open(int host) {
-        ASSERT_FALSE(work.path.empty());
-        qxsim::SimConfig cfg;
-        cfg.ip = "127.51.0." + std::to_string(host);
-        cfg.rate = 0;
-        cfg.points = 16;
-        cfg.capabilityExtra = qxsim::kCapSwingMotor | qxsim::kCapSwingAngle;
-        sim = std::make_unique<qxsim::SimSensor>(cfg);
-        ASSERT_TRUE(sim->Start());
-        qxe2e::OpenOnlyListedSensor(cfg.ip, handle);
-        ASSERT_NE(handle, nullptr);
-    }
-    void TearDown() override {
-        qxe2e::CloseLaserSensorAndLibrary(handle);
-        if (sim) sim->Stop();
-    }
-    template <class F>
-    void Motor(F&& f) {
-        auto lk = sim->Model().Lock();
-        f(sim->Model().State<MotorState>());
-    }
+    AutoROIByAngle() : CQxMotorSensorTest("127.51.0.", "qxlv-autoroi") {}
     // Column width of the window [d - r, d]: the disparities K / Z of its two
     // ends, K from the sensor's Q matrix, rounded away from zero, plus 32.
     int32_t WindowWidth(double d, double r) {
@@ -61,14 +42,10 @@ protected:
         EXPECT_EQ(got.nTop, want.nTop) << what;
         EXPECT_EQ(got.nBottom, want.nBottom) << what;
     }
-
-    qxtest::CQxWorkDir work{"qxlv-autoroi"};
-    std::unique_ptr<qxsim::SimSensor> sim;
-    void* handle = nullptr;
 };
 
 TEST_F(AutoROIByAngle, ColumnsFollowTheMotorPosition) {
-    Open(1);
+    Open(1, kMotor);
     ASSERT_EQ(QxLv_EnableSwingMotor(handle, 1), 0);
     SQxLvROIRect before[2]{};
     ASSERT_EQ(QxLv_GetConfigDetectROI(handle, &before[0], &before[1]), 0);
@@ -109,7 +86,7 @@ TEST_F(AutoROIByAngle, ColumnsFollowTheMotorPosition) {
 
 // The position cannot be read: its code is the result, and the ROI stays.
 TEST_F(AutoROIByAngle, UnreadPositionLeavesTheROI) {
-    Open(2);
+    Open(2, kMotor);
     ASSERT_EQ(QxLv_EnableSwingMotor(handle, 1), 0);
     SQxLvROIRect l{64, 512, 16, 600}, r{128, 576, 16, 600};
     ASSERT_EQ(QxLv_ConfigDetectROIWithFormat(handle, &l, &r), 0);
@@ -128,7 +105,7 @@ TEST_F(AutoROIByAngle, UnreadPositionLeavesTheROI) {
 // An empty row window (top equal to bottom) is refused by the sensor's ROI
 // check, which is what the by-angle columns are set through.
 TEST_F(AutoROIByAngle, EmptyRowWindowIsRefused) {
-    Open(3);
+    Open(3, kMotor);
     ASSERT_EQ(QxLv_EnableSwingMotor(handle, 1), 0);
     int top = 0, bottom = 0;
     EXPECT_EQ(QxLv_AutoConfigDetectROI(handle, &top, &bottom, 1000, 500), keErrorCode_ROITopMismatch);

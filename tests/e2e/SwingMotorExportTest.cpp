@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "E2EUtil.h"
+#include "MotorSensorFixture.h"
 #include "QxLvDetect.h"
 #include "sim/QxSimMotor.h"
 #include "sim/QxSimSensor.h"
@@ -25,37 +25,9 @@ namespace {
 
 using qxsim::MotorState;
 
-class SwingExports : public ::testing::Test {
+class SwingExports : public qxe2e::CQxMotorSensorTest {
 protected:
-    void Open(int host, uint32_t capability = qxsim::kCapSwingMotor, double rate = 0, uint32_t scanFrames = 0) {
-        ASSERT_FALSE(work.path.empty());
-        qxsim::SimConfig cfg;
-        cfg.ip = "127.42.2." + std::to_string(host);
-        cfg.rate = rate;
-        cfg.points = 16;
-        cfg.capabilityExtra = capability;
-        cfg.scanFrames = scanFrames;
-        sim = std::make_unique<qxsim::SimSensor>(cfg);
-        ASSERT_TRUE(sim->Start());
-        qxe2e::OpenOnlyListedSensor(cfg.ip, handle);
-        ASSERT_NE(handle, nullptr);
-    }
-    void TearDown() override {
-        qxe2e::CloseLaserSensorAndLibrary(handle);
-        if (sim) sim->Stop();
-    }
-    template <class F>
-    auto Motor(F&& f) {
-        auto lk = sim->Model().Lock();
-        return f(sim->Model().State<MotorState>());
-    }
-    std::vector<qxsim::MotorMessage> Taken() {
-        return Motor([](MotorState& s) { return s.messages; });
-    }
-
-    qxtest::CQxWorkDir work{"qxlv-swing"};
-    std::unique_ptr<qxsim::SimSensor> sim;
-    void* handle = nullptr;
+    SwingExports() : CQxMotorSensorTest("127.42.2.", "qxlv-swing") {}
 };
 
 // One row: the call, its code, and the last message of `wire` the controller
