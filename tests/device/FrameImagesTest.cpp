@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include "device/QxDeviceTestFakes.h"
 #include "device/QxXilinxLumoDevice.h"
+#include "hardware/QxXilinxHardwareObjects.h"
 #include "sim/QxSimFrames.h"
 #include "sim/QxSimSensor.h"
 
@@ -125,12 +127,14 @@ Bytes ImageOf(const Bytes& f, bool left, size_t bytes) {
 
 class FrameImages : public ::testing::Test {
 protected:
-    void Start(const char* ip, qxsim::SimConfig cfg = {}) {
+    // beforeOpen: what the test sets on the simulated sensor before the device opens.
+    void Start(const char* ip, qxsim::SimConfig cfg = {}, const std::function<void()>& beforeOpen = nullptr) {
         cfg.ip = ip;
         cfg.rate = 0;
         cfg.points = 16;
         sim = std::make_unique<qxsim::SimSensor>(cfg);
         ASSERT_TRUE(sim->Start());
+        if (beforeOpen) beforeOpen();
         ASSERT_TRUE(QxCreateRandomMemPool(60.0, &pool));
         QxDeviceServices::SetLaserBlockFactory(&MakeImageBlock);
         SQxLvEyeDeviceInfoEx info{};
@@ -314,43 +318,6 @@ TEST_F(FrameImages, MalformedImageHeadersAreRefused) {
 
 namespace {
 
-// A colour camera of 640 x 480 that is switched on; nothing else is fitted.
-class CColorCamera : public qxtest::CFakeRGBCameraBase {
-public:
-    uint8_t IsEnable() override { return 1; }
-    int SetIsSupportRGBHDR(uint8_t) override { return 0; }
-    int GetResolution(SQxVideoResolution& res) override { return res = {640, 480}, 0; }
-};
-class CCameraOnly : public IQxDeviceHardwareFactory {
-public:
-    bool CreateDebugInterface(IQxLumotrixDevice*, IQxDeviceCmdChannel*, IQxDeviceDebugInterface**) override {
-        return false;
-    }
-    bool CreateAppDataStore(IQxLumotrixDevice*, IQxDeviceAppDataStore**) override { return false; }
-    bool CreateRGBCamera(IQxDeviceCmdChannel*, IQxDeviceAppDataStore*, IQxLumotrixDevice*,
-                         IQxRGBCamera** out) override {
-        *out = new CColorCamera();
-        return true;
-    }
-    bool CreateLaserAlgo(IQxDeviceCmdChannel*, IQxLumotrixDevice*, uint32_t, IQxHardwareLaserAlgo**) override {
-        return false;
-    }
-    bool CreateStatusInfo(IQxDeviceCmdChannel*, IQxLumotrixDevice*, IQxHardwareStatusInfo**) override { return false; }
-    bool CreateSwingMotor(IQxDeviceCmdChannel*, IQxLumotrixDevice*, IQxDeviceAppDataStore*,
-                          IQxSwingMotorDevice**) override {
-        return false;
-    }
-    bool CreateLaserLight(IQxDeviceCmdChannel*, IQxLumotrixDevice*, IQxHardwareLaserLight**) override { return false; }
-    bool CreateStrobeLaser(IQxDeviceCmdChannel*, IQxDeviceAppDataStore*, IQxHardwareStrobeLaser**) override {
-        return false;
-    }
-    bool CreateCalibDataOpera(uint32_t, uint32_t, IQxDeviceCmdChannel*, IQxDeviceAppDataStore*,
-                              const SQxVideoResolution&, uint32_t, IQxDeviceCalibDataOpera**) override {
-        return false;
-    }
-    bool CreateProductInterface(IQxDeviceCmdChannel*, IQxLumotrixProductInterface**) override { return false; }
-};
-
 // Body of a colour push behind its kind word: pixel offset, the image
 // header at 128, the pixels at 152.
 Bytes ColorBody(uint16_t width, uint16_t height, uint32_t kind = 8, uint32_t offset = 152) {
@@ -367,11 +334,15 @@ Bytes ColorBody(uint16_t width, uint16_t height, uint32_t kind = 8, uint32_t off
 // Colour images pushed in capture mode 2 wait for the next laser frame and
 // travel in its block; refused pushes leave the next frame without one.
 TEST_F(FrameImages, PushedColourImageJoinsTheNextLaserFrame) {
-    CCameraOnly hw;
-    QxDeviceServices::SetHardwareFactory(&hw);
+    // The sensor's own colour camera: the simulated one of 640 x 480,
+    // switched on, set to Bayer mosaics of one byte a pixel.
+    QxDeviceServices::SetHardwareFactory(QxGetXilinxHardwareFactory());
     qxsim::SimConfig cfg;
     cfg.capabilityExtra = 0x2;  // colour camera fitted
-    Start("127.26.0.5", cfg);
+    Start("127.26.0.5", cfg, [&] {
+        ASSERT_TRUE(sim->SetRegisterU32(0x400068, 1));  // colour camera on
+        ASSERT_TRUE(sim->SetRegisterU32(0x40013C, 1));  // colour image type
+    });
     QxDeviceServices::SetHardwareFactory(nullptr);
     CImageCallback cb;
     ASSERT_EQ(dev->BeginGetAutoDetect(0, &cb, nullptr), 0);

@@ -2,7 +2,6 @@
 // product factory unless the test overrides it.
 #pragma once
 #include "device/QxDeviceServices.h"
-#include "device/QxDeviceTestFakes.h"
 #include "hardware/QxXilinxHardwareObjects.h"
 
 class CForwardingHardwareFactory : public IQxDeviceHardwareFactory {
@@ -52,29 +51,5 @@ public:
                               const SQxLvEyeDeviceInfoEx* info, const float* in, const float* rt, IQxUnknown** owner,
                               CQxXilinxPointConvertor** conv) override {
         return real->CreatePointConvertor(cam, cal, local, info, in, rt, owner, conv);
-    }
-};
-
-// A swing motor in single-scan mode, so the device orders frames by id.
-class CSwingScan : public qxtest::CFakeSwingMotorBase {
-public:
-    uint8_t IsEnable() override { return 1; }
-    uint32_t GetScanMode() override { return 1; }
-    uint32_t QueryWarningInfo(int*) override { return 0; }
-    int ResetAngleSpeed() override { return 0; }
-    int RotateToStartPos(uint8_t) override { return 0; }
-    int RotateStopPos(uint8_t) override { return 0; }
-    int StopSwing() override { return 0; }
-    int GetMotorAngle(float&, float&) override { return -1; }
-    float GetEndAngleThres() override { return 0; }
-};
-
-// The real factory with that swing motor.
-class CSwingFactory : public CForwardingHardwareFactory {
-public:
-    bool CreateSwingMotor(IQxDeviceCmdChannel*, IQxLumotrixDevice*, IQxDeviceAppDataStore*,
-                          IQxSwingMotorDevice** o) override {
-        *o = new CSwingScan();
-        return true;
     }
 };

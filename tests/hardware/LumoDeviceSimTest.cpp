@@ -8,7 +8,6 @@
 #include <cstring>
 #include <thread>
 
-#include "ForwardingHardwareFactory.h"
 #include "common/QxTestDeviceInfo.h"
 #include "common/QxTestLog.h"
 #include "common/QxTestWait.h"
@@ -16,6 +15,7 @@
 #include "device/QxXilinxLumoDevice.h"
 #include "hardware/QxXilinxHardwareObjects.h"
 #include "kernel/QxClock.h"
+#include "sim/QxSimMotor.h"
 #include "sim/QxSimSensor.h"
 
 namespace {
@@ -41,16 +41,26 @@ protected:
         QxDeviceServices::SetHardwareFactory(nullptr);
         qxtest::CTestBlockFactory::Uninstall();
     }
-    // A manual stream of small frames; with swing, a swing motor in
-    // single-scan mode orders the frames by id.
+    // A manual stream of small frames; with swing, the sensor's own swing
+    // motor (the simulated controller behind command 18), switched on in
+    // single-scan mode, orders the frames by id.
     void StartManual(const char* ip, bool swing) {
         qxsim::SimConfig cfg;
         cfg.rate = 0;
         cfg.points = 16;
-        if (swing) cfg.capabilityExtra = 0x200;  // swing motor fitted
+        if (swing) cfg.capabilityExtra = qxsim::kCapSwingMotor;
         Start(ip, cfg);
-        if (swing) QxDeviceServices::SetHardwareFactory(&swingFactory);
+        if (swing) {
+            ASSERT_TRUE(sim->SetRegisterU32(qxsim::reg::SwingEnable, 1));
+            ASSERT_TRUE(sim->SetRegisterU32(qxsim::reg::SwingScanMode, keSwingMotorScanMode_Single));
+        }
         ASSERT_EQ(dev->Open(nullptr), 0);
+        if (swing) {
+            CQxRef<IQxSwingMotorDevice> motor;
+            ASSERT_TRUE(dev->QuerySwingDevice(motor.put()) && motor);
+            ASSERT_TRUE(motor->IsEnable());
+            ASSERT_EQ(motor->GetScanMode(), uint32_t(keSwingMotorScanMode_Single));
+        }
     }
     std::vector<std::pair<uint32_t, uint32_t>> RegisterLog() {
         std::vector<std::pair<uint32_t, uint32_t>> out;
@@ -64,7 +74,6 @@ protected:
     IQxRandomMemBlockPool* pool = nullptr;
     qxtest::CTestBlockFactory blocks;
     CQxXilinxLumoDevice* dev = nullptr;
-    CSwingFactory swingFactory;
 };
 
 // The register reads and writes of Open, in the documented order.

@@ -6,8 +6,6 @@
 #include <cctype>
 #include <mutex>
 
-#include "device/QxDeviceTestFakes.h"
-#include "hardware/ForwardingHardwareFactory.h"
 #include "kernel/QxLogUtils.h"
 #include "settings/SettingsFixture.h"
 
@@ -16,7 +14,7 @@ namespace {
 using namespace qxsettings;
 
 constexpr uint32_t kModeRegister = 0x10002c, kQMatrixRegister = 0x300000, kDisparityRegister = 0x300080,
-                   kColorRegister = 0x100128, kMaxROIWidthRegister = 0x710004;
+                   kColorRegister = 0x100128, kColorTypeRegister = 0x40013C, kMaxROIWidthRegister = 0x710004;
 
 // 127.28.0.0/16 belongs to these tests; each sensor takes a fresh address.
 std::unique_ptr<SimDevice> MakeDevice(qxsim::SimConfig cfg, bool open = true) {
@@ -239,25 +237,6 @@ TEST_F(GetImage, LogisticsSensorIsToldTheShotKind) {
 
 // ---------------------------------------------------------------- colour image
 
-// A colour camera of 32 x 16 that is switched on.
-class CQxFakeColorCamera : public qxtest::CFakeRGBCameraBase {
-public:
-    uint8_t IsEnable() override { return 1; }
-    int SetIsSupportRGBHDR(uint8_t) override { return 0; }
-    int GetResolution(SQxVideoResolution& res) override {
-        res = SQxVideoResolution{32, 16};
-        return 0;
-    }
-};
-class CQxColorFactory : public CForwardingHardwareFactory {
-public:
-    bool CreateRGBCamera(IQxDeviceCmdChannel*, IQxDeviceAppDataStore*, IQxLumotrixDevice*,
-                         IQxRGBCamera** out) override {
-        *out = new CQxFakeColorCamera();
-        return true;
-    }
-};
-
 // The colour register's answer: kind 10, then {pixel offset; at 128 the image
 // header: frame index, kind 8, width, height, time stamp, encoder}, pixels.
 Bytes ColorReply(uint16_t width, uint16_t height) {
@@ -274,11 +253,8 @@ Bytes ColorReply(uint16_t width, uint16_t height) {
     return Cat(LE32({10}), body);
 }
 
-class GetRGBImage : public SettingsTest {
-protected:
-    void SetUp() override { QxDeviceServices::SetHardwareFactory(&m_factory); }
-    CQxColorFactory m_factory;
-};
+// The sensor's own colour camera (the simulated one of 640 x 480).
+using GetRGBImage = SettingsTest;
 
 TEST_F(GetRGBImage, ReadsTheColourImageRegister) {
     qxsim::SimConfig cfg;
@@ -288,6 +264,7 @@ TEST_F(GetRGBImage, ReadsTheColourImageRegister) {
     s->sim->DefineRegister(
         qxsim::RegisterDef{kColorRegister, uint16_t(reply.size()), qxsim::kRegRead, 0, nullptr, "colour image"});
     s->sim->SetRegister(kColorRegister, reply);
+    ASSERT_TRUE(s->sim->SetRegisterU32(kColorTypeRegister, 1));  // Bayer mosaics, one byte a pixel
     ASSERT_TRUE(s->Open());
     IQxSurface* img = nullptr;
     ASSERT_EQ(s->dev->GetRGBImage(&img), 0);
