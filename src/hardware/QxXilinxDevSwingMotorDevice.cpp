@@ -77,6 +77,30 @@ void Build(EQxSwingMotorCommand row, uint32_t value, uint8_t out[kiMessageSize])
 }
 }  // namespace QxSwingMessage
 
+namespace {
+// The speed lock, always taken inside the device's lock: the sensor holds its
+// lock when it calls the motor (stream start, opening) and every message
+// takes it too, so the speed lock is always the inner one and the two never
+// cross.
+class CQxSpeedGuard {
+public:
+    CQxSpeedGuard(IQxLumotrixDevice* device, std::mutex& speed) : m_device(device), m_speed(speed) {
+        m_device->LockDevice();
+        m_speed.lock();
+    }
+    ~CQxSpeedGuard() {
+        m_speed.unlock();
+        m_device->UnLockDevice();
+    }
+    CQxSpeedGuard(const CQxSpeedGuard&) = delete;
+    CQxSpeedGuard& operator=(const CQxSpeedGuard&) = delete;
+
+private:
+    IQxLumotrixDevice* m_device;
+    std::mutex& m_speed;
+};
+}  // namespace
+
 // ---------------------------------------------------------------- creation
 
 bool CQxXilinxDevSwingMotorDevice::CreateInstance(IQxDeviceCmdChannel* executer, IQxLumotrixDevice* device,
@@ -445,19 +469,19 @@ int CQxXilinxDevSwingMotorDevice::_GetAngleSpeed(int32_t& speed) {
 }
 
 int CQxXilinxDevSwingMotorDevice::SetAngleSpeed(int32_t speed) {
-    std::lock_guard<std::mutex> g(m_SpeedLock);
+    CQxSpeedGuard g(m_pDevice, m_SpeedLock);
     if (m_nVersion > 28 && m_bCheckSpeed && !InRange(speed, 1, 192)) return keErrorCode_OutOfRange;
     if (int rc = _SetSwingAngleSpeed(speed)) return rc;
     return _WriteAppParam(K::keDeviceAppDataParam_SwingAngleSpeed, &speed);
 }
 
 int CQxXilinxDevSwingMotorDevice::GetAngleSpeed(int32_t& speed) {
-    std::lock_guard<std::mutex> g(m_SpeedLock);
+    CQxSpeedGuard g(m_pDevice, m_SpeedLock);
     return _GetAngleSpeed(speed);
 }
 
 int CQxXilinxDevSwingMotorDevice::SetSwingBackAngleSpeed(int32_t speed) {
-    std::lock_guard<std::mutex> g(m_SpeedLock);
+    CQxSpeedGuard g(m_pDevice, m_SpeedLock);
     if ((m_nVersion > 28 && m_bCheckSpeed && !InRange(speed, 1, 192)) ||
         !InRange(speed, m_sInfo.nMinAngleSpeed, m_sInfo.nMaxAngleSpeed))
         return keErrorCode_OutOfRange;
@@ -465,7 +489,7 @@ int CQxXilinxDevSwingMotorDevice::SetSwingBackAngleSpeed(int32_t speed) {
 }
 
 int CQxXilinxDevSwingMotorDevice::GetSwingBackAngleSpeed(int32_t& speed) {
-    std::lock_guard<std::mutex> g(m_SpeedLock);
+    CQxSpeedGuard g(m_pDevice, m_SpeedLock);
     int32_t v = 0;
     const int rc = _ReadAppParam(K::keDeviceAppDataParam_SwingBackAngleSpeed, &v);
     if (rc == 0) speed = v;
@@ -480,7 +504,7 @@ int CQxXilinxDevSwingMotorDevice::_ResetAngleSpeed() {
 }
 
 int CQxXilinxDevSwingMotorDevice::ResetAngleSpeed() {
-    std::lock_guard<std::mutex> g(m_SpeedLock);
+    CQxSpeedGuard g(m_pDevice, m_SpeedLock);
     return _ResetAngleSpeed();
 }
 
@@ -581,7 +605,7 @@ int CQxXilinxDevSwingMotorDevice::_Rotate(float angle, uint8_t wait) {
 }
 
 int CQxXilinxDevSwingMotorDevice::Rotate(float angle, uint8_t wait) {
-    std::lock_guard<std::mutex> g(m_SpeedLock);
+    CQxSpeedGuard g(m_pDevice, m_SpeedLock);
     _ResetAngleSpeed();
     return _Rotate(angle, wait);
 }
@@ -598,7 +622,7 @@ int CQxXilinxDevSwingMotorDevice::RotateStopPos(uint8_t wait) {
     const double pos = GetCurPos(&rc) / 10.0;
     if (rc != 0) return rc;
     if (std::fabs(pos - m_fStopPos) < m_fRotateAngleThres) return 0;
-    std::lock_guard<std::mutex> g(m_SpeedLock);
+    CQxSpeedGuard g(m_pDevice, m_SpeedLock);
     int32_t normal = 1;
     if (_GetAngleSpeed(normal) != 0) normal = 1;
     _SetSwingAngleSpeed(_BackSpeed());
@@ -618,7 +642,7 @@ int CQxXilinxDevSwingMotorDevice::RotateToStartPos(uint8_t wait) {
     }
     if ((rc = WaitIdleStatus())) return rc;
     {
-        std::lock_guard<std::mutex> g(m_SpeedLock);
+        CQxSpeedGuard g(m_pDevice, m_SpeedLock);
         int32_t normal = 1;
         if (_GetAngleSpeed(normal) != 0) normal = 1;
         _SetSwingAngleSpeed(_BackSpeed());

@@ -246,7 +246,7 @@ private:
     int _CoverAnswer(uint32_t answer, bool open) const;
     int _CoverRequest(EQxSwingMotorCommand row, uint32_t* answer);
 
-    // Speeds, under m_SpeedLock.
+    // Speeds, under m_SpeedLock (taken inside the device's lock).
     float _PPSToAngleSpeed(double pps) const;
     int32_t _AngleSpeedToPPS(int32_t speed) const;
     int _SetSwingAngleSpeed(int32_t speed);

@@ -14,6 +14,10 @@
 
 #include "CapiFakes.h"
 #include "QxLvDetect.h"
+#include "common/QxTestFiles.h"
+#include "sim/QxSimFeatures.h"
+#include "sim/QxSimSensor.h"
+#include "sim/QxSimWire.h"
 
 namespace {
 
@@ -35,6 +39,15 @@ struct SQxRow {
 };
 
 constexpr int kNoApp = -60000, kNull = -79995, kNS = -80000, kNoTool = -89995, kNoRes = -79989;
+// The working sensor's operations that are not built yet (on the list of them).
+constexpr int kNotBuilt = kNS;
+// The simulated sensor's time-stamp counter while it does not stream, and
+// the time stamp it gives (100 ticks a unit).
+constexpr uint64_t kTimeStamp = 0x12345678, kTimeStampTicks = kTimeStamp * 100;
+// The strobe time ratio in hundredths: exposure times frame rate over 10000,
+// of the rows before: environment level 2 sets the exposure 350, the frame
+// rate set is 100.
+constexpr int64_t kStrobeRatio = 350;
 
 // A code export: value and code are the result.
 SQxRow C(std::string n, std::function<int(void*)> f, int null, std::optional<int> wrong, std::optional<int> bare,
@@ -76,15 +89,24 @@ std::vector<SQxRow> ConfigRows() {
     std::vector<SQxRow> rows = {
         // ROI, exposure, gain, frame rate
         C(
-            "FormatDetectROI", [](void* h) { return QxLv_FormatDetectROI(h, &l, &r, 0); }, kNull, 0, 0, 0),
+            "FormatDetectROI",
+            [](void* h) {
+                SQxLvROIRect a = l, b = r;  // in and out: every scenario starts from the same pair
+                return QxLv_FormatDetectROI(h, &a, &b, 0);
+            },
+            kNull, 0, 0, 0),
         C(
             "ConfigDetectROI", [](void* h) { return QxLv_ConfigDetectROI(h, &l, &r); }, kNull, kNS, kNS, 0),
         C(
             "GetConfigDetectROI", [=](void* h) mutable { return QxLv_GetConfigDetectROI(h, &a, &b); }, kNull, kNS, kNS,
             0),
         C(
-            "ConfigDetectROIWithFormat", [](void* h) { return QxLv_ConfigDetectROIWithFormat(h, &l, &r); }, kNull, kNS,
-            kNS, 0),
+            "ConfigDetectROIWithFormat",
+            [](void* h) {
+                SQxLvROIRect a = l, b = r;
+                return QxLv_ConfigDetectROIWithFormat(h, &a, &b);
+            },
+            kNull, kNS, kNS, 0),
         C(
             "AutoConfigDetectROI", [](void* h) { return QxLv_AutoConfigDetectROI(h, nullptr, nullptr, 1000, 500); },
             kNull, kNull, kNS, 0),
@@ -139,13 +161,13 @@ std::vector<SQxRow> ConfigRows() {
             kNull, kNull, kNS, 0),
         V(
             "QueryRunningFPS", [](void* h, int* e) { return QxLv_QueryRunningFPS(h, e); }, -1, kNull, SQxOut{-1, kNull},
-            std::nullopt, SQxOut{199, 0}),
+            std::nullopt, SQxOut{100, 0} /* the rate set above */),
         // capture mode, tracking scan, ISP, time stamp
         C(
             "SetCaptureMode", [](void* h) { return QxLv_SetCaptureMode(h, 1); }, kNull, kNoTool, kNS, 0),
         V(
             "GetCaptureMode", [](void* h, int* e) { return QxLv_GetCaptureMode(h, e); }, 0, kNull, SQxOut{0, kNoTool},
-            zeroNS, SQxOut{2, 0}),
+            zeroNS, SQxOut{1, 0} /* the mode set above */),
         V(
             "IsSupportCaptureMode", [](void* h, int* e) { return QxLv_IsSupportCaptureMode(h, e); }, 0, kNull,
             SQxOut{0, kNoTool}, SQxOut{0, 0}, one),
@@ -156,20 +178,20 @@ std::vector<SQxRow> ConfigRows() {
             SQxOut{0, kNull}, zeroNS, one),
         C(
             "SetTrackingScanPara", [](void* h) { return QxLv_SetTrackingScanPara(h, nullptr, 50); }, kNull, kNull, kNS,
-            0),
+            kNotBuilt),
         C(
             "GetTrackingScanPara",
             [](void* h) {
                 SQxTrackingScanPara p;
                 return QxLv_GetTrackingScanPara(h, &p);
             },
-            kNull, kNoTool, kNS, 0),
+            kNull, kNoTool, kNS, kNotBuilt),
         C(
             "SetToTrackingScanMode", [](void* h) { return QxLv_SetToTrackingScanMode(h, nullptr); }, kNull, kNull, kNS,
-            0),
+            kNotBuilt),
         C(
             "RestoreToNonTrackingScanMode", [](void* h) { return QxLv_RestoreToNonTrackingScanMode(h, nullptr); },
-            kNull, kNull, kNS, 0),
+            kNull, kNull, kNS, kNotBuilt),
         V(
             "IsSupportLowExp", [](void* h, int* e) { return QxLv_IsSupportLowExp(h, e); }, 0, kNull, SQxOut{0, kNull},
             zeroNS, one),
@@ -203,7 +225,7 @@ std::vector<SQxRow> ConfigRows() {
             SQxOut{0, kNull}, zeroNS, one),
         V(
             "GetTimeStamp", [](void* h, int* e) { return int64_t(QxLv_GetTimeStamp(h, e)); }, 0, kNull,
-            SQxOut{0, kNull}, zeroNS, SQxOut{0x123456789ll, 0}),
+            SQxOut{0, kNull}, zeroNS, SQxOut{kTimeStamp, 0}),
         C(
             "ConfigDetectEnvLevel", [](void* h) { return QxLv_ConfigDetectEnvLevel(h, 0, 2); }, kNull, kNoTool, kNS, 0),
         V(
@@ -212,7 +234,7 @@ std::vector<SQxRow> ConfigRows() {
                 SQxEnvLevel l = QxLv_GetConfigDetectEnvLevel(h, e);
                 return int64_t(l.eType) * 10 + l.nLevel;
             },
-            0, kNull, SQxOut{0, kNoTool}, zeroNS, SQxOut{13, 0}),
+            0, kNull, SQxOut{0, kNoTool}, zeroNS, SQxOut{2, 0} /* type 0, level 2 as set above */),
         V(
             "GetDetectEnvLevelRange",
             [](void* h, int* e) {
@@ -224,7 +246,7 @@ std::vector<SQxRow> ConfigRows() {
             "EnableCompress", [](void* h) { return QxLv_EnableCompress(h, 1); }, kNull, kNoTool, kNS, 0),
         V(
             "IsEnableCompress", [](void* h, int* e) { return QxLv_IsEnableCompress(h, e); }, 1, kNull,
-            SQxOut{1, kNoTool}, SQxOut{1, kNS}, SQxOut{0, 0}),
+            SQxOut{1, kNoTool}, SQxOut{1, kNS}, SQxOut{1, 0} /* switched on above */),
         V(
             "IsSupportHighFrequenceFallingEdge",
             [](void* h, int* e) { return QxLv_IsSupportHighFrequenceFallingEdge(h, e); }, 0, kNull, SQxOut{0, kNull},
@@ -241,7 +263,8 @@ std::vector<SQxRow> ConfigRows() {
             "SetStrobeTimeRatio", [](void* h) { return QxLv_SetStrobeTimeRatio(h, 0.5f); }, kNull, kNS, kNS, kNS),
     };
     // The rest of the strobe family shares one shape: a board -79995, a
-    // sensor without strobe -80000, a working one the strobe's answer.
+    // sensor without strobe -80000, a working one the strobe's answer (a
+    // getter reads back what its setter wrote).
     auto set = [&](std::string n, std::function<int(void*)> f) { rows.push_back(C(n, f, kNull, kNull, kNS, 0)); };
     auto get = [&](std::string n, std::function<int64_t(void*, int*)> f, int64_t v) {
         rows.push_back(V(n, f, 0, kNull, SQxOut{0, kNull}, zeroNS, SQxOut{v, 0}));
@@ -256,22 +279,22 @@ std::vector<SQxRow> ConfigRows() {
     get("IsTurnOnStrobeLaser", QxLv_IsTurnOnStrobeLaser, 1);
     set("SetStrobeTime", [](void* h) { return QxLv_SetStrobeTime(h, 5); });
     get(
-        "GetStrobeTime", [](void* h, int* e) { return int64_t(QxLv_GetStrobeTime(h, e)); }, 11);
+        "GetStrobeTime", [](void* h, int* e) { return int64_t(QxLv_GetStrobeTime(h, e)); }, 5);
     set("SetStrobeTimeOffset", [](void* h) { return QxLv_SetStrobeTimeOffset(h, 5); });
     get(
-        "GetStrobeTimeOffset", [](void* h, int* e) { return int64_t(QxLv_GetStrobeTimeOffset(h, e)); }, -7);
+        "GetStrobeTimeOffset", [](void* h, int* e) { return int64_t(QxLv_GetStrobeTimeOffset(h, e)); }, 5);
     get(
-        "GetStrobeTimeRatio", [](void* h, int* e) { return int64_t(QxLv_GetStrobeTimeRatio(h, e) * 100); }, 50);
+        "GetStrobeTimeRatio", [](void* h, int* e) { return int64_t(QxLv_GetStrobeTimeRatio(h, e) * 100); }, kStrobeRatio);
     get("IsSupportPwmByPl", QxLv_IsSupportPwmByPl, 1);
     set("SetInstallPwmDevice", [](void* h) { return QxLv_SetInstallPwmDevice(h, 1); });
     get("IsInstallPwmDevice", QxLv_IsInstallPwmDevice, 1);
     get("IsSupportPwmControl", QxLv_IsSupportPwmControl, 1);
     set("SetPwmFreq", [](void* h) { return QxLv_SetPwmFreq(h, 5); });
     get(
-        "GetPwmFreq", [](void* h, int* e) { return int64_t(QxLv_GetPwmFreq(h, e)); }, 13);
+        "GetPwmFreq", [](void* h, int* e) { return int64_t(QxLv_GetPwmFreq(h, e)); }, 5);
     set("SetPwmRatio", [](void* h) { return QxLv_SetPwmRatio(h, 5); });
     get(
-        "GetPwmRatio", [](void* h, int* e) { return int64_t(QxLv_GetPwmRatio(h, e)); }, 17);
+        "GetPwmRatio", [](void* h, int* e) { return int64_t(QxLv_GetPwmRatio(h, e)); }, 5);
     get("IsSupportExtLightByPl", QxLv_IsSupportExtLightByPl, 1);
     set("SetInstallExtLightDevice", [](void* h) { return QxLv_SetInstallExtLightDevice(h, 1); });
     get("IsInstallExtLightDevice", QxLv_IsInstallExtLightDevice, 1);
@@ -282,23 +305,23 @@ std::vector<SQxRow> ConfigRows() {
     get("IsEnableAutoControlExtLight", QxLv_IsEnableAutoControlExtLight, 1);
     set("SetAutoControlWaitTime", [](void* h) { return QxLv_SetAutoControlWaitTime(h, 5); });
     get(
-        "GetAutoControlWaitTime", [](void* h, int* e) { return int64_t(QxLv_GetAutoControlWaitTime(h, e)); }, 19);
+        "GetAutoControlWaitTime", [](void* h, int* e) { return int64_t(QxLv_GetAutoControlWaitTime(h, e)); }, 5);
     get("IsSupportCh3ByPl", QxLv_IsSupportCh3ByPl, 1);
     set("SetInstallCh3Device", [](void* h) { return QxLv_SetInstallCh3Device(h, 1); });
     get("IsInstallCh3Device", QxLv_IsInstallCh3Device, 1);
     get("IsSupportCh3", QxLv_IsSupportCh3, 1);
     set("EnableCh3", [](void* h) { return QxLv_EnableCh3(h, 1); });
     get("IsEnableCh3", QxLv_IsEnableCh3, 1);
-    set("SetCh3Freq", [](void* h) { return QxLv_SetCh3Freq(h, 5); });
+    set("SetCh3Freq", [](void* h) { return QxLv_SetCh3Freq(h, 2000); });
     get(
-        "GetCh3Freq", [](void* h, int* e) { return int64_t(QxLv_GetCh3Freq(h, e)); }, 23);
+        "GetCh3Freq", [](void* h, int* e) { return int64_t(QxLv_GetCh3Freq(h, e)); }, 2000);
     set("SetCh3Ratio", [](void* h) { return QxLv_SetCh3Ratio(h, 5); });
     get(
-        "GetCh3Ratio", [](void* h, int* e) { return int64_t(QxLv_GetCh3Ratio(h, e)); }, 29);
+        "GetCh3Ratio", [](void* h, int* e) { return int64_t(QxLv_GetCh3Ratio(h, e)); }, 5);
     set("SetAutoTurnOffStrobeLaserTime", [](void* h) { return QxLv_SetAutoTurnOffStrobeLaserTime(h, 5); });
     get(
         "GetAutoTurnOffStrobeLaserTime",
-        [](void* h, int* e) { return int64_t(QxLv_GetAutoTurnOffStrobeLaserTime(h, e)); }, 31);
+        [](void* h, int* e) { return int64_t(QxLv_GetAutoTurnOffStrobeLaserTime(h, e)); }, 5);
     return rows;
 }
 
@@ -483,6 +506,64 @@ std::vector<SQxRow> LaserRows() {
     return rows;
 }
 
+// The sensor's own class over a simulated sensor on loopback (127.54.0.0/24
+// belongs to these tests) with the strobe, PWM, external light, channel 3,
+// side capture, capture modes, low exposure, time stamps and the
+// high-frequency falling edge fitted, found and opened through the header (the library is started again
+// in the sensor's working directory).
+class CQxSimulatedSensor {
+public:
+    explicit CQxSimulatedSensor(int host) {
+        qxsim::SimConfig cfg;
+        cfg.ip = "127.54.0." + std::to_string(host);
+        cfg.rate = 0;
+        cfg.points = 16;
+        cfg.capabilityExtra = 0x10000000;  // high-frequency falling edge
+        sim = std::make_unique<qxsim::SimSensor>(cfg);
+        if (!sim->Start() || work.path.empty()) return;
+        for (uint32_t fitted : {0x521000u, 0x521008u, 0x52101Cu, 0x521024u, 0x521030u, 0x521038u, 0x521050u,
+                                0x521058u, 0x400314u /* low exposure */})
+            sim->SetRegisterU32(fitted, 1);
+        sim->DefineRegister(qxsim::kCaptureModeRegister);
+        sim->SetRegister(qxsim::reg::FeatureData, qxsim::BuildFeatureRecord(1, 4 /* side capture */, 90));
+        qxsim::Bytes ticks(8);
+        for (int i = 0; i < 8; ++i) ticks[i] = uint8_t(kTimeStampTicks >> (8 * i));
+        sim->SetRegister(qxsim::reg::TimeStampCounter, ticks);
+        if (FILE* f = fopen("DeviceList.ini", "w")) {
+            fprintf(f, "[Global]\nDeviceCount=1\nDevice0=%s\n", cfg.ip.c_str());
+            fclose(f);
+        }
+        // The library reads the list of its working directory when it starts.
+        QxLv_Destroy();
+        int init = 0;
+        if (QxLv_Init(&init) != 0) return;
+        SQxLvNubraInfo found[8]{};
+        int count = 8, err = 0;
+        if (QxLv_ResearchDevice(QXLV_SEARCH_LUMOTRIX) != 0 || QxLv_GetNubraDeviceInfo(found, &count) != 0 ||
+            count != 1)
+            return;
+        handle = QxLv_OpenDevice(&found[0], nullptr, &err);
+        if (handle) object = CQxRef<IQxUnknown>(static_cast<IQxDevice*>(QxLv_QueryHandle(handle)));
+    }
+    ~CQxSimulatedSensor() {
+        object.reset();
+        if (handle) QxLv_CloseDevice(handle);
+        if (sim) sim->Stop();
+    }
+    // Requests the sensor took, but the heartbeat.
+    size_t Requests() const {
+        size_t n = 0;
+        for (const auto& e : sim->Log())
+            if (!e.udp && e.command != qxsim::cmd::CheckOnline) ++n;
+        return n;
+    }
+
+    qxtest::CQxWorkDir work{"qxlv-conformance"};
+    std::unique_ptr<qxsim::SimSensor> sim;
+    void* handle = nullptr;
+    CQxRef<IQxUnknown> object;
+};
+
 class Conformance : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {}
@@ -490,10 +571,11 @@ protected:
 
     // Runs one row on a handle; the device must see no call when expected is
     // a guard failure, and its references must balance.
+    using Calls = std::function<size_t()>;  // what reached the device so far (null: not counted)
     void Expect(const SQxRow& row, void* handle, const SQxOut& want, const char* scenario, IQxUnknown* device,
-                SQxCalls* calls, bool guardFails) {
+                const Calls& calls, bool guardFails) {
         const uint32_t refs = device ? device->GetRefCount() : 0;
-        const int before = calls ? calls->n.load() : 0;
+        const size_t before = calls ? calls() : 0;
         const SQxOut got = row.call(handle);
         ++m_checks;
         EXPECT_EQ(got, want) << row.name << " / " << scenario;
@@ -501,7 +583,7 @@ protected:
             EXPECT_EQ(device->GetRefCount(), refs) << row.name << " / " << scenario << ": references";
         }
         if (calls && guardFails) {
-            EXPECT_EQ(calls->n.load(), before) << row.name << " / " << scenario << ": reached the device";
+            EXPECT_EQ(calls(), before) << row.name << " / " << scenario << ": reached the device";
         }
     }
     size_t m_checks = 0;
@@ -522,10 +604,11 @@ protected:
         void* stale = MakeHandle(sensor);
         ASSERT_NE(stale, nullptr);
         DropHandle(stale);
+        const Calls calls = [sensor] { return size_t(sensor->calls.n.load()); };
         for (auto& row : rows) {
             SQxOut want = row.getter && row.nullCode == 0 ? SQxOut{row.def, 12345} : Guard(row, row.nullCode);
-            Expect(row, nullptr, want, "null handle", sensor, &sensor->calls, true);
-            Expect(row, stale, want, "stale handle", sensor, &sensor->calls, true);
+            Expect(row, nullptr, want, "null handle", sensor, calls, true);
+            Expect(row, stale, want, "stale handle", sensor, calls, true);
         }
         sensor->Release();
     }
@@ -534,6 +617,20 @@ protected:
                    std::optional<SQxOut> SQxRow::*pick, bool bindLaser) {
         void* h = MakeHandle(device);
         ASSERT_NE(h, nullptr);
+        const Calls count = calls ? Calls([calls] { return size_t(calls->n.load()); }) : Calls();
+        RunHandle(rows, h, device, count, scenario, pick, bindLaser);
+        DropHandle(h);
+    }
+    // The rows on a sensor of the sensor's own class over the simulator.
+    void RunSimulated(const std::vector<SQxRow>& rows, int host, const char* scenario,
+                      std::optional<SQxOut> SQxRow::*pick, bool bindLaser) {
+        CQxSimulatedSensor s(host);
+        ASSERT_NE(s.handle, nullptr) << "the simulated sensor did not open";
+        ASSERT_TRUE(s.object);
+        RunHandle(rows, s.handle, s.object.get(), [&s] { return s.Requests(); }, scenario, pick, bindLaser);
+    }
+    void RunHandle(const std::vector<SQxRow>& rows, void* h, IQxUnknown* device, const Calls& calls,
+                   const char* scenario, std::optional<SQxOut> SQxRow::*pick, bool bindLaser) {
         if (bindLaser) {
             ASSERT_EQ(QxLv_BeginDetectLaser(h), 0);
         }
@@ -544,7 +641,6 @@ protected:
             Expect(row, h, *want, scenario, device, calls, guardFails);
         }
         QxLv_EndDetectLaser(h);
-        DropHandle(h);
     }
 };
 
@@ -553,19 +649,18 @@ TEST_F(Conformance, ConfigurationFamilies) {
     RunGuards(rows);
     auto* board = new CFakeBoard();
     auto* bare = new CBareSensor();
-    auto* sensor = new CFakeSensor();
     RunDevice(rows, board, nullptr, "control board", &SQxRow::wrong, false);
     RunDevice(rows, bare, nullptr, "sensor without the feature", &SQxRow::bare, false);
-    RunDevice(rows, sensor, &sensor->calls, "working sensor", &SQxRow::working, false);
+    RunSimulated(rows, 1, "working sensor", &SQxRow::working, false);
     EXPECT_GE(m_checks, rows.size() * 5);  // every row under every scenario
     board->Release();
     bare->Release();
-    sensor->Release();
 }
 
 TEST_F(Conformance, LaserFamily) {
     auto rows = LaserRows();
     RunGuards(rows);
+    // A smart camera cannot run here: a stand-in of that device kind.
     struct CSmartCamera final : CQxLumotrixDeviceDefaults {
         uint32_t GetDeviceType() override { return keDeviceType_Tavix; }
     };
@@ -573,15 +668,11 @@ TEST_F(Conformance, LaserFamily) {
     void* h = MakeHandle(camera);
     EXPECT_EQ(QxLv_BeginDetectLaser(h), keErrorCode_CreateToolFailed);
     DropHandle(h);
-    auto* bare = new CFakeSensor();
-    auto* sensor = new CFakeSensor();
     RunDevice(rows, camera, nullptr, "smart camera", &SQxRow::wrong, false);
-    RunDevice(rows, bare, &bare->calls, "sensor without a tool", &SQxRow::bare, false);
-    RunDevice(rows, sensor, nullptr, "working sensor", &SQxRow::working, true);
+    RunSimulated(rows, 2, "sensor without a tool", &SQxRow::bare, false);
+    RunSimulated(rows, 3, "working sensor", &SQxRow::working, true);
     EXPECT_GE(m_checks, rows.size() * 5);
     camera->Release();
-    bare->Release();
-    sensor->Release();
 }
 
 // Argument checks come before the device is touched.
