@@ -1,6 +1,6 @@
 // The options of qxlv-sim: the parser as a table of command lines, --help
 // naming every option, and one group scenario run as a child process (its
-// sensors on 127.3.65.x).
+// sensors on 127.3.65.x), and the swing motor switch of a running program.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "sim/QxSimMotor.h"
 #include "sim/QxSimOptions.h"
 
 using namespace qxsim;
@@ -94,6 +95,27 @@ std::vector<OptionCase> OptionCases() {
          {"--ip", "127.0.0.2", "--reply-delay", "250", "--silent-heartbeat", "--hang-after", "1.5"},
          true,
          [](const SimOptions& o) { return o.replyDelayMs == 250 && o.silentHeartbeat && o.hangAfterSeconds == 1.5; }},
+        {"SwingMotor",
+         {"--ip", "127.0.0.2", "--swing-motor"},
+         true,
+         [](const SimOptions& o) {
+             const SimMotorFaults& f = o.motorFaults;
+             return o.swingMotor && (o.sensor.capabilityExtra & kCapSwingMotor) &&
+                    (o.sensor.capabilityExtra & kCapSwingAngle) && !f.noAnswer && !f.wrongSequence && !f.badChunk &&
+                    !f.wire && !f.stayBusy && !f.statusBits;
+         }},
+        {"MotorFaults",
+         {"--ip", "127.0.0.2", "--swing-motor", "--motor-no-answer", "3", "--motor-fault-wire", "18",
+          "--motor-wrong-sequence", "2", "--motor-bad-chunk", "1", "--motor-stay-busy", "--motor-status", "0x4"},
+         true,
+         [](const SimOptions& o) {
+             const SimMotorFaults& f = o.motorFaults;
+             return f.noAnswer == 3 && f.wire == 18 && f.wrongSequence == 2 && f.badChunk == 1 && f.stayBusy &&
+                    f.statusBits == 4;
+         }},
+        {"MotorFaultWithoutMotor", {"--ip", "127.0.0.2", "--motor-no-answer", "1"}, false, nullptr},
+        {"MotorNoCount", {"--ip", "127.0.0.2", "--swing-motor", "--motor-no-answer", "0"}, false, nullptr},
+        {"MotorWireZero", {"--ip", "127.0.0.2", "--swing-motor", "--motor-fault-wire", "0"}, false, nullptr},
         {"Help", {"--help"}, true, [](const SimOptions& o) { return o.help; }},
         {"NoIp", {"--rate", "10"}, false, nullptr},
         {"NotLoopback", {"--ip", "10.0.0.2"}, false, nullptr},
@@ -122,6 +144,36 @@ TEST_P(SimOptionsParse, Table) {
 
 INSTANTIATE_TEST_SUITE_P(CommandLines, SimOptionsParse, ::testing::ValuesIn(OptionCases()),
                          [](const auto& i) { return std::string(i.param.name); });
+
+// The motor options reach the controller of a sensor's model; without
+// --swing-motor the controller keeps its defaults.
+TEST(SimOptionsMotor, FaultsReachTheController) {
+    SimOptions o;
+    std::string error;
+    ASSERT_TRUE(Parse({"--ip", "127.0.0.2", "--swing-motor", "--motor-no-answer", "2", "--motor-fault-wire", "18",
+                       "--motor-stay-busy", "--motor-status", "0x10"},
+                      o, error))
+        << error;
+    SimModel model(SimGroupConfigs(o)[0]);
+    ApplySimMotorOptions(o, model);
+    EXPECT_EQ(model.Capability() & (kCapSwingMotor | kCapSwingAngle), kCapSwingMotor | kCapSwingAngle);
+    {
+        auto lock = model.Lock();
+        const MotorState& s = model.State<MotorState>();
+        EXPECT_EQ(s.noAnswer, 2u);
+        EXPECT_EQ(s.faultWire, 18);
+        EXPECT_TRUE(s.stayBusy);
+        EXPECT_EQ(s.statusBits, 0x10u);
+    }
+    SimOptions plain;
+    ASSERT_TRUE(Parse({"--ip", "127.0.0.2"}, plain, error)) << error;
+    SimModel bare(SimGroupConfigs(plain)[0]);
+    ApplySimMotorOptions(plain, bare);
+    EXPECT_EQ(bare.Capability() & kCapSwingMotor, 0u);
+    auto lock = bare.Lock();
+    EXPECT_EQ(bare.State<MotorState>().noAnswer, 0u);
+    EXPECT_FALSE(bare.State<MotorState>().stayBusy);
+}
 
 // Output and exit status of the program run with these arguments.
 int RunProgram(const std::string& args, std::string& output) {
@@ -224,6 +276,32 @@ TEST(SimOptionsProgram, GroupMembersHoldTheirRecord) {
     EXPECT_EQ(ty, 192.0);
     EXPECT_EQ(b[2047], 0x00);
     EXPECT_EQ(b[4095], 0x00);
+    close(fd);
+    EXPECT_TRUE(child.End()) << "exit status " << child.status;
+}
+
+}  // namespace
+
+namespace {
+
+// The program with --swing-motor: its sensor reports the swing motor and the
+// angle in its capability word.
+TEST(SimOptionsProgram, SwingMotorSwitchGivesTheCapability) {
+    Child child;
+    child.pid = fork();
+    ASSERT_GE(child.pid, 0);
+    if (child.pid == 0) {
+        if (!std::freopen("/dev/null", "w", stdout)) _exit(126);
+        execl(QX_SIM_PROGRAM, "qxlv-sim", "--ip", "127.3.65.20", "--swing-motor", "--rate", "0",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    const int fd = Connect("127.3.65.20");
+    ASSERT_GE(fd, 0);
+    auto cap = Call(fd, cmd::ReadRegister, U32s({reg::Capability}), 1);
+    ASSERT_TRUE(cap && cap->size() == 8);
+    EXPECT_EQ(LoadU32(cap->data()), 0u);
+    EXPECT_EQ(LoadU32(cap->data() + 4) & (kCapSwingMotor | kCapSwingAngle), kCapSwingMotor | kCapSwingAngle);
     close(fd);
     EXPECT_TRUE(child.End()) << "exit status " << child.status;
 }

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <functional>
 
+#include "sim/QxSimMotor.h"
+
 namespace qxsim {
 
 namespace {
@@ -47,6 +49,14 @@ bool AddFrameFaults(SimOptions& o, const std::string& v, FrameFault::Kind kind) 
     uint32_t first, last;
     if (!ParseIdRange(v, first, last)) return false;
     for (uint64_t id = first; id <= last; ++id) o.frameFaults.push_back({uint32_t(id), kind, 0});
+    return true;
+}
+
+// A count of affected messages, 1 to 1000000; the option needs --swing-motor.
+bool MotorCount(SimOptions& o, const std::string& v, uint32_t SimMotorFaults::*field) {
+    uint64_t n;
+    if (!ParseUnsigned(v, 1000000, n) || n == 0) return false;
+    o.motorFaults.*field = uint32_t(n);
     return true;
 }
 
@@ -184,6 +194,42 @@ const std::vector<Option>& Options() {
              o.hangAfterSeconds = s;
              return true;
          }},
+        {{"--swing-motor", nullptr,
+          "The sensor has a swing motor controller behind command 18 (capability bits 0x200 and "
+          "0x02000000). While the swing is on, frames carry the swing angle from the start to the end "
+          "angle over --scan-frames frames."},
+         [](SimOptions& o, const std::string&) { return o.swingMotor = true; }},
+        {{"--motor-no-answer", "N",
+          "With --swing-motor: the controller leaves the next N messages unanswered (the sensor "
+          "reports -79997 for each)."},
+         [](SimOptions& o, const std::string& v) { return MotorCount(o, v, &SimMotorFaults::noAnswer); }},
+        {{"--motor-wrong-sequence", "N",
+          "With --swing-motor: the next N replies echo another sequence byte than the message's."},
+         [](SimOptions& o, const std::string& v) { return MotorCount(o, v, &SimMotorFaults::wrongSequence); }},
+        {{"--motor-fault-wire", "CODE",
+          "With --swing-motor: --motor-no-answer and --motor-wrong-sequence count only messages of "
+          "this wire code (1 to 255; e.g. 18, the position query)."},
+         [](SimOptions& o, const std::string& v) {
+             uint64_t w;
+             if (!ParseUnsigned(v, 255, w) || w == 0) return false;
+             o.motorFaults.wire = uint8_t(w);
+             return true;
+         }},
+        {{"--motor-bad-chunk", "N",
+          "With --swing-motor: the next N chunks of a firmware update or self test are answered "
+          "without their acknowledgement."},
+         [](SimOptions& o, const std::string& v) { return MotorCount(o, v, &SimMotorFaults::badChunk); }},
+        {{"--motor-stay-busy", nullptr, "With --swing-motor: the motor never reports itself idle."},
+         [](SimOptions& o, const std::string&) { return o.motorFaults.stayBusy = true; }},
+        {{"--motor-status", "BITS",
+          "With --swing-motor: these bits (hexadecimal, e.g. 0x4) are or-ed into every swing status "
+          "word the controller answers."},
+         [](SimOptions& o, const std::string& v) {
+             uint64_t b;
+             if (!ParseUnsigned(v, 0xFFFFFFFFu, b, 16) || b == 0) return false;
+             o.motorFaults.statusBits = uint32_t(b);
+             return true;
+         }},
         {{"--help", nullptr, "This text."}, [](SimOptions& o, const std::string&) { return o.help = true; }},
     };
     return table;
@@ -233,6 +279,13 @@ bool ParseSimOptions(int argc, const char* const* argv, SimOptions& out, std::st
         error = "--stop-after-scan needs --scan-frames";
         return false;
     }
+    const SimMotorFaults& mf = out.motorFaults;
+    const bool motorFault = mf.noAnswer || mf.wrongSequence || mf.badChunk || mf.wire || mf.stayBusy || mf.statusBits;
+    if (motorFault && !out.swingMotor) {
+        error = "the --motor-... options need --swing-motor";
+        return false;
+    }
+    if (out.swingMotor) out.sensor.capabilityExtra |= kCapSwingMotor | kCapSwingAngle;
     uint32_t first = 0;
     AddressOf(out.sensor.ip, first);
     if (out.group > 1 && ((first + (out.group - 1)) >> 24) != 127) {
@@ -268,6 +321,19 @@ std::string SimUsage() {
         s += line + "\n";
     }
     return s;
+}
+
+void ApplySimMotorOptions(const SimOptions& options, SimModel& model) {
+    if (!options.swingMotor) return;
+    const SimMotorFaults& f = options.motorFaults;
+    auto lock = model.Lock();
+    MotorState& s = model.State<MotorState>();
+    s.noAnswer = f.noAnswer;
+    s.wrongSequence = f.wrongSequence;
+    s.badChunk = f.badChunk;
+    s.faultWire = f.wire;
+    s.stayBusy = f.stayBusy;
+    s.statusBits = f.statusBits;
 }
 
 std::vector<SimConfig> SimGroupConfigs(const SimOptions& options) {

@@ -14,6 +14,17 @@
 
 namespace qxsim {
 
+// Faults of the swing motor controller (with --swing-motor), as the
+// controller's model settings take them.
+struct SimMotorFaults {
+    uint32_t noAnswer = 0;       // that many messages stay unanswered
+    uint32_t wrongSequence = 0;  // that many replies echo another sequence
+    uint32_t badChunk = 0;       // that many transfer chunks are answered without their acknowledgement
+    uint8_t wire = 0;            // noAnswer and wrongSequence count only messages of this wire code (0: any)
+    bool stayBusy = false;       // the motor never reports itself idle
+    uint32_t statusBits = 0;     // or-ed into the swing status word
+};
+
 struct SimOptions {
     SimConfig sensor;                     // the first sensor; group members differ in address only
     bool haveIp = false;                  // --ip was given
@@ -23,6 +34,8 @@ struct SimOptions {
     uint32_t replyDelayMs = 0;            // every reply this late
     bool silentHeartbeat = false;         // heartbeats go unanswered
     double hangAfterSeconds = -1;         // >= 0: from then on nothing is answered or pushed
+    bool swingMotor = false;              // the sensor has a swing motor (capability bits set)
+    SimMotorFaults motorFaults;           // with swingMotor
     bool help = false;
 };
 
@@ -39,6 +52,10 @@ const std::vector<SimOptionInfo>& SimOptionTable();
 bool ParseSimOptions(int argc, const char* const* argv, SimOptions& out, std::string& error);
 // The --help text: usage line and one paragraph per option.
 std::string SimUsage();
+
+// Gives a sensor's model the swing motor faults of the options (nothing
+// without --swing-motor).
+void ApplySimMotorOptions(const SimOptions& options, SimModel& model);
 
 // The sensors to run: one, or the group on consecutive addresses from --ip.
 std::vector<SimConfig> SimGroupConfigs(const SimOptions& options);

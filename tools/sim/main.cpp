@@ -40,13 +40,15 @@ int main(int argc, char** argv) {
             sim->SetFault(qxsim::kAnyCommand, qxsim::kAnyAddress,
                           qxsim::Fault{qxsim::Fault::Delay, 0, opt.replyDelayMs});
         sim->SetHeartbeatSilent(opt.silentHeartbeat);
+        qxsim::ApplySimMotorOptions(opt, sim->Model());
         if (!sim->Start()) {
             std::fprintf(stderr, "qxlv-sim: cannot bind %s (TCP %u, UDP %u)\n", cfg.ip.c_str(), qxsim::kTcpPort,
                          qxsim::kUdpPort);
             return 1;
         }
-        std::printf("qxlv-sim: sensor on %s (TCP %u, UDP %u), %u points, %s scene%s\n", cfg.ip.c_str(), qxsim::kTcpPort,
-                    qxsim::kUdpPort, cfg.points, cfg.scene == qxsim::SceneKind::Belt ? "belt" : "flat",
+        std::printf("qxlv-sim: sensor on %s (TCP %u, UDP %u), %u points, %s scene%s%s\n", cfg.ip.c_str(),
+                    qxsim::kTcpPort, qxsim::kUdpPort, cfg.points,
+                    cfg.scene == qxsim::SceneKind::Belt ? "belt" : "flat", opt.swingMotor ? ", swing motor" : "",
                     !opt.group ? ""
                     : i == 0   ? ", group master"
                                : ", group member");
