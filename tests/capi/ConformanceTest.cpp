@@ -15,6 +15,7 @@
 #include "CapiFakes.h"
 #include "QxLvDetect.h"
 #include "common/QxTestFiles.h"
+#include "kernel/QxClock.h"
 #include "sim/QxSimFeatures.h"
 #include "sim/QxSimSensor.h"
 #include "sim/QxSimWire.h"
@@ -621,13 +622,32 @@ protected:
         RunHandle(rows, h, device, count, scenario, pick, bindLaser);
         DropHandle(h);
     }
-    // The rows on a sensor of the sensor's own class over the simulator.
+    // The rows on a sensor of the sensor's own class over the simulator. The
+    // library's own threads hold its device for a moment now and then, so
+    // its references are compared over the whole table: the count comes back
+    // to where it was.
     void RunSimulated(const std::vector<SQxRow>& rows, int host, const char* scenario,
                       std::optional<SQxOut> SQxRow::*pick, bool bindLaser) {
         CQxSimulatedSensor s(host);
         ASSERT_NE(s.handle, nullptr) << "the simulated sensor did not open";
         ASSERT_TRUE(s.object);
-        RunHandle(rows, s.handle, s.object.get(), [&s] { return s.Requests(); }, scenario, pick, bindLaser);
+        IQxUnknown* device = s.object.get();
+        const uint32_t refs = Settled(device, 0);
+        RunHandle(rows, s.handle, nullptr, [&s] { return s.Requests(); }, scenario, pick, bindLaser);
+        EXPECT_EQ(Settled(device, refs), refs) << scenario << ": references";
+    }
+    // want 0: the reference count once it stayed the same for 150 ms; else
+    // the count once it is want again (at most 3 s).
+    static uint32_t Settled(IQxUnknown* device, uint32_t want) {
+        uint32_t last = device->GetRefCount();
+        for (int i = 0, same = 0; i < 300; ++i) {
+            if (want ? last == want : same == 3) break;
+            QxClock::SleepMs(want ? 10 : 50);
+            const uint32_t now = device->GetRefCount();
+            same = now == last ? same + 1 : 0;
+            last = now;
+        }
+        return last;
     }
     void RunHandle(const std::vector<SQxRow>& rows, void* h, IQxUnknown* device, const Calls& calls,
                    const char* scenario, std::optional<SQxOut> SQxRow::*pick, bool bindLaser) {
