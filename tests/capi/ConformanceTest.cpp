@@ -3,11 +3,15 @@
 // strobe, PWM, external light and channel 3) and of the laser family, with
 // the expected code and value under each scenario: no library, null handle,
 // stale handle, a device of the wrong kind, a sensor without the feature and
-// a working sensor. Failed guards must not reach the device, and every
-// reference taken during a call must be released.
+// a working sensor. The working sensor (and, for the laser family, the sensor
+// without a bound tool) is the sensor's own class over the simulator; the
+// device kinds that cannot run here (control board, smart camera, a plug-in
+// sensor without these operations) are stand-ins. Failed guards must not
+// reach the device, and every reference taken during a call must be released.
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -601,6 +605,7 @@ protected:
         }
         int init = 0;
         ASSERT_EQ(QxLv_Init(&init), 0);
+        // Behind the null and stale handles: a stand-in that counts what reaches it (nothing may).
         auto* sensor = new CFakeSensor();
         void* stale = MakeHandle(sensor);
         ASSERT_NE(stale, nullptr);
@@ -667,6 +672,7 @@ protected:
 TEST_F(Conformance, ConfigurationFamilies) {
     auto rows = ConfigRows();
     RunGuards(rows);
+    // A control board and a plug-in sensor without these operations cannot run here: stand-ins.
     auto* board = new CFakeBoard();
     auto* bare = new CBareSensor();
     RunDevice(rows, board, nullptr, "control board", &SQxRow::wrong, false);
@@ -697,13 +703,11 @@ TEST_F(Conformance, LaserFamily) {
 
 // Argument checks come before the device is touched.
 TEST_F(Conformance, ArgumentChecksSendNothing) {
-    int init = 0;
-    ASSERT_EQ(QxLv_Init(&init), 0);
-    auto* sensor = new CFakeSensor();
-    void* h = MakeHandle(sensor);
+    CQxSimulatedSensor s(4);
+    void* h = s.handle;
+    ASSERT_NE(h, nullptr) << "the simulated sensor did not open";
     SQxLvROIRect r{};
     double d = 0;
-    uint16_t g = 0;
     struct SQxArgCase {
         const char* name;
         std::function<int()> call;
@@ -721,67 +725,81 @@ TEST_F(Conformance, ArgumentChecksSendNothing) {
         {"GetLaserObjRunSpeedValue null (no tool)", [&] { return QxLv_GetLaserObjRunSpeedValue(h, nullptr); }, -59985},
         {"GetLaserLineFilterHeight null", [&] { return QxLv_GetLaserLineFilterHeight(h, nullptr); }, -79931},
     };
-    (void)g;
     for (auto& c : cases) {
-        const int before = sensor->calls.n.load();
+        const size_t before = s.Requests();
         EXPECT_EQ(c.call(), c.code) << c.name;
-        EXPECT_EQ(sensor->calls.n.load(), before) << c.name;
+        EXPECT_EQ(s.Requests(), before) << c.name << ": reached the sensor";
     }
-    DropHandle(h);
-    sensor->Release();
 }
 
 // A sensor that adjusts a requested ROI gets it a second time; the result
-// of the second set is returned.
+// of the second set is returned. The simulated sensor widens the left
+// window of the first set after this point by one column.
 TEST_F(Conformance, ConfigDetectROIReadBack) {
-    int init = 0;
-    ASSERT_EQ(QxLv_Init(&init), 0);
-    auto* sensor = new CFakeSensor();
-    void* h = MakeHandle(sensor);
-    SQxLvROIRect l{8, 64, 0, 100}, r{16, 72, 0, 100};
+    CQxSimulatedSensor s(5);
+    void* h = s.handle;
+    ASSERT_NE(h, nullptr) << "the simulated sensor did not open";
+    auto sets = [&s] { return s.sim->CountCommand(qxsim::cmd::WriteRegister); };
+    SQxLvROIRect l{8, 72, 0, 100}, r{16, 80, 0, 100};
+    size_t before = sets();
     EXPECT_EQ(QxLv_ConfigDetectROI(h, &l, &r), 0);
-    EXPECT_EQ(sensor->m_roiSets, 1);
-    sensor->m_adjust = true;
-    sensor->m_roiSets = 0;
+    EXPECT_EQ(sets() - before, 1u);
+    auto adjust = std::make_shared<bool>(true);
+    {
+        auto lock = s.sim->Model().Lock();
+        auto& regs = s.sim->Model().Regs();
+        regs.ChainOnWrite(qxsim::reg::ROIExtended, [&regs, adjust](const qxsim::Bytes&) {
+            if (!*adjust) return 0;
+            *adjust = false;
+            qxsim::Bytes block = regs.Get(qxsim::reg::ROIBlock).value_or(qxsim::Bytes{});
+            for (size_t at : {size_t(4), size_t(36)})  // the left window's right column, both copies
+                if (block.size() >= at + 4) qxsim::StoreU32(&block[at], qxsim::LoadU32(&block[at]) + 1);
+            regs.Set(qxsim::reg::ROIBlock, block);
+            return 0;
+        });
+    }
+    before = sets();
     EXPECT_EQ(QxLv_ConfigDetectROI(h, &l, &r), 0);
-    EXPECT_EQ(sensor->m_roiSets, 2);
-    EXPECT_EQ(sensor->m_roi[0].nRight, 64);
-    DropHandle(h);
-    sensor->Release();
+    EXPECT_EQ(sets() - before, 2u);
+    SQxLvROIRect gl{}, gr{};
+    ASSERT_EQ(QxLv_GetConfigDetectROI(h, &gl, &gr), 0);
+    EXPECT_EQ(gl.nRight, 72);
 }
 
 // The working range of the current ROI inverts the ROI of a distance window.
 TEST_F(Conformance, WorkRangeRoundTrip) {
-    int init = 0;
-    ASSERT_EQ(QxLv_Init(&init), 0);
-    auto* sensor = new CFakeSensor();
-    void* h = MakeHandle(sensor);
+    CQxSimulatedSensor s(6);
+    void* h = s.handle;
+    ASSERT_NE(h, nullptr) << "the simulated sensor did not open";
     int top = 10, bottom = 900;
     ASSERT_EQ(QxLv_AutoConfigDetectROI(h, &top, &bottom, 1000, 500), 0);
-    EXPECT_EQ(sensor->m_roi[0].nTop, 10);
-    EXPECT_EQ(sensor->m_roi[1].nBottom, 900);
+    SQxLvROIRect l{}, r{};
+    ASSERT_EQ(QxLv_GetConfigDetectROI(h, &l, &r), 0);
+    EXPECT_EQ(l.nTop, 10);
+    EXPECT_EQ(r.nBottom, 900);
     double nearZ = 0, farZ = 0;
     ASSERT_EQ(QxLv_CalcWorkRangeFromROI(h, &nearZ, &farZ), 0);
     // Column alignment widens the window a little.
     EXPECT_NEAR(nearZ, 500, 40);
     EXPECT_NEAR(farZ, 1000, 120);
-    DropHandle(h);
-    sensor->Release();
 }
 
 // Strobe-family getters called without a code pointer still return the value.
 TEST_F(Conformance, StrobeGettersWithoutCodePointer) {
-    int init = 0;
-    ASSERT_EQ(QxLv_Init(&init), 0);
-    auto* sensor = new CFakeSensor();
-    void* h = MakeHandle(sensor);
+    CQxSimulatedSensor s(7);
+    void* h = s.handle;
+    ASSERT_NE(h, nullptr) << "the simulated sensor did not open";
+    ASSERT_EQ(QxLv_SetPwmFreq(h, 13), 0);
+    ASSERT_EQ(QxLv_SetStrobeTimeOffset(h, -7), 0);
+    ASSERT_EQ(QxLv_ConfigEyeExpose(h, 1, 500), 0);
+    ASSERT_EQ(QxLv_SetFrameRate(h, 10), 0);
+    ASSERT_EQ(QxLv_EnableCh3(h, 1), 0);
+    ASSERT_EQ(QxLv_SetAutoTurnOffStrobeLaserTime(h, 31), 0);
     EXPECT_EQ(QxLv_GetPwmFreq(h, nullptr), 13u);
     EXPECT_EQ(QxLv_GetStrobeTimeOffset(h, nullptr), -7);
-    EXPECT_FLOAT_EQ(QxLv_GetStrobeTimeRatio(h, nullptr), 0.5f);
+    EXPECT_FLOAT_EQ(QxLv_GetStrobeTimeRatio(h, nullptr), 0.5f);  // 500 x 10 / 10000
     EXPECT_EQ(QxLv_IsEnableCh3(h, nullptr), 1);
     EXPECT_EQ(QxLv_GetAutoTurnOffStrobeLaserTime(h, nullptr), 31u);
-    DropHandle(h);
-    sensor->Release();
 }
 
 TEST(LaserZHeight, Statistics) {
