@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <atomic>
 #include <immintrin.h>
@@ -56,6 +57,15 @@ using SLayout3 = SColorLayout<SQxLvPointXYZRGBA, float, &SQxLvPointXYZRGBA::rgba
 using SLayout4 = SColorLayout<SQxLvPointXYZGray, float, &SQxLvPointXYZGray::gray, false>;
 using SLayout5 = SColorLayout<SQxLvPointXYZI, float, &SQxLvPointXYZI::rgba, true>;
 using SLayout6 = SColorLayout<SQxLvPointRGBA_D, double, &SQxLvPointRGBA_D::rgba, false>;
+
+// The slot number of a double record (layouts 0 and 7), written with the
+// four bytes of padding after it as zeros: one 8-byte head, as the vector
+// path stores it, and no stale bytes of an earlier use of the buffer.
+inline void SetIndex(SQxLv3DPosition& d, uint32_t slot) {
+    static_assert(offsetof(SQxLv3DPosition, nIndex) == 0 && offsetof(SQxLv3DPosition, x) == 8);
+    const uint64_t head = slot;
+    std::memcpy(static_cast<void*>(&d), &head, sizeof head);
+}
 
 inline void Write2D(SQxLv2DPosition& d, int32_t slot, int32_t lx, int32_t ly, int32_t rx, int32_t ry) {
     d.nIndex = slot;
@@ -602,7 +612,7 @@ inline void WriteBlock(const SRawBlock& b, uint32_t n, uint32_t cur, typename L:
             const __m128d z01 = _mm_cvtps_pd(z), z23 = _mm_cvtps_pd(_mm_movehl_ps(z, z));
             for (uint32_t j = 0; j < 4; ++j) {
                 SQxLv3DPosition& d3 = o3[cur + k + j];
-                d3.nIndex = int32_t(cur + k + j);
+                SetIndex(d3, cur + k + j);
                 _mm_storeu_pd(&d3.x, _mm_xor_pd(_mm_add_pd(xy[j], off), sign));
             }
             _mm_storel_pd(&o3[cur + k].z, z01);
@@ -617,7 +627,7 @@ inline void WriteBlock(const SRawBlock& b, uint32_t n, uint32_t cur, typename L:
             d3.x = Real(b.x[i]) + xoff;
             d3.y = -Real(b.y[i]);
             d3.z = Real(b.z[i]);
-            if constexpr (L::kIndex) d3.nIndex = int32_t(cur + i);
+            if constexpr (L::kIndex) SetIndex(d3, cur + i);
         }
     } else {
         for (uint32_t i = k; i < n; ++i) {
@@ -625,7 +635,7 @@ inline void WriteBlock(const SRawBlock& b, uint32_t n, uint32_t cur, typename L:
             d3.x = Real(b.x[i]) + xoff;
             d3.y = Real(b.y[i]);
             d3.z = Real(b.z[i]);
-            if constexpr (L::kIndex) d3.nIndex = int32_t(cur + i);
+            if constexpr (L::kIndex) SetIndex(d3, cur + i);
         }
     }
     if constexpr (std::is_same_v<typename L::P2, SQxLv2DLRPoint> || std::is_same_v<typename L::P2, SQxLv2DPosition>) {
@@ -662,7 +672,7 @@ constexpr bool kFusedLayout = !L::kColor && (std::is_same_v<typename L::P2, SQxL
 // Four kept points into slots cur to cur + 3: float layouts take the rows
 // x, y, z with the offset and flip applied, layout 0 the rows widened to
 // double (wide) and applies them itself; image positions lx, ly, rx. Layout
-// 2's reserved word and layout 0's padding keep what they held.
+// 2's reserved word keeps what it held.
 template <class L>
 __attribute__((target("avx2"))) inline void Write4Avx2(__m128& x, __m128& y, __m128& z, const __m128i& lx,
                                                        const __m128i& ly, const __m128i& rx,
@@ -687,22 +697,21 @@ __attribute__((target("avx2"))) inline void Write4Avx2(__m128& x, __m128& y, __m
         _mm_storeu_ps(d + 4, _mm_shuffle_ps(b, xyHi, _MM_SHUFFLE(1, 0, 2, 0))); // y1 z1 x2 y2
         _mm_storeu_ps(d + 8, _mm_shuffle_ps(c, c, _MM_SHUFFLE(1, 3, 2, 0)));    // z2 x3 y3 z3
     } else {
-        // Double records (index, padding, x, y, z): the rows widened exactly,
+        // Double records (8-byte head, x, y, z): the rows widened exactly,
         // the offset added to x and y's sign flipped, then turned into
-        // records; the padding keeps what it held.
+        // records; the head is the slot with zero padding, as SetIndex.
         const __m256d hx = _mm256_add_pd(wide[0], _mm256_set1_pd(xoff));
         const __m256d hy = _mm256_xor_pd(wide[1], _mm256_set1_pd(flip ? -0.0 : 0.0));
-        const __m256d hz = wide[2], hh = _mm256_setzero_pd();
+        const __m256d hz = wide[2];
+        const __m256d hh = _mm256_castsi256_pd(
+            _mm256_add_epi64(_mm256_set1_epi64x(int64_t(cur)), _mm256_setr_epi64x(0, 1, 2, 3)));
         const __m256d t0 = _mm256_unpacklo_pd(hh, hx), t1 = _mm256_unpackhi_pd(hh, hx);
         const __m256d t2 = _mm256_unpacklo_pd(hy, hz), t3 = _mm256_unpackhi_pd(hy, hz);
-        const __m256d rec[4] = {_mm256_permute2f128_pd(t0, t2, 0x20), _mm256_permute2f128_pd(t1, t3, 0x20),
-                                _mm256_permute2f128_pd(t0, t2, 0x31), _mm256_permute2f128_pd(t1, t3, 0x31)};
-        for (uint32_t j = 0; j < 4; ++j) {
-            double* d = reinterpret_cast<double*>(&o3[cur + j]);
-            const __m256i head = _mm256_blend_epi32(_mm256_castpd_si256(_mm256_loadu_pd(d)),
-                                                    _mm256_set1_epi32(int32_t(cur + j)), 0x01);
-            _mm256_storeu_pd(d, _mm256_blend_pd(rec[j], _mm256_castsi256_pd(head), 0x1));
-        }
+        double* d = reinterpret_cast<double*>(&o3[cur]);
+        _mm256_storeu_pd(d, _mm256_permute2f128_pd(t0, t2, 0x20));
+        _mm256_storeu_pd(d + 4, _mm256_permute2f128_pd(t1, t3, 0x20));
+        _mm256_storeu_pd(d + 8, _mm256_permute2f128_pd(t0, t2, 0x31));
+        _mm256_storeu_pd(d + 12, _mm256_permute2f128_pd(t1, t3, 0x31));
     }
     // 2D records (lx, ly, rx, ly), after the index in layout 0.
     const __m128i a0 = _mm_unpacklo_epi32(lx, ly), a1 = _mm_unpackhi_epi32(lx, ly);
@@ -782,7 +791,7 @@ __attribute__((target("avx2"))) uint32_t ProjectWriteAvx2(const SQ& q, int32_t f
             d3.x = Real(b.x[i + j]) + xoff;
             d3.y = flip ? -Real(b.y[i + j]) : Real(b.y[i + j]);
             d3.z = Real(b.z[i + j]);
-            if constexpr (L::kIndex) d3.nIndex = int32_t(cur);
+            if constexpr (L::kIndex) SetIndex(d3, cur);
             Write2D(o2[cur], int32_t(cur), tlx[j], tly[j], trx[j], tly[j]);
             ++cur;
         }
@@ -981,7 +990,7 @@ int32_t DecodeT(SQxLumoDecodeContext& c, Reader rd, uint32_t n, typename L::P3* 
             d3.x = x;
             d3.y = y;
             d3.z = z;
-            if constexpr (L::kIndex) d3.nIndex = int32_t(slot);
+            if constexpr (L::kIndex) SetIndex(d3, slot);
             if constexpr (L::kColor) {
                 if (hasColour) L::SetColor(d3, colour);
                 if constexpr (L::kIntensity) {

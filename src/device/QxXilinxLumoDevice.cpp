@@ -1144,14 +1144,16 @@ void CQxXilinxLumoDevice::_PumpStream() {
                 j.nAheadType = m_nAheadType;
                 j.sAhead = m_sAheadParam;
             }
-            // A frame with nothing in flight before it and nothing queued
-            // behind it is made right here: a worker would add two thread
-            // wake-ups (and their CPU time) to every such frame, which is
-            // every frame of a stream the thread keeps up with. Once frames
-            // queue up, the workers take them.
-            const bool alone = m_DecodePool.InFlight() == 1 && m_PushQueue.IsEmpty();
+            // A frame with nothing in flight before it and only a short
+            // backlog behind it is made right here and delivered at once: a
+            // worker would add two thread wake-ups (and their CPU time) to
+            // every such frame, which is every frame of a stream the thread
+            // keeps up with, and a late wake-up of this thread leaves a frame
+            // or two queued. Once more frames queue up, the workers take them.
+            const bool alone = m_DecodePool.InFlight() == 1 && m_PushQueue.GetCount() < kInlineBacklog;
             if (alone && j.nRc == 0) _MakeLaserBlock(j);
             m_DecodePool.Submit(slot, j.nRc == 0 && !alone);
+            if (alone) break;
         }
         if (m_DecodePool.InFlight() == 0) return;
         if (m_DecodePool.Front(slot, true, 2)) {

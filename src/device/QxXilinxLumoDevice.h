@@ -786,6 +786,9 @@ private:
     CQxStreamOrder m_Order{m_PushQueue, m_Counters};
     SQxStreamCounts m_StreamStart;  // the counters when the stream started
     CQxOrderedWorkPool m_DecodePool;
+    // Frames queued behind the next one at which the workers take over from
+    // the processing thread.
+    static constexpr uint32_t kInlineBacklog = 4;
     std::vector<SQxLaserJob> m_Jobs;  // one per pool slot
     // The consumer's last request (processing thread only): what the
     // workers decode the next frames into.

@@ -515,6 +515,8 @@ TEST(PointDecoder, VectorAndScalarPlainPathsAgree) {
                     QxLumoUseVectorDecode(true);
                     ASSERT_EQ(nv, ns) << "n " << n << " at " << at << " z " << z << " layout " << layout;
                     ASSERT_EQ(vec.out3D, sca.out3D) << "n " << n << " at " << at << " z " << z << " layout " << layout;
+                    for (int32_t k = 0; (layout == 0 || layout == 7) && k < nv; ++k)  // zero padding after the index
+                        ASSERT_EQ(std::memcmp(vec.out3D.data() + 32 * k + 4, "\0\0\0\0", 4), 0) << k;
                     ASSERT_EQ(vec.out2D, sca.out2D) << "n " << n << " at " << at << " z " << z << " layout " << layout;
                 }
             }
