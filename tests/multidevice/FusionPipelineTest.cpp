@@ -206,6 +206,37 @@ TYPED_TEST(FusionPipelineLayouts, BlockTransformEqualsTheOnePointForm) {
     }
 }
 
+// Runs copied with the line's offset and flip (four records a step where the
+// layout has that path) give the bytes of the one-record form.
+TYPED_TEST(FusionPipelineLayouts, ShiftedCopyEqualsTheOneRecordForm) {
+    using T2 = typename Layout2D<TypeParam>::type;
+    using F = std::remove_cvref_t<decltype(TypeParam{}.x)>;
+    using Fusion = CQxMulDevOverlayFusion<TypeParam, T2, F>;
+    std::vector<TypeParam> in(131);
+    for (size_t k = 0; k < in.size(); ++k) {
+        std::memset(static_cast<void*>(&in[k]), int(k & 0x7F), sizeof(TypeParam));
+        in[k].x = F(0.37 * double(k) - 20.0);
+        in[k].y = F(1e3 / (double(k) + 0.5));
+        in[k].z = F(-5.0 + 0.013 * double(k * k));
+    }
+    for (bool flip : {false, true})
+        for (uint32_t n : {0u, 1u, 3u, 4u, 5u, 8u, 131u}) {
+            typename Fusion::SShift shift;
+            shift.on = true;
+            shift.dx = 0.1;
+            shift.flip = flip;
+            std::vector<TypeParam> a(n), b(n);
+            for (uint32_t k = 0; k < n; ++k) a[k] = shift.Apply(in[k]);
+            if (n) Fusion::CopyRecords(shift, b.data(), in.data(), n);
+            for (uint32_t k = 0; k < n; ++k) {
+                EXPECT_EQ(0, std::memcmp(&a[k].x, &b[k].x, sizeof(F))) << "n " << n << " flip " << flip << " at " << k;
+                EXPECT_EQ(0, std::memcmp(&a[k].y, &b[k].y, sizeof(F))) << "n " << n << " flip " << flip << " at " << k;
+                EXPECT_EQ(0, std::memcmp(&a[k].z, &b[k].z, sizeof(F))) << "n " << n << " flip " << flip << " at " << k;
+                EXPECT_EQ(GetTag(a[k]), GetTag(b[k])) << "n " << n << " flip " << flip << " at " << k;
+            }
+        }
+}
+
 TYPED_TEST(FusionPipelineLayouts, MatrixKeepsFieldsAndTransforms) {
     std::vector<SensorIn<TypeParam>> in(1);
     in[0].line.Add(1.0, 2.0, 3.0, 77, 0);
