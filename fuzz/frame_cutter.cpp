@@ -1,7 +1,8 @@
 // Fuzzes the receive path of the command channel: a byte stream cut in
 // arbitrary pieces by the frame cutter, every frame parsed as a command
 // frame, and response payloads read as device-information payloads.
-// Input: byte 0 picks the framing, the next 8 bytes the piece sizes, the rest is the stream.
+// Input: byte 0 picks the framing (% 3) and whole buffers or pieces of the
+// cutter's room (/ 3 % 2), the next 8 bytes the piece sizes, the rest is the stream.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -30,12 +31,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     cutter.SetProtocol(p);
     cutter.SetPool(pool);
     cutter.SetMaxFrameLength(1u << 20);
+    auto parse = [](IQxMemBlock* frame) {
+        SQxLockMemory mem;
+        if (!frame->LockMemory(mem)) return;
+        SQxEthernetProtocolData head{};
+        if (QxXilinxEyeInnerUtils::ParseCommand(mem.data, mem.size, head) && head.nDataLen >= 4) {
+            SQxLvEyeDeviceInfoEx info{};
+            SQxNetCardInfo card{};
+            QxXilinxEyeInnerUtils::FillDeviceInfo(head.pData + 4, head.nDataLen - 4, card, info);
+        }
+        frame->UnLockMemory();
+    };
+    // The receive thread's way (whole buffers handed over) or piece by piece.
+    const bool whole = (data[0] / 3) % 2 == 1;
     const uint8_t* pieces = data + 1;
     const uint8_t* stream = data + 9;
     size_t n = size - 9, pos = 0, k = 0;
     while (pos < n) {
         size_t piece = size_t(pieces[k++ % 8]) + 1;
         if (piece > n - pos) piece = n - pos;
+        if (whole) {
+            cutter.Feed(stream + pos, piece, parse);
+            pos += piece;
+            continue;
+        }
         while (piece > 0) {
             uint32_t room = 0;
             uint8_t* dst = cutter.WritePtr(room);
@@ -45,16 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             piece -= take;
             IQxMemBlock* frame = nullptr;
             if (cutter.Commit(take, &frame) != CQxFrameCutter::keCutResult_Frame) continue;
-            SQxLockMemory mem;
-            if (frame->LockMemory(mem)) {
-                SQxEthernetProtocolData head{};
-                if (QxXilinxEyeInnerUtils::ParseCommand(mem.data, mem.size, head) && head.nDataLen >= 4) {
-                    SQxLvEyeDeviceInfoEx info{};
-                    SQxNetCardInfo card{};
-                    QxXilinxEyeInnerUtils::FillDeviceInfo(head.pData + 4, head.nDataLen - 4, card, info);
-                }
-                frame->UnLockMemory();
-            }
+            parse(frame);
             frame->Release();
         }
     }

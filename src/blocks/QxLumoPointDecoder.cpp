@@ -722,17 +722,19 @@ __attribute__((target("avx2"))) inline void Write4Avx2(__m128& x, __m128& y, __m
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(&o2[cur]), _mm256_set_m128i(r[1], r[0]));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(&o2[cur + 2]), _mm256_set_m128i(r[3], r[2]));
     } else {
-        // Four 20-byte records are 80 bytes: two 32-byte stores and one of 16.
+        // Four 20-byte records are 80 bytes: two 32-byte stores gathered from
+        // (lx, ly) and (rx, index), and one of 16.
         int32_t* d = &o2[cur].nIndex;
-        const __m256i base = _mm256_set1_epi32(int32_t(cur));
-        const __m256i a = _mm256_permutevar8x32_epi32(_mm256_set_m128i(r[1], r[0]),
-                                                      _mm256_setr_epi32(0, 0, 1, 2, 3, 0, 4, 5));
-        const __m256i b = _mm256_permutevar8x32_epi32(_mm256_set_m128i(r[2], r[1]),
-                                                      _mm256_setr_epi32(2, 3, 0, 4, 5, 6, 7, 0));
-        const __m256i ia = _mm256_add_epi32(base, _mm256_setr_epi32(0, 0, 0, 0, 0, 1, 0, 0));
-        const __m256i ib = _mm256_add_epi32(base, _mm256_setr_epi32(0, 0, 2, 0, 0, 0, 0, 3));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_blend_epi32(a, ia, 0x21));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 8), _mm256_blend_epi32(b, ib, 0x84));
+        const __m256i v1 = _mm256_set_m128i(ly, lx);
+        const __m256i v2 = _mm256_set_m128i(_mm_add_epi32(_mm_set1_epi32(int32_t(cur)), _mm_setr_epi32(0, 1, 2, 3)), rx);
+        const __m256i a = _mm256_blend_epi32(
+            _mm256_permutevar8x32_epi32(v1, _mm256_setr_epi32(0, 0, 4, 0, 4, 0, 1, 5)),
+            _mm256_permutevar8x32_epi32(v2, _mm256_setr_epi32(4, 0, 0, 0, 0, 5, 0, 0)), 0x29);
+        const __m256i b = _mm256_blend_epi32(
+            _mm256_permutevar8x32_epi32(v1, _mm256_setr_epi32(0, 5, 0, 2, 6, 0, 6, 0)),
+            _mm256_permutevar8x32_epi32(v2, _mm256_setr_epi32(1, 0, 6, 0, 0, 2, 0, 7)), 0xA5);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), a);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 8), b);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16), r[3]);
     }
 }

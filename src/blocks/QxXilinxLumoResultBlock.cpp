@@ -118,10 +118,18 @@ void CQxXilinxLumoResultBlock::ProcessData(const SQxLaserResultAfterProcParam& p
 }
 
 bool CQxXilinxLumoResultBlock::QueryDecodeRequest(int32_t& type, SQxLaserResultAfterProcParam& param) {
-    if (!m_bRequested || m_nCachedType < 0) return false;
-    type = m_nCachedType;
-    param = m_sParam;
+    std::lock_guard<std::mutex> g(m_RequestLock);
+    if (!m_bRequested || m_nRequestType < 0) return false;
+    type = m_nRequestType;
+    param = m_sRequestParam;
     return true;
+}
+
+void CQxXilinxLumoResultBlock::_NoteRequest() {
+    std::lock_guard<std::mutex> g(m_RequestLock);
+    m_bRequested = true;
+    m_nRequestType = m_nCachedType;
+    m_sRequestParam = m_sParam;
 }
 
 void CQxXilinxLumoResultBlock::DecodeAhead(int32_t type, const SQxLaserResultAfterProcParam& param) {
@@ -144,7 +152,7 @@ const void* CQxXilinxLumoResultBlock::Get3DResult(EQxResultDataType type, int32_
     count = 0;
     if (!_IsLayout(type)) return nullptr;
     _Decode(int32_t(type), nullptr, nullptr);
-    m_bRequested = true;
+    _NoteRequest();
     count = m_p3D ? m_nCount : 0;
     return count ? m_p3D : nullptr;
 }
@@ -153,7 +161,7 @@ const void* CQxXilinxLumoResultBlock::Get2DResult(EQxResultDataType type, int32_
     count = 0;
     if (!_IsLayout(type)) return nullptr;
     _Decode(int32_t(type), nullptr, nullptr);
-    m_bRequested = true;
+    _NoteRequest();
     count = m_p2D ? m_nCount : 0;
     return count ? m_p2D : nullptr;
 }
@@ -163,7 +171,7 @@ int32_t CQxXilinxLumoResultBlock::GetResult(EQxResultDataType type, void* points
     if (!_IsLayout(type)) return 0;
     if (!points3D && !points2D) {
         _Decode(int32_t(type), nullptr, nullptr);
-        m_bRequested = true;
+        _NoteRequest();
         count = m_p3D ? m_nCount : 0;
         return 0;
     }

@@ -1,9 +1,12 @@
 // The laser result block of the built-in sensor family: one frame's header
 // values, images and tear points, and its raw points, decoded lazily into the
 // requested layout and cached until the layout or the after-processing
-// record changes. No lock: one consumer at a time (references are atomic).
+// record changes. No lock: one consumer at a time (references are atomic);
+// only the consumer's request record, which the producer reads back, is
+// guarded.
 #pragma once
 #include <cstdint>
+#include <mutex>
 
 #include "device/QxLaserResultAfterProcParam.h"
 #include "blocks/QxLumoPointDecoder.h"
@@ -129,7 +132,14 @@ private:
     uint8_t m_bLastLine = 0;
     int32_t m_nCachedType = -1;
     bool m_bAhead = false;      // own buffer decoded ahead with X offset 0, not asked for yet
-    bool m_bRequested = false;  // the consumer asked for the own buffer
+    // What the consumer asked for (type and parameters of its own buffer),
+    // read back by the producer after delivery, possibly while a consumer on
+    // another thread (multi-sensor fusion) still works on the block.
+    std::mutex m_RequestLock;
+    bool m_bRequested = false;
+    int32_t m_nRequestType = -1;
+    SQxLaserResultAfterProcParam m_sRequestParam;
+    void _NoteRequest();
     uint8_t m_bBinMode = 0;
     uint8_t m_bCMode = 0;
     uint8_t m_bGrayAttr = 0;

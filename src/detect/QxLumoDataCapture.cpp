@@ -121,12 +121,15 @@ int CQxLumoDataCapture::_StartCapture(uint32_t mode, bool imageMode, IQxDataCapt
     IQxDebugProfile* prof = QxQueryDebugProfile();
     const bool transPic = imageMode || m_bSavedTransPic || (prof && prof->IsEnableTransPic());
     m_pDevice->EnableTransPicMode(transPic ? 1 : 0);
+    // Marked before the stream starts: the first line's callback may stop it
+    // before BeginGetAutoDetect returns, and that stop must stay in force.
+    m_bStreaming = true;
     int rc = m_pDevice->BeginGetAutoDetect(mode, static_cast<IQxEyeDeviceDataCallBack*>(this), signal);
     m_pDevice->UnLockDevice();
     if (rc == 0) {
-        m_bStreaming = true;
         if (pull && m_pStartEvent) m_pStartEvent->Set();
     } else {
+        m_bStreaming = false;
         m_pDevice->EnableTransPicMode(m_bSavedTransPic ? 1 : 0);
         m_bRestoreTransPic = false;
         std::lock_guard<std::mutex> lk(m_deliveryLock);
