@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "E2EUtil.h"
+#include "common/QxTestFiles.h"
+#include "common/QxTestWait.h"
 #include "QxLvDetect.h"
 #include "sim/QxSimSensor.h"
 
@@ -86,22 +88,11 @@ int OnStatus(EQxDeviceWorkStatus status, void* user) {
     return 0;
 }
 
-bool Eventually(const std::function<bool()>& cond, std::chrono::milliseconds limit = 5000ms) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        if (cond()) return true;
-        std::this_thread::sleep_for(2ms);
-    }
-    return cond();
-}
 
 class CallbackReentry : public ::testing::TestWithParam<SCase> {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/qxlv-reentry-XXXXXX";
-        m_dir = mkdtemp(tmpl);
-        m_old = fs::current_path();
-        fs::current_path(m_dir);
+        m_work = std::make_unique<qxtest::CQxWorkDir>("qxlv-reentry");
         alarm(120);  // a hang fails the case instead of the whole run
     }
     void TearDown() override {
@@ -115,9 +106,7 @@ protected:
         QxLv_Destroy();
         for (auto& s : m_sims) s->Stop();
         alarm(0);
-        fs::current_path(m_old);
-        std::error_code ec;
-        fs::remove_all(m_dir, ec);
+        m_work.reset();
     }
     // Starts `count` simulated sensors and opens them.
     void OpenSensors(int net, int count, bool images) {
@@ -151,7 +140,7 @@ protected:
         }
     }
 
-    fs::path m_dir, m_old;
+    std::unique_ptr<qxtest::CQxWorkDir> m_work;
     std::vector<std::unique_ptr<qxsim::SimSensor>> m_sims;
     std::vector<void*> m_handles;
     SState m_state;
@@ -173,7 +162,7 @@ TEST_P(CallbackReentry, ConcurrencyCallFromInsideACallbackReturnsAndNeverHangs) 
             }
             ASSERT_EQ(QxLv_StartAutoDetectEx(m_state.handle, keResultDataType_Position, 0, OnLine, &m_state), 0);
             if (c.cb == ECb::Status) {
-                ASSERT_TRUE(Eventually([&] { return m_sims[0]->FramesSent() > 5; }));
+                ASSERT_TRUE(qxtest::WaitUntil([&] { return m_sims[0]->FramesSent() > 5; }));
                 // A check-error push: the status arrives on the thread that reads the sensor.
                 ASSERT_TRUE(m_sims[0]->PushKind(10003, qxsim::Bytes(8, 0)));
             }
@@ -189,7 +178,7 @@ TEST_P(CallbackReentry, ConcurrencyCallFromInsideACallbackReturnsAndNeverHangs) 
             break;
         }
     }
-    ASSERT_TRUE(Eventually([&] { return m_state.done.load(); }, 10000ms)) << "the callback's call never returned";
+    ASSERT_TRUE(qxtest::WaitUntil([&] { return m_state.done.load(); }, 10000)) << "the callback's call never returned";
     const int rc = m_state.rc;
     // What each call answers from a callback (see the header).
     if (c.op == EOp::Stop && c.cb == ECb::Status) {
@@ -203,7 +192,7 @@ TEST_P(CallbackReentry, ConcurrencyCallFromInsideACallbackReturnsAndNeverHangs) 
     if (c.cb != ECb::Status && !(c.cb == ECb::Image && c.op == EOp::EndDetect)) {
         const bool eventually = c.op == EOp::Destroy || (c.cb == ECb::MulDevLine && c.op == EOp::Close);
         if (eventually) {
-            EXPECT_TRUE(Eventually([&] {
+            EXPECT_TRUE(qxtest::WaitUntil([&] {
                 const int before = m_state.after;
                 std::this_thread::sleep_for(100ms);
                 return m_state.after.load() == before;

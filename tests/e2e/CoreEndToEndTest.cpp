@@ -28,33 +28,22 @@
 #include <vector>
 
 #include "QxLvDetect.h"
+#include "common/QxTestFiles.h"
 #include "sim/QxSimSensor.h"
 
 namespace {
 using namespace std::chrono_literals;
 
 // A temporary working directory holding "DeviceList.ini" with the addresses.
-class CWorkDir {
+class CWorkDir : public qxtest::CQxWorkDir {
 public:
-    explicit CWorkDir(const std::vector<std::string>& ips) {
-        char tmpl[] = "/tmp/qxlv-core-XXXXXX";
-        m_dir = mkdtemp(tmpl);
-        m_old = std::filesystem::current_path();
-        std::filesystem::current_path(m_dir);
+    explicit CWorkDir(const std::vector<std::string>& ips) : CQxWorkDir("qxlv-core") {
         FILE* f = fopen("DeviceList.ini", "w");
+        if (!f) return;
         fprintf(f, "[Global]\nDeviceCount=%zu\n", ips.size());
         for (size_t i = 0; i < ips.size(); ++i) fprintf(f, "Device%zu=%s\n", i, ips[i].c_str());
         fclose(f);
     }
-    ~CWorkDir() {
-        std::filesystem::current_path(m_old);
-        std::error_code ec;
-        std::filesystem::remove_all(m_dir, ec);
-    }
-
-private:
-    std::string m_dir;
-    std::filesystem::path m_old;
 };
 
 // The simulator runs in this process: its own sockets (bound to the sensor

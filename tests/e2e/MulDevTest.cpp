@@ -22,6 +22,8 @@
 #include "QxLvDetect.h"
 #include "E2EUtil.h"
 #include "StoredLineCases.h"
+#include "common/QxTestFiles.h"
+#include "common/QxTestWait.h"
 #include "sim/QxSimSensor.h"
 
 namespace {
@@ -58,21 +60,11 @@ int OnLine(EQxResultDataType type, SQxLaserLineData* line, void* user) {
     return 0;
 }
 
-bool WaitFor(const std::function<bool()>& cond, int ms) {
-    for (int i = 0; i < ms / 5; ++i) {
-        if (cond()) return true;
-        usleep(5000);
-    }
-    return cond();
-}
 
 class MulDevE2E : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/qxlv-muldev-XXXXXX";
-        m_dir = mkdtemp(tmpl);
-        m_old = fs::current_path();
-        fs::current_path(m_dir);
+        m_work = std::make_unique<qxtest::CQxWorkDir>("qxlv-muldev");
     }
     // `stored`: what every sensor's flash holds for the reference line.
     void Open(int net, double rate, double silentRate = -1, qxe2e::EStoredLine stored = qxe2e::EStoredLine::ErasedFF) {
@@ -122,12 +114,10 @@ protected:
         }
         QxLv_Destroy();
         for (auto& s : m_sims) s->Stop();
-        fs::current_path(m_old);
-        std::error_code ec;
-        fs::remove_all(m_dir, ec);
+        m_work.reset();
     }
 
-    fs::path m_dir, m_old;
+    std::unique_ptr<qxtest::CQxWorkDir> m_work;
     std::vector<std::unique_ptr<qxsim::SimSensor>> m_sims;
     QxLvDeviceHandle m_handles[3] = {};
     QxLvMulDevHandle m_tool = nullptr;
@@ -148,8 +138,8 @@ TEST_P(MulDevE2EStored, SameTimeStartFusesAllSensorsAndRefuses) {
     SQxLines lines;
     QX_START_OR_SKIP(m_tool, lines);
     EXPECT_EQ(QxLv_StartMulDeviceAutoDetectEx(m_tool, keResultDataType_Position, OnLine, &lines), keErrorCode_Busy);
-    for (auto& s : m_sims) EXPECT_TRUE(WaitFor([&] { return s->Streaming(); }, 2000));
-    ASSERT_TRUE(WaitFor([&] { return lines.Count() >= 10; }, 5000)) << lines.Count();
+    for (auto& s : m_sims) EXPECT_TRUE(qxtest::WaitUntil([&] { return s->Streaming(); }, 2000));
+    ASSERT_TRUE(qxtest::WaitUntil([&] { return lines.Count() >= 10; }, 5000)) << lines.Count();
     ASSERT_EQ(QxLv_StopMulDeviceAutoDetect(m_tool), 0);
     for (auto& s : m_sims) EXPECT_FALSE(s->Streaming());
     {
@@ -196,7 +186,7 @@ TEST_F(MulDevE2E, SilentSensorGivesNoLinesAndDoesNotHoldTheStop) {
     if (!m_tool) return;
     SQxLines lines;
     QX_START_OR_SKIP(m_tool, lines);
-    ASSERT_TRUE(WaitFor([&] { return m_sims[0]->FramesSent() > 50 && m_sims[1]->FramesSent() > 50; }, 3000));
+    ASSERT_TRUE(qxtest::WaitUntil([&] { return m_sims[0]->FramesSent() > 50 && m_sims[1]->FramesSent() > 50; }, 3000));
     EXPECT_EQ(lines.Count(), 0u);
     const auto t0 = std::chrono::steady_clock::now();
     EXPECT_EQ(QxLv_StopMulDeviceAutoDetect(m_tool), 0);
@@ -204,7 +194,7 @@ TEST_F(MulDevE2E, SilentSensorGivesNoLinesAndDoesNotHoldTheStop) {
     // The group works again once the sensor is back.
     m_sims[2]->SetRate(200);
     ASSERT_EQ(QxLv_StartMulDeviceAutoDetectEx(m_tool, keResultDataType_Position, OnLine, &lines), 0);
-    EXPECT_TRUE(WaitFor([&] { return lines.Count() >= 5; }, 5000)) << lines.Count();
+    EXPECT_TRUE(qxtest::WaitUntil([&] { return lines.Count() >= 5; }, 5000)) << lines.Count();
     EXPECT_EQ(QxLv_StopMulDeviceAutoDetect(m_tool), 0);
 }
 
@@ -223,7 +213,7 @@ TEST_F(MulDevE2E, OneByOneStreamsOneSensorAtATime) {
     ASSERT_EQ(QxLv_SetMulDevStatusNotify(m_tool, OnStatus, nullptr), 0);
     SQxLines lines;
     QX_START_OR_SKIP(m_tool, lines);
-    ASSERT_TRUE(WaitFor([&] { return lines.Count() >= 10; }, 5000)) << lines.Count();
+    ASSERT_TRUE(qxtest::WaitUntil([&] { return lines.Count() >= 10; }, 5000)) << lines.Count();
     EXPECT_TRUE(m_sims[0]->Streaming());
     EXPECT_FALSE(m_sims[1]->Streaming());
     EXPECT_FALSE(m_sims[2]->Streaming());
