@@ -74,11 +74,8 @@ public:
             if (dst != m_scratch) QxCopyStreamBytes(dst, data, take);  // skipped bytes are never read
             data += take;
             n -= take;
-            IQxMemBlock* frame = nullptr;
-            if (Commit(take, &frame) == keCutResult_Frame && frame) {
-                onFrame(frame);
-                frame->Release();
-            }
+            CQxRef<IQxMemBlock> frame;
+            if (Commit(take, frame.put()) == keCutResult_Frame && frame) onFrame(frame.get());
         }
     }
     // A frame's body is being filled; WritePtr's room is what it still lacks.
