@@ -548,7 +548,7 @@ public:
             count != 1)
             return;
         handle = QxLv_OpenDevice(&found[0], nullptr, &err);
-        if (handle) object = CQxRef<IQxUnknown>(static_cast<IQxDevice*>(QxLv_QueryHandle(handle)));
+        if (handle) object = CQxRef<IQxDevice>(static_cast<IQxDevice*>(QxLv_QueryHandle(handle)));
     }
     ~CQxSimulatedSensor() {
         object.reset();
@@ -566,7 +566,7 @@ public:
     qxtest::CQxWorkDir work{"qxlv-conformance"};
     std::unique_ptr<qxsim::SimSensor> sim;
     void* handle = nullptr;
-    CQxRef<IQxUnknown> object;
+    CQxRef<IQxDevice> object;
 };
 
 class Conformance : public ::testing::Test {
@@ -594,7 +594,8 @@ protected:
     size_t m_checks = 0;
     SQxOut Guard(const SQxRow& row, int code) { return row.getter ? SQxOut{row.def, code} : SQxOut{code, code}; }
 
-    void RunGuards(const std::vector<SQxRow>& rows) {
+    // host: the simulated sensor behind the stale handle.
+    void RunGuards(const std::vector<SQxRow>& rows, int host) {
         // No library, with a handle that was never valid.
         int dummy = 0;
         for (auto& row : rows) {
@@ -603,20 +604,22 @@ protected:
                               : Guard(row, kNoApp);
             Expect(row, &dummy, want, "no library", nullptr, nullptr, true);
         }
-        int init = 0;
-        ASSERT_EQ(QxLv_Init(&init), 0);
-        // Behind the null and stale handles: a stand-in that counts what reaches it (nothing may).
-        auto* sensor = new CFakeSensor();
-        void* stale = MakeHandle(sensor);
+        // Behind the stale handle: a second handle of an opened sensor, made
+        // and dropped again. Nothing may reach the sensor.
+        CQxSimulatedSensor s(host);
+        ASSERT_NE(s.handle, nullptr) << "the simulated sensor did not open";
+        ASSERT_TRUE(s.object);
+        void* stale = MakeHandle(s.object.get());
         ASSERT_NE(stale, nullptr);
         DropHandle(stale);
-        const Calls calls = [sensor] { return size_t(sensor->calls.n.load()); };
+        const uint32_t refs = Settled(s.object.get(), 0);
+        const Calls calls = [&s] { return s.Requests(); };
         for (auto& row : rows) {
             SQxOut want = row.getter && row.nullCode == 0 ? SQxOut{row.def, 12345} : Guard(row, row.nullCode);
-            Expect(row, nullptr, want, "null handle", sensor, calls, true);
-            Expect(row, stale, want, "stale handle", sensor, calls, true);
+            Expect(row, nullptr, want, "null handle", nullptr, calls, true);
+            Expect(row, stale, want, "stale handle", nullptr, calls, true);
         }
-        sensor->Release();
+        EXPECT_EQ(Settled(s.object.get(), refs), refs) << "guards: references";
     }
 
     void RunDevice(const std::vector<SQxRow>& rows, IQxDevice* device, SQxCalls* calls, const char* scenario,
@@ -671,7 +674,7 @@ protected:
 
 TEST_F(Conformance, ConfigurationFamilies) {
     auto rows = ConfigRows();
-    RunGuards(rows);
+    RunGuards(rows, 8);
     // A control board and a plug-in sensor without these operations cannot run here: stand-ins.
     auto* board = new CFakeBoard();
     auto* bare = new CBareSensor();
@@ -685,7 +688,7 @@ TEST_F(Conformance, ConfigurationFamilies) {
 
 TEST_F(Conformance, LaserFamily) {
     auto rows = LaserRows();
-    RunGuards(rows);
+    RunGuards(rows, 9);
     // A smart camera cannot run here: a stand-in of that device kind.
     struct CSmartCamera final : CQxLumotrixDeviceDefaults {
         uint32_t GetDeviceType() override { return keDeviceType_Tavix; }

@@ -1,6 +1,8 @@
 // Test doubles for the device layer: a scripted command channel with a
 // command log, a laser block maker that makes plain test blocks, a recording
-// data callback and notifier.
+// data callback and notifier. None stands for the sensor or its hardware: the
+// device under test is the sensor's own class, its hardware objects the real
+// ones (the tests over the simulator run them against tools/sim).
 #pragma once
 #include <atomic>
 #include <cstring>
