@@ -143,7 +143,8 @@ QXLV_API int QxLv_GetRGBImage(QxLvDeviceHandle handle, SQxLvImageData** image);
 /* Switches the colouring of laser points from the colour camera on (non-zero) or off (0). */
 QXLV_API int QxLv_EnableOutputColor2D(QxLvDeviceHandle handle, uint8_t enable);
 /* Writes the colour-image pixel that shows the 3D point (millimetres, the sensor's frame) into *out; (-1, -1)
- * when it falls outside the colour image. Codes: keErrorCode_NullHandle for a null out. */
+ * when it falls outside the colour image or behind the camera. Codes: keErrorCode_NullHandle for a null out;
+ * keErrorCode_NotSupported while colour points are off (QxLv_EnableOutputColor2D) or without a colour camera. */
 QXLV_API int QxLv_CalcColor2DFrom3D(QxLvDeviceHandle handle, SQxLv2DPoint* out, SQxLv3DPoint point);
 /* Starts the colour-only image stream: every colour image goes to callback on the library's capture thread
  * (valid only during the call), user passed back unchanged. The colour camera is switched on and the capture
@@ -178,7 +179,9 @@ QXLV_API int QxLv_GetRGBViewXSize(QxLvDeviceHandle handle, uint32_t* size);
 /* Writes the colour camera's intrinsics (3 x 3 floats by rows: fx 0 cx / 0 fy cy / 0 0 1, pixels) and
  * extrinsics (4 x 4 floats by rows, rotation and translation in millimetres, last row 0 0 0 1), the colour
  * map's resolution and a new colour map (one SQxLv2DPointShortU per pixel) at *map, which the caller frees with
- * QXLV_ReleaseRGBMapData. Codes: keErrorCode_NullHandle for a null handle, res or map. */
+ * QXLV_ReleaseRGBMapData. Codes: keErrorCode_NullHandle for a null handle, res or map; keErrorCode_InvalidParam
+ * for a null intrinsic or extrinsic; keErrorCode_NotSupported while colour points are off
+ * (QxLv_EnableOutputColor2D); keErrorCode_NoMapData (resolution 0 x 0, *map null) without a colour map. */
 QXLV_API int QXLV_GetRGBCalibParam(QxLvDeviceHandle handle, float* intrinsic, float* extrinsic,
                                    SQxVideoResolution* res, SQxLv2DPointShortU** map);
 /* Frees a colour map handed out by QXLV_GetRGBCalibParam and nulls *map. Codes: keErrorCode_NullHandle for a

@@ -10,6 +10,22 @@
 #include "device/QxDeviceInterfaces.h"
 #include "device/QxLumoLaserFrame.h"
 
+// calibration: the colour point convertor as the device reaches it (the
+// hardware layer's object behind it keeps its own operations non-virtual for
+// the result blocks' per-point calls).
+class IQxColourPointConvertor : public IQxUnknown {
+public:
+    // The colour-image pixel that shows p; (-1, -1) when none does.
+    virtual void CalcColor2DFrom3D(const SQxLv3DPoint& p, SQxLv2DPoint& out) const = 0;
+    // The four intrinsics {fx, cx, fy, cy} and the 3 x 4 RT, row by row.
+    virtual void GetRGBCalcParam(float intrinsics[4], float extrinsics[12]) const = 0;
+    // A malloc'ed copy of the colour map and its resolution (free it with
+    // ReleaseRGBMapData): 0, keErrorCode_NullParam, keErrorCode_NoMapData or
+    // keErrorCode_NoMemory.
+    virtual int GetRGBMapData(SQxVideoResolution* res, SQxLv2DPointShortU** map) const = 0;
+    virtual void ReleaseRGBMapData(SQxLv2DPointShortU** map) const = 0;
+};
+
 class IQxDeviceHardwareFactory {
 public:
     virtual ~IQxDeviceHardwareFactory() = default;
@@ -41,10 +57,11 @@ public:
     }
     // calibration: the point convertor of colour 2D points, with its
     // parameters set (four intrinsics, twelve RT values); *owner holds its
-    // reference, *convertor is the same object for the result blocks.
+    // reference and is the device's way to it, *convertor is the same
+    // object for the result blocks.
     virtual bool CreatePointConvertor(IQxRGBCamera*, IQxDeviceCalibDataOpera*, uint8_t /*useLocalCache*/,
                                       const SQxLvEyeDeviceInfoEx*, const float* /*intrinsics*/, const float* /*rt*/,
-                                      IQxUnknown** owner, CQxXilinxPointConvertor** convertor) {
+                                      IQxColourPointConvertor** owner, CQxXilinxPointConvertor** convertor) {
         if (owner) *owner = nullptr;
         if (convertor) *convertor = nullptr;
         return false;

@@ -47,7 +47,6 @@ struct SQxOperation {
 
 // CQxXilinxLumoDevice: the built-in sensor.
 #define QX_PENDING_SENSOR(X)                                                                                           \
-    X(int, UpdateCalibParam, (), nullptr, "calibration interface and registers")                                       \
     X(int, IsSupportEmulationMode, (), nullptr, "emulation mode")                                                      \
     X(int, EnableEmulationMode, (uint8_t), nullptr, "emulation mode")                                                  \
     X(int, IsEnableEmulationMode, (uint8_t&), nullptr, "emulation mode")                                               \
@@ -73,10 +72,6 @@ struct SQxOperation {
     X(int, DeleteSysPgm, (int), nullptr, "firmware update and programs")                                               \
     X(SQxSystemProjectInfo*, QueryPgmList, (int&), nullptr, "firmware update and programs")                            \
     X(uint32_t, QueryFSBLVersion, (), nullptr, "firmware update and programs")                                         \
-    X(int, CalcColor2DFrom3D, (const SQxLv3DPoint&, SQxLv2DPoint&), nullptr, "colour and stereo image settings")       \
-    X(int, GetRGBCalibParam, (float*, float*, SQxVideoResolution*, SQxLv2DPointShortU**), nullptr,                     \
-      "colour and stereo image settings")                                                                              \
-    X(void, ReleaseRGBMapData, (SQxLv2DPointShortU**), nullptr, "colour and stereo image settings")
 
 
 // CQxXilinxCalibDataOpera: the calibration data on the sensor (all built).

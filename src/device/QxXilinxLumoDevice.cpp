@@ -1310,9 +1310,12 @@ int CQxXilinxLumoDevice::_PrepareLaserJob(bool prefix, IQxMemBlock* block, bool 
     }
     src.pColorLookup = job.pColorLookup.get();
     const bool rgbOn = m_pRGBCamera && m_pRGBCamera->IsEnable();
-    // Point colours from the colour image; the colour camera's own 2D
-    // colouring switch is not kept by this device, so it counts as off.
-    if (m_bSupportSideCapture || !rgbOn) src.bColor2D = (m_eLeftImageType != 7 && src.pColorLookup) ? 1 : 0;
+    // Point colours: through the colour camera while it is on (colour 2D
+    // points, calibration), else from the colour image of colour sensors.
+    if (m_bSupportSideCapture || !rgbOn)
+        src.bColor2D = (m_eLeftImageType != 7 && src.pColorLookup) ? 1 : 0;
+    else
+        src.bColor2D = m_bCalcRGB2DPoint;
     src.pConvertor = m_bCalcRGB2DPoint ? m_pPointConvertor : nullptr;  // colour 2D points (calibration)
     src.bBinMode = singleShot ? 0 : m_bBinMode;
     src.bGrayAttr = !rgbOn;

@@ -427,6 +427,11 @@ public:
     int EnableCalcRGB2DPoint(uint8_t on) override;
     int EnableLocalMapDataLoad(uint8_t on) override;
     int IsEnableLocalMapDataLoad(uint8_t& on) override;
+    int CalcColor2DFrom3D(const SQxLv3DPoint& point, SQxLv2DPoint& out) override;
+    int GetRGBCalibParam(float* intrinsic, float* extrinsic, SQxVideoResolution* res,
+                         SQxLv2DPointShortU** map) override;
+    void ReleaseRGBMapData(SQxLv2DPointShortU** map) override;
+    int UpdateCalibParam() override;
     // The colour window of a detect window pair, computed by the sensor
     // (common functions 1, 2 and 3); each stores its output only on success.
     int _CalcRGBROI(const SQxLvROIRect& left, const SQxLvROIRect& right, SQxLvROIRect& out);
@@ -562,7 +567,9 @@ private:
     CQxRef<IQxMapData> m_pMapData;
     uint8_t m_sCommonFunctionFlag[8] = {};
     uint8_t m_bCalcRGB2DPoint = 0;
-    CQxRef<IQxUnknown> m_pPointConvertorRef;  // holds m_pPointConvertor
+    CQxRef<IQxColourPointConvertor> m_pPointConvertorRef;  // holds m_pPointConvertor
+    std::mutex m_ConvertorLock;  // guards m_pPointConvertorRef, set once (callbacks read it)
+    CQxRef<IQxColourPointConvertor> _PointConvertor();
     CQxXilinxPointConvertor* m_pPointConvertor = nullptr;
     CQxRef<IQxInnerFileSystemOpera> m_pFileSystem;
     CQxRef<IQxDeviceSensorInterface> m_pSensorInterface;
@@ -719,6 +726,7 @@ private:
     // colour and stereo image settings
     void _UpdateLRPixelFormat();
     void _ReadColorOutput(IQxDeviceCmdChannel& ch);
+    void _FitColorROI(SQxLvROIRect& colour, int64_t width, int64_t height);
 
     SQxLumoFrameFormat _FrameFormat(bool prefix) const;
 

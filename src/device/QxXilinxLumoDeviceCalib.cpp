@@ -12,6 +12,7 @@
 #include "device/QxXilinxLumoDeviceRegOps.h"
 #include "kernel/QxGlobalSetting.h"
 #include "kernel/QxLogUtils.h"
+#include "kernel/QxMatrixUtils.h"
 
 namespace {
 using namespace QxDevReg;
@@ -151,11 +152,12 @@ int CQxXilinxLumoDevice::EnableCalcRGB2DPoint(uint8_t enable) {
         if ((rc = m_pCalibDataOpera->GetRGBCalibRTMatrixData(rt)) != 0) return rc;
         if (!m_pPointConvertor) {
             IQxDeviceHardwareFactory* hw = QxDeviceServices::GetHardwareFactory();
-            CQxRef<IQxUnknown> owner;
+            CQxRef<IQxColourPointConvertor> owner;
             CQxXilinxPointConvertor* conv = nullptr;
             if (hw && hw->CreatePointConvertor(m_pRGBCamera.get(), m_pCalibDataOpera.get(), m_bLocalMapDataLoad,
                                                m_pDeviceInfo, intrinsics, rt, owner.put(), &conv) &&
                 owner && conv) {
+                std::lock_guard<std::mutex> c(m_ConvertorLock);
                 m_pPointConvertorRef = std::move(owner);
                 m_pPointConvertor = conv;
             } else {
@@ -164,6 +166,73 @@ int CQxXilinxLumoDevice::EnableCalcRGB2DPoint(uint8_t enable) {
         }
     }
     if (rc == 0) m_bCalcRGB2DPoint = enable;
+    return rc;
+}
+
+CQxRef<IQxColourPointConvertor> CQxXilinxLumoDevice::_PointConvertor() {
+    std::lock_guard<std::mutex> g(m_ConvertorLock);
+    return QxShare(m_pPointConvertorRef.get());
+}
+
+int CQxXilinxLumoDevice::CalcColor2DFrom3D(const SQxLv3DPoint& point, SQxLv2DPoint& out) {
+    const CQxRef<IQxColourPointConvertor> conv = _PointConvertor();
+    if (!conv) return keErrorCode_NotSupported;
+    conv->CalcColor2DFrom3D(point, out);
+    return 0;
+}
+
+int CQxXilinxLumoDevice::GetRGBCalibParam(float* intrinsic, float* extrinsic, SQxVideoResolution* res,
+                                          SQxLv2DPointShortU** map) {
+    const CQxRef<IQxColourPointConvertor> conv = _PointConvertor();
+    if (!conv) return keErrorCode_NotSupported;
+    if (!intrinsic || !extrinsic) return keErrorCode_NullParam;
+    float p[4] = {0, 0, 0, 0}, rt[12] = {};
+    conv->GetRGBCalcParam(p, rt);
+    const float k[9] = {p[0], 0, p[1], 0, p[2], p[3], 0, 0, 1.0f};  // fx, cx, fy, cy as a 3 x 3 camera matrix
+    std::memcpy(intrinsic, k, sizeof(k));
+    std::memcpy(extrinsic, rt, sizeof(rt));
+    extrinsic[12] = extrinsic[13] = extrinsic[14] = 0.0f;  // homogeneous last row
+    extrinsic[15] = 1.0f;
+    return conv->GetRGBMapData(res, map);
+}
+
+void CQxXilinxLumoDevice::ReleaseRGBMapData(SQxLv2DPointShortU** map) {
+    if (const CQxRef<IQxColourPointConvertor> conv = _PointConvertor()) conv->ReleaseRGBMapData(map);
+}
+
+// ---------------------------------------------------------------- laser reference plane
+
+int CQxXilinxLumoDevice::UpdateCalibParam() {
+    // The plane is written through the laser algorithm; without one nothing is measured.
+    if (!m_pLaserAlgo) return keErrorCode_NotSupported;
+    constexpr int kShots = 10;
+    constexpr uint64_t kMaxPoints = uint64_t(1) << 24;  // bounds the list whatever the blocks report
+    std::vector<SQxLv3DPosition> points;
+    for (int shot = 0; shot < kShots; ++shot) {
+        CQxRef<IQxLumoResultBlock> block;
+        Detect(block.put());  // the result of a single shot is not examined, only its points
+        if (!block) continue;
+        int32_t count = 0;
+        const auto* p = static_cast<const SQxLv3DPosition*>(block->Get3DResult(keResultDataType_Position, count));
+        if (p && count > 0 && points.size() + uint64_t(count) <= kMaxPoints) points.insert(points.end(), p, p + count);
+    }
+    double plane[5] = {0, 0, 0, 0, 0};
+    if (!QxMatrixUtils::ComputeLaserPlane(points.data(), points.size(), plane)) {
+        QxLogUtils::PrintLog(1, "CQxXilinxLumoDevice::UpdateCalibParam(): No Laser Plane From %d Points",
+                             int(points.size()));
+        return keErrorCode_InsufficientData;
+    }
+    double q[16];
+    {
+        std::lock_guard<std::recursive_mutex> g(m_DeviceLock);
+        std::memcpy(q, m_dQMatrix, sizeof(q));
+    }
+    if (!QxMatrixUtils::ComputeLaserPlane(plane, plane, q[11], 1.0 / q[14], q[3], q[7])) {
+        QxLogUtils::PrintLog(1, "CQxXilinxLumoDevice::UpdateCalibParam(): Q Matrix Gives No Image Plane");
+        return keErrorCode_InvalidParam;
+    }
+    int rc = m_pLaserAlgo->SetRefPlaneCalibParam(plane);
+    if (rc == 0) rc = m_pLaserAlgo->UseDynamicCalibParam(1);
     return rc;
 }
 

@@ -328,13 +328,33 @@ int CQxXilinxLumoDevice::_SetDetectROI(const SQxLvROIRect& left, const SQxLvROIR
             QxLogUtils::PrintLog(1, "Error Match Left Right Top L:%d R:%d", l.nTop, r.nTop);
             return keErrorCode_ROITopMismatch;
         }
-        // The colour camera's window follows only with colour synchronisation,
-        // which this camera does not offer yet.
         SQxLvROIRect block[4];
-        if ((rc = _Convert2CalibROI(l, r, -1, -1, block)) != 0) return rc;
+        // With colour synchronisation the colour camera's window follows.
+        const bool sync = m_pRGBCamera && m_pRGBCamera->IsEnable() && m_pRGBCamera->IsEnableColorSync(nullptr);
+        const bool calibColour = (m_sCommonFunctionFlag[0] & 0x06) == 0x06;
+        SQxLvROIRect colour[2] = {};  // the colour window, then the same in calibration coordinates
+        if (sync) {
+            if (calibColour) {
+                if ((rc = _CalcRGBCalibROI(l, r, colour[1])) != 0) return rc;
+                if ((rc = _CalibRGBROI2OriROI(colour[1], colour[0])) != 0) return rc;
+            } else if ((rc = _CalcRGBROI(l, r, colour[0])) != 0) {
+                return rc;
+            }
+            colour[0].nLeft -= colour[0].nLeft % 32;
+            colour[0].nTop -= colour[0].nTop % 32;
+            if ((rc = _Convert2CalibROI(l, r, colour[0].nRight - colour[0].nLeft, colour[0].nBottom - colour[0].nTop,
+                                        block)) != 0)
+                return rc;
+            _FitColorROI(colour[0], Width(block[0]), Height(block[0]));
+        } else if ((rc = _Convert2CalibROI(l, r, -1, -1, block)) != 0) {
+            return rc;
+        }
         block[2] = l;
         block[3] = r;
         rc = QxReg::SetBytes(*m_pCmdExecuter, QxDevReg::kROIBlock, block);
+        if (rc == 0 && sync)
+            rc = calibColour ? QxReg::SetBytes(*m_pCmdExecuter, QxDevReg::Wide(QxDevReg::kRGBROI), colour)
+                             : QxReg::SetBytes(*m_pCmdExecuter, QxDevReg::kRGBROI, colour);
     } else {
         if ((rc = IsValidDetectROIEx(l, r, m_nMinROIWidth)) != 0) {
             QxLogUtils::PrintLog(1, "Invalid ROI L:%d %d %d %d R:%d %d %d %d", l.nLeft, l.nRight, l.nTop, l.nBottom,
@@ -353,6 +373,33 @@ int CQxXilinxLumoDevice::_SetDetectROI(const SQxLvROIRect& left, const SQxLvROIR
     }
     if (rc != 0) return rc;
     return _ReadROIBlock();
+}
+
+// The colour window takes the size of the converted left window (the colour
+// sensor's whole width or height when that is smaller) and is moved inside
+// the colour sensor.
+void CQxXilinxLumoDevice::_FitColorROI(SQxLvROIRect& c, int64_t w, int64_t h) {
+    SQxVideoResolution res{0, 0};
+    if (m_pRGBCamera) m_pRGBCamera->GetResolution(res);
+    const int64_t sw = res.nWidth, sh = res.nHeight;
+    auto fit = [](int32_t& lo, int32_t& hi, int64_t size, int64_t limit) {
+        if (limit < size) {
+            lo = 0;
+            hi = int32_t(limit);
+        } else {
+            hi = int32_t(int64_t(lo) + size);
+        }
+        if (lo < 0) {
+            hi -= lo;
+            lo = 0;
+        } else if (hi > limit) {
+            const int64_t d = hi - limit;
+            lo = int32_t(lo - d);
+            hi = int32_t(hi - d);
+        }
+    };
+    fit(c.nLeft, c.nRight, w, sw);
+    fit(c.nTop, c.nBottom, h, sh);
 }
 
 int CQxXilinxLumoDevice::GetCalibResolution(SQxVideoResolution& res) {

@@ -1,6 +1,7 @@
 #include "hardware/QxXilinxHardwareObjects.h"
 
 #include <cstring>
+#include <new>
 
 #include "device/QxPendingOperations.h"
 #include "device/QxRegisterFamily.h"
@@ -97,7 +98,7 @@ public:
     // calibration
     bool CreatePointConvertor(IQxRGBCamera* camera, IQxDeviceCalibDataOpera* calib, uint8_t useLocalCache,
                               const SQxLvEyeDeviceInfoEx* info, const float* intrinsics, const float* rt,
-                              IQxUnknown** owner, CQxXilinxPointConvertor** convertor) override {
+                              IQxColourPointConvertor** owner, CQxXilinxPointConvertor** convertor) override {
         if (owner) *owner = nullptr;
         if (convertor) *convertor = nullptr;
         CQxXilinxPointConvertor* p = nullptr;
@@ -105,8 +106,11 @@ public:
             !CQxXilinxPointConvertor::CreateInstance(camera, calib, &p, useLocalCache, info))
             return false;
         p->SetRGBCalcParam(intrinsics, rt);
-        *owner = p;
-        *convertor = p;
+        auto* access = new (std::nothrow) CQxXilinxPointConvertorAccess(p);  // its own reference
+        p->Release();
+        if (!access) return false;
+        *owner = access;
+        *convertor = p;  // kept alive by the access object
         return true;
     }
 };

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "QxLv/QxLvPoints.h"
+#include "device/QxDeviceServices.h"
 #include "device/QxHardwareInterfaces.h"
 #include "kernel/QxUnknown.h"
 
@@ -82,4 +83,27 @@ private:
     uint32_t m_nWidth = 0;
     uint32_t m_nHeight = 0;
     std::vector<SQxLv2DPointShortU> m_vecMap;
+};
+
+// The device's way to a convertor: holds one reference on it and forwards.
+class CQxXilinxPointConvertorAccess : public IQxColourPointConvertor {
+public:
+    // Takes one more reference on convertor (not null).
+    explicit CQxXilinxPointConvertorAccess(CQxXilinxPointConvertor* convertor) : m_pConvertor(convertor) {
+        m_pConvertor->AddRef();
+    }
+    ~CQxXilinxPointConvertorAccess() override { m_pConvertor->Release(); }
+    void CalcColor2DFrom3D(const SQxLv3DPoint& p, SQxLv2DPoint& out) const override {
+        m_pConvertor->CalcColor2DFrom3D(p, out);
+    }
+    void GetRGBCalcParam(float intrinsics[4], float extrinsics[12]) const override {
+        m_pConvertor->GetRGBCalcParam(intrinsics, extrinsics);
+    }
+    int GetRGBMapData(SQxVideoResolution* res, SQxLv2DPointShortU** map) const override {
+        return m_pConvertor->GetRGBMapData(res, map);
+    }
+    void ReleaseRGBMapData(SQxLv2DPointShortU** map) const override { CQxXilinxPointConvertor::ReleaseRGBMapData(map); }
+
+private:
+    CQxXilinxPointConvertor* m_pConvertor;
 };

@@ -1,5 +1,6 @@
 #include "kernel/QxMatrixUtils.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -72,6 +73,94 @@ bool Calc2DFrom3D(const double* q, double x, double y, double z, int32_t fixedDi
     left[1] = int32_t(c);
     right[0] = int32_t(rx);
     right[1] = left[1];
+    return true;
+}
+
+namespace {
+// Eigen decomposition of a symmetric 3 x 3 matrix by Jacobi rotations:
+// values in w, vectors in the columns of v.
+void SymmetricEigen3(double a[3][3], double w[3], double v[3][3]) {
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) v[i][j] = i == j ? 1.0 : 0.0;
+    for (int sweep = 0; sweep < 64; ++sweep) {
+        const double off = std::fabs(a[0][1]) + std::fabs(a[0][2]) + std::fabs(a[1][2]);
+        if (off == 0.0) break;
+        for (int p = 0; p < 2; ++p)
+            for (int q = p + 1; q < 3; ++q) {
+                if (a[p][q] == 0.0) continue;
+                const double theta = (a[q][q] - a[p][p]) / (2.0 * a[p][q]);
+                const double t = (theta >= 0 ? 1.0 : -1.0) / (std::fabs(theta) + std::sqrt(theta * theta + 1.0));
+                const double c = 1.0 / std::sqrt(t * t + 1.0), s = t * c;
+                for (int k = 0; k < 3; ++k) {  // a = a * J
+                    const double akp = a[k][p], akq = a[k][q];
+                    a[k][p] = c * akp - s * akq;
+                    a[k][q] = s * akp + c * akq;
+                }
+                for (int k = 0; k < 3; ++k) {  // a = J^T * a
+                    const double apk = a[p][k], aqk = a[q][k];
+                    a[p][k] = c * apk - s * aqk;
+                    a[q][k] = s * apk + c * aqk;
+                }
+                for (int k = 0; k < 3; ++k) {
+                    const double vkp = v[k][p], vkq = v[k][q];
+                    v[k][p] = c * vkp - s * vkq;
+                    v[k][q] = s * vkp + c * vkq;
+                }
+            }
+    }
+    for (int i = 0; i < 3; ++i) w[i] = a[i][i];
+}
+}  // namespace
+
+bool ComputeLaserPlane(const SQxLv3DPosition* points, uint64_t count, double plane[5]) {
+    if (!points || !plane) return false;
+    double mean[3] = {0, 0, 0};
+    uint64_t n = 0;
+    for (uint64_t i = 0; i < count; ++i) {
+        const SQxLv3DPosition& p = points[i];
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) continue;
+        mean[0] += p.x, mean[1] += p.y, mean[2] += p.z;
+        ++n;
+    }
+    if (n < 3) return false;
+    for (double& m : mean) m /= double(n);
+    double cov[3][3] = {};
+    for (uint64_t i = 0; i < count; ++i) {
+        const SQxLv3DPosition& p = points[i];
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) continue;
+        const double d[3] = {p.x - mean[0], p.y - mean[1], p.z - mean[2]};
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c) cov[r][c] += d[r] * d[c];
+    }
+    if (!std::isfinite(cov[0][0] + cov[1][1] + cov[2][2])) return false;
+    double w[3], v[3][3];
+    SymmetricEigen3(cov, w, v);
+    int order[3] = {0, 1, 2};
+    std::sort(order, order + 3, [&](int x, int y) { return w[x] < w[y]; });
+    const int lo = order[0], mid = order[1], hi = order[2];
+    // Points on one line (or one point) span no plane.
+    if (!(w[hi] > 0.0) || !(w[mid] > w[hi] * 1e-12)) return false;
+    double a = v[0][lo], b = v[1][lo], c = v[2][lo];
+    const double len = std::sqrt(a * a + b * b + c * c);
+    if (!(len > 0.0)) return false;
+    a /= len, b /= len, c /= len;
+    double e = -(a * mean[0] + b * mean[1] + c * mean[2]);
+    const double big = std::fabs(a) >= std::fabs(b) && std::fabs(a) >= std::fabs(c) ? a
+                       : std::fabs(b) >= std::fabs(c)                                ? b
+                                                                                     : c;
+    if (e > 0.0 || (e == 0.0 && big < 0.0)) a = -a, b = -b, c = -c, e = -e;
+    const double rms = std::sqrt(std::max(w[lo], 0.0) / double(n));
+    plane[0] = a, plane[1] = b, plane[2] = c, plane[3] = e, plane[4] = rms;
+    return true;
+}
+
+bool ComputeLaserPlane(const double plane[5], double out[5], double f, double baseline, double cx, double cy) {
+    if (!plane || !out || !(baseline != 0.0)) return false;
+    const double r[5] = {plane[0], plane[1], plane[3] / baseline, plane[0] * cx + plane[1] * cy + plane[2] * f,
+                         plane[4]};
+    for (double x : r)
+        if (!std::isfinite(x)) return false;
+    std::memcpy(out, r, sizeof(r));
     return true;
 }
 

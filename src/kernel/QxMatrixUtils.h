@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+#include "QxLv/QxLvPoints.h"
+
 namespace QxMatrixUtils {
 // True when m is the identity, each element within 1e-9. False for null.
 bool IsPositiveMatrix(const double* m);
@@ -20,4 +22,18 @@ void Multiply4x4(const double* a, const double* b, double* out);
 // not fit 32 bits.
 bool Calc2DFrom3D(const double* q, double x, double y, double z, int32_t fixedDisparity, int32_t left[2],
                   int32_t right[2]);
+
+// Laser reference plane (calibration). Least-squares plane through the
+// points: plane = {a, b, c, e, rms} with a x + b y + c z + e = 0, (a, b, c) a
+// unit normal (e <= 0; for a plane through the origin the largest normal
+// component is positive), rms the root mean square distance of the points.
+// Non-finite points are skipped. False (plane untouched) for a null
+// argument, fewer than three usable points, or points on one line.
+bool ComputeLaserPlane(const SQxLv3DPosition* points, uint64_t count, double plane[5]);
+// The same plane in the coordinates of the stereo image pair: for a left
+// pixel (u, v) with disparity d, A u + B v + C d + D = 0, where a point is
+// x = (u + cx) / w, y = (v + cy) / w, z = f / w with w = d / baseline (the Q
+// matrix's q3, q7, q11 and 1 / q14). out = {A, B, C, D, rms}; out may be
+// plane. False (out untouched) when a value is not finite or baseline is 0.
+bool ComputeLaserPlane(const double plane[5], double out[5], double f, double baseline, double cx, double cy);
 }  // namespace QxMatrixUtils

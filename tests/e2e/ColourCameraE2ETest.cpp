@@ -1,8 +1,9 @@
 // The colour camera through the public header against a simulated sensor
 // that carries one (127.148.0.0/16 belongs to these tests): settings, one
 // colour image, the calibration of the colour time offset, the colour-only
-// stream and a scan whose XYZRGBA points carry the colours the simulator
-// painted at those points.
+// stream, the point convertor of colour points, and scans whose XYZRGBA
+// points carry the colours the simulator painted at those points (through
+// the colour left/right sensors, and through the colour camera itself).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -28,11 +30,14 @@ constexpr int kColourTolerance = 4;
 
 class ColourE2E : public ::testing::Test {
 protected:
-    void Open(uint32_t points, std::function<void(qxsim::SimSensor&)> before = {}) {
+    // capability: a colour camera, and more; calibrated: the colour map lies in its storage.
+    void Open(uint32_t points, std::function<void(qxsim::SimSensor&)> before = {}, uint32_t capability = 0x2,
+              bool calibrated = false) {
         qxsim::SimConfig cfg;
         cfg.rate = 0;  // frames only when the test sends them
         cfg.points = points;
-        cfg.capabilityExtra = 0x2;  // a colour camera
+        cfg.capabilityExtra = capability;
+        cfg.calibMap = calibrated;
         for (uint32_t n = uint32_t(getpid()) * 7u; !m_sim; ++n) {
             cfg.ip = "127.148." + std::to_string((n >> 8) % 254 + 1) + "." + std::to_string(n % 250 + 1);
             m_sim = std::make_unique<qxsim::SimSensor>(cfg);
@@ -153,8 +158,43 @@ int OnColourLine(EQxResultDataType type, SQxLaserLineData* line, void* user) {
     return 0;
 }
 
-// A stereo head with colour left/right sensors: the colour data the sensor
-// pushes (kind 11) colours every point of the scan.
+// An XYZRGBA scan of 80 lines (frames 64 on carry the box, so the scan has
+// two depths): the colour data the sensor pushes (kind 11) colour its points.
+// Each point that seen(point) accepts must carry the colour painted at its
+// true 3D point; returns how many were checked (a fatal failure stops it),
+// with the number of lines and of checked points on the box.
+size_t ScanAndCheckColours(void* handle, qxsim::SimSensor& sim, const std::function<bool(const qxsim::Point&)>& seen,
+                           size_t& lines, size_t& boxPoints) {
+    EXPECT_EQ(QxLv_BeginDetectLaser(handle), 0);
+    SQxColourLines c;
+    EXPECT_EQ(QxLv_StartAutoDetectEx(handle, keResultDataType_PointXYZRGBA, 0, OnColourLine, &c), 0);
+    EXPECT_TRUE(sim.PushKind(qxsim::colour::kPushColorData, qxsim::ColourPushBody(sim.Model(), 1, 0, 0)));
+    sim.SendFrames(80);
+    for (int i = 0; i < 300 && c.calls < 80; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(QxLv_StopAutoDetect(handle), 0);
+    std::lock_guard<std::mutex> lk(c.lock);
+    EXPECT_GE(c.lines.size(), 70u);
+    size_t checked = 0;
+    lines = c.lines.size();
+    boxPoints = 0;
+    for (const auto& [frame, pts] : c.lines) {
+        const std::vector<qxsim::Point> truth = sim.ScenePoints(uint32_t(frame));
+        EXPECT_EQ(pts.size(), truth.size()) << "frame " << frame;
+        for (size_t i = 0; i < pts.size() && i < truth.size(); ++i) {
+            if (!seen(truth[i])) continue;
+            uint8_t rgb[3];
+            std::memcpy(rgb, &pts[i].rgba, 3);
+            ExpectColour(rgb, qxsim::PaintedColour(sim.Model(), truth[i]), "point", i);
+            if (::testing::Test::HasFatalFailure()) return checked;
+            boxPoints += truth[i].z < 480;
+            ++checked;
+        }
+    }
+    return checked;
+}
+
+// A stereo head with colour left/right sensors: the colour data colour
+// every point of the scan.
 TEST_F(ColourE2E, XYZRGBAScanCarriesThePaintedColours) {
     Open(256, [](qxsim::SimSensor& sim) {
         sim.SetRegisterU32(qxsim::colour::LRSensorType, 1);
@@ -163,30 +203,88 @@ TEST_F(ColourE2E, XYZRGBAScanCarriesThePaintedColours) {
         sim.SetRegisterU32(qxsim::colour::Height, 2048);
     });
     ASSERT_NE(m_handle, nullptr);
-    ASSERT_EQ(QxLv_BeginDetectLaser(m_handle), 0);
-    SQxColourLines c;
-    ASSERT_EQ(QxLv_StartAutoDetectEx(m_handle, keResultDataType_PointXYZRGBA, 0, OnColourLine, &c), 0);
-    ASSERT_TRUE(m_sim->PushKind(qxsim::colour::kPushColorData, qxsim::ColourPushBody(m_sim->Model(), 1, 0, 0)));
-    // Frames 64 on carry the box, so the scan has two depths.
-    m_sim->SendFrames(80);
-    for (int i = 0; i < 300 && c.calls < 80; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_EQ(QxLv_StopAutoDetect(m_handle), 0);
-    std::lock_guard<std::mutex> lk(c.lock);
-    ASSERT_GE(c.lines.size(), 70u);
-    size_t checked = 0, boxPoints = 0;
-    for (const auto& [frame, pts] : c.lines) {
-        const std::vector<qxsim::Point> truth = m_sim->ScenePoints(uint32_t(frame));
-        ASSERT_EQ(pts.size(), truth.size()) << "frame " << frame;
-        for (size_t i = 0; i < pts.size(); ++i) {
-            uint8_t rgb[3];
-            std::memcpy(rgb, &pts[i].rgba, 3);
-            ExpectColour(rgb, qxsim::PaintedColour(m_sim->Model(), truth[i]), "point", i);
-            if (truth[i].z < 480) ++boxPoints;
-            ++checked;
-        }
-    }
+    size_t lines = 0, boxPoints = 0;
+    const size_t checked =
+        ScanAndCheckColours(m_handle, *m_sim, [](const qxsim::Point&) { return true; }, lines, boxPoints);
     EXPECT_GT(boxPoints, 0u);
-    EXPECT_EQ(checked, c.lines.size() * 256);
+    EXPECT_EQ(checked, lines * 256);
+}
+
+constexpr uint32_t kColourPointsAtOpen = 0x01000000;
+
+// The simulated colour camera: fx = fy = 800, centre (320, 240), identity RT,
+// 640 x 480, and a colour map naming each pixel itself. The convertor
+// answers once colour points are on.
+TEST_F(ColourE2E, PointConvertorAnswersOnlyWhileColourPointsAreOn) {
+    Open(64, {}, 0x2, true);
+    ASSERT_NE(m_handle, nullptr);
+    SQxLv2DPoint px{7, 7};
+    EXPECT_EQ(QxLv_CalcColor2DFrom3D(m_handle, &px, {50.0, 25.0, 500.0}), keErrorCode_NotSupported);
+    float k[9] = {}, rt[16] = {};
+    SQxVideoResolution res{1, 1};
+    SQxLv2DPointShortU* map = nullptr;
+    EXPECT_EQ(QXLV_GetRGBCalibParam(m_handle, k, rt, &res, &map), keErrorCode_NotSupported);
+    EXPECT_EQ(map, nullptr);
+    EXPECT_EQ(QXLV_ReleaseRGBMapData(m_handle, &map), 0);
+
+    ASSERT_EQ(QxLv_EnableOutputColor2D(m_handle, 1), 0);
+    struct Case {
+        SQxLv3DPoint point;
+        int32_t u, v;
+    };
+    const Case cases[] = {
+        {{50.0, 25.0, 500.0}, 400, 280},     // u = 800 x / z + 320, v = 800 y / z + 240
+        {{-125.0, -62.5, 500.0}, 120, 140},  //
+        {{0.0, 0.0, -500.0}, -1, -1},        // behind the camera
+        {{400.0, 0.0, 500.0}, -1, -1},       // beside the image
+        {{0.0, 0.0, 0.0}, -1, -1},           // in the camera's centre
+    };
+    for (const Case& c : cases) {
+        px = {7, 7};
+        ASSERT_EQ(QxLv_CalcColor2DFrom3D(m_handle, &px, c.point), 0);
+        EXPECT_EQ(px.x, c.u) << c.point.x << " " << c.point.y << " " << c.point.z;
+        EXPECT_EQ(px.y, c.v) << c.point.x << " " << c.point.y << " " << c.point.z;
+    }
+
+    ASSERT_EQ(QXLV_GetRGBCalibParam(m_handle, k, rt, &res, &map), 0);
+    const float wantK[9] = {800, 0, 320, 0, 800, 240, 0, 0, 1};
+    const float wantRT[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    for (int i = 0; i < 9; ++i) EXPECT_FLOAT_EQ(k[i], wantK[i]) << i;
+    for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(rt[i], wantRT[i]) << i;
+    EXPECT_EQ(res.nWidth, 640u);
+    EXPECT_EQ(res.nHeight, 480u);
+    ASSERT_NE(map, nullptr);
+    for (uint32_t u : {0u, 333u, 639u})
+        for (uint32_t v : {0u, 17u, 479u}) {
+            EXPECT_EQ(map[size_t(u) * 480 + v].x, u);
+            EXPECT_EQ(map[size_t(u) * 480 + v].y, v);
+        }
+    EXPECT_EQ(QXLV_GetRGBCalibParam(m_handle, nullptr, rt, &res, &map), keErrorCode_InvalidParam);
+    EXPECT_EQ(QXLV_ReleaseRGBMapData(m_handle, &map), 0);
+    EXPECT_EQ(map, nullptr);
+    EXPECT_EQ(QXLV_ReleaseRGBMapData(m_handle, &map), 0);  // a null map is ignored
+}
+
+// Through the colour camera itself: colour points switched on at open (a
+// sensor without side capture, whose open would refuse them), the camera on;
+// its image (kind 11, rendered along its rays) colours every point it sees
+// through the convertor and the sensor's colour map.
+TEST_F(ColourE2E, XYZRGBAThroughTheColourCameraCarriesThePaintedColours) {
+    Open(256, [](qxsim::SimSensor& sim) { sim.RemoveRegister(0x40030C); }, 0x2 | kColourPointsAtOpen, true);
+    ASSERT_NE(m_handle, nullptr);
+    ASSERT_EQ(QxLv_EnableRGB(m_handle, 1), 0);
+    ASSERT_EQ(m_sim->GetRegister(qxsim::colour::Enable), qxsim::U32s({1}));
+    size_t lines = 0, boxPoints = 0;
+    const size_t checked = ScanAndCheckColours(
+        m_handle, *m_sim,
+        [&](const qxsim::Point& p) {
+            SQxLv2DPoint px{-1, -1};
+            EXPECT_EQ(QxLv_CalcColor2DFrom3D(m_handle, &px, {p.x, p.y, p.z}), 0);
+            return px.x >= 0;  // the colour camera sees it
+        },
+        lines, boxPoints);
+    EXPECT_GT(checked, lines * 64);  // a good part of every line lies in the colour image
+    EXPECT_GT(boxPoints, 0u);
 }
 
 struct SQxColourImages {

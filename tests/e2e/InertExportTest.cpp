@@ -1211,6 +1211,7 @@ TEST(InertExport, NotSupportedOnlyFromOperationsNotBuilt) {
     cfg.images = true;
     // a colour camera, a calibration ROI and the swing motor with its dust cover, so that their exports reach them
     cfg.capabilityExtra = 0x2 | 0x100 | qxsim::kCapSwingMotor;
+    cfg.calibMap = true;  // calibration: the colour map of the colour points
     std::unique_ptr<qxsim::SimSensor> sim;
     for (uint32_t n = uint32_t(getpid()) % 200; !sim; n = (n + 1) % 250) {
         cfg.ip = "127.29.10." + std::to_string(n + 1);
@@ -1222,6 +1223,8 @@ TEST(InertExport, NotSupportedOnlyFromOperationsNotBuilt) {
     void* handle = nullptr;
     qxe2e::OpenOnlyListedSensor(cfg.ip, handle);
     ASSERT_NE(handle, nullptr);
+    // calibration: colour points on, so that the point convertor's exports reach it
+    ASSERT_EQ(QxLv_EnableOutputColor2D(handle, 1), 0);
 
     std::map<std::string, std::vector<std::string>> pendingReached;  // operation -> exports
     std::vector<std::string> discarded;  // reached one but answered otherwise (the export drops its result)

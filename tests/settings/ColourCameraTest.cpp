@@ -328,4 +328,54 @@ TEST_F(ColourTest, KeptSettings) {
     EXPECT_EQ(on, 0);
 }
 
+// In calibration mode with colour synchronisation, setting the detect ROI
+// places the colour camera's window: the sensor's colour window of the pair,
+// aligned to 32, sized as the converted left window within the colour image;
+// a sensor with both calibration flags (0x02 | 0x04) computes it in
+// calibration coordinates and takes both forms (32 bytes).
+TEST_F(ColourTest, ColourWindowFollowsTheDetectROIInCalibrationMode) {
+    struct Case {
+        uint32_t flags;
+        const char* sub;  // the common functions asked
+        size_t bytes;
+    };
+    for (const Case& c : {Case{0x0, "1", 16}, Case{0x06, "2 3", 32}, Case{0x02, "1", 16}}) {
+        qxtest::CQxWorkDir work{"qxlv-colour-roi"};
+        qxsim::SimConfig cfg;
+        cfg.calibMap = true;
+        cfg.capabilityExtra = kCapColourCamera | 0x100;  // and a calibration ROI
+        SimDevice s(cfg, 2048, 2048, "127.147.");
+        s.sim->SetCommonFunctionFlags(c.flags);
+        ASSERT_TRUE(s.Open());
+        CQxRef<IQxRGBCamera> cam = Camera(s);
+        ASSERT_TRUE(cam);
+        ASSERT_EQ(cam->Enable(1), 0);
+        ASSERT_EQ(cam->EnableColorSync(1), 0);
+        ASSERT_EQ(s.dev->EnableCalibROI(1), 0);
+        s.sim->ClearLog();
+        const SQxLvROIRect l{100, 420, 40, 300}, r{100, 420, 40, 300};
+        ASSERT_EQ(s.dev->SetDetectROI(l, r), 0) << c.flags;
+        const Bytes block = s.sim->GetRegister(0x40006C).value_or(Bytes(64, 0));
+        SQxLvROIRect left{};
+        std::memcpy(&left, block.data(), sizeof(left));
+        const int32_t w = left.nRight - left.nLeft, h = left.nBottom - left.nTop;
+        // The simulated sensor's colour window of a pair is its left window.
+        SQxLvROIRect want[2] = {{96, 96 + w, 32, 32 + h}, l};
+        if (want[0].nRight > 640) want[0] = {want[0].nLeft - (want[0].nRight - 640), 640, want[0].nTop, want[0].nBottom};
+        if (h > 480)
+            want[0].nTop = 0, want[0].nBottom = 480;
+        else if (want[0].nBottom > 480)
+            want[0].nTop -= want[0].nBottom - 480, want[0].nBottom = 480;
+        Bytes written;
+        std::string subs;
+        for (const auto& e : s.Requests()) {
+            if (e.command == WR && e.Word(0) == 0x40003C) written.assign(e.payload.begin() + 4, e.payload.end());
+            if (e.command == CF) subs += (subs.empty() ? "" : " ") + std::to_string(e.Word(0));
+        }
+        EXPECT_EQ(subs, c.sub) << c.flags;
+        ASSERT_EQ(written.size(), c.bytes) << c.flags;
+        EXPECT_EQ(written, Raw(want, c.bytes)) << c.flags;
+    }
+}
+
 }  // namespace
