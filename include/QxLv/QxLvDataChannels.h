@@ -42,15 +42,16 @@ QXLV_API int QxLv_SetCustomCommand(QxLvDeviceHandle handle, int a, int b, int va
 QXLV_API int QxLv_GetCustomCommand(QxLvDeviceHandle handle, int a, int b, unsigned int* value);
 /* Writes SPI custom data (plug-in devices; the built-in sensor answers keErrorCode_NotSupported). */
 QXLV_API int QxLv_SetSPICustomData(QxLvDeviceHandle handle, const unsigned char* data, int length);
-/* Stores the device id text (the sensor keeps 16 bytes) on a sensor of device type 4; other types answer
- * keErrorCode_NotSupported. Codes: keErrorCode_NullParam. */
+/* Stores the device id text (the sensor keeps 16 bytes) on a sensor of device type 4 or a control board
+ * (type 1, the board's own code); other types answer keErrorCode_NotSupported. Codes: keErrorCode_NullParam. */
 QXLV_API int QxLv_SetDeviceID(QxLvDeviceHandle handle, const char* id);
-/* Renames a sensor of device type 4 (the text with its terminator is stored); other types answer
- * keErrorCode_NotSupported. Codes: keErrorCode_NullParam. */
+/* Renames a sensor of device type 4 (the text with its terminator is stored) or a control board (type 1: the
+ * first 32 bytes of the name, zero-padded); other types answer keErrorCode_NotSupported.
+ * Codes: keErrorCode_NullParam. */
 QXLV_API int QxLv_RenameDeviceName(QxLvDeviceHandle handle, const char* name);
 /* Stores the multi-device record of the sensor: its index in the group, its 3 x 4 transform into the master's
  * frame (row-major, mm) and its Y range (minimum, maximum in mm); null transform or range keeps the stored
- * one. */
+ * one. A control board keeps the record through its own data interface and always keeps its stored Y range. */
 QXLV_API int QxLv_WriteMultiDevData(QxLvDeviceHandle handle, unsigned int index, double transform[3][4],
                                     double range[2]);
 /* Stores the sensor's order in its multi-device group (label 1; other labels are dropped). */

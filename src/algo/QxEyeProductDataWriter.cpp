@@ -7,6 +7,7 @@
 #include "algo/QxEyeProductDataReader.h"
 #include "detect/QxDetectInterfaces.h"
 #include "kernel/QxLogUtils.h"
+#include "multidevice/QxMulDevDataReader.h"
 #include "multidevice/QxMulDevRecord.h"
 
 namespace U = QxEyeAlgoLibUtils;
@@ -229,11 +230,13 @@ int CQxEyeProductDataWriter::_WriteBlockData(int kind, const unsigned char* data
 }
 
 int CQxEyeProductDataWriter::_ReadMulDevBlock(uint8_t* block) {
+    if (QxIsBoardDevice(m_pDevice.get())) return QxReadBoardMulDevBlock(m_pDevice.get(), block);
     if (!m_pDevice || !IsSensorType(m_pDevice->GetDeviceType())) return keErrorCode_NotSupported;
     return m_pDevice->ReadCustomData(QxMulDevRecord::kBlockAddress, block, QxMulDevRecord::kBlockSize);
 }
 
 int CQxEyeProductDataWriter::_WriteMulDevBlock(const uint8_t* block) {
+    if (QxIsBoardDevice(m_pDevice.get())) return QxWriteBoardMulDevBlock(m_pDevice.get(), block);
     return _WriteBlockData(kKindOther, block, QxMulDevRecord::kBlockSize,
                            {SQxBlockRange{U::kMultiDevBlock, U::kMultiDevBlock + 1}}, nullptr);
 }
@@ -253,7 +256,7 @@ int CQxEyeProductDataWriter::WriteMulDevData(uint32_t index, const double transf
     SQxCameraCalibrationExtData rec = StoredRecord(block);
     if (transform) std::memcpy(rec.dMatrix, transform, sizeof rec.dMatrix);
     rec.nDeviceIdx = int32_t(index);
-    if (range) std::memcpy(rec.dYRange, range, sizeof rec.dYRange);
+    if (range && !QxIsBoardDevice(m_pDevice.get())) std::memcpy(rec.dYRange, range, sizeof rec.dYRange);  // a board keeps its range
     if (QxMulDevRecord::WriteMultiDevInfo(rec, block, QxMulDevRecord::kLabelOffset) != 0) return keErrorCode_WriteFailed;
     return _WriteMulDevBlock(block);
 }

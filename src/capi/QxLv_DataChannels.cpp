@@ -37,6 +37,8 @@ int WithProductData(IQxDevice* device, Fn&& fn) {
     obj->DetachDevice();
     return rc;
 }
+// An eye device; a control board counts as one (its board interface).
+bool IsEyeOrBoard(IQxDevice* d) { return dynamic_cast<IQxEyeDevice*>(d) || dynamic_cast<IQxNubraDevice*>(d); }
 }  // namespace
 
 QXLV_API int QxLv_SendDataToPeta(QxLvDeviceHandle handle, const unsigned char* data, int length) {
@@ -130,6 +132,8 @@ QXLV_API int QxLv_SetDeviceID(QxLvDeviceHandle handle, const char* id) {
         [&](IQxDevice* d) -> int {
             if (d->GetDeviceType() == keDeviceType_Lumotrix)
                 if (auto* s = dynamic_cast<IQxLumotrixDevice*>(d)) return s->WriteDeviceID(id);
+            if (d->GetDeviceType() == keDeviceType_Nubra)
+                if (auto* b = dynamic_cast<IQxNubraDevice*>(d)) return b->WriteDeviceID(id);
             return keErrorCode_NotSupported;
         },
         id);
@@ -141,6 +145,12 @@ QXLV_API int QxLv_RenameDeviceName(QxLvDeviceHandle handle, const char* name) {
         [&](IQxDevice* d) -> int {
             if (d->GetDeviceType() == keDeviceType_Lumotrix)
                 if (auto* s = dynamic_cast<IQxLumotrixDevice*>(d)) return s->RenameDeviceName(name);
+            if (d->GetDeviceType() == keDeviceType_Nubra)
+                if (auto* b = dynamic_cast<IQxNubraDevice*>(d)) {
+                    char name32[32] = {};
+                    std::memcpy(name32, name, strnlen(name, sizeof name32));
+                    return b->RenameDeviceName(name32);
+                }
             return keErrorCode_NotSupported;
         },
         name);
@@ -148,9 +158,10 @@ QXLV_API int QxLv_RenameDeviceName(QxLvDeviceHandle handle, const char* name) {
 
 QXLV_API int QxLv_WriteMultiDevData(QxLvDeviceHandle handle, unsigned int index, double transform[3][4],
                                     double range[2]) {
-    return Call<Device<IQxEyeDevice>>(
+    return Call<Device<IQxDevice>>(
         Any(__func__), handle, {},
-        [&](IQxEyeDevice* d) {
+        [&](IQxDevice* d) {
+            if (!IsEyeOrBoard(d)) return int(keErrorCode_NotSupported);
             return WithProductData<IQxEyeProductDataWriter, &IQxEyeAlgoFactory::CreateProductDataWriter>(
                 d, [&](IQxEyeProductDataWriter* w) {
                     return w->WriteMulDevData(index, transform ? &transform[0][0] : nullptr, range);
@@ -160,9 +171,10 @@ QXLV_API int QxLv_WriteMultiDevData(QxLvDeviceHandle handle, unsigned int index,
 }
 
 QXLV_API int QxLv_WriteMultiDevOrder(QxLvDeviceHandle handle, int order) {
-    return Call<Device<IQxEyeDevice>>(
+    return Call<Device<IQxDevice>>(
         Any(__func__), handle, {},
-        [&](IQxEyeDevice* d) {
+        [&](IQxDevice* d) {
+            if (!IsEyeOrBoard(d)) return int(keErrorCode_NotSupported);
             return WithProductData<IQxEyeProductDataWriter, &IQxEyeAlgoFactory::CreateProductDataWriter>(
                 d, [&](IQxEyeProductDataWriter* w) { return w->WriteMulDevOrder(order); });
         },

@@ -5,8 +5,10 @@
 #include <cstring>
 #include <fstream>
 
+#include "core/QxSinkResultInterfaces.h"  // the logistics addition data (an interface only)
 #include "detect/QxDetectInterfaces.h"
 #include "kernel/QxFilesUtils.h"
+#include "kernel/QxImageUtils.h"
 
 bool CQxTestDataSaver::CreateInstance(IQxTestDataSaver** out) {
     return QxHandOut(new (std::nothrow) CQxTestDataSaver(), out);
@@ -117,6 +119,43 @@ namespace {
 void Roi(std::ostream& o, const SQxLvROIRect& r) {
     o << r.nLeft << "," << r.nRight << "," << r.nTop << "," << r.nBottom;
 }
+
+// The logistics addition data of a line whose object results are ready.
+CQxRef<IQxLogisticsAdditionData> FinishedObjects(IQxDetectResult* r) {
+    CQxRef<IQxUnknown> add;
+    if (!r->QueryAdditionData(add.put()) || !add) return {};
+    auto* l = dynamic_cast<IQxLogisticsAdditionData*>(add.get());
+    if (!l || l->GetWorkStatus() != IQxLogisticsAdditionData::keLogisticsStatus_ObjResult) return {};
+    return CQxRef<IQxLogisticsAdditionData>::Share(l);
+}
+
+// The public object record is 304 bytes; its point array and count follow
+// four 32-bit words and eight corner points.
+constexpr size_t kObjInfoSize = 304, kObjPointsAt = 16 + 8 * sizeof(SQxLv3DPoint), kObjCountAt = kObjPointsAt + 8;
+static_assert(kObjPointsAt == 208);
+
+void ObjectPoints(const SQxLogisticsObjInfo* objs, int count, std::ostream& o, uint64_t line, uint64_t ts) {
+    uint64_t total = 0;
+    const auto* base = reinterpret_cast<const uint8_t*>(objs);
+    auto points = [&](int i, const SQxLv3DPoint*& p, uint32_t& n) {
+        std::memcpy(&p, base + size_t(i) * kObjInfoSize + kObjPointsAt, sizeof p);
+        std::memcpy(&n, base + size_t(i) * kObjInfoSize + kObjCountAt, sizeof n);
+        if (!p) n = 0;
+    };
+    for (int i = 0; objs && i < count; ++i) {
+        const SQxLv3DPoint* p;
+        uint32_t n;
+        points(i, p, n);
+        total += n;
+    }
+    o << "Line_" << line << "_" << ts << "_" << total << "\n";
+    for (int i = 0; objs && i < count; ++i) {
+        const SQxLv3DPoint* p;
+        uint32_t n;
+        points(i, p, n);
+        for (uint32_t k = 0; k < n; ++k) o << "{" << p[k].x << "," << p[k].y << "," << p[k].z << "}-{0,0}-{0,0}\n";
+    }
+}
 }  // namespace
 
 void CQxTestDataSaver::_WriteSeries(const _SQxSaveTestDataTask& t) {
@@ -150,7 +189,9 @@ void CQxTestDataSaver::_WriteSeries(const _SQxSaveTestDataTask& t) {
         for (size_t i = 0; i < t.results.size(); ++i) o << i << " " << t.results[i]->GetTimeStamp() << "\n";
     }
     if (std::ofstream o(dir + "/LaserData.txt"); o) {
-        o << "LineNum:" << t.results.size() << "\n"
+        size_t finished = 0;
+        for (const auto& r : t.results) finished += FinishedObjects(r.get()) ? 1 : 0;
+        o << "LineNum:" << t.results.size() + finished << "\n"
           << "ScanSpeed:" << t.speed << "\n"
           << "PointAdjust:" << 1 << "\n"
           << "MaxTimeStamp:" << t.tsCount << "_" << t.tsValue << "\n";
@@ -173,6 +214,11 @@ void CQxTestDataSaver::_WriteSeries(const _SQxSaveTestDataTask& t) {
                   << "}-{" << q.right.x << "," << q.right.y << "}-{" << (c & 0xFF) << "," << ((c >> 8) & 0xFF) << ","
                   << ((c >> 16) & 0xFF) << ", 5}\n";
             }
+            if (CQxRef<IQxLogisticsAdditionData> add = FinishedObjects(r.get())) {
+                int count = 0;
+                const SQxLogisticsObjInfo* objs = add->GetLogisticsResult(&count);
+                ObjectPoints(objs, count, o, ++line, r->GetTimeStamp());
+            }
             ++line;
         }
     }
@@ -194,6 +240,22 @@ int CQxTestDataSaver::_WriteSingle(const _SQxSaveTestDataTask& t) {
         const SQxLv2DPosition q = p2 && i < n2 ? p2[i] : SQxLv2DPosition{};
         o << "{" << p3[i].x << "," << p3[i].y << "," << p3[i].z << "}-{" << q.left.x << "," << q.left.y << "}-{"
           << q.right.x << "," << q.right.y << "}\n";
+    }
+    o.close();
+    CQxRef<IQxSurface> left, right;
+    if (laser->GetSurface(left.put(), right.put()) || right) {
+        std::string dir = QxFilesUtils::GetPurePath(path.c_str());
+        if (dir.empty()) dir = ".";  // a bare file name: beside it, in the working directory
+        const SQxVideoResolution limit{1536, 2048};
+        char name[512];
+        if (left) {
+            std::snprintf(name, sizeof name, "%s/%u_LeftImage.png", dir.c_str(), 0u);
+            QxImageUtils::SaveImage(left.get(), name, limit);
+        }
+        if (right) {
+            std::snprintf(name, sizeof name, "%s/%u_RightImage.png", dir.c_str(), 0u);
+            QxImageUtils::SaveImage(right.get(), name, limit);
+        }
     }
     return 0;
 }

@@ -154,6 +154,10 @@ void CQxApplication::Close() {
         }
     }
     m_pCaptureEngine.reset();
+    {
+        std::lock_guard<std::mutex> lock(m_AlgoMutex);
+        m_mapAlgo.clear();
+    }
     m_pAlgoFactory.reset();
     QxGlobalSetting::SetTestFactory(nullptr);
     m_pTestFactory.reset();
@@ -368,6 +372,23 @@ int CQxApplication::CreateDetectTool(const std::vector<IQxDevice*>& devices, uin
 int CQxApplication::QueryAlgo(IQxDevice* device, const char* name, void** entry, char* message) {
     if (!m_pAlgoFactory) return keErrorCode_AlgoLoadFailed;
     return m_pAlgoFactory->LoadAlgoPackage(name, device, entry, message);
+}
+
+int CQxApplication::QueryAlgo(IQxDevice* device, int id, IQxEyeAlgo** out) {
+    if (!out) return keErrorCode_NullParam;
+    *out = nullptr;
+    if (!m_pAlgoFactory) return keErrorCode_AlgoLoadFailed;
+    std::lock_guard<std::mutex> lock(m_AlgoMutex);
+    CQxRef<IQxEyeAlgo>& slot = m_mapAlgo[id];
+    if (!slot) {
+        const int rc = m_pAlgoFactory->CreateAlgo(id, device, slot.put());
+        if (rc != 0 || !slot) {
+            m_mapAlgo.erase(id);
+            return rc != 0 ? rc : keErrorCode_AlgoLoadFailed;
+        }
+    }
+    *out = QxSafeAddRef(slot.get());
+    return 0;
 }
 
 bool CQxApplication::QueryTestFactory(IQxTestFactory** out) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <future>
 #include <list>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -95,6 +96,10 @@ public:
     // A named algorithm package through the algorithm factory (not cached);
     // message: the package's 64-byte parameter block.
     int QueryAlgo(IQxDevice* device, const char* name, void** entry, char* message);
+    // The algorithm wrapper of a type (EQxEyeAlgoType 2 or 3) through the
+    // algorithm factory's CreateAlgo, made once per id and kept until Close;
+    // the caller gets one added reference. The factory's code on failure.
+    int QueryAlgo(IQxDevice* device, int id, IQxEyeAlgo** out);
     bool QueryTestFactory(IQxTestFactory** out);
 
     void ClearSameMACDevice() { m_vecSameMAC.clear(); }
@@ -171,6 +176,8 @@ private:
     CQxRef<IQxUnknown> m_pDetectFactory;  // kept alive only
     CQxRef<IQxSurfacePool> m_pSurfacePool;
     CQxRef<IQxEyeAlgoFactory> m_pAlgoFactory;
+    std::mutex m_AlgoMutex;
+    std::map<int, CQxRef<IQxEyeAlgo>> m_mapAlgo;  // QueryAlgo by id
     CQxRef<IQxDataCaptureEngine> m_pCaptureEngine;
     CQxRef<CQxSDKDeviceCenter> m_pDeviceCenter;
     CQxRef<IQxTestFactory> m_pTestFactory;

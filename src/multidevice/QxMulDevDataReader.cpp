@@ -17,6 +17,34 @@ bool IsSensor(IQxDevice* d) {
 }
 }  // namespace
 
+bool QxIsBoardDevice(IQxDevice* device) {
+    return device && device->GetDeviceType() == keDeviceType_Nubra && dynamic_cast<IQxNubraDevice*>(device);
+}
+
+namespace {
+IQxNubraDataExInterface* BoardData(IQxDevice* device) {
+    return QxIsBoardDevice(device) ? dynamic_cast<IQxNubraDataExInterface*>(device) : nullptr;
+}
+}  // namespace
+
+int QxReadBoardMulDevBlock(IQxDevice* device, uint8_t block[QxMulDevRecord::kBlockSize]) {
+    IQxNubraDataExInterface* board = BoardData(device);
+    if (!board) return keErrorCode_NotSupported;
+    uint32_t length = QxMulDevRecord::kBlockSize;
+    const int rc = board->ReadMultiDevData(block, length);
+    if (rc != 0) return rc;
+    if (length < QxMulDevRecord::kBlockSize) {
+        QxLogUtils::PrintLog(1, "Board Multi Device Data Too Short: %u", length);
+        return keErrorCode_BadRecord;
+    }
+    return 0;
+}
+
+int QxWriteBoardMulDevBlock(IQxDevice* device, const uint8_t block[QxMulDevRecord::kBlockSize]) {
+    IQxNubraDataExInterface* board = BoardData(device);
+    return board ? board->WriteMultiDevData(block, QxMulDevRecord::kBlockSize) : keErrorCode_NotSupported;
+}
+
 int CQxMulDevDataReader::AttachDevice(IQxDevice* device) {
     m_pDevice = QxShare(device);
     return device ? 0 : -1;
@@ -25,6 +53,7 @@ int CQxMulDevDataReader::AttachDevice(IQxDevice* device) {
 void CQxMulDevDataReader::DetachDevice() { m_pDevice.reset(); }
 
 int CQxMulDevDataReader::_ReadBlock(uint8_t* block, bool retry) {
+    if (m_pDevice && QxIsBoardDevice(m_pDevice.get())) return QxReadBoardMulDevBlock(m_pDevice.get(), block);
     if (!m_pDevice || !IsSensor(m_pDevice.get())) return -1;
     int rc = 0;
     int tries = 0;
@@ -49,7 +78,7 @@ int CQxMulDevDataReader::GetMultiDeviceIdx(double matrix[12]) {
 }
 
 int CQxMulDevDataReader::ReadMultiDeviceYRange(double range[2]) {
-    if (!m_pDevice || !IsSensor(m_pDevice.get()) || !range) return -1;
+    if (!m_pDevice || !(IsSensor(m_pDevice.get()) || QxIsBoardDevice(m_pDevice.get())) || !range) return -1;
     m_pDevice->LockDevice();
     int rc = 0;
     if (m_pDevice->GetDeviceType() == keDeviceType_Lumo) {

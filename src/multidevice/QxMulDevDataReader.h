@@ -8,6 +8,13 @@
 #include "device/QxDeviceInterfaces.h"
 #include "multidevice/QxMulDevRecord.h"
 
+// The block of a control board through its multi-device data interface:
+// -80000 for a device that is no board or has no such interface, -89997 when
+// the board gives fewer bytes than a block; else the board's code.
+int QxReadBoardMulDevBlock(IQxDevice* device, uint8_t block[QxMulDevRecord::kBlockSize]);
+int QxWriteBoardMulDevBlock(IQxDevice* device, const uint8_t block[QxMulDevRecord::kBlockSize]);
+bool QxIsBoardDevice(IQxDevice* device);
+
 class CQxMulDevDataReader {
 public:
     CQxMulDevDataReader() = default;
@@ -22,7 +29,7 @@ public:
     // when nothing is stored, the block cannot be read or the kind has none.
     int GetMultiDeviceIdx(double matrix[12]);
     // 0 with the stored range, or the open range when the record does not
-    // decode; the read's code; -1 for a device that is not a sensor; -80000 for
+    // decode; the read's code; -1 for a device that is neither a sensor nor a board; -80000 for
     // a laser-eye device of hardware version 5 or less.
     int ReadMultiDeviceYRange(double range[2]);
     // The read's code; order is set only when label 1 holds four bytes.

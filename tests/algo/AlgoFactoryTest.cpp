@@ -13,7 +13,11 @@
 #include "algo/QxEyeAlgoLibUtils.h"
 #include "algo/QxLumoGetObjCenter.h"
 #include "algo/QxLumoLogisticalAlgo.h"
+#include "algo/QxLaserScanAlgo.h"
+#include "blocks/QxXilinxLumoResultBlock.h"
 #include "common/QxTestLog.h"
+#include "core/QxApplication.h"
+#include "core/QxSDKAppHelper.h"
 #include "settings/SettingsFixture.h"
 #include "sim/QxSimAlgoFlash.h"
 
@@ -161,6 +165,112 @@ TEST_F(AlgoFactory, RowFromSensorImageUnderItsOwnName) {
     EXPECT_NE(U::QueryLibFunction(8, "getQxLogisticAPIHandle"), nullptr);
     EXPECT_EQ(m_factory->LoadAlgo(keEyeAlgoType_Aggregate, nullptr), keErrorCode_NullParam);
     EXPECT_EQ(m_factory->LoadAlgo(9, m_dev->dev), keErrorCode_AlgoLoadFailed);
+}
+
+TEST_F(AlgoFactory, ApplicationQueryByIdMakesEachWrapperOnce) {
+    ASSERT_EQ(QxSDKAppHelper::Init(3), 0);
+    CQxApplication* app = QxSDKAppHelper::GetApp();
+    ASSERT_NE(app, nullptr);
+    CQxRef<IQxEyeAlgo> a, b;
+    ASSERT_EQ(app->QueryAlgo(m_dev->dev, keEyeAlgoType_Logistics, a.put()), 0);
+    ASSERT_EQ(app->QueryAlgo(m_dev->dev, keEyeAlgoType_Logistics, b.put()), 0);
+    EXPECT_EQ(a.get(), b.get());  // cached per id
+    auto live = reinterpret_cast<FnQxStubLiveObjects>(U::QueryLibFunction(3, "qxStubLiveObjects"));
+    ASSERT_NE(live, nullptr);
+    EXPECT_EQ(live(), 1);
+    for (int id : {5, 1}) {
+        CQxRef<IQxEyeAlgo> none;
+        EXPECT_EQ(app->QueryAlgo(m_dev->dev, id, none.put()), keErrorCode_AlgoLoadFailed) << id;
+        EXPECT_FALSE(none);
+    }
+    EXPECT_EQ(app->QueryAlgo(m_dev->dev, keEyeAlgoType_Logistics, nullptr), keErrorCode_NullParam);
+    a.reset();
+    b.reset();
+    EXPECT_EQ(live(), 1);  // the cache keeps it until the application closes
+    QxSDKAppHelper::Destroy();
+    EXPECT_EQ(live(), 0);
+}
+
+// A mono image with a laser column at x (200 there, 100 beside it), or none.
+CQxRef<IQxSurface> LaserImage(IQxSurfacePool* pool, uint32_t w, uint32_t h, int x) {
+    CQxRef<IQxSurface> s;
+    EXPECT_TRUE(pool->QuerySurface(w, h, keLvImageType_Mono8, s.put()));
+    SQxLockMemory m;
+    EXPECT_TRUE(s->LockSurface(m));
+    for (uint32_t y = 0; y < h; ++y) {
+        m.data[y * w + x] = 200;
+        m.data[y * w + x - 1] = m.data[y * w + x + 1] = 100;
+    }
+    s->UnLockSurface();
+    return s;
+}
+
+CQxRef<IQxLumoResultBlock> Block(IQxSurface* left, IQxSurface* right, uint64_t ts) {
+    CQxRef<IQxDataBlock> b;
+    EXPECT_TRUE(CQxXilinxLumoResultBlock::CreateInstance(
+        left, right, nullptr, nullptr, 0, 0, 0, 0, 0, 0, ts, 0, 0, false, 0.f, 0, 0, 0, nullptr, nullptr, nullptr,
+        nullptr, 0, CQxXilinxLumoResultBlock::keXilinxEyeDataCompressType_Raw, 0, nullptr, nullptr, nullptr, 0, nullptr, b.put()));
+    return CQxRef<IQxLumoResultBlock>::Share(dynamic_cast<IQxLumoResultBlock*>(b.get()));
+}
+
+TEST_F(AlgoFactory, LaserScanWrapperTriangulatesTheImages) {
+    CQxRef<IQxRandomMemBlockPool> mem;
+    CQxRef<IQxSurfacePool> pool;
+    ASSERT_TRUE(QxCreateRandomMemPool(60.0, mem.put()));
+    ASSERT_TRUE(QxCreateSurfacePool(mem.get(), pool.put()));
+    // f = 1000 px, baseline 100 mm, centre (320, 240): Z = f B / d.
+    const double q[16] = {1, 0, 0, -320, 0, 1, 0, -240, 0, 0, 0, 1000, 0, 0, 0.01, 0};
+    CQxLaserScanAlgo* scan = nullptr;
+    {
+        qxtest::CQxLogCapture log;
+        EXPECT_FALSE(CQxLaserScanAlgo::CreateInstance(pool.get(), q, &scan));  // row 7 not loaded
+        EXPECT_EQ(scan, nullptr);
+        EXPECT_TRUE((log.Count("Create LaserScan Function Failed") > 0));
+    }
+    ASSERT_EQ(m_factory->LoadAlgo(keEyeAlgoType_LaserScan, m_dev->dev), 0);
+    ASSERT_TRUE(CQxLaserScanAlgo::CreateInstance(pool.get(), q, &scan));
+    CQxRef<CQxLaserScanAlgo> hold(scan);
+    auto live = reinterpret_cast<FnQxStubLiveObjects>(U::QueryLibFunction(7, "qxStubLiveObjects"));
+    ASSERT_NE(live, nullptr);
+    EXPECT_EQ(live(), 1);  // the reuse handle
+    char ver[64] = {};
+    scan->GetAlgoVersion(ver);
+    EXPECT_STREQ(ver, "2.5.1.20190125");
+    const SQxLvROIRect roi{0, 640, 0, 480};
+    EXPECT_EQ(scan->SetDetectROI(roi, SQxLvROIRect{0, 600, 0, 480}), 0);
+    EXPECT_EQ(scan->GetScanParam().right[1], 600);
+    EXPECT_EQ(scan->SetLaserThres(0x132), 0);
+    EXPECT_EQ(scan->GetScanParam().nLaserThres, 0x32);
+    EXPECT_EQ(scan->SetPointInterval(4), 0);
+    EXPECT_EQ(scan->SetPointInterval(0), -1);
+    EXPECT_EQ(scan->GetPointInterval(), 4);
+
+    CQxRef<IQxSurface> left = LaserImage(pool.get(), 640, 480, 400), right = LaserImage(pool.get(), 640, 480, 350);
+    CQxRef<IQxDetectLaserResult> line;
+    ASSERT_EQ(scan->DetectLaser(Block(left.get(), right.get(), 1234).get(), nullptr, line.put()), 0);
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->GetTimeStamp(), 1234u);
+    int n = 0;
+    const auto* p = static_cast<const SQxLv3DPosition*>(line->Get3DResult(keResultDataType_Position, n));
+    ASSERT_EQ(n, 120);  // rows 0, 4, ... 476
+    for (int i = 0; i < n; ++i) {
+        EXPECT_DOUBLE_EQ(p[i].z, 2000.0) << i;  // d = 50
+        EXPECT_DOUBLE_EQ(p[i].x, 160.0) << i;
+        EXPECT_DOUBLE_EQ(p[i].y, (4.0 * i - 240) * 2) << i;
+    }
+    EXPECT_EQ(live(), 1);  // the object list is gone again
+    // A darker laser than the threshold, or a block without its right image: empty results.
+    scan->SetLaserThres(250);
+    CQxRef<IQxDetectLaserResult> dark, half;
+    ASSERT_EQ(scan->DetectLaser(Block(left.get(), right.get(), 1).get(), nullptr, dark.put()), 0);
+    dark->Get3DResult(keResultDataType_Position, n);
+    EXPECT_EQ(n, 0);
+    ASSERT_EQ(scan->DetectLaser(Block(left.get(), nullptr, 2).get(), nullptr, half.put()), 0);
+    ASSERT_TRUE(half);
+    half->Get3DResult(keResultDataType_Position, n);
+    EXPECT_EQ(n, 0);
+    hold.reset();
+    EXPECT_EQ(live(), 0);
 }
 
 }  // namespace

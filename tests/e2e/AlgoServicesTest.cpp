@@ -257,3 +257,54 @@ TEST_F(AlgoServices, ObjectTableAndGuards) {
 }
 
 }  // namespace
+
+namespace {
+// A control board of the stand-in board plug-in (boards cannot run here):
+// its id, name and multi-device record through the board's interfaces.
+TEST(AlgoServicesBoard, IdentityAndMultiDeviceDataOfABoard) {
+    const std::string lib = QX_LIB_PATH;
+    setenv("QXLV_PLUGIN_DIR", (lib.substr(0, lib.rfind('/')) + "/plugins").c_str(), 1);
+    int init = 3;
+    ASSERT_EQ(QxLv_Init(&init), 0);
+    ASSERT_EQ(QxLv_ResearchDevice(0x1), 0);
+    int count = 8;
+    std::vector<SQxLvNubraInfo> found(8);
+    ASSERT_EQ(QxLv_GetNubraDeviceInfo(found.data(), &count), 0);
+    const SQxLvNubraInfo* board = nullptr;
+    for (int i = 0; i < count; ++i)
+        if (strcmp(found[size_t(i)].szKey, "NUBRA-STUB") == 0) board = &found[size_t(i)];
+    ASSERT_NE(board, nullptr);
+    int err = 1;
+    SQxLvOpenDeviceParam open;
+    open.nResolutionIndex = 1;
+    void* h = QxLv_OpenDevice(board, &open, &err);
+    ASSERT_NE(h, nullptr) << err;
+    EXPECT_EQ(QxLv_SetDeviceID(h, "BOARD-0123456789-TAIL"), 0);
+    const std::string longName(40, 'n');
+    EXPECT_EQ(QxLv_RenameDeviceName(h, longName.c_str()), 0);
+    SQxLvNubraDeviceInfoEx info{};
+    info.nSize = 736;
+    ASSERT_EQ(QxLv_GetDeviceInfo(h, reinterpret_cast<SQxLvNubraInfo*>(&info)), 0);
+    EXPECT_STREQ(info.szDeviceID, "BOARD-0123456789");  // 16 bytes kept
+    EXPECT_EQ(std::string(info.szModel), std::string(32, 'n'));  // 32 bytes passed
+    // Erased block: nothing stored.
+    int index = 5;
+    double t[3][4] = {}, range[2] = {};
+    ASSERT_EQ(QxLv_ReadMultiDevData(h, &index, t, range), 0);
+    EXPECT_EQ(index, -1);
+    double w[3][4] = {{1, 0, 0, 10}, {0, 1, 0, 20}, {0, 0, 1, 30}};
+    double wr[2] = {-5, 5};
+    ASSERT_EQ(QxLv_WriteMultiDevData(h, 2, w, wr), 0);
+    ASSERT_EQ(QxLv_WriteMultiDevOrder(h, 7), 0);
+    ASSERT_EQ(QxLv_ReadMultiDevData(h, &index, t, range), 0);
+    EXPECT_EQ(index, 2);
+    EXPECT_EQ(t[2][3], 30.0);
+    EXPECT_NE(range[0], -5.0);  // a board keeps its stored range
+    int order = 0;
+    ASSERT_EQ(QxLv_ReadMultiDevOrder(h, &order), 0);
+    EXPECT_EQ(order, 7);
+    EXPECT_EQ(QxLv_CloseDevice(h), 0);
+    QxLv_Destroy();
+    unsetenv("QXLV_PLUGIN_DIR");
+}
+}  // namespace

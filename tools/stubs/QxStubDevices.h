@@ -26,7 +26,7 @@ private:
     bool m_open = false;
 };
 
-class CQxStubNubraDevice : public CQxNubraDeviceDefaults {
+class CQxStubNubraDevice : public CQxNubraDeviceDefaults, public IQxNubraDataExInterface {
 public:
     explicit CQxStubNubraDevice(const SQxLvNubraDeviceInfoEx& info) {
         memset(&m_info, 0, sizeof m_info);
@@ -42,8 +42,33 @@ public:
     int GetVersion(SQxLvVersionInfo& v) override { return v.nValidMask |= 2, 0; }
     int GetImage(IQxSurface**, IQxSurface**, uint32_t) override { return keErrorCode_NotSupported; }
     int Reconnect() override { return 0; }
+    // Identity: the id (16 bytes of it) and the name land in the record.
+    int WriteDeviceID(const char* id) override {
+        memset(m_info.szDeviceID, 0, sizeof m_info.szDeviceID);
+        strncpy(m_info.szDeviceID, id, 16);
+        return 0;
+    }
+    int RenameDeviceName(const char* name32) override {
+        memset(m_info.szModel, 0, sizeof m_info.szModel);
+        memcpy(m_info.szModel, name32, 32);
+        return 0;
+    }
+    // The multi-device block, erased (0xFF) until written.
+    int ReadMultiDevData(unsigned char* buffer, uint32_t& length) override {
+        if (!buffer || length < sizeof m_block) return keErrorCode_InvalidParam;
+        memcpy(buffer, m_block, sizeof m_block);
+        length = sizeof m_block;
+        return 0;
+    }
+    int WriteMultiDevData(const unsigned char* data, uint32_t length) override {
+        if (!data || length != sizeof m_block) return keErrorCode_InvalidParam;
+        memcpy(m_block, data, sizeof m_block);
+        return 0;
+    }
 
 private:
     SQxLvEyeDeviceInfoEx m_info;  // large enough for the 736-byte record
     bool m_open = false;
+    unsigned char m_block[4096];
+    bool m_erased = (memset(m_block, 0xFF, sizeof m_block), true);
 };

@@ -166,6 +166,10 @@ public:
     virtual int SetCameraGain(uint32_t sensor, uint16_t gain) = 0;
     virtual int SetFrameRate(uint16_t rate) = 0;
     virtual int32_t GetFixDisparity() = 0;  // in pixels
+    // Identity (device data channels): the board stores the id text; the
+    // name comes as a 32-byte buffer (not necessarily terminated).
+    virtual int WriteDeviceID(const char* id) = 0;
+    virtual int RenameDeviceName(const char* name32) = 0;
 };
 
 // Answers of a board for what it does not offer.
@@ -181,6 +185,21 @@ public:
     int SetCameraGain(uint32_t, uint16_t) override { return keErrorCode_NotSupported; }
     int SetFrameRate(uint16_t) override { return keErrorCode_NotSupported; }
     int32_t GetFixDisparity() override { return 0; }
+    int WriteDeviceID(const char*) override { return keErrorCode_NotSupported; }
+    int RenameDeviceName(const char*) override { return keErrorCode_NotSupported; }
+};
+
+// The multi-device calibration block (4096 bytes) a control board keeps; the
+// library reaches it by a cross-cast from the board's IQxNubraDevice.
+// ReadMultiDevData: length in: the buffer's capacity, out: the bytes read.
+// Codes as the board's own.
+class IQxNubraDataExInterface {
+public:
+    virtual int ReadMultiDevData(unsigned char* buffer, uint32_t& length) = 0;
+    virtual int WriteMultiDevData(const unsigned char* data, uint32_t length) = 0;
+
+protected:
+    ~IQxNubraDataExInterface() = default;
 };
 
 // Image-quality and trigger settings a control board may offer beside its
