@@ -84,5 +84,10 @@
 #include "QxLv/QxLvStreamStatus.h"
 #include "QxLv/QxLvServices.h"
 #include "QxLv/QxLvDataChannels.h"
+/* algorithm registers, laser-algorithm settings, laser-eye settings and the debug interface */
+#include "QxLv/QxLvAlgoRegs.h"
+#include "QxLv/QxLvHwLaserAlgo.h"
+#include "QxLv/QxLvLaserEye.h"
+#include "QxLv/QxLvDebug.h"
 
 #endif
