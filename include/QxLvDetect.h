@@ -89,5 +89,6 @@
 #include "QxLv/QxLvHwLaserAlgo.h"
 #include "QxLv/QxLvLaserEye.h"
 #include "QxLv/QxLvDebug.h"
+#include "QxLv/QxLvPrograms.h"
 
 #endif

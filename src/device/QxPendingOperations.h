@@ -59,19 +59,6 @@ struct SQxOperation {
     X(int, SetToTrackingScanMode, (SQxTrackingScanPara*), nullptr, "tracking scan")                                    \
     X(int, RestoreToNonTrackingScanMode, (SQxTrackingScanPara*), nullptr, "tracking scan")                             \
     X(int, EnableTrackingScan, (uint8_t), nullptr, "tracking scan")                                                    \
-    X(int, WriteUserNumber, (const char*), nullptr, "firmware update and programs")                                    \
-    X(int, ReadUserNumber, (char*), nullptr, "firmware update and programs")                                           \
-    X(int, UpdateFile, (EQxXilinxUpdateType, const char*, const char*, const char*, IQxProgressNotify*), nullptr,      \
-      "firmware update and programs")                                                                                  \
-    X(int, UpdateFile, (EQxXilinxUpdateType, const char*, const char*, IQxFile*, IQxProgressNotify*), nullptr,         \
-      "firmware update and programs")                                                                                  \
-    X(int, EraseEMMC, (uint32_t, uint32_t), nullptr, "firmware update and programs")                                   \
-    X(int, SetNewPgmFlag, (uint8_t), nullptr, "firmware update and programs")                                          \
-    X(int, SetCurPgm, (int), nullptr, "firmware update and programs")                                                  \
-    X(int, GetCurPgm, (), nullptr, "firmware update and programs")                                                     \
-    X(int, DeleteSysPgm, (int), nullptr, "firmware update and programs")                                               \
-    X(SQxSystemProjectInfo*, QueryPgmList, (int&), nullptr, "firmware update and programs")                            \
-    X(uint32_t, QueryFSBLVersion, (), nullptr, "firmware update and programs")                                         \
 
 
 // CQxXilinxCalibDataOpera: the calibration data on the sensor (all built).

@@ -330,6 +330,9 @@ constexpr SQxRegDesc R4(uint32_t address) { return SQxRegDesc{address, 4}; }
     X(SwingLogSwitch, 0x720000, 4, 0, Write)                  \
     X(SetDateTime, 0x730000, 14, 0, Write)                    \
     X(SensorRegValues, 0x800000, 4, 0, RW)                    \
+    /* firmware update and programs */                        \
+    X(UserNumber, 0x100040, 16, 0, RW)                        \
+    X(FSBLVersion, 0x700020, 4, 0, Read)                      \
     /* further switches, stream control and checks */         \
     X(ReSync, 0x100208, 4, 0, Write)                          \
     X(ReSyncSample, 0x10020C, 4, 0, Write)                    \

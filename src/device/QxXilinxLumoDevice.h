@@ -532,6 +532,22 @@ public:
     int FindSwingMotor(uint8_t& found) override;
     // ---- end of further switches ----
 
+    // ---- firmware update and programs (QxXilinxLumoDeviceFirmware.cpp) ----
+    int WriteUserNumber(const char* number) override;
+    int ReadUserNumber(char* number) override;
+    int UpdateFile(EQxXilinxUpdateType kind, const char* project, const char* version, const char* path,
+                   IQxProgressNotify* notify) override;
+    int UpdateFile(EQxXilinxUpdateType kind, const char* project, const char* version, IQxFile* file,
+                   IQxProgressNotify* notify) override;
+    int EraseEMMC(uint32_t a, uint32_t b) override;
+    int SetNewPgmFlag(uint8_t on) override;
+    int SetCurPgm(int index) override;
+    int GetCurPgm() override;
+    int DeleteSysPgm(int index) override;
+    SQxSystemProjectInfo* QueryPgmList(int& count) override;
+    uint32_t QueryFSBLVersion() override;
+    // ---- end of firmware update and programs ----
+
     // The operations not built yet (the one list of QxPendingOperations.h).
     QX_PENDING_SENSOR(QX_PENDING_OVERRIDE)
 
@@ -618,6 +634,11 @@ private:
     std::atomic<uint8_t> m_bCameraCovered{0};
     bool m_bEncodeNoToTimeStamp = false;
     // ---- end of camera cover, servo, geometry ----
+    // ---- firmware update and programs (QxXilinxLumoDeviceFirmware.cpp) ----
+    int _ProgramMsg(uint32_t sub, const void* data, uint32_t length);
+    std::mutex m_PgmListLock;
+    std::vector<SQxSystemProjectInfo> m_PgmList;  // the last list read; QueryPgmList hands it out
+    // ---- end of firmware update and programs ----
 
 protected:
     CQxXilinxLumoDevice();

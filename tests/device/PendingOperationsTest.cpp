@@ -29,11 +29,23 @@ TEST(PendingOperations, AnswerNotSupportedAndWriteTheCode) {
     uint8_t on = 7;
     EXPECT_EQ(d->IsEnableEmulationMode(on), keErrorCode_NotSupported);
     EXPECT_EQ(on, 7);  // outputs untouched
+    // A pending operation that hands out a pointer answers null and leaves
+    // its outputs alone.
+    struct IProbe {
+        virtual ~IProbe() = default;
+        virtual int* Items(int& count) = 0;
+    };
+    struct CProbe : IProbe {
+        QX_PENDING_OVERRIDE(int*, Items, (int&), nullptr, "probe")
+    } probe;
     int count = 3;
-    EXPECT_EQ(d->QueryPgmList(count), nullptr);
+    EXPECT_EQ(probe.Items(count), nullptr);
     EXPECT_EQ(count, 3);
+    // Built: the program list of a closed device is empty.
+    EXPECT_EQ(d->QueryPgmList(count), nullptr);
+    EXPECT_EQ(count, 0);
     IQxDeviceUpdateInterface* update = d;
-    EXPECT_EQ(update->EraseEMMC(0, 1), keErrorCode_NotSupported);
+    EXPECT_EQ(update->EraseEMMC(0, 1), keErrorCode_DeviceNotOpened);
 
     d->Release();
 }

@@ -1335,6 +1335,25 @@ std::vector<SQxExport> Exports() {
         {"QxLv_EnterDebugMode", "EnterDebugMode", [](H h) { return QxLv_EnterDebugMode(h, 0); }},
         {"QxLv_IsEnterDebugMode", "IsEnterDebugMode", Code([](H h, int* e) { QxLv_IsEnterDebugMode(h, e); })},
         {"QxLv_EnableSwingDebugMode", "EnableSwingDebugMode", [](H h) { return QxLv_EnableSwingDebugMode(h, 0); }},
+        // system programs and sensor sub-interfaces
+        {"QxLv_GetSystemPrjArray", "QueryPgmList",
+         [](H h) {
+             int n = 0;
+             return QxLv_GetSystemPrjArray(h, &n) && n > 0 ? 0 : -1;
+         }},
+        {"QxLv_GetCurrentSystemPrj", "GetCurPgm", [](H h) { return QxLv_GetCurrentSystemPrj(h); }},
+        {"QxLv_SwitchSystemPrj", "SetCurPgm", [](H h) { return QxLv_SwitchSystemPrj(h, 0); }},
+        {"QxLv_SetSensorLenType", "SetSensorLenType", [](H h) { return QxLv_SetSensorLenType(h, 1); }},
+        {"QxLv_GetSensorLenType", "GetSensorLenType", Code([](H h, int* e) { QxLv_GetSensorLenType(h, e); })},
+        {"QxLv_HasCalibToolCap", "QueryFSBLCapability", [](H h) { return QxLv_HasCalibToolCap(h); }},
+        {"QxLv_QueryChipInfo", "QueryChipInfo",
+         [](H h) {
+             float a = 0, b = 0, c = 0;
+             return QxLv_QueryChipInfo(h, 1, &a, &b, &c);
+         }},
+        {"QxLv_SetCenterSensorImageType", "SetGrayMode", [](H h) { return QxLv_SetCenterSensorImageType(h, 0); }},
+        {"QxLv_GetCenterSensorImageType", "IsGrayMode",
+         Code([](H h, int* e) { QxLv_GetCenterSensorImageType(h, e); })},
         // last: the ones that change or end the connection
         {"QxLv_ReConnectDevice", "IQxNubraDevice::Reconnect", [](H h) { return QxLv_ReConnectDevice(h); }},
         {"QxLv_RebootDevice", "WriteDebugData", [](H h) { return QxLv_RebootDevice(h); }},

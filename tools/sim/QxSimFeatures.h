@@ -3,6 +3,8 @@
 // calls the installers below in this order. A new feature is one file, its
 // declaration here and its line in kFeatures.
 #pragma once
+#include <cstdint>
+#include <vector>
 
 namespace qxsim {
 
@@ -32,6 +34,12 @@ void InstallStreamControlFeature(SimModel& model);  // QxSimStreamControl.cpp: s
 // Device data channels (algorithm library ground): QxSimAlgoFlash.cpp, command 100.
 void InstallDataChannelFeature(SimModel& model);
 
+// firmware update and programs: command 202 (QxSimPrograms.cpp); the installed
+// program records (64 bytes: project and version text) and the current index.
+void InstallProgramFeature(SimModel& model);
+std::vector<std::vector<uint8_t>> SimPrograms(SimModel& model);
+int32_t SimCurrentProgram(SimModel& model);
+
 inline constexpr FeatureInstaller kFeatures[] = {
     InstallRegisterFeature, InstallAutoRegisterFeature, InstallStorageFeature,
     InstallDebugFeature,    InstallNetworkFeature,  InstallCalibFeature,
@@ -41,6 +49,7 @@ inline constexpr FeatureInstaller kFeatures[] = {
     InstallMotorFeature,  // swing motor
     InstallStreamControlFeature,  // further switches, stream control and checks
     InstallDataChannelFeature,  // device data channels
+    InstallProgramFeature,  // firmware update and programs
 };
 
 }  // namespace qxsim

@@ -22,6 +22,7 @@ const RegisterDef kRegisterTable[] = {
     {reg::ImageDataMode, 4, kRegRW, 1, nullptr, "image data mode"},
     {0x100030, 16, kRegRW, 0, nullptr, "device id"},
     {reg::Capability, 4, kRegRead, 0, nullptr, "capability word"},
+    {0x100040, 16, kRegRW, 0, nullptr, "user number"},  // firmware update and programs
     {0x100058, 4, kRegRW, 0, nullptr, "strobe trigger mode (old)"},
     {reg::FrameIdMode, 4, kRegRW, 0, nullptr, "frame-id mode"},
     {0x10008c, 4, kRegRW, 0, nullptr, "frame-head length switch"},
@@ -60,6 +61,8 @@ const RegisterDef kRegisterTable[] = {
     {reg::ProjectType, 4, kRegRW, 0, nullptr, "project type"},
     {reg::HeadSize, 4, kRegRead, kFrameHeadSize, nullptr, "frame head size"},
     {reg::HeadTail, 4, kRegRead, 104, nullptr, "frame head tail"},
+    // firmware update and programs: boot loader version
+    {0x700020, 4, kRegRead, 0x00010203, nullptr, "boot loader version"},
     {0x700024, 8, kRegRead, 0, nullptr, "run time"},
     {0x70002C, 4, kRegRead, 1, nullptr, "sensor chip type"},
     {0x700030, 16, kRegRead, 0, "QxSim Linux 1.0", "Linux version"},
