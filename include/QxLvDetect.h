@@ -82,6 +82,7 @@
 #include "QxLv/QxLvRGBConfig.h"
 #include "QxLv/QxLvSwingMotor.h"
 #include "QxLv/QxLvStreamStatus.h"
+#include "QxLv/QxLvUSBRelay.h"
 #include "QxLv/QxLvServices.h"
 #include "QxLv/QxLvDataChannels.h"
 /* algorithm registers, laser-algorithm settings, laser-eye settings and the debug interface */

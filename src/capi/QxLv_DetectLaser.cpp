@@ -232,18 +232,24 @@ private:
 
 int Stop(void* handle, IQxDetect* tool) {
     CQxRef<IQxLumotrixDevice> sensor;
-    bool busy = false;
+    bool busy = false, swingOn = false;
     if (QxSDKAppHelper::ConvertDetectDevice(handle, sensor.put())) {
         CQxRef<IQxSwingMotorDevice> swing;
         sensor->QuerySwingDevice(swing.put());
-        busy = swing && swing->IsEnable() && swing->GetScanMode() == 1 && tool->IsAutoDetecting() &&
-               !sensor->IsEnableTransPicMode();
+        swingOn = swing && swing->IsEnable();
+        busy = swingOn && swing->GetScanMode() == 1 && tool->IsAutoDetecting() && !sensor->IsEnableTransPicMode();
     }
     int r = keErrorCode_Busy;
     if (!busy && (r = tool->EnableAutoDetect(false)) == 0) {
         tool->UnRegisterResultSink();
-        // A swing scan that does not report its end in time is a code, never a hang.
-        if (sensor && sensor->WaitAutoDetectFinish() == keErrorCode_SwingWaitTimeout) r = keErrorCode_SwingWaitTimeout;
+        // A swing scan that does not report its end in time is a code, never a
+        // hang. On the application's task thread the end of a swing scan is
+        // not waited for: that thread starts the post-stop work the wait
+        // would wait for.
+        CQxApplication* app = QxSDKAppHelper::GetApp();
+        const bool ownTaskThread = swingOn && app && app->IsTaskThread();
+        if (sensor && !ownTaskThread && sensor->WaitAutoDetectFinish() == keErrorCode_SwingWaitTimeout)
+            r = keErrorCode_SwingWaitTimeout;
     }
     return r;
 }

@@ -474,6 +474,8 @@ void CQxApplication::_StartJob(std::function<void()> job) {
     m_vecJobs.push_back(std::move(f));
 }
 
+bool CQxApplication::IsTaskThread() const { return QxKernel::IsCurrentThread(m_pTaskThread.get()); }
+
 size_t CQxApplication::GetPendingJobCount() {
     std::lock_guard<std::mutex> lock(m_JobMutex);
     return m_vecJobs.size();

@@ -135,6 +135,9 @@ public:
 
     // Number of asynchronous jobs not yet pruned (tests).
     size_t GetPendingJobCount();
+    // True on the thread that starts the stop and post-stop work of a swing
+    // scan: whatever it waits for there never comes.
+    bool IsTaskThread() const;
 
     enum EQxSDKTaskKind : int32_t { keSDKTask_StopDetect = 2, keSDKTask_PostStopDetect = 3 };
     struct _SQxSDKTaskElement {

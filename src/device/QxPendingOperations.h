@@ -99,11 +99,8 @@ struct SQxOperation {
     X(int32_t, GetAutoPhaseDeltaVal, (int32_t*, int* err), err, "image-sensor interface")          \
     X(int32_t, GetErrorPhaseValue, (int32_t*, int* err), err, "image-sensor interface")
 
-// CQxXilinxHardwareLaserAlgo: the laser-algorithm registers.
-#define QX_PENDING_LASER_ALGO(X)                                                       \
-    X(int, WriteSwingPanelParam, (const SQxPanelCalibData*, uint32_t, float), nullptr, \
-      "swing-panel calibration records")                                               \
-    X(SQxPanelCalibData*, ReadSwingPanelParam, (uint32_t&, int* err, float&), err, "swing-panel calibration records")
+// CQxXilinxHardwareLaserAlgo: the laser-algorithm registers (all built).
+#define QX_PENDING_LASER_ALGO(X)
 
 namespace QxPending {
 #define QX_PENDING_SENSOR_ROW(R, Name, Params, Code, Subject) {"CQxXilinxLumoDevice", #Name, Subject},

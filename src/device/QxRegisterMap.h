@@ -342,7 +342,8 @@ constexpr SQxRegDesc R4(uint32_t address) { return SQxRegDesc{address, 4}; }
     X(ModbusBaudRate, 0x120000, 4, 0, RW)                     \
     X(AddWriteAccount, 0x740010, 64, 0, Write)                \
     X(ClearWriteAccount, 0x740014, 0, 0, Write)               \
-    X(CheckWriteAccount, 0x740018, 64, 0, Write)
+    X(CheckWriteAccount, 0x740018, 64, 0, Write)              \
+    X(AppAlgo, 0x100088, 4, 0, Write)
 
 namespace QxDevReg {
 

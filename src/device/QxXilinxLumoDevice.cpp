@@ -1435,6 +1435,10 @@ int CQxXilinxLumoDevice::BeginGetAutoDetect(uint32_t type, IQxEyeDeviceDataCallB
             QxReg::SetValue(ch, QxDevReg::kOriPoint, uint32_t(0));
         else if (type == 0)
             QxReg::SetValue(ch, QxDevReg::kOriPoint, uint32_t(1));
+        if (GlobalFlag(keFlag_AppAlgo) || (stype != -1 && stype != 0))
+            _EnterAppAlgo();
+        else
+            _ExitAppAlgo();
     }
     m_nDetectType = stype;
     _BeginConvert();
@@ -1522,6 +1526,7 @@ int CQxXilinxLumoDevice::EndGetAutoDetect() {
         while (m_pProcessThread && m_eProcessStatus == keXilinxDevStatus_Consuming) QxClock::SleepMs(1);
     if (rc == 0 && m_bAutoSwitchMode) _SwitchDebugMode(m_nAutoSwitchMode);
     m_bCapturing = false;
+    if (rc == 0) _ExitAppAlgo();
     _ReleaseColorImages(false);
     {
         std::lock_guard<std::mutex> sg(m_StopSignalLock);

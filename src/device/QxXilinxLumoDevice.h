@@ -669,6 +669,10 @@ private:
     void _BeginConvert();
     void _EndConvert();
     int _SwitchDebugMode(uint32_t mode);
+    // The sensor's application algorithm on (stream start) or off; the
+    // result is not reported.
+    void _EnterAppAlgo();
+    void _ExitAppAlgo();
     // Work mode of a single shot: images alone (2) when the left window is
     // wider than the sensor sends with laser lines, else lines with images (1).
     uint32_t _SingleShotWorkMode() const {

@@ -44,6 +44,9 @@ int CQxXilinxLumoDevice::IsEnableQuickMode(uint8_t& on) {
     QX_REG(QxReg::GetLowByteInto(*m_pCmdExecuter, kQuickMode, on));
 }
 
+void CQxXilinxLumoDevice::_EnterAppAlgo() { QxReg::SetValue(*m_pCmdExecuter, kAppAlgo, uint32_t(1)); }
+void CQxXilinxLumoDevice::_ExitAppAlgo() { QxReg::SetValue(*m_pCmdExecuter, kAppAlgo, uint32_t(0)); }
+
 // ---------------------------------------------------------------- Modbus
 
 int CQxXilinxLumoDevice::SetModbusBaudRate(uint32_t v) { QX_REG(QxReg::SetValue(*m_pCmdExecuter, kModbusBaudRate, v)); }

@@ -20,6 +20,7 @@
 #include "device/QxDeviceCmdChannel.h"
 #include "device/QxDeviceInterfaces.h"
 #include "device/QxPendingOperations.h"
+#include "device/QxSwingPanelPacker.h"
 
 class CQxXilinxHardwareLaserAlgo : public IQxHardwareLaserAlgo {
 public:
@@ -60,6 +61,11 @@ public:
     int GetAutoRegVal(const char* name, unsigned char* value) override;
     int SetAutoRegVal(const char* name, const unsigned char* value, uint32_t length) override;
     QX_PENDING_LASER_ALGO(QX_PENDING_OVERRIDE)
+    // The swing-panel table at 0x300400, packed and parsed by
+    // QxSwingPanelPacker; the records read stay valid until the next
+    // successful read or the end of this object.
+    int WriteSwingPanelParam(const SQxPanelCalibData* records, uint32_t count, float value) override;
+    SQxPanelCalibData* ReadSwingPanelParam(uint32_t& count, int* err, float& value) override;
     int SetCustomPlaneFlag(int32_t flag) override;
     int32_t GetCustomPlaneFlag(int* err) override;
     int SetAutoPlaneFlag(uint8_t flag) override;
@@ -97,4 +103,6 @@ private:
     // from the sensor, which the open sequence need not wait for.
     std::once_flag m_ListOnce;
     std::vector<AutoRegInfo> m_RegList;
+    std::mutex m_SwingPanelLock;
+    std::vector<SQxPanelCalibData> m_SwingPanel;  // the last table read
 };

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -271,6 +272,39 @@ TEST_F(SwingScan, MotorTimeOutEndsTheScan) {
     ASSERT_TRUE(sim->PushKind(10002, qxsim::U32s({0x1234})));
     ASSERT_TRUE(scan.Wait(keDeviceWorkStatus_SwingTimeOut, std::chrono::seconds(5)));
     ASSERT_TRUE(scan.Wait(keDeviceWorkStatus_AutoDetectFinished, std::chrono::seconds(5)));
+    int code = 1;
+    EXPECT_EQ(QxLv_IsAutoDetecting(handle, &code), 0);
+}
+
+// A status callback that stops the detection on its own handle while the
+// library ends a swing scan returns promptly, and the scan still ends with
+// its end-of-detection status.
+struct SQxStopInCallback {
+    void* handle = nullptr;
+    SQxScan* scan = nullptr;
+    std::atomic<int> code{1};
+    std::atomic<long long> ms{-1};
+};
+int StopOnStatus(EQxDeviceWorkStatus status, void* user) {
+    auto* s = static_cast<SQxStopInCallback*>(user);
+    if (status == keDeviceWorkStatus_AutoDetectStopped && s->ms < 0) {
+        const auto t0 = std::chrono::steady_clock::now();
+        s->code = QxLv_StopAutoDetect(s->handle);
+        s->ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+    }
+    return OnScanStatus(status, s->scan);
+}
+TEST_F(SwingScan, StopFromTheStatusCallbackReturnsPromptly) {
+    Begin(6, 20);
+    SQxStopInCallback stop;
+    stop.handle = handle;
+    stop.scan = &scan;
+    ASSERT_EQ(QxLv_SetDeviceStatusNotify(handle, StopOnStatus, &stop), 0);
+    ASSERT_EQ(QxLv_StartAutoDetectEx(handle, keResultDataType_PointF, 0, OnScanLine, &scan), 0);
+    ASSERT_TRUE(scan.Wait(keDeviceWorkStatus_AutoDetectFinished, std::chrono::seconds(10)));
+    ASSERT_GE(stop.ms.load(), 0);
+    EXPECT_LT(stop.ms.load(), 5000);
+    EXPECT_TRUE(stop.code == 0 || stop.code == keErrorCode_Busy) << stop.code;
     int code = 1;
     EXPECT_EQ(QxLv_IsAutoDetecting(handle, &code), 0);
 }

@@ -4,7 +4,10 @@
 // written from the wire description of the sensor, not from the code.
 #include <cmath>
 
+#include "device/QxSwingPanelPacker.h"
+#include "kernel/QxVerifyUtils.h"
 #include "settings/SettingsFixture.h"
+#include "sim/QxSimSwingPanel.h"
 
 namespace {
 
@@ -58,6 +61,23 @@ Bytes Doubles16(double base) {
 template <class T>
 Res Out(int rc, T v) {
     return {rc, int64_t(v)};
+}
+
+// The swing-panel table of one record {12.5, {0, -1, 0.5, 300}} with the
+// value 2.0, packed as the record register holds it.
+Bytes PanelTable() {
+    Bytes b = Cat(LE32({0x4C505351}), Bytes{1, 0, 20, 0});
+    b = Cat(b, LE32({1}));
+    for (float f : {2.0f, 12.5f, 0.0f, -1.0f, 0.5f, 300.0f}) b = Cat(b, F32(f));
+    const uint16_t crc = QxVerifyUtils::CalcCRC16(b.data(), b.size());
+    const uint16_t tail[2] = {crc, uint16_t(~crc)};
+    return Cat(b, Raw(tail, 4));
+}
+void StorePanel(qxsim::SimSensor& s, const Bytes& table) {
+    auto lk = s.Model().Lock();
+    auto& st = s.Model().State<qxsim::SwingPanelState>();
+    st.record = table;
+    st.written = true;
 }
 
 const Bytes None;
@@ -250,6 +270,13 @@ const WireRow kRows[] = {
     {"CheckWriteAccountUnknown", WR, 0x740018, Bytes{'x'}, None, [](Ctx& c) { return Res{c.d.CheckWriteAccount(reinterpret_cast<const unsigned char*>("x"), 1), 0}; }, {qxsim::kSimBadRequest, 0}, kFail},
     {"ClearWriteAccount", WR, 0x740014, None, None, [](Ctx& c) { return Res{c.d.ClearWriteAccount(), 0}; }, kOk, kFail},
     {"CheckNetworkSpeed", RD, 0x710018, None, None, [](Ctx& c) { uint32_t v[2] = {77, 7}; int rc = c.d.CheckNetworkSpeed(v); return Out(rc, v[0] * 10000 + v[1]); }, {0, 770000 + 1000 /* the card of the record is not listed */}, {kSimError, 770007}},
+    // sensor output, stream and status; the swing-panel table
+    {"EnableTrans3DRGBImage", WR, 0x1000F8, LE32({1}), None, [](Ctx& c) { return Res{c.d.EnableTrans3DRGBImage(1), 0}; }, kOk, kFail},
+    {"IsEnableTrans3DRGBImage", RD, 0x1000F8, None, LE32({1}), [](Ctx& c) { int e = 1; uint8_t v = c.d.IsEnableTrans3DRGBImage(&e); return Out(e, v); }, {0, 1}, {kSimError, 0}},
+    {"SetRgbImageRotate180", WR, 0x40015C, LE32({1}), None, [](Ctx& c) { return Res{c.d.SetRgbImageRotate180(1), 0}; }, kOk, kFail},
+    {"IsRgbImageRotate180", RD, 0x40015C, None, LE32({1}), [](Ctx& c) { uint8_t v = 7; int rc = c.d.IsRgbImageRotate180(v); return Out(rc, v); }, {0, 1}, {kSimError, 7}},
+    {"WriteSwingPanelParam", WR, 0x300400, PanelTable(), None, [](Ctx& c) { const SQxPanelCalibData r{12.5f, {0.0f, -1.0f, 0.5f, 300.0f}}; return Res{c.a->WriteSwingPanelParam(&r, 1, 2.0f), 0}; }, kOk, kFail},
+    {"ReadSwingPanelParam", RD, 0x300400, None, None, [](Ctx& c) { StorePanel(*c.s, PanelTable()); uint32_t n = 99; float v = 9; int e = 1; const SQxPanelCalibData* r = c.a->ReadSwingPanelParam(n, &e, v); return Out(e, n * 1000 + int64_t(v) + (r ? int64_t(r->fPlane[3]) * 10 : 0)); }, {0, 1000 + 2 + 3000}, {kSimError, 99009}},
 };
 // clang-format on
 

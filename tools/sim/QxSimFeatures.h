@@ -33,6 +33,8 @@ void InstallMotorFeature(SimModel& model);  // QxSimMotor.cpp: command 18, swing
 void InstallStreamControlFeature(SimModel& model);  // QxSimStreamControl.cpp: switches, write accounts
 // Device data channels (algorithm library ground): QxSimAlgoFlash.cpp, command 100.
 void InstallDataChannelFeature(SimModel& model);
+// swing-panel calibration table
+void InstallSwingPanelFeature(SimModel& model);  // QxSimSwingPanel.cpp: record register 0x300400
 
 // firmware update and programs: command 202 (QxSimPrograms.cpp); the installed
 // program records (64 bytes: project and version text) and the current index.
@@ -50,6 +52,7 @@ inline constexpr FeatureInstaller kFeatures[] = {
     InstallStreamControlFeature,  // further switches, stream control and checks
     InstallDataChannelFeature,  // device data channels
     InstallProgramFeature,  // firmware update and programs
+    InstallSwingPanelFeature,  // swing-panel calibration table
 };
 
 }  // namespace qxsim

@@ -46,6 +46,8 @@ constexpr uint32_t ImageDataMode = 0x10002c, Capability = 0x100034, FrameIdMode 
                    AutoRegCount = 0x700064, AutoRegName = 0x700060, AutoRegType = 0x700058, AutoRegValues = 0x800000,
                    SwingLog = 0x50003C, GaussDenoise = 0x100054;
 // imaging
+// stream control
+constexpr uint32_t StreamDisable = 0x110000, OutputLaserInterval = 0x100200;
 constexpr uint32_t CaptureMode = 0x120014, TimeStampOn = 0x120024, TimeStampCounter = 0x120028, MulRateHDR = 0x40031C;
 }
 

@@ -26,7 +26,9 @@
 // (rate < 0: as fast as the socket takes them; rate 0: only on SendFrames or a
 // soft trigger). Frames follow the registers that steer decoding: project
 // type 0x700000 (1..4: 40-byte header), frame-id mode 0x100078 (16-bit ids),
-// capability 0x100034 (single eye, delta capability) and delta stream 0x100120.
+// capability 0x100034 (single eye, delta capability) and delta stream 0x100120;
+// a disabled stream (0x110000) sends nothing, and the output interval
+// (0x100200) sends one frame per that many captures.
 #pragma once
 
 #include <cstdint>

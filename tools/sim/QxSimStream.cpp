@@ -112,6 +112,8 @@ SimStream::DeviceView SimStream::View() const {
     const uint32_t project = m_model.Regs().GetU32(reg::ProjectType);
     DeviceView v{m_model.Regs().GetU32(reg::FrameIdMode) != 0, project >= 1 && project <= 4,
                  m_model.Regs().GetU32(reg::DeltaStream) != 0, m_model.Config().singleEye};
+    v.disabled = m_model.Regs().GetU32(reg::StreamDisable) != 0;
+    v.interval = std::max<uint32_t>(m_model.Regs().GetU32(reg::OutputLaserInterval), 1);
     // swing motor
     if ((m_model.Capability() & kCapSwingAngle) && m_model.Regs().GetU32(reg::SwingEnable) != 0) {
         const MotorState& motor = m_model.State<MotorState>();
@@ -194,6 +196,9 @@ void SimStream::PushOneFrame(bool more) {
         std::lock_guard<std::mutex> lk(m_mu);
         peer = m_peer.lock();
         if (!peer || !peer->Alive() || !m_streaming || m_paused) return;
+        if (view.disabled) return;
+        // Captures between two output lines are not sent and not numbered.
+        if (m_captures++ % view.interval != 0) return;
         const Shape shape = CurrentShape(view);
         cache = Cache(shape);
         frame = m_frameCounter++;
@@ -301,6 +306,7 @@ Reply SimStream::OnStart(const Request& f) {
         m_historyOrder.clear();
         m_historyHead = 0;
         m_held.clear();
+        m_captures = 0;
         m_streaming = true;
     }
     m_peer = f.peer;

@@ -101,6 +101,8 @@ private:
         bool shortIds, header40, delta, singleEye;
         bool swing = false;                     // swing motor on and frames with angles
         uint32_t swingStart = 0, swingEnd = 0;  // its scan, tenths of a degree
+        bool disabled = false;                  // stream disabled (0x110000): nothing is captured or sent
+        uint32_t interval = 1;                  // one laser line sent per `interval` captures (0x100200)
     };
 
     DeviceView View() const;  // takes the model's lock
@@ -132,6 +134,7 @@ private:
     bool m_streaming = false;
     bool m_paused = false;
     uint32_t m_frameCounter = 0;
+    uint32_t m_captures = 0;  // captures of this stream, sent or not (output interval)
     uint32_t m_manual = 0;
     std::weak_ptr<SimPeer> m_peer;
     std::shared_ptr<const FrameCache> m_cache;

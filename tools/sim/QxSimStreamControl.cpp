@@ -17,6 +17,7 @@ constexpr size_t kMaxAccounts = 8;
 const RegisterDef kStreamControlRegisters[] = {
     {0x100208, 4, kRegWrite, 0, nullptr, "re-synchronisation"},
     {0x10020C, 4, kRegWrite, 0, nullptr, "re-synchronise sample"},
+    {0x100088, 4, kRegRW, 0, nullptr, "application algorithm on"},
     {0x100224, 4, kRegRW, 0, nullptr, "pupil distance"},
     {0x100228, 4, kRegRW, 0, nullptr, "quick mode"},
     {0x110000, 4, kRegRW, 0, nullptr, "stream disabled"},
