@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "common/QxTestDeviceInfo.h"
 #include "device/QxDeviceTestFakes.h"
@@ -186,7 +187,12 @@ int LaserLevel(IQxSwingMotorDevice* m) {
     return code != 0 ? code : int(v);
 }
 int UpdateFile(IQxSwingMotorDevice* m) {
-    const char* path = "swing-link-update.bin";
+    // Tests of this binary run side by side in one directory: each one writes a file of its own.
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string name = std::string("swing-link-update-") + test->test_suite_name() + "-" + test->name() + ".bin";
+    std::string file;
+    for (char ch : name) file += (ch == '/') ? '_' : ch;
+    const char* path = file.c_str();
     FILE* f = fopen(path, "wb");
     if (!f) return -12345;
     const Bytes b(65, 0x5A);
