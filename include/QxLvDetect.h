@@ -91,5 +91,8 @@
 #include "QxLv/QxLvLaserEye.h"
 #include "QxLv/QxLvDebug.h"
 #include "QxLv/QxLvPrograms.h"
+#include "QxLv/QxLvPointCloud.h"
+#include "QxLv/QxLvLaserToolSettings.h"
+#include "QxLv/QxLvPointCloudSnapShot.h"
 
 #endif

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <functional>
 
-#include "capi/QxLvFrameHelpers.h"
+#include "capi/QxLvLaserToolCalls.h"
 #include "core/QxApplication.h"
 #include "core/QxDeviceDataCaptureCB.h"
 #include "core/QxImageConvertUtils.h"
@@ -18,40 +18,8 @@
 using namespace QxLvFrame;
 
 namespace {
-constexpr uint32_t kLaser = keDetectType_Laser;
-using Laser = Tool<IQxDetectLaser, kLaser>;
-using LaserResult = Current<IQxDetectLaserResult, kLaser>;
-constexpr uint32_t kHeightFilter = 16, kCalibHeightFilter = 32;
+using namespace QxLvLaserCalls;
 constexpr double kNoLowBound = -99999999999.0;
-
-SQxFrame F(const char* name, int noTool = keErrorCode_ToolNotBound) { return {name, keErrorCode_NullHandle, noTool}; }
-
-// A value getter: null out -59985, no tool -89995, else *out = get(tool).
-template <class T, class Get>
-int Value(const char* name, void* handle, T* out, Get get) {
-    return Call<Laser>(
-        F(name), handle, {{!out, keErrorCode_NullBuffer}},
-        [&](IQxDetectLaser* t) {
-            *out = static_cast<T>(get(t));
-            return 0;
-        },
-        out);
-}
-// A setter whose tool operation has no result.
-template <class Op, class... A>
-int SetVoid(const char* name, void* handle, Op op, const A&... args) {
-    return Call<Laser>(
-        F(name), handle, {},
-        [&](IQxDetectLaser* t) {
-            op(t);
-            return 0;
-        },
-        args...);
-}
-template <class Op, class... A>
-int Set(const char* name, void* handle, Op op, const A&... args) {
-    return Call<Laser>(F(name), handle, {}, op, args...);
-}
 
 // A slot's tool is stopped and loses its sink before it is let go, so no
 // capture can call into a tool that is being released.
