@@ -26,6 +26,8 @@
 // naming its own pixel (the colour image needs no correction).
 #include <algorithm>
 #include <cstring>
+#include <optional>
+#include <vector>
 
 #include "sim/QxSimFeatures.h"
 #include "sim/QxSimModel.h"
@@ -168,6 +170,35 @@ void InstallCalibFeature(SimModel& m) {
     if (m.Config().calibMap) InstallSceneMaps(m);
     m.SetCommand(cmd::GetMapData, [&m](const Request& f) { return OnMapData(m, f); });
     m.SetCommand(cmd::CommonFunction, [&m](const Request& f) { return OnCommonFunction(m, f); });
+}
+
+// A line's points lie across the belt at y = (c - width / 2) / 8 for the
+// calibration column c of each image column the sensor measures: the
+// columns of the left calibration window (0x40006C, third rectangle) while
+// the calibration ROI is on (0x100090), else those of the left sensor window
+// (0x400214 {width, height, top, left x, ...}), calibration column = sensor
+// column - kCalibLeftShift on a calibrated sensor.
+std::vector<float> CalibLinePositions(SimModel& m) {
+    std::vector<float> ys;
+    if (!m.Config().roiPoints) return ys;
+    const int64_t width = m.Identity().width;
+    int64_t first = 0, count = 0, shift = 0;
+    if (m.Regs().GetU32(0x100090) != 0) {
+        const std::optional<Bytes> block = m.Regs().Get(reg::ROIBlock);
+        if (!block || block->size() < 48) return ys;
+        first = int32_t(LoadU32(&(*block)[32]));
+        count = int64_t(int32_t(LoadU32(&(*block)[36]))) - first;
+    } else {
+        count = m.Regs().GetU32(reg::ROIExtended);
+        const std::optional<Bytes> rec = m.Regs().Get(reg::ROIExtended);
+        if (!rec || rec->size() < 16) return ys;
+        first = LoadU32(&(*rec)[12]);
+        shift = m.Config().calibMap ? kCalibLeftShift : 0;
+    }
+    if (first < 0 || count <= 0 || first + count > width) return ys;
+    ys.resize(size_t(count));
+    for (int64_t i = 0; i < count; ++i) ys[size_t(i)] = float(double(first + i - shift - width / 2) / 8.0);
+    return ys;
 }
 
 void SimSensor::SetCommonFunctionFlags(uint32_t flags) {

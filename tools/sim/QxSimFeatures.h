@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include <vector>
+
 namespace qxsim {
 
 class SimModel;
@@ -17,6 +19,10 @@ void InstallStorageFeature(SimModel& model);       // QxSimStorage.cpp: commands
 void InstallDebugFeature(SimModel& model);         // QxSimDebug.cpp: command 200, swing and eMMC logs
 void InstallNetworkFeature(SimModel& model);       // QxSimNetwork.cpp: command 12, heartbeat, PetaLinux
 void InstallCalibFeature(SimModel& model);         // QxSimCalib.cpp: maps, command 204 and 207, calibration registers
+// calibration: with SimConfig::roiPoints the positions across the belt of a
+// line's points, one per column of the left detect window; empty otherwise
+// (model lock held).
+std::vector<float> CalibLinePositions(SimModel& model);
 // colour camera
 void InstallColourFeature(SimModel& model);  // QxSimColour.cpp: colour camera registers, images, command 207 (4, 5)
 // imaging: capture modes, HDR, time stamp, anti-reflection

@@ -187,19 +187,25 @@ void PatchLaserFrame(uint8_t* f, size_t n, bool header40, uint32_t frameWord, ui
 }
 
 std::vector<Point> Scene::Line(uint32_t frame) const {
-    std::vector<Point> pts(m_points);
+    std::vector<float> ys(m_points);
+    // y spans -96 .. +96 in steps that are whole multiples of 1/256.
+    const int64_t step = std::max<int64_t>(1, (192 * 256) / std::max<uint32_t>(m_points, 1));
+    for (uint32_t i = 0; i < m_points; ++i) ys[i] = float(double(-96 * 256 + int64_t(i) * step) / 256.0);
+    return Line(frame, ys);
+}
+
+std::vector<Point> Scene::Line(uint32_t frame, const std::vector<float>& ys) const {
+    std::vector<Point> pts(ys.size());
     const uint32_t phase = frame % kPeriod;
     const bool box = m_kind == SceneKind::Belt && phase >= 64 && phase < 192;
     // The box rides on the belt: it moves only along the scan direction (from
     // frame to frame), never along the line, so its centre stays at y = 0 and
     // it shows as a rectangle in a height map.
     const double centre = 0.0;
-    for (uint32_t i = 0; i < m_points; ++i) {
+    for (size_t i = 0; i < ys.size(); ++i) {
         Point p;
         p.x = 0;
-        // y spans -96 .. +96 in steps that are whole multiples of 1/256.
-        const int64_t step = std::max<int64_t>(1, (192 * 256) / std::max<uint32_t>(m_points, 1));
-        p.y = float(double(-96 * 256 + int64_t(i) * step) / 256.0);
+        p.y = ys[i];
         const bool onBox = box && std::fabs(double(p.y) - centre) <= 20.0;
         p.z = onBox ? 470.0f : 500.0f;
         const uint32_t gray = onBox ? 200u : 100u;

@@ -96,6 +96,8 @@ public:
     static constexpr uint32_t kPeriod = 256;
     Scene(SceneKind kind = SceneKind::Belt, uint32_t points = 3072) : m_kind(kind), m_points(points) {}
     std::vector<Point> Line(uint32_t frame) const;  // true points of one frame
+    // The true points of one frame at the positions ys across the belt.
+    std::vector<Point> Line(uint32_t frame, const std::vector<float>& ys) const;
     std::vector<TearPoint> Tear(uint32_t frame, bool firstEye) const;
     SceneKind Kind() const { return m_kind; }
     uint32_t Points() const { return m_points; }

@@ -89,6 +89,7 @@ struct SimConfig {
     std::string announcedIp;      // non-empty: the address its information record claims instead of its own
     // calibration (QxSimCalib.cpp)
     bool calibMap = false;  // calibrated at the factory: stereo maps of its scene in storage and by command 204
+    bool roiPoints = false;  // a line has one point per column of the left detect window (CalibLinePositions)
 };
 
 struct Reply {

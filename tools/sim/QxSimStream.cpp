@@ -1,5 +1,6 @@
 #include "sim/QxSimStream.h"
 
+#include "sim/QxSimFeatures.h"
 #include "sim/QxSimMotor.h"
 
 #include <algorithm>
@@ -24,6 +25,7 @@ struct SimStream::Shape {
     // every scan
     bool swing = false;
     uint32_t swingStart = 0, swingEnd = 0;  // tenths of a degree
+    std::vector<float> ys;                  // calibration: the points' positions across the belt, when set
     bool operator==(const Shape&) const = default;
 
     uint16_t Encoder(uint32_t frame) const {
@@ -46,7 +48,7 @@ struct SimStream::Shape {
         spec.header40 = header40;
         spec.delta = delta;
         spec.singleEye = singleEye;
-        spec.points = s.Line(frame);
+        spec.points = ys.empty() ? s.Line(frame) : s.Line(frame, ys);
         if (singleEye) {
             spec.firstEyeCount = uint16_t(spec.points.size() / 2);
             spec.tearFirst = s.Tear(frame, true);
@@ -121,13 +123,14 @@ SimStream::DeviceView SimStream::View() const {
         v.swingStart = motor.startAngle;
         v.swingEnd = motor.endAngle;
     }
+    v.ys = CalibLinePositions(m_model);  // calibration
     return v;
 }
 
 SimStream::Shape SimStream::CurrentShape(const DeviceView& v) const {
     return Shape{m_cfg.scene,       m_cfg.points,      v.delta,           v.singleEye, m_cfg.images,
                  v.header40,        v.shortIds,        m_cfg.imageWidth,  m_cfg.imageHeight, m_cfg.encoderStep,
-                 m_cfg.scanFrames, v.swing,           v.swingStart,      v.swingEnd};
+                 m_cfg.scanFrames, v.swing,           v.swingStart,      v.swingEnd,        v.ys};
 }
 
 // Stream lock held.
@@ -457,10 +460,7 @@ LaserFrameSpec SimStream::FrameSpec(uint32_t frame) const {
     return CurrentShape(view).Spec(frame);
 }
 
-std::vector<Point> SimStream::ScenePoints(uint32_t frame) const {
-    std::lock_guard<std::mutex> lk(m_mu);
-    return Scene(m_cfg.scene, m_cfg.points).Line(frame);
-}
+std::vector<Point> SimStream::ScenePoints(uint32_t frame) const { return FrameSpec(frame).points; }
 
 std::shared_ptr<SimPeer> SimStream::Peer() const {
     std::lock_guard<std::mutex> lk(m_mu);

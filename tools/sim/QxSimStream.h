@@ -103,6 +103,7 @@ private:
         uint32_t swingStart = 0, swingEnd = 0;  // its scan, tenths of a degree
         bool disabled = false;                  // stream disabled (0x110000): nothing is captured or sent
         uint32_t interval = 1;                  // one laser line sent per `interval` captures (0x100200)
+        std::vector<float> ys = {};             // calibration: positions of a line's points, when set
     };
 
     DeviceView View() const;  // takes the model's lock
