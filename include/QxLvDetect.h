@@ -94,5 +94,7 @@
 #include "QxLv/QxLvPointCloud.h"
 #include "QxLv/QxLvLaserToolSettings.h"
 #include "QxLv/QxLvPointCloudSnapShot.h"
+/* aggregate detection */
+#include "QxLv/QxLvAggregate.h"
 
 #endif

@@ -10,6 +10,7 @@
 #include "blocks/QxLumoLaserBlockFactory.h"
 #include "config/QxTestFactory.h"
 #include "core/QxDeviceEnum.h"
+#include "detectors/QxDetectAggregate.h"
 #include "hardware/QxXilinxHardwareObjects.h"
 #include "kernel/QxClock.h"
 #include "kernel/QxGlobalSetting.h"
@@ -362,7 +363,11 @@ int CQxApplication::CreateDetectTool(const std::vector<IQxDevice*>& devices, uin
                 deviceType == keDeviceType_Lumotrix)
                 made = QxCreateLumoDetectLaser(param, first, out);
             break;
-        // The application detectors (types 11 to 14 and 16 to 23) are not built yet.
+        // aggregate detector
+        case keDetectType_Aggregate:
+            made = QxCreateDetectAggregate(param, first, out);
+            break;
+        // The other application detectors (types 11 to 14 and 17 to 23) are not built yet.
         default:
             break;
     }

@@ -8,6 +8,7 @@
 
 #include "QxLvDetect.h"
 #include "detect/QxDetectInterfaces.h"
+#include "detectors/QxDetectAggregateResult.h"  // aggregate detector
 
 class IQxLogisticsAdditionData : public IQxUnknown {
 public:
@@ -36,11 +37,6 @@ public:
     virtual SQxLaserGrainsData* GetGrainsResult(int& count) = 0;
 };
 
-class IQxDetectAggregateResult : public IQxDetectResult {
-public:
-    virtual EQxAggerateLaserStatus GetStatus() = 0;
-    virtual SQxLv3DPosition* GetLaser3DResult(int& count) = 0;
-};
 
 class IQxDetectCircleResult : public IQxDetectResult {
 public:

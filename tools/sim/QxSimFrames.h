@@ -90,7 +90,8 @@ Point QuantizePoint(const Point& p);
 //         of the lines shows it as a rectangle.
 // All coordinates lie on the 1/256 grid, so plain and delta frames carry them
 // exactly.
-enum class SceneKind { Flat, Belt };
+// pile (tools/sim/QxSimPile.cpp): three pieces of aggregate on the belt per period.
+enum class SceneKind { Flat, Belt, Pile };
 class Scene {
 public:
     static constexpr uint32_t kPeriod = 256;
@@ -106,6 +107,15 @@ private:
     SceneKind m_kind;
     uint32_t m_points;
 };
+
+// The pile scene's pieces: frames [first, last] of each period, y [y0, y1]
+// (mm), the height z of their top; and one line of the scene.
+struct PilePiece {
+    uint32_t first, last;
+    float y0, y1, z;
+};
+const std::vector<PilePiece>& PilePieces();
+std::vector<Point> PileLine(uint32_t frame, uint32_t points);
 
 // Push payload: the u32 push kind, then the body.
 Bytes BuildPushPayload(uint32_t kind, const uint8_t* body, size_t n);
