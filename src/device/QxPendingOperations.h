@@ -64,18 +64,8 @@ struct SQxOperation {
 // CQxXilinxCalibDataOpera: the calibration data on the sensor (all built).
 #define QX_PENDING_CALIB_DATA(X)
 
-// CQxXilinxFileSystemOpera: the sensor's file system.
-#define QX_PENDING_FILE_SYSTEM(X)                                                 \
-    X(int, MakeDir, (const char*), nullptr, "sensor file system")                 \
-    X(int, DelDir, (const char*), nullptr, "sensor file system")                  \
-    X(int, TransFile, (const char*, const char*), nullptr, "sensor file system")  \
-    X(int, RenameFile, (const char*, const char*), nullptr, "sensor file system") \
-    X(int, DelFile, (const char*), nullptr, "sensor file system")                 \
-    X(int, OpenDir, (const char*), nullptr, "sensor file system")                 \
-    X(int, ReadDir, (SQxFileDesc&), nullptr, "sensor file system")                \
-    X(int, CloseDir, (), nullptr, "sensor file system")                           \
-    X(int, SetAutoRunFile, (const char*), nullptr, "sensor file system")          \
-    X(int, GetAutoRunFile, (char*), nullptr, "sensor file system")
+// CQxXilinxFileSystemOpera: the sensor's file system (all built).
+#define QX_PENDING_FILE_SYSTEM(X)
 
 // CQxXilinxDeviceSensorInterface: the image sensors of the stereo pair.
 #define QX_PENDING_SENSOR_INTERFACE(X)                                                             \

@@ -10,6 +10,7 @@
 #include "hardware/QxXilinxDeviceDataStore.h"
 #include "hardware/QxXilinxDevSwingMotorDevice.h"
 #include "hardware/QxXilinxDeviceDebugInterface.h"
+#include "hardware/QxXilinxFileSystemOpera.h"
 #include "kernel/QxUnknown.h"
 #include "hardware/QxXilinxHardwareLaserAlgo.h"
 #include "hardware/QxXilinxHardwareLaserLight.h"
@@ -25,11 +26,7 @@ bool HandOut(C* obj, bool ok, I** out) {
     return QxHandOut(obj, out, [ok](C*) { return ok; });
 }
 
-// File system and image sensors: creation only so far.
-class CQxXilinxFileSystemOpera : public IQxInnerFileSystemOpera {
-public:
-    QX_PENDING_FILE_SYSTEM(QX_PENDING_OVERRIDE)
-};
+// Image sensors: creation only so far.
 class CQxXilinxDeviceSensorInterface : public IQxDeviceSensorInterface {
 public:
     QX_PENDING_SENSOR_INTERFACE(QX_PENDING_OVERRIDE)
@@ -90,7 +87,7 @@ public:
         return QxXilinxHardware::CreateProductInterface(ch, out);
     }
     bool CreateFileSystemOpera(IQxDeviceCmdChannel* ch, IQxInnerFileSystemOpera** out) override {
-        return HandOut(new CQxXilinxFileSystemOpera(), ch != nullptr, out);
+        return CQxXilinxFileSystemOpera::CreateInstance(ch, out);
     }
     bool CreateSensorInterface(IQxDeviceCmdChannel* ch, IQxDeviceSensorInterface** out) override {
         return HandOut(new CQxXilinxDeviceSensorInterface(), ch != nullptr, out);

@@ -4,6 +4,9 @@
 // declaration here and its line in kFeatures.
 #pragma once
 #include <cstdint>
+#include <map>
+#include <set>
+#include <string>
 #include <vector>
 
 #include <vector>
@@ -48,6 +51,13 @@ void InstallProgramFeature(SimModel& model);
 std::vector<std::vector<uint8_t>> SimPrograms(SimModel& model);
 int32_t SimCurrentProgram(SimModel& model);
 
+// sensor file system: command 19 (QxSimFileSystem.cpp); its files and
+// directories by absolute path; kSimNoEntry answers a missing or taken path.
+constexpr int32_t kSimNoEntry = -79964;
+void InstallFileSystemFeature(SimModel& model);
+std::map<std::string, std::vector<uint8_t>> SimFiles(SimModel& model);
+std::set<std::string> SimDirectories(SimModel& model);
+
 inline constexpr FeatureInstaller kFeatures[] = {
     InstallRegisterFeature, InstallAutoRegisterFeature, InstallStorageFeature,
     InstallDebugFeature,    InstallNetworkFeature,  InstallCalibFeature,
@@ -59,6 +69,7 @@ inline constexpr FeatureInstaller kFeatures[] = {
     InstallDataChannelFeature,  // device data channels
     InstallProgramFeature,  // firmware update and programs
     InstallSwingPanelFeature,  // swing-panel calibration table
+    InstallFileSystemFeature,  // sensor file system
 };
 
 }  // namespace qxsim
