@@ -96,5 +96,6 @@
 #include "QxLv/QxLvPointCloudSnapShot.h"
 /* aggregate detection */
 #include "QxLv/QxLvAggregate.h"
+#include "QxLv/QxLvEthernet.h"
 
 #endif

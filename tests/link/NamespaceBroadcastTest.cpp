@@ -9,73 +9,21 @@
 #include <future>
 
 #include "LinkTestUtil.h"
+#include "common/QxTestNamespace.h"
 #include "link/QxXilinxDeviceEnumrator.h"
 #include "link/QxXilinxEyeEthConfig.h"
 
 namespace {
 
-bool Shell(const std::string& cmd) { return std::system((cmd + " >/dev/null 2>&1").c_str()) == 0; }
-
-class CNamespacePair {
-public:
-    CNamespacePair() {
-        std::string id = std::to_string(getpid() % 100000);
-        host = "qxlh" + id, sensor = "qxls" + id;
-        std::string va = "qxva" + id, vb = "qxvb" + id;
-        m_ok = Shell("ip netns add " + host) && Shell("ip netns add " + sensor) &&
-               Shell("ip link add " + va + " type veth peer name " + vb) &&
-               Shell("ip link set " + va + " netns " + host) && Shell("ip link set " + vb + " netns " + sensor) &&
-               // The sensor's card carries the MAC the simulated sensor announces.
-               Shell("ip -n " + sensor + " link set " + vb + " address 02:51:58:d5:07:02") &&
-               Shell("ip -n " + host + " addr add 10.213.7.1/24 dev " + va) &&
-               Shell("ip -n " + sensor + " addr add 10.213.7.2/24 dev " + vb) &&
-               Shell("ip -n " + host + " link set lo up") && Shell("ip -n " + sensor + " link set lo up") &&
-               Shell("ip -n " + host + " link set " + va + " up") &&
-               Shell("ip -n " + sensor + " link set " + vb + " up");
-    }
-    ~CNamespacePair() {
-        Shell("ip netns del " + host);  // removes the veth pair too
-        Shell("ip netns del " + sensor);
-    }
-    bool Ok() const { return m_ok; }
-    // Runs fn on a thread inside the namespace; sockets made there stay in it.
-    template <class Fn>
-    auto In(const std::string& ns, Fn fn) {
-        return std::async(std::launch::async,
-                          [ns, fn]() mutable {
-                              int fd = open(("/var/run/netns/" + ns).c_str(), O_RDONLY | O_CLOEXEC);
-                              bool entered = fd >= 0 && setns(fd, CLONE_NEWNET) == 0;
-                              if (fd >= 0) close(fd);
-                              return fn(entered);
-                          })
-            .get();
-    }
-    std::string host, sensor;
-
-private:
-    bool m_ok = false;
-};
+using qxtest::CNamespacePair;
 
 TEST(NamespaceBroadcast, FindsAndReaddressesASensorByBroadcast) {
     // Root alone is not enough: inside a user namespace "ip netns add" cannot
     // mount /run/netns, so try one first.
-    const std::string probe = "qxlp" + std::to_string(getpid() % 100000);
-    bool canCreate = geteuid() == 0 && Shell("ip netns add " + probe);
-    if (canCreate) Shell("ip netns del " + probe);
-    if (!canCreate) GTEST_SKIP() << "needs root and ip(8) to create network namespaces";
+    if (!qxtest::CanCreateNamespaces()) GTEST_SKIP() << "needs root and ip(8) to create network namespaces";
     CNamespacePair ns;
     ASSERT_TRUE(ns.Ok()) << "could not create the namespaces";
-    std::unique_ptr<qxsim::SimSensor> sim = ns.In(ns.sensor, [](bool entered) {
-        std::unique_ptr<qxsim::SimSensor> s;
-        if (!entered) return s;
-        qxsim::SimConfig cfg;
-        cfg.ip = "10.213.7.2";
-        cfg.rate = 0;
-        cfg.udpBroadcast = true;
-        s = std::make_unique<qxsim::SimSensor>(cfg);
-        if (!s->Start()) s.reset();
-        return s;
-    });
+    std::unique_ptr<qxsim::SimSensor> sim = ns.StartSensor();
     ASSERT_TRUE(sim);
     auto pool = MakePool();
     ns.In(ns.host, [&](bool entered) {
@@ -97,8 +45,8 @@ TEST(NamespaceBroadcast, FindsAndReaddressesASensorByBroadcast) {
         EXPECT_EQ(std::string(rec.sNetCard.szName).rfind("qxva", 0), 0u);
         EXPECT_STREQ(rec.szEthMAC, "02:51:58:d5:07:02");
         // The reply added a neighbour entry, never a permanent one.
-        EXPECT_TRUE(Shell("ip neigh show 10.213.7.2 | grep -q 02:51:58:d5:07:02"));
-        EXPECT_FALSE(Shell("ip neigh show 10.213.7.2 | grep -q PERMANENT"));
+        EXPECT_TRUE(qxtest::Shell("ip neigh show 10.213.7.2 | grep -q 02:51:58:d5:07:02"));
+        EXPECT_FALSE(qxtest::Shell("ip neigh show 10.213.7.2 | grep -q PERMANENT"));
         // Looking for it by key and address.
         SQxLvEyeDeviceInfoEx again{};
         EXPECT_TRUE(e->SearchDeviceInfo(rec.szKey, rec.szEthIP, again));
