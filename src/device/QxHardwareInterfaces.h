@@ -39,6 +39,7 @@ public:
         keDeviceAppDataParam_LRRGBExpose = 47,
         keDeviceAppDataParam_LocalMapDataLoad = 50,
         keDeviceAppDataParam_AutoTurnOffStrobeTime = 51,
+        keDeviceAppDataParam_TrackingScanPara = 55,  // tracking scan: 60 bytes
         keDeviceAppDataParam_ISPAWB = 56,
         keDeviceAppDataParam_ISPCCM = 57,
         keDeviceAppDataParam_ISPBeautify = 58,
@@ -585,7 +586,11 @@ public:
     virtual int ResetPhase() = 0;
     virtual int SetAutoResetPhaseThreshold(int32_t threshold) = 0;
     virtual uint8_t GetAutoResetPhaseThreshold(int* err) = 0;
-    virtual int32_t GetAutoPhaseDeltaVal(int32_t* values, int* err) = 0;  // the number of values
+    // The phase-value lists: the number of values the sensor sent, copied
+    // into values (when not null), which must hold kiMaxPhaseValues; a longer
+    // reply is refused.
+    static constexpr uint32_t kiMaxPhaseValues = 256;
+    virtual int32_t GetAutoPhaseDeltaVal(int32_t* values, int* err) = 0;
     virtual int32_t GetErrorPhaseValue(int32_t* values, int* err) = 0;
 };
 

@@ -54,11 +54,6 @@ struct SQxOperation {
     X(int, GetEmulationResolution, (uint32_t*), nullptr, "emulation mode")                                             \
     X(int, ConfigEmulationParam, (const char*, const char*, const char*, OtherParam&), nullptr, "emulation mode")      \
     X(int, PushDetectImageData, (const char*, uint32_t), nullptr, "emulation mode")                                    \
-    X(int, SetTrackingScanPara, (SQxTrackingScanPara*, uint32_t), nullptr, "tracking scan")                            \
-    X(int, GetTrackingScanPara, (SQxTrackingScanPara*), nullptr, "tracking scan")                                      \
-    X(int, SetToTrackingScanMode, (SQxTrackingScanPara*), nullptr, "tracking scan")                                    \
-    X(int, RestoreToNonTrackingScanMode, (SQxTrackingScanPara*), nullptr, "tracking scan")                             \
-    X(int, EnableTrackingScan, (uint8_t), nullptr, "tracking scan")                                                    \
 
 
 // CQxXilinxCalibDataOpera: the calibration data on the sensor (all built).
@@ -67,27 +62,8 @@ struct SQxOperation {
 // CQxXilinxFileSystemOpera: the sensor's file system (all built).
 #define QX_PENDING_FILE_SYSTEM(X)
 
-// CQxXilinxDeviceSensorInterface: the image sensors of the stereo pair.
-#define QX_PENDING_SENSOR_INTERFACE(X)                                                             \
-    X(int, ReopenSensor, (), nullptr, "image-sensor interface")                                    \
-    X(int, GetSensorPhaseValue, (bool, uint32_t*), nullptr, "image-sensor interface")              \
-    X(uint8_t, GetSensorErrorStatus, (int* err), err, "image-sensor interface")                    \
-    X(int, SetOutOfPhaseArea, (const SQxLvRangeU&), nullptr, "image-sensor interface")             \
-    X(int, GetOutOfPhaseArea, (SQxLvRangeU&), nullptr, "image-sensor interface")                   \
-    X(int, EnableFixedPhase, (uint8_t), nullptr, "image-sensor interface")                         \
-    X(int, IsEnableFixedPhase, (uint8_t&), nullptr, "image-sensor interface")                      \
-    X(int, SetSensorLenType, (EQxSensorLenType), nullptr, "image-sensor interface")                \
-    X(int, GetSensorLenType, (EQxSensorLenType&), nullptr, "image-sensor interface")               \
-    X(int, SetFixedPhase, (const uint32_t*), nullptr, "image-sensor interface")                    \
-    X(int, GetFixedPhase, (uint32_t*), nullptr, "image-sensor interface")                          \
-    X(int, GetAutoDetectPhaseData, (unsigned char*, uint32_t&), nullptr, "image-sensor interface") \
-    X(int, EnableAutoResetPhase, (uint8_t), nullptr, "image-sensor interface")                     \
-    X(int32_t, IsEnableAutoResetPhase, (int* err), err, "image-sensor interface")                  \
-    X(int, ResetPhase, (), nullptr, "image-sensor interface")                                      \
-    X(int, SetAutoResetPhaseThreshold, (int32_t), nullptr, "image-sensor interface")               \
-    X(uint8_t, GetAutoResetPhaseThreshold, (int* err), err, "image-sensor interface")              \
-    X(int32_t, GetAutoPhaseDeltaVal, (int32_t*, int* err), err, "image-sensor interface")          \
-    X(int32_t, GetErrorPhaseValue, (int32_t*, int* err), err, "image-sensor interface")
+// CQxXilinxDeviceSensorInterface: the image sensors of the stereo pair (all built).
+#define QX_PENDING_SENSOR_INTERFACE(X)
 
 // CQxXilinxHardwareLaserAlgo: the laser-algorithm registers (all built).
 #define QX_PENDING_LASER_ALGO(X)

@@ -343,7 +343,24 @@ constexpr SQxRegDesc R4(uint32_t address) { return SQxRegDesc{address, 4}; }
     X(AddWriteAccount, 0x740010, 64, 0, Write)                \
     X(ClearWriteAccount, 0x740014, 0, 0, Write)               \
     X(CheckWriteAccount, 0x740018, 64, 0, Write)              \
-    X(AppAlgo, 0x100088, 4, 0, Write)
+    X(AppAlgo, 0x100088, 4, 0, Write)                         \
+    /* image-sensor interface, emulation and tracking scan */ \
+    X(SensorErrorStatus, 0x220050, 4, 0, Read)                \
+    X(FixedPhaseEnable, 0x400148, 4, 0, RW)                   \
+    X(SensorLenType, 0x40014C, 4, 0, RW)                      \
+    X(FixedPhase, 0x400150, 32, 0, RW)                        \
+    X(OutOfPhaseArea, 0x400154, 8, 0, RW)                     \
+    X(AutoResetPhase, 0x400200, 4, 0, RW)                     \
+    X(ResetPhase, 0x400204, 0, 0, Read)                       \
+    X(AutoResetPhaseThreshold, 0x400208, 4, 0, RW)            \
+    /* read with the reply's own length; the width is what */ \
+    /* the simulated sensor answers */                        \
+    X(AutoPhaseDelta, 0x40020C, 24, 0, Read)                  \
+    X(ErrorPhaseValue, 0x400210, 16, 0, Read)                 \
+    X(EmulationSupport, 0x100230, 0, 0, Read)                 \
+    X(EmulationMode, 0x100234, 4, 0, RW)                      \
+    X(EmulationImage, 0x100238, 64, 0, Write)                 \
+    X(EmulationResolution, 0x10023C, 8, 0, RW)
 
 namespace QxDevReg {
 

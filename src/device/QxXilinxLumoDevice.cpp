@@ -469,6 +469,7 @@ void CQxXilinxLumoDevice::_ReadCaptureModes(IQxDeviceCmdChannel& ch) {
         m_bSupportCaptureMode = 1;
     else if (m_pRGBCamera && m_pRGBCamera->IsEnable())
         m_nCaptureMode = 2;
+    _readTrackingScanParaFromCamera(nullptr);  // tracking scan
     if (m_pAppDataStore) {
         using K = IQxDeviceAppDataStore;
         m_pAppDataStore->ReadAppParam(K::keDeviceAppDataParam_ISPAWB, &m_bISPAWB, 1);
@@ -1173,8 +1174,7 @@ void CQxXilinxLumoDevice::_DeliverJob(SQxLaserJob& j) {
             cb->OnOutputResultBlock(j.pOut.get());
             m_Counters.nDelivered++;
         } else {
-            _OnNormalModeOutputData(lumo);
-            m_bAheadKnown = lumo->QueryDecodeRequest(m_nAheadType, m_sAheadParam);
+            _DeliverDownSampled(lumo);  // tracking scan
         }
     }
     _ReleaseJob(j);

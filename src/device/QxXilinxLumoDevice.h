@@ -548,6 +548,14 @@ public:
     uint32_t QueryFSBLVersion() override;
     // ---- end of firmware update and programs ----
 
+    // ---- Tracking scan (QxXilinxLumoDeviceTracking.cpp) ----
+    int SetTrackingScanPara(SQxTrackingScanPara* para, uint32_t outputRate) override;
+    int GetTrackingScanPara(SQxTrackingScanPara* para) override;
+    int SetToTrackingScanMode(SQxTrackingScanPara* out) override;
+    int RestoreToNonTrackingScanMode(SQxTrackingScanPara* out) override;
+    int EnableTrackingScan(uint8_t on) override;
+    // ---- end of tracking scan ----
+
     // The operations not built yet (the one list of QxPendingOperations.h).
     QX_PENDING_SENSOR(QX_PENDING_OVERRIDE)
 
@@ -616,6 +624,35 @@ private:
     int _AntiReflectGuard();
     int _StoreSwitch(uint32_t key, uint8_t on, uint8_t& member);
     // ---- end of Settings ----
+
+    // ---- Tracking scan (QxXilinxLumoDeviceTracking.cpp) ----
+    static constexpr int kiTrackingMinFrameRate = 1000, kiTrackingROIWidth = 64, kiTrackingROIHeight = 256;
+    int _checkTrackingScanPara(const SQxTrackingScanPara& para);
+    int32_t _findFltrRgnTh();
+    void _getCurTrackingScanRelatedPara(SQxTrackingScanPara& para);
+    void _setToTrackingScanRelatedPara(SQxTrackingScanPara& para, bool queryRate);
+    int _readTrackingScanParaFromCamera(SQxTrackingScanPara* out);  // open
+    // Processing thread: the line handed on now (an owned reference) or null.
+    CQxRef<IQxLumoResultBlock> _laserLineDownSamplingProcess(IQxLumoResultBlock* block);
+    // Processing thread: delivers a laser line, through the down-sampling
+    // while tracking scan is on.
+    void _DeliverDownSampled(IQxLumoResultBlock* block);
+    struct SQxDownSampling {
+        uint32_t nCount = 0;
+        uint64_t nFirstTime = 0;   // µs
+        uint64_t nTargetTime = 0;  // µs
+        CQxRef<IQxLumoResultBlock> pHeld;
+        bool bHeldDelivered = false;  // the held line went out already
+    };
+    // Guards the parameters, the switch and the down-sampling state: the
+    // processing thread and callers meet here.
+    std::mutex m_TrackingLock;
+    SQxTrackingScanPara m_sTrackingScanPara{};
+    SQxTrackingScanPara m_sTrackingScanParaBackUp{};
+    bool m_bTrackingScanParaValid = false;
+    bool m_bTrackingScan = false;
+    SQxDownSampling m_sDownSampling;
+    // ---- end of tracking scan ----
 
     // ---- Camera cover, servo, geometry (QxXilinxLumoDeviceCover.cpp, QxXilinxLumoDeviceGeometry.cpp) ----
     int _SetServoCycle(uint32_t cycle);

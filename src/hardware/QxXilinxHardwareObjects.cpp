@@ -11,6 +11,7 @@
 #include "hardware/QxXilinxDevSwingMotorDevice.h"
 #include "hardware/QxXilinxDeviceDebugInterface.h"
 #include "hardware/QxXilinxFileSystemOpera.h"
+#include "hardware/QxXilinxDeviceSensorInterface.h"
 #include "kernel/QxUnknown.h"
 #include "hardware/QxXilinxHardwareLaserAlgo.h"
 #include "hardware/QxXilinxHardwareLaserLight.h"
@@ -25,12 +26,6 @@ template <class I, class C>
 bool HandOut(C* obj, bool ok, I** out) {
     return QxHandOut(obj, out, [ok](C*) { return ok; });
 }
-
-// Image sensors: creation only so far.
-class CQxXilinxDeviceSensorInterface : public IQxDeviceSensorInterface {
-public:
-    QX_PENDING_SENSOR_INTERFACE(QX_PENDING_OVERRIDE)
-};
 
 using QxDevReg::kEMMCSerial;
 using QxDevReg::kFSBLCapability;
@@ -90,7 +85,7 @@ public:
         return CQxXilinxFileSystemOpera::CreateInstance(ch, out);
     }
     bool CreateSensorInterface(IQxDeviceCmdChannel* ch, IQxDeviceSensorInterface** out) override {
-        return HandOut(new CQxXilinxDeviceSensorInterface(), ch != nullptr, out);
+        return CQxXilinxDeviceSensorInterface::CreateInstance(ch, out);
     }
     // calibration
     bool CreatePointConvertor(IQxRGBCamera* camera, IQxDeviceCalibDataOpera* calib, uint8_t useLocalCache,

@@ -183,20 +183,20 @@ std::vector<SQxRow> ConfigRows() {
             SQxOut{0, kNull}, zeroNS, one),
         C(
             "SetTrackingScanPara", [](void* h) { return QxLv_SetTrackingScanPara(h, nullptr, 50); }, kNull, kNull, kNS,
-            kNotBuilt),
+            keErrorCode_TrackingScanROISize /* the sensor's own ROI is not 64 x 256 */),
         C(
             "GetTrackingScanPara",
             [](void* h) {
                 SQxTrackingScanPara p;
                 return QxLv_GetTrackingScanPara(h, &p);
             },
-            kNull, kNoTool, kNS, kNotBuilt),
+            kNull, kNoTool, kNS, keErrorCode_NullParam /* no valid parameters held */),
         C(
             "SetToTrackingScanMode", [](void* h) { return QxLv_SetToTrackingScanMode(h, nullptr); }, kNull, kNull, kNS,
-            kNotBuilt),
+            keErrorCode_NullParam),
         C(
             "RestoreToNonTrackingScanMode", [](void* h) { return QxLv_RestoreToNonTrackingScanMode(h, nullptr); },
-            kNull, kNull, kNS, kNotBuilt),
+            kNull, kNull, kNS, keErrorCode_NullParam),
         V(
             "IsSupportLowExp", [](void* h, int* e) { return QxLv_IsSupportLowExp(h, e); }, 0, kNull, SQxOut{0, kNull},
             zeroNS, one),

@@ -50,6 +50,8 @@ void InstallSwingPanelFeature(SimModel& model);  // QxSimSwingPanel.cpp: record 
 void InstallProgramFeature(SimModel& model);
 std::vector<std::vector<uint8_t>> SimPrograms(SimModel& model);
 int32_t SimCurrentProgram(SimModel& model);
+// image sensors, emulation and tracking scan
+void InstallImageSensorFeature(SimModel& model);  // QxSimImageSensor.cpp: phase registers, debug 19 and 35
 
 // sensor file system: command 19 (QxSimFileSystem.cpp); its files and
 // directories by absolute path; kSimNoEntry answers a missing or taken path.
@@ -70,6 +72,7 @@ inline constexpr FeatureInstaller kFeatures[] = {
     InstallProgramFeature,  // firmware update and programs
     InstallSwingPanelFeature,  // swing-panel calibration table
     InstallFileSystemFeature,  // sensor file system
+    InstallImageSensorFeature,  // image sensors, emulation and tracking scan
 };
 
 }  // namespace qxsim
