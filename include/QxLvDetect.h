@@ -97,5 +97,6 @@
 /* aggregate detection */
 #include "QxLv/QxLvAggregate.h"
 #include "QxLv/QxLvEthernet.h"
+#include "QxLv/QxLvEmulation.h"  /* emulation and left-eye calibration */
 
 #endif

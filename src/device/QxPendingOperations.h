@@ -45,16 +45,8 @@ struct SQxOperation {
         return QxPending::Answer<R>();                      \
     }
 
-// CQxXilinxLumoDevice: the built-in sensor.
-#define QX_PENDING_SENSOR(X)                                                                                           \
-    X(int, IsSupportEmulationMode, (), nullptr, "emulation mode")                                                      \
-    X(int, EnableEmulationMode, (uint8_t), nullptr, "emulation mode")                                                  \
-    X(int, IsEnableEmulationMode, (uint8_t&), nullptr, "emulation mode")                                               \
-    X(int, ConfigEmulationResolution, (uint32_t*), nullptr, "emulation mode")                                          \
-    X(int, GetEmulationResolution, (uint32_t*), nullptr, "emulation mode")                                             \
-    X(int, ConfigEmulationParam, (const char*, const char*, const char*, OtherParam&), nullptr, "emulation mode")      \
-    X(int, PushDetectImageData, (const char*, uint32_t), nullptr, "emulation mode")                                    \
-
+// CQxXilinxLumoDevice: the built-in sensor (all built).
+#define QX_PENDING_SENSOR(X)
 
 // CQxXilinxCalibDataOpera: the calibration data on the sensor (all built).
 #define QX_PENDING_CALIB_DATA(X)

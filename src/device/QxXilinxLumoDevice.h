@@ -556,6 +556,17 @@ public:
     int EnableTrackingScan(uint8_t on) override;
     // ---- end of tracking scan ----
 
+    // ---- Emulation mode (QxXilinxLumoDeviceEmulation.cpp) ----
+    int IsSupportEmulationMode() override;
+    int EnableEmulationMode(uint8_t on) override;
+    int IsEnableEmulationMode(uint8_t& on) override;
+    int ConfigEmulationResolution(uint32_t* wh) override;
+    int GetEmulationResolution(uint32_t* wh) override;
+    int ConfigEmulationParam(const char* dataDir, const char* paramDir, const char* prefix,
+                             OtherParam& other) override;
+    int PushDetectImageData(const char* prefix, uint32_t noTrigger) override;
+    // ---- end of emulation mode ----
+
     // The operations not built yet (the one list of QxPendingOperations.h).
     QX_PENDING_SENSOR(QX_PENDING_OVERRIDE)
 
@@ -653,6 +664,12 @@ private:
     bool m_bTrackingScan = false;
     SQxDownSampling m_sDownSampling;
     // ---- end of tracking scan ----
+
+    // ---- Emulation mode (QxXilinxLumoDeviceEmulation.cpp) ----
+    int _SetDetectFullROI(const SQxLvROIRect rects[4]);
+    int _ConfigEmulationParam(const char* dataDir, const char* paramDir, const char* prefix, OtherParam& other);
+    uint32_t m_nSavedTriggerMode = 1;  // the trigger mode before emulation
+    // ---- end of emulation mode ----
 
     // ---- Camera cover, servo, geometry (QxXilinxLumoDeviceCover.cpp, QxXilinxLumoDeviceGeometry.cpp) ----
     int _SetServoCycle(uint32_t cycle);

@@ -27,8 +27,8 @@ TEST(PendingOperations, AnswerNotSupportedAndWriteTheCode) {
     EXPECT_EQ(code, keErrorCode_NotSupported);
     EXPECT_EQ(d->IsEnableTBOffset(nullptr), 0u);  // a null code pointer is left alone
     uint8_t on = 7;
-    EXPECT_EQ(d->IsEnableEmulationMode(on), keErrorCode_NotSupported);
-    EXPECT_EQ(on, 7);  // outputs untouched
+    EXPECT_EQ(d->IsEnableEmulationMode(on), keErrorCode_DeviceNotOpened);  // built: a closed device
+    EXPECT_EQ(on, 7);
     // A pending operation that hands out a pointer answers null and leaves
     // its outputs alone.
     struct IProbe {

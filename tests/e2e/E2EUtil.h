@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "QxLvDetect.h"
 #include "common/QxTestFiles.h"
+#include "sim/QxSimSensor.h"
 
 namespace qxe2e {
 
@@ -51,6 +54,19 @@ inline void CloseLaserSensorAndLibrary(void* handle) {
         EXPECT_EQ(QxLv_CloseDevice(handle), 0);
     }
     QxLv_Destroy();
+}
+
+// Starts a simulated sensor of cfg at the first free address of the /16
+// 127.<net>.0.0, searching from a place that depends on the process and salt;
+// cfg.ip tells where it runs.
+inline std::unique_ptr<qxsim::SimSensor> StartSimIn(uint32_t net, qxsim::SimConfig& cfg, uint32_t salt) {
+    std::unique_ptr<qxsim::SimSensor> sim;
+    for (uint32_t n = uint32_t(getpid()) * salt % 60000, tries = 0; !sim && tries < 60000; n = (n + 1) % 60000, ++tries) {
+        cfg.ip = "127." + std::to_string(net) + "." + std::to_string(n / 250 + 1) + "." + std::to_string(n % 250 + 1);
+        sim = std::make_unique<qxsim::SimSensor>(cfg);
+        if (!sim->Start()) sim.reset();
+    }
+    return sim;
 }
 
 }  // namespace qxe2e

@@ -309,6 +309,58 @@ std::vector<SQxExport> Exports() {
          [](H h) { return QxLv_SetToTrackingScanMode(h, &tracking); }},
         {"QxLv_RestoreToNonTrackingScanMode", "RestoreToNonTrackingScanMode",
          [](H h) { return QxLv_RestoreToNonTrackingScanMode(h, &tracking); }},
+        // emulation and left-eye calibration
+        {"QxLv_IsSupportEmulationMode", "IsSupportEmulationMode",
+         [](H h) { return QxLv_IsSupportEmulationMode(h) == 1 ? 0 : -1; }},
+        {"QxLv_EnableEmulationMode", "EnableEmulationMode", [](H h) { return QxLv_EnableEmulationMode(h, 0); }},
+        {"QxLv_IsEnableEmulationMode", "IsEnableEmulationMode", Code(QxLv_IsEnableEmulationMode)},
+        {"QxLv_ConfigEmulationResolution", "ConfigEmulationResolution",
+         [](H h) {
+             unsigned wh[2] = {64, 32};
+             return QxLv_ConfigEmulationResolution(h, wh);
+         }},
+        {"QxLv_GetEmulationResolution", "GetEmulationResolution",
+         [](H h) {
+             unsigned wh[2] = {};
+             return QxLv_GetEmulationResolution(h, wh);
+         }},
+        {"QxLv_ConfigEmulationParam", "ConfigEmulationParam",
+         [](H h) { return QxLv_ConfigEmulationParam(h, ".", ".", "none"); }},
+        {"QxLv_PushEmulationDetectImageData", "PushDetectImageData",
+         [](H h) { return QxLv_PushEmulationDetectImageData(h, "none"); }},
+        {"QxLv_EmulationDetectLaser", "PushDetectImageData", [](H h) { return QxLv_EmulationDetectLaser(h, "none"); }},
+        {"QxLv_EnableLeftEyeOrigin", "EnableLeftEyeOrigin", [](H h) { return QxLv_EnableLeftEyeOrigin(h, 0); }},
+        {"QxLv_IsEnableLeftEyeOrigin", "IsEnableLeftEyeOrigin", Code(QxLv_IsEnableLeftEyeOrigin)},
+        {"QxLv_SaveLeftEyeCalibData", "SaveLeftEyeCalibData",
+         [](H h) {
+             double d[QXLV_LEFT_EYE_CALIB_DOUBLES] = {};
+             return QxLv_SaveLeftEyeCalibData(h, d);
+         }},
+        {"QxLv_QueryLeftEyeCalibData", "QueryLeftEyeCalibData",
+         [](H h) {
+             double d[QXLV_LEFT_EYE_CALIB_DOUBLES] = {};
+             return QxLv_QueryLeftEyeCalibData(h, d);
+         }},
+        {"QxLv_SaveLeftEye2StereoMatrix", "SaveLeftEye2StereoMatrix",
+         [](H h) {
+             double m[QXLV_LEFT_EYE_MATRIX_DOUBLES] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+             return QxLv_SaveLeftEye2StereoMatrix(h, m);
+         }},
+        {"QxLv_SaveStereo2LeftEyeMatrix", "SaveStereo2LeftEyeMatrix",
+         [](H h) {
+             double m[QXLV_LEFT_EYE_MATRIX_DOUBLES] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+             return QxLv_SaveStereo2LeftEyeMatrix(h, m);
+         }},
+        {"QxLv_QueryLeftEye2StereoMatrix", "QueryLeftEye2StereoMatrix",
+         [](H h) {
+             double m[QXLV_LEFT_EYE_MATRIX_DOUBLES];
+             return QxLv_QueryLeftEye2StereoMatrix(h, m);
+         }},
+        {"QxLv_QueryStereo2LeftEyeMatrix", "QueryStereo2LeftEyeMatrix",
+         [](H h) {
+             double m[QXLV_LEFT_EYE_MATRIX_DOUBLES];
+             return QxLv_QueryStereo2LeftEyeMatrix(h, m);
+         }},
         {"QxLv_IsSupportLowExp", "IsSupportLowExp", Code([](H h, int* e) { QxLv_IsSupportLowExp(h, e); })},
         {"QxLv_EnableLowExp", "EnableLowExp", [](H h) { return QxLv_EnableLowExp(h, 0); }},
         {"QxLv_IsEnableLowExp", "IsEnableLowExp", Code([](H h, int* e) { QxLv_IsEnableLowExp(h, e); })},

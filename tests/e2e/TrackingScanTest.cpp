@@ -49,11 +49,7 @@ protected:
         qxsim::SimConfig cfg;
         cfg.rate = 400;
         cfg.points = 16;
-        for (uint32_t n = uint32_t(getpid()) * 7 % 60000; !m_sim; n = (n + 1) % 60000) {
-            cfg.ip = "127.172." + std::to_string(n / 250 + 1) + "." + std::to_string(n % 250 + 1);
-            m_sim = std::make_unique<qxsim::SimSensor>(cfg);
-            if (!m_sim->Start()) m_sim.reset();
-        }
+        m_sim = qxe2e::StartSimIn(172, cfg, 7);
         m_ip = cfg.ip;
         qxe2e::OpenOnlyListedSensor(cfg.ip, m_handle);
     }

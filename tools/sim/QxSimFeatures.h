@@ -52,6 +52,7 @@ std::vector<std::vector<uint8_t>> SimPrograms(SimModel& model);
 int32_t SimCurrentProgram(SimModel& model);
 // image sensors, emulation and tracking scan
 void InstallImageSensorFeature(SimModel& model);  // QxSimImageSensor.cpp: phase registers, debug 19 and 35
+void InstallEmulationFeature(SimModel& model);    // QxSimEmulation.cpp: emulation registers, image upload
 
 // sensor file system: command 19 (QxSimFileSystem.cpp); its files and
 // directories by absolute path; kSimNoEntry answers a missing or taken path.
@@ -73,6 +74,7 @@ inline constexpr FeatureInstaller kFeatures[] = {
     InstallSwingPanelFeature,  // swing-panel calibration table
     InstallFileSystemFeature,  // sensor file system
     InstallImageSensorFeature,  // image sensors, emulation and tracking scan
+    InstallEmulationFeature,    // image sensors, emulation and tracking scan
 };
 
 }  // namespace qxsim

@@ -1,6 +1,7 @@
 #include "sim/QxSimStream.h"
 
 #include "sim/QxSimFeatures.h"
+#include "sim/QxSimEmulation.h"
 #include "sim/QxSimMotor.h"
 
 #include <algorithm>
@@ -332,6 +333,7 @@ Reply SimStream::OnOutputData(const Request&) {
         std::lock_guard<std::mutex> lk(m_mu);
         spec = CurrentShape(view).Spec(m_frameCounter);
     }
+    TakeEmulatedLine(m_model, spec.points);  // emulation: the uploaded pair's line instead of the scene
     return {0, BuildLaserFrame(spec)};
 }
 
