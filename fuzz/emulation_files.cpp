@@ -25,5 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     F::ParseVerilogPara(text, size, p);
     if (F::ParseMapData(text, size, map) > 0 && map.size() % 8) __builtin_trap();
     if (F::ParseSparseMapData(text, size, map) > 0 && map.size() % 64) __builtin_trap();
+    float value = 0;
+    std::vector<SQxPanelCalibData> panels;
+    F::ParseStaticPanelParam(text, size, value, panels);
+    if (panels.size() > QxSwingPanelPacker::kSwingPanelMaxRecords) __builtin_trap();
     return 0;
 }

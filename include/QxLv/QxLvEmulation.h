@@ -53,8 +53,9 @@ QXLV_API int QxLv_GetEmulationResolution(QxLvDeviceHandle handle, unsigned* reso
  * EncodeParamType, RollerRadius, EncoderResolution, EncoderDistancePerPulse), "AlgoParamFile.txt",
  * "ForeQMatrix.xml" (16 numbers between <data> and </data>), "ForwardMapDataLeft.txt",
  * "ForwardMapDataRight.txt" (lines "x, y"), "fittingMapL.txt", "fittingMapR.txt" (lines of 16 numbers),
- * "RGBCalibParam.txt" (16 numbers) and "RGBASyncParam.txt" (6 numbers), each skipped when absent
- * ("AlgoSwingPlaneTable.txt" is refused with keErrorCode_NotSupported); and the acquisition parameters
+ * "AlgoSwingPlaneTable.txt" (a line of one number, then lines of five: angle and plane a, b, c, d),
+ * "RGBCalibParam.txt" (16 numbers) and "RGBASyncParam.txt" (6 numbers), each skipped when absent (one that
+ * does not hold its numbers gives keErrorCode_BadRecord); and the acquisition parameters
  * "prefix_para_verilog.txt". When "Other.txt" names a resolution other than the emulated one, that one is
  * written and keErrorCode_RestartRequired (-79914) returned: call again after the sensor restarted. When
  * the file sets a point-cloud processing mode other than 0 and a laser tool is bound (QxLv_BeginDetectLaser),

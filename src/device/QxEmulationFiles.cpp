@@ -251,6 +251,33 @@ int64_t LoadSparseMapData(const char* path, std::vector<uint8_t>& out) {
     return ParseSparseMapData(reinterpret_cast<const char*>(bytes.data()), bytes.size(), out);
 }
 
+bool ParseStaticPanelParam(const char* text, uint64_t length, float& value, std::vector<SQxPanelCalibData>& records) {
+    records.clear();
+    bool ok = true, first = true;
+    ForEachLine(text, length, [&](uint32_t, const std::string& line) {
+        if (!ok || line.find_first_not_of(" \t") == std::string::npos) return;
+        double v[6];
+        const uint32_t n = ParseNumbers(line, v, 6);
+        for (uint32_t i = 0; i < n; ++i) ok = ok && std::isfinite(v[i]);
+        if (first) {
+            ok = ok && n == 1;
+            value = float(v[0]);
+            first = false;
+            return;
+        }
+        ok = ok && n == 5 && records.size() < QxSwingPanelPacker::kSwingPanelMaxRecords;
+        if (ok) records.push_back({float(v[0]), {float(v[1]), float(v[2]), float(v[3]), float(v[4])}});
+    });
+    if (!ok || first) records.clear();
+    return ok && !first;
+}
+
+bool LoadStaticPanelParam(const char* path, float& value, std::vector<SQxPanelCalibData>& records) {
+    std::vector<uint8_t> bytes;
+    if (!ReadFile(path, bytes)) return false;
+    return ParseStaticPanelParam(reinterpret_cast<const char*>(bytes.data()), bytes.size(), value, records);
+}
+
 bool LoadFloats(const char* path, float* out, uint32_t n) {
     std::vector<uint8_t> bytes;
     if (!ReadFile(path, bytes) || n > 64) return false;

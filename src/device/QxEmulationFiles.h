@@ -14,6 +14,9 @@
 //                                and </data>
 //   "ForwardMapData*.txt"        map text: lines "x, y"
 //   "fittingMap*.txt"            sparse map text: lines of sixteen numbers
+//   "AlgoSwingPlaneTable.txt"    a first line of one number (the table's
+//                                value), then one line per record of five
+//                                numbers: angle, then the plane a, b, c, d
 //   "RGBCalibParam.txt"          16 numbers: four intrinsics, twelve RT
 //   "RGBASyncParam.txt"          6 numbers: a, p[2], q[2], count
 //   "<prefix>_L.bmp", "_R.bmp"   Windows bitmaps, 8 bits with palette, 24 or
@@ -25,6 +28,8 @@
 #pragma once
 #include <cstdint>
 #include <vector>
+
+#include "device/QxSwingPanelPacker.h"
 
 // What the emulation parameter files hand to the caller (filled from
 // "Other.txt"; a processing mode of 0 means the record carries no tool
@@ -74,6 +79,10 @@ int64_t ParseMapData(const char* text, uint64_t length, std::vector<uint8_t>& ou
 // byte count, or -1 for an empty or absent file.
 int64_t LoadSparseMapData(const char* path, std::vector<uint8_t>& out);
 int64_t ParseSparseMapData(const char* text, uint64_t length, std::vector<uint8_t>& out);
+// The swing-panel table: false for a line that does not hold its numbers
+// (all finite) or more than QxSwingPanelPacker::kSwingPanelMaxRecords records.
+bool LoadStaticPanelParam(const char* path, float& value, std::vector<SQxPanelCalibData>& records);
+bool ParseStaticPanelParam(const char* text, uint64_t length, float& value, std::vector<SQxPanelCalibData>& records);
 // Exactly n numbers from the file; false otherwise.
 bool LoadFloats(const char* path, float* out, uint32_t n);
 

@@ -158,9 +158,13 @@ int CQxXilinxLumoDevice::_ConfigEmulationParam(const char* dataDir, const char* 
         if (rc) return fail(m.failure, rc);
     }
     if (m_pLaserAlgo && file("%s/AlgoSwingPlaneTable.txt")) {
-        // Swing-panel tables are not read from text yet: a table given is
-        // refused rather than skipped.
-        return fail("存储静态面标定数据失败 %d", keErrorCode_NotSupported);
+        float value = 0;
+        std::vector<SQxPanelCalibData> panels;
+        if (!F::LoadStaticPanelParam(path, value, panels)) return fail("存储静态面标定数据失败 %d", keErrorCode_BadRecord);
+        if (!panels.empty()) {
+            if (int rc = m_pLaserAlgo->WriteSwingPanelParam(panels.data(), uint32_t(panels.size()), value))
+                return fail("存储静态面标定数据失败 %d", rc);
+        }
     }
     if (file("%s/RGBCalibParam.txt")) {
         float v[16];

@@ -82,6 +82,22 @@ TEST(EmulationFiles, MapTexts) {
     EXPECT_EQ(f[17], 0.0f);  // missing numbers are 0
 }
 
+TEST(EmulationFiles, SwingPanelTable) {
+    float value = 0;
+    std::vector<SQxPanelCalibData> rows;
+    const std::string good = "0.5\n\n10, 1, 2, 3, 4\r\n20 5 6 7 8\n";
+    ASSERT_TRUE(F::ParseStaticPanelParam(good.data(), good.size(), value, rows));
+    EXPECT_EQ(value, 0.5f);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1].fAngle, 20.0f);
+    EXPECT_EQ(rows[1].fPlane[3], 8.0f);
+    for (const char* bad : {"", "1 2\n", "1\n1 2 3 4\n", "1\n1 2 3 4 5 6\n", "1\n1 2 3 4 nan\n"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(F::ParseStaticPanelParam(bad, std::strlen(bad), value, rows));
+        EXPECT_TRUE(rows.empty());
+    }
+}
+
 std::vector<uint8_t> Bmp(int32_t w, int32_t h, uint16_t bits, uint32_t colours = 0) {
     const uint32_t stride = (uint32_t(w) * bits + 31) / 32 * 4, rows = uint32_t(h < 0 ? -h : h);
     const uint32_t palette = bits == 8 ? 4 * (colours ? colours : 256) : 0;

@@ -236,13 +236,17 @@ TEST_F(Emulation, ParameterFilesReachTheSensorAndTheTool) {
     ASSERT_EQ(QxLv_GetLaserLineFixedStep(m_handle, &step), 0);
     EXPECT_EQ(step, 0.25);
 
-    // A sparse map on a sensor without sparse maps ends with the sensor's code;
-    // a swing-panel table is refused (not read from text yet).
+    // A sparse map on a sensor without sparse maps ends with the sensor's code.
     WriteText("param/fittingMapL.txt", "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16\n");
     EXPECT_EQ(QxLv_ConfigEmulationParam(m_handle, "data", "param", "older"), keErrorCode_NotSupported);
     std::filesystem::remove("param/fittingMapL.txt");
-    WriteText("param/AlgoSwingPlaneTable.txt", "1\n");
-    EXPECT_EQ(QxLv_ConfigEmulationParam(m_handle, "data", "param", "older"), keErrorCode_NotSupported);
+    // The swing-panel table goes to the laser algorithm's record; a broken one is refused.
+    WriteText("param/AlgoSwingPlaneTable.txt", "0.5\n10, 1, 2, 3, 4\n20 5 6 7 8\n");
+    m_sim->ClearLog();
+    EXPECT_EQ(QxLv_ConfigEmulationParam(m_handle, "data", "param", "older"), 0);
+    EXPECT_EQ(Writes(0x300400).size(), 1u);
+    WriteText("param/AlgoSwingPlaneTable.txt", "0.5\n10, 1, 2\n");
+    EXPECT_EQ(QxLv_ConfigEmulationParam(m_handle, "data", "param", "older"), keErrorCode_BadRecord);
 }
 
 TEST_F(Emulation, LeftEyeDataRoundTrips) {
