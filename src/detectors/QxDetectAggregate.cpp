@@ -83,7 +83,8 @@ uint32_t CQxDetectAggregate::Release() {
 }
 
 CQxDetectAggregate::~CQxDetectAggregate() {
-    static_cast<CQxDetectAggregateCaptureCB*>(m_pCaptureCB.get())->Detach();
+    // A start-up that failed early has no capture callback yet.
+    if (auto* cb = static_cast<CQxDetectAggregateCaptureCB*>(m_pCaptureCB.get())) cb->Detach();
     if (m_pCaptureEngine && m_pDevice && m_bRunning) m_pCaptureEngine->StopDetect(m_pDevice.get());
     if (m_pProcessThread) {
         m_pProcessThread->Stop();
