@@ -3,7 +3,7 @@
 # Another apt-get holding the package lock (two builds starting at once) is
 # waited for, up to QXLV_APT_LOCK_WAIT seconds (default 600), not failed on.
 set -euo pipefail
-pkgs=(build-essential cmake ninja-build pkg-config g++ clang-14 libclang-rt-14-dev
+pkgs=(build-essential cmake ninja-build pkg-config g++ clang-14 clang-format-14 libclang-rt-14-dev
       libjsoncpp-dev libssl-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev iproute2)
 missing=()
 for p in "${pkgs[@]}"; do

@@ -56,7 +56,8 @@ int ReadImage(IQxEyeProductDataReader* reader, const std::vector<std::string>& n
         return keErrorCode_ZeroDataLength;
     }
     if (!U::IsDeviceCodeEnabled()) {
-        QxLogUtils::PrintLog(1, "Load Library %s From Device Refused: Sensor Code Is Switched Off (QXLV_LOAD_SENSOR_CODE)",
+        QxLogUtils::PrintLog(1,
+                             "Load Library %s From Device Refused: Sensor Code Is Switched Off (QXLV_LOAD_SENSOR_CODE)",
                              found->c_str());
         return keErrorCode_AlgoLoadFailed;
     }
@@ -72,7 +73,8 @@ bool CQxEyeAlgoFactory::CreatInstance(IQxEyeAlgoFactory** out) {
         QxLogUtils::PrintLog(1, "Param is Null");
         return false;
     }
-    const bool ok = QxHandOut(new (std::nothrow) CQxEyeAlgoFactory(), out, [](CQxEyeAlgoFactory* f) { return f->_Init(); });
+    const bool ok =
+        QxHandOut(new (std::nothrow) CQxEyeAlgoFactory(), out, [](CQxEyeAlgoFactory* f) { return f->_Init(); });
     if (!ok) QxLogUtils::PrintLog(1, "init Algo Factory Failed");
     return ok;
 }
@@ -104,7 +106,8 @@ int CQxEyeAlgoFactory::LoadAlgo(int type, IQxDevice* device) {
     return 0;
 }
 
-QX_FOREIGN_CALL int CQxEyeAlgoFactory::LoadAlgoPackage(const char* name, IQxDevice* device, void** object, char* params) {
+QX_FOREIGN_CALL int CQxEyeAlgoFactory::LoadAlgoPackage(const char* name, IQxDevice* device, void** object,
+                                                       char* params) {
     SQxBoundReader bound;
     if (int rc = MakeReader(this, device, bound, true)) return rc;
     const bool named = name && name[0];

@@ -43,8 +43,8 @@ struct SQxBlockRange {
 // One stored library image as kept in the table (108 bytes, stored as is).
 #pragma pack(push, 1)
 struct SQxEyeInnerAlgoLibInfo {
-    char szName[64];   // NUL-terminated; the key of the image
-    char szMD5[33];    // 32 hex characters and a NUL
+    char szName[64];  // NUL-terminated; the key of the image
+    char szMD5[33];   // 32 hex characters and a NUL
     uint8_t pad[3];
     uint32_t nOffset;  // byte offset in the library region (table versions 1 and 2)
     uint32_t nSize;    // image length in bytes
@@ -64,11 +64,11 @@ struct SQxEyeInnerAlgoLibInfoEx {
 // The creation record of an algorithm package: the creation entry stores the
 // object it made and a 64-byte parameter block that is handed to the caller.
 struct SQxAICreateParam {
-    uint32_t nSize;          // sizeof(SQxAICreateParam)
-    uint32_t nVersion;       // 1
-    void* pDevice;           // the IQxDevice the package was loaded for
-    void* pObject;           // out: the object made
-    char szParams[64];       // out: handed to the caller unchanged
+    uint32_t nSize;     // sizeof(SQxAICreateParam)
+    uint32_t nVersion;  // 1
+    void* pDevice;      // the IQxDevice the package was loaded for
+    void* pObject;      // out: the object made
+    char szParams[64];  // out: handed to the caller unchanged
 };
 
 // An algorithm object: a face on an algorithm library.

@@ -174,8 +174,7 @@ int ReadInnerLibrary(const uint8_t* data, size_t length, std::vector<SQxEyeInner
 
 int64_t CalcCustomBlockIndex(int64_t offset) { return (offset + int64_t(kRegionByte)) / int64_t(kBlockSize); }
 
-int WriteFunctionControl(const uint32_t* idsA, uint16_t countA, const uint32_t* idsB, uint16_t countB,
-                         uint8_t* block) {
+int WriteFunctionControl(const uint32_t* idsA, uint16_t countA, const uint32_t* idsB, uint16_t countB, uint8_t* block) {
     // 3 + 2 + 2 + 2 + 4A + 2 + 4B + 3 bytes must fit the block.
     if (!block || (countA && !idsA) || (countB && !idsB) || 14u + 4u * (uint32_t(countA) + countB) > kBlockSize)
         return keErrorCode_WriteFailed;

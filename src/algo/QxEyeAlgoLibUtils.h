@@ -66,8 +66,7 @@ int ReadInnerLibrary(const uint8_t* data, size_t length, std::vector<SQxEyeInner
 // The block that holds a byte offset of the library region, in 64 bits.
 int64_t CalcCustomBlockIndex(int64_t offset);
 // The control blocks (4096 bytes each). -89899 when the content does not fit.
-int WriteFunctionControl(const uint32_t* idsA, uint16_t countA, const uint32_t* idsB, uint16_t countB,
-                         uint8_t* block);
+int WriteFunctionControl(const uint32_t* idsA, uint16_t countA, const uint32_t* idsB, uint16_t countB, uint8_t* block);
 int WriteAlgoControl(const std::vector<SQxEyeInnerAlgoLibInfoEx>& table, uint8_t* block);
 
 // ---- library table ----

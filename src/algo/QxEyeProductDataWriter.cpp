@@ -94,7 +94,8 @@ int CQxEyeProductDataWriter::QueryFreeRanges(std::vector<SQxBlockRange>& free, u
     std::vector<SQxBlockRange> used;
     for (const auto& e : m_vecTable) used.insert(used.end(), e.vecRanges.begin(), e.vecRanges.end());
     used.push_back({U::kFunctionCtrlBlock, U::kMultiDevBlock + 1});
-    std::sort(used.begin(), used.end(), [](const SQxBlockRange& a, const SQxBlockRange& b) { return a.nFirst < b.nFirst; });
+    std::sort(used.begin(), used.end(),
+              [](const SQxBlockRange& a, const SQxBlockRange& b) { return a.nFirst < b.nFirst; });
     uint32_t pos = m_nFirstBlock;
     for (const SQxBlockRange& r : used) {
         if (r.nFirst > pos) free.push_back({pos, std::min(r.nFirst, m_nEndBlock)});
@@ -125,15 +126,16 @@ int CQxEyeProductDataWriter::QueryInnerLibInfo(SQxEyeInnerAlgoLibInfo* infos, ui
     return 0;
 }
 
-int CQxEyeProductDataWriter::WriteInnerLib(const SQxEyeInnerAlgoLibInfo& info, const unsigned char* data,
-                                           uint32_t size, uint32_t tableIndex, uint32_t controlWord,
+int CQxEyeProductDataWriter::WriteInnerLib(const SQxEyeInnerAlgoLibInfo& info, const unsigned char* data, uint32_t size,
+                                           uint32_t tableIndex, uint32_t controlWord,
                                            IQxEyeProductDataWriteProgressNotify* notify) {
     if (!data && size) return keErrorCode_NullParam;
     std::vector<SQxBlockRange> free;
     uint32_t freeBlocks = 0;
     if (QueryFreeRanges(free, freeBlocks) != 0) freeBlocks = 0, free.clear();
     if (uint64_t(freeBlocks) * U::kBlockSize < size) {
-        QxLogUtils::PrintLog(1, "Space Not Enough %d", int(std::min<uint64_t>(uint64_t(freeBlocks) * U::kBlockSize, INT32_MAX)));
+        QxLogUtils::PrintLog(1, "Space Not Enough %d",
+                             int(std::min<uint64_t>(uint64_t(freeBlocks) * U::kBlockSize, INT32_MAX)));
         return keErrorCode_InsufficientData;
     }
     uint64_t need = (uint64_t(size) + U::kBlockSize - 1) / U::kBlockSize;
@@ -198,8 +200,8 @@ int CQxEyeProductDataWriter::WriteFunctionControlData(const uint32_t* idsA, uint
     std::vector<uint8_t> blocks(2 * U::kBlockSize);
     if (int rc = U::WriteFunctionControl(idsA, countA, idsB, countB, blocks.data())) return rc;
     if (int rc = U::WriteAlgoControl(m_vecTable, blocks.data() + U::kBlockSize)) return rc;
-    return _WriteBlockData(kKindOther, blocks.data(), blocks.size(), {SQxBlockRange{U::kFunctionCtrlBlock, U::kMultiDevBlock}},
-                           nullptr);
+    return _WriteBlockData(kKindOther, blocks.data(), blocks.size(),
+                           {SQxBlockRange{U::kFunctionCtrlBlock, U::kMultiDevBlock}}, nullptr);
 }
 
 int CQxEyeProductDataWriter::_WriteBlockData(int kind, const unsigned char* data, uint64_t length,
@@ -256,8 +258,10 @@ int CQxEyeProductDataWriter::WriteMulDevData(uint32_t index, const double transf
     SQxCameraCalibrationExtData rec = StoredRecord(block);
     if (transform) std::memcpy(rec.dMatrix, transform, sizeof rec.dMatrix);
     rec.nDeviceIdx = int32_t(index);
-    if (range && !QxIsBoardDevice(m_pDevice.get())) std::memcpy(rec.dYRange, range, sizeof rec.dYRange);  // a board keeps its range
-    if (QxMulDevRecord::WriteMultiDevInfo(rec, block, QxMulDevRecord::kLabelOffset) != 0) return keErrorCode_WriteFailed;
+    if (range && !QxIsBoardDevice(m_pDevice.get()))
+        std::memcpy(rec.dYRange, range, sizeof rec.dYRange);  // a board keeps its range
+    if (QxMulDevRecord::WriteMultiDevInfo(rec, block, QxMulDevRecord::kLabelOffset) != 0)
+        return keErrorCode_WriteFailed;
     return _WriteMulDevBlock(block);
 }
 
@@ -267,7 +271,8 @@ int CQxEyeProductDataWriter::WriteOriOffsetVal(const double offset[3]) {
     if (int rc = _ReadMulDevBlock(block)) return rc;
     SQxCameraCalibrationExtData rec = StoredRecord(block);
     if (offset) std::memcpy(rec.dOriOffset, offset, sizeof rec.dOriOffset);
-    if (QxMulDevRecord::WriteMultiDevInfo(rec, block, QxMulDevRecord::kLabelOffset) != 0) return keErrorCode_WriteFailed;
+    if (QxMulDevRecord::WriteMultiDevInfo(rec, block, QxMulDevRecord::kLabelOffset) != 0)
+        return keErrorCode_WriteFailed;
     return _WriteMulDevBlock(block);
 }
 
@@ -275,7 +280,8 @@ int CQxEyeProductDataWriter::WriteMulDevOrder(int order) {
     uint8_t block[QxMulDevRecord::kBlockSize];
     if (int rc = _ReadMulDevBlock(block)) return rc;
     // A rewrite keeps label 1 only.
-    if (QxMulDevRecord::WriteMultiDevOrder(order, block + QxMulDevRecord::kLabelOffset, QxMulDevRecord::kLabelSize) != 0)
+    if (QxMulDevRecord::WriteMultiDevOrder(order, block + QxMulDevRecord::kLabelOffset, QxMulDevRecord::kLabelSize) !=
+        0)
         return keErrorCode_WriteFailed;
     return _WriteMulDevBlock(block);
 }

@@ -17,8 +17,8 @@ public:
     int WriteProductID(const unsigned char* id) override;
     int WriteKernelData(const unsigned char* data, uint32_t length,
                         IQxEyeProductDataWriteProgressNotify* notify) override;
-    int WriteInnerLib(const SQxEyeInnerAlgoLibInfo& info, const unsigned char* data, uint32_t size,
-                      uint32_t tableIndex, uint32_t controlWord, IQxEyeProductDataWriteProgressNotify* notify) override;
+    int WriteInnerLib(const SQxEyeInnerAlgoLibInfo& info, const unsigned char* data, uint32_t size, uint32_t tableIndex,
+                      uint32_t controlWord, IQxEyeProductDataWriteProgressNotify* notify) override;
     int ClearInnerLib() override;
     int RemoveInnerLib(const char* name) override;
     int WriteMulDevData(uint32_t index, const double transform[12], const double range[2]) override;
@@ -26,8 +26,7 @@ public:
     int WriteOriOffsetVal(const double offset[3]) override;
     int QueryInnerLibInfo(SQxEyeInnerAlgoLibInfo* infos, uint32_t& count) override;
     int QueryFreeSpaceBlockCount(uint32_t& freeBlocks, uint32_t& endBlock) override;
-    int WriteFunctionControlData(const uint32_t* idsA, uint16_t countA, const uint32_t* idsB,
-                                 uint16_t countB) override;
+    int WriteFunctionControlData(const uint32_t* idsA, uint16_t countA, const uint32_t* idsB, uint16_t countB) override;
     void WriteInnerLibVersion(int version) override { m_nVersion = version; }
 
     // The free ranges of the library region (tests).

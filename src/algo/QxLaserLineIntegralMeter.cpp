@@ -29,8 +29,8 @@ void CQxLaserLineIntegralMeter::ResetStreamVolume(double volume) {
     m_dStreamVolume = volume;
     const double width = m_dMaxY - m_dMinY;
     m_dAreaThreshold = width * 0.2;
-    m_dBasicArea = m_bFlatBase ? width * m_dBasicHeight
-                               : LineArea(m_vecBasicLine.data(), m_vecBasicLine.size(), m_dMinY, m_dMaxY);
+    m_dBasicArea =
+        m_bFlatBase ? width * m_dBasicHeight : LineArea(m_vecBasicLine.data(), m_vecBasicLine.size(), m_dMinY, m_dMaxY);
 }
 
 double CQxLaserLineIntegralMeter::UpdateLineData(SQxLv3DPosition* points, int count, double distance) {

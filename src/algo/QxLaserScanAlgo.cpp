@@ -12,8 +12,8 @@
 
 namespace {
 constexpr int kRow = 7;
-using FnScan = void* (*)(const SQxLaserScanImage*, const SQxLaserScanImage*, const SQxLaserScanParam*, int, int,
-                         void*, int*, int, const double*, int);
+using FnScan = void* (*)(const SQxLaserScanImage*, const SQxLaserScanImage*, const SQxLaserScanParam*, int, int, void*,
+                         int*, int, const double*, int);
 using FnDestroyList = void (*)(void*);
 using FnVersion = void (*)(SQxLaserScanVersion*);
 using FnInitReuse = void* (*)(int, int*);
@@ -122,8 +122,8 @@ QX_FOREIGN_CALL int CQxLaserScanAlgo::DetectLaser(IQxLumoResultBlock* block, SQx
         const int cr = cl == 0 ? ToRecord(paddedR.get(), mr, rr) : -1;
         if (cl == 0 && cr == 0) {
             int count = 0;
-            void* list = g_scan.load()(&rl, &rr, &m_sParam, m_nThres1, m_nThres2, m_pReuse, &count, 1010, m_dCalib,
-                                       m_nInterval);
+            void* list =
+                g_scan.load()(&rl, &rr, &m_sParam, m_nThres1, m_nThres2, m_pReuse, &count, 1010, m_dCalib, m_nInterval);
             if (list) {
                 result->SetResultData(static_cast<const qx3D_Object*>(list), left.get(), right.get(),
                                       block->GetTimeStamp(), param);

@@ -29,7 +29,7 @@ struct SQxLaserScanParam {
     uint8_t reserved0[32] = {};
     uint32_t nOne0 = 1;
     uint32_t nOne1 = 1;
-    int32_t left[4] = {};   // left, right, top, bottom
+    int32_t left[4] = {};  // left, right, top, bottom
     int32_t right[4] = {};
     uint8_t nLaserThres = 1;
     uint8_t reserved1[39] = {};

@@ -14,7 +14,8 @@ std::atomic<FnDel> g_del{nullptr};
 }  // namespace
 
 bool CQxLumoLogisticalAlgo::CreateInstance(IQxEyeAlgo** out) {
-    return QxHandOut(new (std::nothrow) CQxLumoLogisticalAlgo(), out, [](CQxLumoLogisticalAlgo* w) { return w->_Init(); });
+    return QxHandOut(new (std::nothrow) CQxLumoLogisticalAlgo(), out,
+                     [](CQxLumoLogisticalAlgo* w) { return w->_Init(); });
 }
 
 bool CQxLumoLogisticalAlgo::_Init() {

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr uint64_t keHeaderBase = 132;    // offsets of the frame count from here
+constexpr uint64_t keHeaderBase = 132;      // offsets of the frame count from here
 constexpr uint64_t keFrameHeaderEnd = 228;  // through both image headers
 constexpr uint32_t keMarkKind = 4;
 constexpr uint64_t keRecordBytes = 16;
@@ -93,8 +93,8 @@ int QxParseInfraredTrace(const uint8_t* data, uint64_t size, std::vector<SQxCirc
     }
     uint64_t count = U32(data + 8);
     if (count > keMaxInfraredMarks || count * keRecordBytes > size - kFirst) {
-        QxLogUtils::PrintLog(1, "Infrared Mark: %llu trace records do not fit %llu bytes",
-                             (unsigned long long)count, (unsigned long long)size);
+        QxLogUtils::PrintLog(1, "Infrared Mark: %llu trace records do not fit %llu bytes", (unsigned long long)count,
+                             (unsigned long long)size);
         return keErrorCode_ParseFailed;
     }
     std::vector<SQxCircleMarkPosInfo> list(count, Blank());

@@ -221,9 +221,9 @@ __attribute__((target("avx2"))) inline void LowWords(const __m256i& a, const __m
 // Stops where fewer than kVecBytes bytes are left from a record's first byte
 // (byte > lastVec); returns how many records were read.
 constexpr uint64_t kVecBytes = 64;
-__attribute__((target("avx2"))) uint32_t UnpackDeltaAvx2(const uint8_t* p, uint64_t lastVec, uint64_t& pos,
-                                                         int64_t& x, int64_t& y, int64_t& z, uint32_t want,
-                                                         float* ox, float* oy, float* oz) {
+__attribute__((target("avx2"))) uint32_t UnpackDeltaAvx2(const uint8_t* p, uint64_t lastVec, uint64_t& pos, int64_t& x,
+                                                         int64_t& y, int64_t& z, uint32_t want, float* ox, float* oy,
+                                                         float* oz) {
     const __m256 unit = _mm256_set1_ps(1.0f / 256.0f);
     const __m256i pairs = _mm256_setr_epi32(0, 1, 1, 2, 2, 3, 3, 4);
     __m256i cx = _mm256_set1_epi32(int32_t(x)), cy = _mm256_set1_epi32(int32_t(y)), cz = _mm256_set1_epi32(int32_t(z));
@@ -236,8 +236,7 @@ __attribute__((target("avx2"))) uint32_t UnpackDeltaAvx2(const uint8_t* p, uint6
         const __m256i shifts = _mm256_setr_epi64x(sh, sh + 4, sh + 8, sh + 12);
         // Records 0-3 and 4-7 of the run, each shifted to bit 0 of a 64-bit lane.
         const __m256i r0 = _mm256_srlv_epi64(
-            _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + byte)), pairs),
-            shifts);
+            _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + byte)), pairs), shifts);
         const __m256i r1 = _mm256_srlv_epi64(
             _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + byte + 18)), pairs),
             shifts);
@@ -246,8 +245,8 @@ __attribute__((target("avx2"))) uint32_t UnpackDeltaAvx2(const uint8_t* p, uint6
         LowWords(r0, r1, lo);
         LowWords(_mm256_srli_epi64(r0, 4), _mm256_srli_epi64(r1, 4), hi);
         const uint32_t m = std::min(want - i, 8u);
-        const uint32_t keys = uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_slli_epi32(lo, 31)))) &
-                              ((1u << m) - 1);
+        const uint32_t keys =
+            uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_slli_epi32(lo, 31)))) & ((1u << m) - 1);
         const uint32_t take = keys ? uint32_t(__builtin_ctz(keys)) : m;
         if (take == 0) {
             // A key: read alone, then carry on from its values.
@@ -496,8 +495,7 @@ __attribute__((target("avx2"))) inline void SetProjAvx2(const SQ& q, double zMin
     k.absMask = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFFll));
 }
 __attribute__((target("avx2"))) inline uint32_t Project4Avx2(const SProjAvx2& k, const __m256d& x, const __m256d& y,
-                                                             const __m256d& z, __m256d& lc, __m256d& rc,
-                                                             __m256d& row) {
+                                                             const __m256d& z, __m256d& lc, __m256d& rc, __m256d& row) {
     const __m256d d = _mm256_div_pd(_mm256_sub_pd(k.q11, _mm256_mul_pd(z, k.q15)), _mm256_mul_pd(z, k.q14));
     const __m256d w = _mm256_add_pd(_mm256_mul_pd(k.q14, d), k.q15);
     const __m256d u = _mm256_sub_pd(_mm256_mul_pd(x, w), k.q3);
@@ -663,11 +661,10 @@ inline void WriteBlock(const SRawBlock& b, uint32_t n, uint32_t cur, typename L:
 
 // Layouts whose common path ProjectWriteAvx2 writes.
 template <class L>
-constexpr bool kFusedLayout = !L::kColor && (std::is_same_v<typename L::P2, SQxLv2DLRPoint> ||
-                                             std::is_same_v<typename L::P2, SQxLv2DPosition>) &&
-                              (std::is_same_v<typename L::P3, SQxLvPointXYZ> ||
-                               std::is_same_v<typename L::P3, SQxLv3DPointF> ||
-                               std::is_same_v<typename L::P3, SQxLv3DPosition>);
+constexpr bool kFusedLayout =
+    !L::kColor && (std::is_same_v<typename L::P2, SQxLv2DLRPoint> || std::is_same_v<typename L::P2, SQxLv2DPosition>)&&(
+                      std::is_same_v<typename L::P3, SQxLvPointXYZ> || std::is_same_v<typename L::P3, SQxLv3DPointF> ||
+                      std::is_same_v<typename L::P3, SQxLv3DPosition>);
 
 // Four kept points into slots cur to cur + 3: float layouts take the rows
 // x, y, z with the offset and flip applied, layout 0 the rows widened to
@@ -675,9 +672,8 @@ constexpr bool kFusedLayout = !L::kColor && (std::is_same_v<typename L::P2, SQxL
 // 2's reserved word keeps what it held.
 template <class L>
 __attribute__((target("avx2"))) inline void Write4Avx2(__m128& x, __m128& y, __m128& z, const __m128i& lx,
-                                                       const __m128i& ly, const __m128i& rx,
-                                                       const __m256d* wide, double xoff,
-                                                       bool flip, uint32_t cur, typename L::P3* o3,
+                                                       const __m128i& ly, const __m128i& rx, const __m256d* wide,
+                                                       double xoff, bool flip, uint32_t cur, typename L::P3* o3,
                                                        typename L::P2* o2) {
     using P3 = typename L::P3;
     if constexpr (std::is_same_v<P3, SQxLvPointXYZ>) {
@@ -693,9 +689,9 @@ __attribute__((target("avx2"))) inline void Write4Avx2(__m128& x, __m128& y, __m
         const __m128 b = _mm_shuffle_ps(y, z, _MM_SHUFFLE(1, 1, 1, 1));     // y1 y1 z1 z1
         const __m128 c = _mm_shuffle_ps(z, xyHi, _MM_SHUFFLE(3, 2, 3, 2));  // z2 z3 x3 y3
         float* d = &o3[cur].x;
-        _mm_storeu_ps(d, _mm_shuffle_ps(xyLo, a, _MM_SHUFFLE(2, 0, 1, 0)));     // x0 y0 z0 x1
-        _mm_storeu_ps(d + 4, _mm_shuffle_ps(b, xyHi, _MM_SHUFFLE(1, 0, 2, 0))); // y1 z1 x2 y2
-        _mm_storeu_ps(d + 8, _mm_shuffle_ps(c, c, _MM_SHUFFLE(1, 3, 2, 0)));    // z2 x3 y3 z3
+        _mm_storeu_ps(d, _mm_shuffle_ps(xyLo, a, _MM_SHUFFLE(2, 0, 1, 0)));      // x0 y0 z0 x1
+        _mm_storeu_ps(d + 4, _mm_shuffle_ps(b, xyHi, _MM_SHUFFLE(1, 0, 2, 0)));  // y1 z1 x2 y2
+        _mm_storeu_ps(d + 8, _mm_shuffle_ps(c, c, _MM_SHUFFLE(1, 3, 2, 0)));     // z2 x3 y3 z3
     } else {
         // Double records (8-byte head, x, y, z): the rows widened exactly,
         // the offset added to x and y's sign flipped, then turned into
@@ -703,8 +699,8 @@ __attribute__((target("avx2"))) inline void Write4Avx2(__m128& x, __m128& y, __m
         const __m256d hx = _mm256_add_pd(wide[0], _mm256_set1_pd(xoff));
         const __m256d hy = _mm256_xor_pd(wide[1], _mm256_set1_pd(flip ? -0.0 : 0.0));
         const __m256d hz = wide[2];
-        const __m256d hh = _mm256_castsi256_pd(
-            _mm256_add_epi64(_mm256_set1_epi64x(int64_t(cur)), _mm256_setr_epi64x(0, 1, 2, 3)));
+        const __m256d hh =
+            _mm256_castsi256_pd(_mm256_add_epi64(_mm256_set1_epi64x(int64_t(cur)), _mm256_setr_epi64x(0, 1, 2, 3)));
         const __m256d t0 = _mm256_unpacklo_pd(hh, hx), t1 = _mm256_unpackhi_pd(hh, hx);
         const __m256d t2 = _mm256_unpacklo_pd(hy, hz), t3 = _mm256_unpackhi_pd(hy, hz);
         double* d = reinterpret_cast<double*>(&o3[cur]);
@@ -726,13 +722,14 @@ __attribute__((target("avx2"))) inline void Write4Avx2(__m128& x, __m128& y, __m
         // (lx, ly) and (rx, index), and one of 16.
         int32_t* d = &o2[cur].nIndex;
         const __m256i v1 = _mm256_set_m128i(ly, lx);
-        const __m256i v2 = _mm256_set_m128i(_mm_add_epi32(_mm_set1_epi32(int32_t(cur)), _mm_setr_epi32(0, 1, 2, 3)), rx);
-        const __m256i a = _mm256_blend_epi32(
-            _mm256_permutevar8x32_epi32(v1, _mm256_setr_epi32(0, 0, 4, 0, 4, 0, 1, 5)),
-            _mm256_permutevar8x32_epi32(v2, _mm256_setr_epi32(4, 0, 0, 0, 0, 5, 0, 0)), 0x29);
-        const __m256i b = _mm256_blend_epi32(
-            _mm256_permutevar8x32_epi32(v1, _mm256_setr_epi32(0, 5, 0, 2, 6, 0, 6, 0)),
-            _mm256_permutevar8x32_epi32(v2, _mm256_setr_epi32(1, 0, 6, 0, 0, 2, 0, 7)), 0xA5);
+        const __m256i v2 =
+            _mm256_set_m128i(_mm_add_epi32(_mm_set1_epi32(int32_t(cur)), _mm_setr_epi32(0, 1, 2, 3)), rx);
+        const __m256i a =
+            _mm256_blend_epi32(_mm256_permutevar8x32_epi32(v1, _mm256_setr_epi32(0, 0, 4, 0, 4, 0, 1, 5)),
+                               _mm256_permutevar8x32_epi32(v2, _mm256_setr_epi32(4, 0, 0, 0, 0, 5, 0, 0)), 0x29);
+        const __m256i b =
+            _mm256_blend_epi32(_mm256_permutevar8x32_epi32(v1, _mm256_setr_epi32(0, 5, 0, 2, 6, 0, 6, 0)),
+                               _mm256_permutevar8x32_epi32(v2, _mm256_setr_epi32(1, 0, 6, 0, 0, 2, 0, 7)), 0xA5);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), a);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 8), b);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16), r[3]);
@@ -1059,15 +1056,32 @@ int32_t DecodeLayout(SQxLumoDecodeContext& c, bool delta, const uint8_t* raw, ui
 template <class Fn>
 bool WithLayout(int32_t layout, Fn&& fn) {
     switch (layout) {
-        case 0: fn(std::type_identity<SLayout0>{}); return true;
-        case 1: fn(std::type_identity<SLayout1>{}); return true;
-        case 2: fn(std::type_identity<SLayout2>{}); return true;
-        case 3: fn(std::type_identity<SLayout3>{}); return true;
-        case 4: fn(std::type_identity<SLayout4>{}); return true;
-        case 5: fn(std::type_identity<SLayout5>{}); return true;
-        case 6: fn(std::type_identity<SLayout6>{}); return true;
-        case 7: fn(std::type_identity<SLayout7>{}); return true;
-        default: return false;
+        case 0:
+            fn(std::type_identity<SLayout0>{});
+            return true;
+        case 1:
+            fn(std::type_identity<SLayout1>{});
+            return true;
+        case 2:
+            fn(std::type_identity<SLayout2>{});
+            return true;
+        case 3:
+            fn(std::type_identity<SLayout3>{});
+            return true;
+        case 4:
+            fn(std::type_identity<SLayout4>{});
+            return true;
+        case 5:
+            fn(std::type_identity<SLayout5>{});
+            return true;
+        case 6:
+            fn(std::type_identity<SLayout6>{});
+            return true;
+        case 7:
+            fn(std::type_identity<SLayout7>{});
+            return true;
+        default:
+            return false;
     }
 }
 

@@ -93,9 +93,7 @@ bool CQxXilinxLumoResultBlock::QuerySurface(IQxSurface** left, IQxSurface** righ
     return true;
 }
 
-void CQxXilinxLumoResultBlock::QueryColorSurface(IQxSurface** color) {
-    m_pColor.CopyTo(color);
-}
+void CQxXilinxLumoResultBlock::QueryColorSurface(IQxSurface** color) { m_pColor.CopyTo(color); }
 
 void CQxXilinxLumoResultBlock::ProcessData(const SQxLaserResultAfterProcParam& param) {
     if (m_sParam == param) return;
@@ -189,9 +187,7 @@ void CQxXilinxLumoResultBlock::GetVolume(SQxCoalBlockData* out, float*) {
     if (out) std::memcpy(out, &m_sVolume, sizeof(m_sVolume));
 }
 
-void CQxXilinxLumoResultBlock::SetAdditionData(IQxUnknown* data) {
-    m_pAddition = QxShare(data);
-}
+void CQxXilinxLumoResultBlock::SetAdditionData(IQxUnknown* data) { m_pAddition = QxShare(data); }
 
 bool CQxXilinxLumoResultBlock::QueryAdditionData(IQxUnknown** out) {
     if (!out) return false;

@@ -131,7 +131,7 @@ private:
     uint8_t m_bEndAngle = 0;
     uint8_t m_bLastLine = 0;
     int32_t m_nCachedType = -1;
-    bool m_bAhead = false;      // own buffer decoded ahead with X offset 0, not asked for yet
+    bool m_bAhead = false;  // own buffer decoded ahead with X offset 0, not asked for yet
     // What the consumer asked for (type and parameters of its own buffer),
     // read back by the producer after delivery, possibly while a consumer on
     // another thread (multi-sensor fusion) still works on the block.

@@ -18,7 +18,8 @@ using L = IQxLumotrixDevice;
 // The colour camera: another device kind, or a sensor without one, answers -80000.
 using Camera = Sub<IQxLumoDevice, C, &IQxLumoDevice::QueryRGBCamera>;
 constexpr int kNH = keErrorCode_NullHandle, kNS = keErrorCode_NotSupported, kNB = keErrorCode_ToolNotBound;
-constexpr IQxDeviceAppDataStore::EQxDeviceAppDataParam kKeyAsyncPoints = IQxDeviceAppDataStore::EQxDeviceAppDataParam(10);
+constexpr IQxDeviceAppDataStore::EQxDeviceAppDataParam kKeyAsyncPoints =
+    IQxDeviceAppDataStore::EQxDeviceAppDataParam(10);
 constexpr uint32_t kAsyncCount = 10;
 
 // A setter or action: the camera's code.
@@ -153,18 +154,19 @@ QXLV_API int QxLv_IsEnableRGB(QxLvDeviceHandle handle, int* error) {
     return Value(__func__, handle, error, 0, [](C* c, int*) { return int(c->IsEnable()); });
 }
 QXLV_API int QxLv_FormatRGBROI(QxLvDeviceHandle handle, SQxLvROIRect* rect) {
-    return Call<Device<IQxDevice>>({__func__, kNH, kNH}, handle, {{!rect, keErrorCode_InvalidParam}}, [&](IQxDevice* d) {
-        SQxVideoResolution res{};
-        d->GetResolution(res);
-        uint32_t code = 0;
-        if (dynamic_cast<IQxLumoDevice*>(d))
-            if (const SQxLvEyeDeviceInfoEx* info = d->GetDeviceInfo()) code = info->nSensorCode;
-        auto* sensor = dynamic_cast<L*>(d);
-        const uint32_t minWidth = sensor ? sensor->QuerySupportMinROIWidth() : 0;
-        SQxLvROIRect other = *rect;
-        QxDetectUtils::FormatDetectROI(res, *rect, other, 0, code, true, sensor ? &minWidth : nullptr);
-        return 0;
-    });
+    return Call<Device<IQxDevice>>(
+        {__func__, kNH, kNH}, handle, {{!rect, keErrorCode_InvalidParam}}, [&](IQxDevice* d) {
+            SQxVideoResolution res{};
+            d->GetResolution(res);
+            uint32_t code = 0;
+            if (dynamic_cast<IQxLumoDevice*>(d))
+                if (const SQxLvEyeDeviceInfoEx* info = d->GetDeviceInfo()) code = info->nSensorCode;
+            auto* sensor = dynamic_cast<L*>(d);
+            const uint32_t minWidth = sensor ? sensor->QuerySupportMinROIWidth() : 0;
+            SQxLvROIRect other = *rect;
+            QxDetectUtils::FormatDetectROI(res, *rect, other, 0, code, true, sensor ? &minWidth : nullptr);
+            return 0;
+        });
 }
 QXLV_API int QxLv_SetRGBROI(QxLvDeviceHandle handle, SQxLvROIRect* rect) {
     return Call<Camera>({__func__}, handle, {{!rect, keErrorCode_InvalidParam}},
@@ -175,61 +177,71 @@ QXLV_API int QxLv_GetRGBROI(QxLvDeviceHandle handle, SQxLvROIRect* rect) {
                         [&](C* c) { return c->GetRGBROI(*rect); });
 }
 QXLV_API int QxLv_EnableRGBAWB(QxLvDeviceHandle handle, uint8_t enable) {
-    return Set(__func__, handle, [&](C* c) { return c->EnableAWB(enable); }, enable);
+    return Set(
+        __func__, handle, [&](C* c) { return c->EnableAWB(enable); }, enable);
 }
 QXLV_API int QxLv_IsEnableRGBAWB(QxLvDeviceHandle handle, int* error) {
     return Value(__func__, handle, error, 0, [](C* c, int* code) { return int(c->IsEnableAWB(code)); });
 }
 QXLV_API int QxLv_EnableRGBAutoExpose(QxLvDeviceHandle handle, uint8_t enable) {
-    return Set(__func__, handle, [&](C* c) { return c->EnableAutoExpose(enable); }, enable);
+    return Set(
+        __func__, handle, [&](C* c) { return c->EnableAutoExpose(enable); }, enable);
 }
 QXLV_API int QxLv_IsEnableRGBAutoExpose(QxLvDeviceHandle handle, int* error) {
     return Value(__func__, handle, error, 0, [](C* c, int* code) { return int(c->IsEnableAutoExpose(code)); });
 }
 QXLV_API int QxLv_SetRGBRValue(QxLvDeviceHandle handle, float value) {
-    return Set(__func__, handle, [&](C* c) { return c->SetRVal(value); }, value);
+    return Set(
+        __func__, handle, [&](C* c) { return c->SetRVal(value); }, value);
 }
 QXLV_API float QxLv_GetRGBRValue(QxLvDeviceHandle handle, int* error) {
     return Value(__func__, handle, error, 0.0f, [](C* c, int* code) { return c->GetRVal(code); });
 }
 QXLV_API int QxLv_SetRGBGValue(QxLvDeviceHandle handle, float value) {
-    return Set(__func__, handle, [&](C* c) { return c->SetGVal(value); }, value);
+    return Set(
+        __func__, handle, [&](C* c) { return c->SetGVal(value); }, value);
 }
 QXLV_API float QxLv_GetRGBGValue(QxLvDeviceHandle handle, int* error) {
     return Value(__func__, handle, error, 0.0f, [](C* c, int* code) { return c->GetGVal(code); });
 }
 QXLV_API int QxLv_SetRGBBValue(QxLvDeviceHandle handle, float value) {
-    return Set(__func__, handle, [&](C* c) { return c->SetBVal(value); }, value);
+    return Set(
+        __func__, handle, [&](C* c) { return c->SetBVal(value); }, value);
 }
 QXLV_API float QxLv_GetRGBBValue(QxLvDeviceHandle handle, int* error) {
     return Value(__func__, handle, error, 0.0f, [](C* c, int* code) { return c->GetBVal(code); });
 }
 QXLV_API int QxLv_SetRGBFrameRate(QxLvDeviceHandle handle, uint32_t rate) {
-    return Set(__func__, handle, [&](C* c) { return c->SetRGBFrameRate(rate); }, rate);
+    return Set(
+        __func__, handle, [&](C* c) { return c->SetRGBFrameRate(rate); }, rate);
 }
 QXLV_API uint32_t QxLv_GetRGBFrameRate(QxLvDeviceHandle handle, int* error) {
     return Value(__func__, handle, error, 0u, [](C* c, int* code) { return c->GetRGBFrameRate(code); });
 }
 QXLV_API int QxLv_SetRGBExpose(QxLvDeviceHandle handle, uint32_t expose) {
-    return Set(__func__, handle, [&](C* c) { return c->SetRGBExpose(expose); }, expose);
+    return Set(
+        __func__, handle, [&](C* c) { return c->SetRGBExpose(expose); }, expose);
 }
 QXLV_API uint32_t QxLv_GetRGBExpose(QxLvDeviceHandle handle, int* error) {
     return Value(__func__, handle, error, 0u, [](C* c, int* code) { return c->GetRGBExpose(code); });
 }
 QXLV_API int QxLv_SetRGBGain(QxLvDeviceHandle handle, uint32_t gain) {
-    return Set(__func__, handle, [&](C* c) { return c->SetRGBGain(gain); }, gain);
+    return Set(
+        __func__, handle, [&](C* c) { return c->SetRGBGain(gain); }, gain);
 }
 QXLV_API uint32_t QxLv_GetRGBGain(QxLvDeviceHandle handle, int* error) {
     return Value(__func__, handle, error, 0u, [](C* c, int* code) { return c->GetRGBGain(code); });
 }
 QXLV_API int QxLv_SetRGBTriggerMode(QxLvDeviceHandle handle, uint32_t mode) {
-    return Set(__func__, handle, [&](C* c) { return c->SetRGBTriggerMode(mode); }, mode);
+    return Set(
+        __func__, handle, [&](C* c) { return c->SetRGBTriggerMode(mode); }, mode);
 }
 QXLV_API int QxLv_GetRGBTriggerMode(QxLvDeviceHandle handle, int* error) {
     return Value(__func__, handle, error, -1, [](C* c, int* code) { return int(c->GetRGBTriggerMode(code)); });
 }
 QXLV_CXX_API int QxLv_SetRGBTriggerCount(QxLvDeviceHandle handle, uint32_t count) {
-    return Set(__func__, handle, [&](C* c) { return c->SetRGBTriggerCount(count); }, count);
+    return Set(
+        __func__, handle, [&](C* c) { return c->SetRGBTriggerCount(count); }, count);
 }
 QXLV_CXX_API uint32_t QxLv_GetRGBTriggerCount(QxLvDeviceHandle handle, int* error) {
     return Value(__func__, handle, error, 0u, [](C* c, int* code) { return c->GetRGBTriggerCount(code); });
@@ -238,25 +250,31 @@ QXLV_API int QxLv_GenRGBSoftSignal(QxLvDeviceHandle handle) {
     return Set(__func__, handle, [](C* c) { return c->GenRGBSoftSignal(); });
 }
 QXLV_API int QxLv_SetRGBColorCortectMatrix(QxLvDeviceHandle handle, double matrix[3][3]) {
-    return Set(__func__, handle, [&](C* c) { return c->SetColorCortectMatrix(matrix); }, matrix);
+    return Set(
+        __func__, handle, [&](C* c) { return c->SetColorCortectMatrix(matrix); }, matrix);
 }
 QXLV_API int QxLv_GetRGBColorCortectMatrix(QxLvDeviceHandle handle, double matrix[3][3]) {
-    return Set(__func__, handle, [&](C* c) { return c->GetColorCortectMatrix(matrix); }, matrix);
+    return Set(
+        __func__, handle, [&](C* c) { return c->GetColorCortectMatrix(matrix); }, matrix);
 }
 QXLV_CXX_API int QxLv_SetRGBDelaySnapShot(QxLvDeviceHandle handle, uint32_t* values) {
-    return Set(__func__, handle, [&](C* c) { return c->SetRGBDelaySnapShot(values); }, values);
+    return Set(
+        __func__, handle, [&](C* c) { return c->SetRGBDelaySnapShot(values); }, values);
 }
 QXLV_CXX_API int QxLv_GetRGBDelaySnapShot(QxLvDeviceHandle handle, uint32_t* values) {
-    return Set(__func__, handle, [&](C* c) { return c->GetRGBDelaySnapShot(values); }, values);
+    return Set(
+        __func__, handle, [&](C* c) { return c->GetRGBDelaySnapShot(values); }, values);
 }
 QXLV_API int QxLv_SetRGBAutoExposeThres(QxLvDeviceHandle handle, float threshold) {
-    return Set(__func__, handle, [&](C* c) { return c->SetAutoExposeThres(threshold); }, threshold);
+    return Set(
+        __func__, handle, [&](C* c) { return c->SetAutoExposeThres(threshold); }, threshold);
 }
 QXLV_API float QxLv_GetRGBAutoExposeThres(QxLvDeviceHandle handle, int* error) {
     return Value(__func__, handle, error, -1.0f, [](C* c, int* code) { return c->GetAutoExposeThres(code); });
 }
 QXLV_API int QxLv_SetRGBAutoAdjustTimeOut(QxLvDeviceHandle handle, uint32_t timeout) {
-    return Set(__func__, handle, [&](C* c) { return c->SetAutoExposeAdjustTimeOut(timeout); }, timeout);
+    return Set(
+        __func__, handle, [&](C* c) { return c->SetAutoExposeAdjustTimeOut(timeout); }, timeout);
 }
 // A failed query is the result itself; the camera's code goes to error.
 QXLV_API uint32_t QxLv_GetRGBAutoAdjustTimeOut(QxLvDeviceHandle handle, int* error) {
@@ -284,38 +302,45 @@ QXLV_API int QxLv_IsSupportRGBHDR(QxLvDeviceHandle handle, int* error) {
     return FlagOf(__func__, handle, error, &C::IsSupportRGBHDR);
 }
 QXLV_API int QxLv_SetIsSupportRGBHDR(QxLvDeviceHandle handle, uint8_t support) {
-    return Set(__func__, handle, [&](C* c) { return c->SetIsSupportRGBHDR(support); }, support);
+    return Set(
+        __func__, handle, [&](C* c) { return c->SetIsSupportRGBHDR(support); }, support);
 }
 QXLV_API int QxLv_EnableRGBHDR(QxLvDeviceHandle handle, uint8_t enable) {
-    return Set(__func__, handle, [&](C* c) { return c->EnableHDR(enable); }, enable);
+    return Set(
+        __func__, handle, [&](C* c) { return c->EnableHDR(enable); }, enable);
 }
 QXLV_API int QxLv_IsEnableRGBHDR(QxLvDeviceHandle handle, int* error) {
     return FlagOf(__func__, handle, error, &C::IsEnableHDR);
 }
 QXLV_API int QxLv_SetRGBHDRHighExpose(QxLvDeviceHandle handle, uint32_t expose) {
-    return Set(__func__, handle, [&](C* c) { return c->SetHDRHighExpose(expose); }, expose);
+    return Set(
+        __func__, handle, [&](C* c) { return c->SetHDRHighExpose(expose); }, expose);
 }
 QXLV_API uint32_t QxLv_GetRGBHDRHighExpose(QxLvDeviceHandle handle, int* error) {
     return Value(__func__, handle, error, 0u, [](C* c, int* code) { return c->GetHDRHighExpose(code); });
 }
 QXLV_API int QxLv_SetRGBHDRLowExpose(QxLvDeviceHandle handle, uint32_t expose) {
-    return Set(__func__, handle, [&](C* c) { return c->SetHDRLowExpose(expose); }, expose);
+    return Set(
+        __func__, handle, [&](C* c) { return c->SetHDRLowExpose(expose); }, expose);
 }
 QXLV_API uint32_t QxLv_GetRGBHDRLowExpose(QxLvDeviceHandle handle, int* error) {
     return Value(__func__, handle, error, 0u, [](C* c, int* code) { return c->GetHDRLowExpose(code); });
 }
 QXLV_API int QxLv_SetRGBHDRImageMode(QxLvDeviceHandle handle, int mode) {
-    return Call<Camera>({__func__}, handle, {{mode < 0 || mode > 3, keErrorCode_NullParam}},
-                        [&](C* c) { return c->SetRGBHDRImageMode(EQxRGBHDROutImageMode(mode)); }, mode);
+    return Call<Camera>(
+        {__func__}, handle, {{mode < 0 || mode > 3, keErrorCode_NullParam}},
+        [&](C* c) { return c->SetRGBHDRImageMode(EQxRGBHDROutImageMode(mode)); }, mode);
 }
 QXLV_API int QxLv_GetRGBHDRImageMode(QxLvDeviceHandle handle, int* error) {
     return Value(__func__, handle, error, 0, [](C* c, int* code) { return int(c->GetRGBHDRImageMode(code)); });
 }
 QXLV_API int QxLv_ConfigMoltenPoolROI(QxLvDeviceHandle handle, SQxLvROIRect* rect) {
-    return Set(__func__, handle, [&](C* c) { return c->ConfigMoltenPoolROI(rect); }, rect);
+    return Set(
+        __func__, handle, [&](C* c) { return c->ConfigMoltenPoolROI(rect); }, rect);
 }
 QXLV_API int QxLv_GetConfigMoltenPoolROI(QxLvDeviceHandle handle, SQxLvROIRect* rect) {
-    return Set(__func__, handle, [&](C* c) { return c->GetConfigMoltenPoolROI(rect); }, rect);
+    return Set(
+        __func__, handle, [&](C* c) { return c->GetConfigMoltenPoolROI(rect); }, rect);
 }
 
 // ---- images and colour points ----
@@ -335,14 +360,15 @@ QXLV_API int QxLv_GetRGBImage(QxLvDeviceHandle handle, SQxLvImageData** image) {
 }
 // Another device kind answers -80000 (it has no colour points).
 QXLV_API int QxLv_EnableOutputColor2D(QxLvDeviceHandle handle, uint8_t enable) {
-    return Call<Device<L>>({__func__}, handle, {}, [&](L* s) { return s->EnableCalcRGB2DPoint(enable); }, enable);
+    return Call<Device<L>>(
+        {__func__}, handle, {}, [&](L* s) { return s->EnableCalcRGB2DPoint(enable); }, enable);
 }
 QXLV_API int QxLv_CalcColor2DFrom3D(QxLvDeviceHandle handle, SQxLv2DPoint* out, SQxLv3DPoint point) {
-    return Call<Device<L>>({__func__}, handle, {{!out, kNH}}, [&](L* s) { return s->CalcColor2DFrom3D(point, *out); },
-                           out);
+    return Call<Device<L>>(
+        {__func__}, handle, {{!out, kNH}}, [&](L* s) { return s->CalcColor2DFrom3D(point, *out); }, out);
 }
-QXLV_API int QXLV_GetRGBCalibParam(QxLvDeviceHandle handle, float* intrinsic, float* extrinsic,
-                                   SQxVideoResolution* res, SQxLv2DPointShortU** map) {
+QXLV_API int QXLV_GetRGBCalibParam(QxLvDeviceHandle handle, float* intrinsic, float* extrinsic, SQxVideoResolution* res,
+                                   SQxLv2DPointShortU** map) {
     return Call<Device<L>>(
         {__func__, kNH, kNS, keErrorCode_NotInitialized, true}, handle,
         {{!res || !map, kNH}, {!intrinsic || !extrinsic, keErrorCode_InvalidParam}},

@@ -167,16 +167,12 @@ QXLV_API int QxLv_GetErrorInfo(int code, char* text) {
 
 QXLV_API int QxLv_SetDeviceStatusNotify(QxLvDeviceHandle handle, QxLv_DeviceStatusCB callback, void* user) {
     return Call<Device<IQxDevice>>(
-        {__func__}, handle, {},
-        [&](IQxDevice* d) { return InstallNotify(d, callback, user); },
-        callback);
+        {__func__}, handle, {}, [&](IQxDevice* d) { return InstallNotify(d, callback, user); }, callback);
 }
 
 QXLV_API int QxLv_SetDeviceStatusNotifyEx(QxLvDeviceHandle handle, QxLv_DeviceStatusExCB callback, void* user) {
     return Call<Device<IQxDevice>>(
-        {__func__}, handle, {},
-        [&](IQxDevice* d) { return InstallNotify(d, callback, user); },
-        callback);
+        {__func__}, handle, {}, [&](IQxDevice* d) { return InstallNotify(d, callback, user); }, callback);
 }
 
 QXLV_API int QxLv_ReConnectDevice(QxLvDeviceHandle handle) {

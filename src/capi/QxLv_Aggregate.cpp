@@ -43,8 +43,7 @@ int Algo(const char* name, void* handle, Fn&& fn, const A&... args) {
 template <class Fn, class... A>
 int AlgoUnguarded(const char* name, void* handle, Fn&& fn, const A&... args) {
     return Unguarded<AggTool>(
-        name, handle, int(keErrorCode_ToolNotBound), [&](IQxDetectAggregate* t) { return WithAlgo(t, fn); },
-        args...);
+        name, handle, int(keErrorCode_ToolNotBound), [&](IQxDetectAggregate* t) { return WithAlgo(t, fn); }, args...);
 }
 
 // A copy of a surface as a caller's image record, converted to the global
@@ -252,8 +251,7 @@ QXLV_API int QxLv_SaveAggregateImage(QxLvDeviceHandle handle, int index, const c
 QXLV_API int QxLv_GetAggregateMeanInfo(QxLvDeviceHandle handle, SQxLaserAggregateMeanInfo* out) {
     return AlgoUnguarded(
         __func__, handle,
-        [&](IQxLumoAggregateAlgo* a) { return out ? a->GetAggregateMeanInfo(*out) : int(keErrorCode_NullParam); },
-        out);
+        [&](IQxLumoAggregateAlgo* a) { return out ? a->GetAggregateMeanInfo(*out) : int(keErrorCode_NullParam); }, out);
 }
 
 QXLV_API int QxLv_GetAggregateLevelInfo(QxLvDeviceHandle handle, int level, SQxLaserAggregateLevelData* out) {

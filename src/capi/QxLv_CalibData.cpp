@@ -28,8 +28,8 @@ int OnSensor(const char* name, void* handle, SQxChecks checks, Fn&& fn, const A&
 template <class Fn>
 int OnSparse(const char* name, void* handle, int kind, const void* bytes, int length, Fn&& fn) {
     return OnCalib(
-        {name, kNH, kNB}, handle, {{kind != 0 && kind != 1, keErrorCode_InvalidParam},
-                                   {!bytes || length < 0, keErrorCode_InvalidParam}},
+        {name, kNH, kNB}, handle,
+        {{kind != 0 && kind != 1, keErrorCode_InvalidParam}, {!bytes || length < 0, keErrorCode_InvalidParam}},
         [&](C* c) { return c->IsSupportSparseMapData() ? fn(c) : kNB; }, kind, length);
 }
 }  // namespace
@@ -54,14 +54,12 @@ QXLV_API int QxLv_IsDownloadMap(QxLvDeviceHandle handle, int* error) {
 }
 QXLV_API int QxLv_WriteSparseMapData(QxLvDeviceHandle handle, int kind, int part, const unsigned char* data,
                                      int length) {
-    return OnSparse(__func__, handle, kind, data, length, [&](C* c) {
-        return c->WriteSparseMapData(uint32_t(kind), part != 0, data, uint32_t(length));
-    });
+    return OnSparse(__func__, handle, kind, data, length,
+                    [&](C* c) { return c->WriteSparseMapData(uint32_t(kind), part != 0, data, uint32_t(length)); });
 }
 QXLV_API int QxLv_ReadSparseMapData(QxLvDeviceHandle handle, int kind, int part, unsigned char* buffer, int length) {
-    return OnSparse(__func__, handle, kind, buffer, length, [&](C* c) {
-        return c->ReadSparseMapData(uint32_t(kind), part != 0, buffer, uint32_t(length));
-    });
+    return OnSparse(__func__, handle, kind, buffer, length,
+                    [&](C* c) { return c->ReadSparseMapData(uint32_t(kind), part != 0, buffer, uint32_t(length)); });
 }
 QXLV_API int QxLv_SetLaserFilterYData(QxLvDeviceHandle handle, const double* data) {
     return OnCalib({__func__, kNH, kNH}, handle, {}, [&](C* c) { return c->SetLaserFilterYData(data); });
@@ -138,7 +136,8 @@ QXLV_API int QxLv_GetRGBDPostFrameNum(QxLvDeviceHandle handle, int* error) {
     });
 }
 QXLV_API int QxLv_SetRGBDFineTune(QxLvDeviceHandle handle, float value) {
-    return OnSensor(__func__, handle, {}, [&](L* d) { return d->SetFineTune(value); }, value);
+    return OnSensor(
+        __func__, handle, {}, [&](L* d) { return d->SetFineTune(value); }, value);
 }
 QXLV_API float QxLv_GetRGBDFineTune(QxLvDeviceHandle handle, int* error) {
     return Get<Device<L>>({__func__, kNH, kNH}, handle, error, 0.0f, [](L* d, int& c) {
@@ -147,8 +146,7 @@ QXLV_API float QxLv_GetRGBDFineTune(QxLvDeviceHandle handle, int* error) {
         return c == 0 ? v : 0.0f;
     });
 }
-QXLV_API int QxLv_SetRGBASyncParamData(QxLvDeviceHandle handle, float a, const float* p, const float* q,
-                                       uint32_t n) {
+QXLV_API int QxLv_SetRGBASyncParamData(QxLvDeviceHandle handle, float a, const float* p, const float* q, uint32_t n) {
     return Call<Camera>(
         {__func__}, handle, {}, [&](IQxRGBCamera* c) { return c->SetRGBASyncParamData(a, p, q, n); }, a, n);
 }

@@ -35,9 +35,8 @@ int GetU32(const char* name, void* handle, uint32_t* out, int (S::*op)(uint32_t&
 // A value getter with a trailing code: the value on success, def otherwise.
 template <class T, class R>
 R Read(const char* name, bool handleFirst, void* handle, int* error, R def, int (S::*op)(T&)) {
-    return Get<Sensor>(F(name, handleFirst), handle, error, def, [&](S* s, int& c) {
-        return R(ReadOut(c, T{}, [&](T& v) { return (s->*op)(v); }));
-    });
+    return Get<Sensor>(F(name, handleFirst), handle, error, def,
+                       [&](S* s, int& c) { return R(ReadOut(c, T{}, [&](T& v) { return (s->*op)(v); })); });
 }
 // A flag of the device that has no code: the flag, code 0 once the guards passed.
 template <class B>

@@ -50,8 +50,8 @@ void HandOut(IQxSurface* surface, SQxVideoResolution target, SQxLvImageData** ou
     CQxRef<IQxSurfacePool> pool;
     QxSDKAppHelper::GetApp()->QuerySurfacePool(pool.put());
     CQxRef<IQxSurface> converted;
-    if (!QxImageConvertUtils::ConvertImage(QxGlobalSetting::GetSetting()->eOutputImageType, pool.get(), surface,
-                                           target, converted.put()) ||
+    if (!QxImageConvertUtils::ConvertImage(QxGlobalSetting::GetSetting()->eOutputImageType, pool.get(), surface, target,
+                                           converted.put()) ||
         !converted)
         converted = CQxRef<IQxSurface>::Share(surface);
     QxImageConvertUtils::CreateImageData(converted.get(), out);
@@ -114,8 +114,8 @@ public:
         const uint32_t rows = _LineHeight();
         if (lineCallback) _WarmUp();
         CQxRef<CQxLumoDeviceSink> sink(new CQxLumoDeviceSink(cb, user, m_res, m_native, m_pool.get()));
-        if (int r = _RegisterSink(std::move(sink), lineCallback, lineCallback ? type : keResultDataType_Position,
-                                  rows, flip))
+        if (int r = _RegisterSink(std::move(sink), lineCallback, lineCallback ? type : keResultDataType_Position, rows,
+                                  flip))
             return r;
         _CoverSettle();
         const bool colour =
@@ -176,8 +176,7 @@ private:
     int _RegisterSink(CQxRef<CQxLumoDeviceSink> sink, bool lineCallback, EQxResultDataType type, uint32_t rows,
                       uint32_t flip) {
         sink->EnableLaserTearData(lineCallback && m_tool->IsEnableTearData() ? 1 : 0);
-        if (sink->InitLaserLineBuffer(m_tool->GetOutputLaserLineNumber(), rows, type) != 0)
-            return keErrorCode_NoMemory;
+        if (sink->InitLaserLineBuffer(m_tool->GetOutputLaserLineNumber(), rows, type) != 0) return keErrorCode_NoMemory;
         if (lineCallback) m_tool->SetFlip(flip);
         m_tool->RegisterResultSink(sink.get());
         return 0;

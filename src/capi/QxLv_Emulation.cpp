@@ -68,8 +68,7 @@ QXLV_API int QxLv_IsEnableEmulationMode(QxLvDeviceHandle handle, int* code) {
 
 QXLV_API int QxLv_ConfigEmulationResolution(QxLvDeviceHandle handle, unsigned* resolution) {
     return Emulation(
-        __func__, handle, [&](IQxLumotrixDevice* s) { return s->ConfigEmulationResolution(resolution); },
-        resolution);
+        __func__, handle, [&](IQxLumotrixDevice* s) { return s->ConfigEmulationResolution(resolution); }, resolution);
 }
 
 QXLV_API int QxLv_GetEmulationResolution(QxLvDeviceHandle handle, unsigned* resolution) {
@@ -101,7 +100,8 @@ QXLV_API int QxLv_EmulationDetectLaser(QxLvDeviceHandle handle, const char* path
         [&](IQxLumotrixDevice* s) {
             if (int rc = s->PushDetectImageData(path, 1)) return rc;
             CQxRef<IQxDetectLaser> tool;
-            if (!QxSDKAppHelper::QueryDetectTool(handle, kLaser, tool.put()) || !tool) return int(keErrorCode_ToolNotBound);
+            if (!QxSDKAppHelper::QueryDetectTool(handle, kLaser, tool.put()) || !tool)
+                return int(keErrorCode_ToolNotBound);
             return tool->Detect();
         },
         path);

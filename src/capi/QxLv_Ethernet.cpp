@@ -223,15 +223,15 @@ QXLV_API int QxLv_UnBindEthernetEye(const SQxLvNubraInfo* info) {
     });
 }
 
-QXLV_API int QxLv_ConfigEthernetInfoEx(const SQxLvNubraInfo* info, int ipType, const uint8_t* ip,
-                                       const uint8_t* mask, const uint8_t* gateway) {
+QXLV_API int QxLv_ConfigEthernetInfoEx(const SQxLvNubraInfo* info, int ipType, const uint8_t* ip, const uint8_t* mask,
+                                       const uint8_t* gateway) {
     const bool isStatic = ipType == QXLV_ETHERNET_IP_STATIC;
     return Eth(
         __func__, info, {{info && isStatic && (!ip || !mask || !gateway), keErrorCode_NullParam}},
         [&](SQxEth& e) -> int {
             if (isStatic && InUse(*info, ip)) return keErrorCode_IPAddressInUse;
             const SQxLvNubraInfo record = *info;  // the caller's record may be part of the list searched again
-            e = SQxEth{};  // no references held across the searches
+            e = SQxEth{};                         // no references held across the searches
             std::vector<SQxLvNubraInfo> found;
             uint8_t udpFilter = 0;
             if (SearchAgain(found, &udpFilter) != 0) return -1;

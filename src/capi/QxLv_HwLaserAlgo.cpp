@@ -120,7 +120,8 @@ QXLV_API int QxLv_LaserEmitterOnCamera(QxLvDeviceHandle handle, int flag) {
     return Set(__func__, handle, &A::SetCustomPlaneFlag, int32_t(uint8_t(flag) != 0 ? 1 : 0), flag);
 }
 QXLV_API int QxLv_HasLaserEmitterOnCamera(QxLvDeviceHandle handle, int* code) {
-    return Get<Algo>(Fr(__func__), handle, code, 0, [](A* a, int& c) { return a->GetCustomPlaneFlag(&c) == 1 ? 1 : 0; });
+    return Get<Algo>(Fr(__func__), handle, code, 0,
+                     [](A* a, int& c) { return a->GetCustomPlaneFlag(&c) == 1 ? 1 : 0; });
 }
 QXLV_API int QxLv_IsSupportStaticCalibParam(QxLvDeviceHandle handle, int* code) {
     return Get<Sensor<kNS>>(Fr(__func__, kNH), handle, code, 0, [](A* a, int& c) {

@@ -33,8 +33,7 @@ int OnSensor(const char* name, void* handle, SQxChecks checks, Op&& op, const A&
 template <class Op, class... A>
 int OnSmartCamera(const char* name, void* handle, SQxChecks checks, Op&& op, const A&... args) {
     return OnDevice(
-        name, handle, checks, [&](IQxDevice* d) { return OfType<IQxTavixDevice>(d, keDeviceType_Tavix, op); },
-        args...);
+        name, handle, checks, [&](IQxDevice* d) { return OfType<IQxTavixDevice>(d, keDeviceType_Tavix, op); }, args...);
 }
 // A control board's operation (type 1) or a laser-eye device's (type 2).
 template <class BoardOp, class EyeOp, class... A>
@@ -42,7 +41,8 @@ int OnBoardOrEye(const char* name, void* handle, BoardOp&& board, EyeOp&& eye, c
     return OnDevice(
         name, handle, {},
         [&](IQxDevice* d) {
-            if (d->GetDeviceType() == keDeviceType_Nubra) return OfType<IQxNubraImageSettings>(d, keDeviceType_Nubra, board);
+            if (d->GetDeviceType() == keDeviceType_Nubra)
+                return OfType<IQxNubraImageSettings>(d, keDeviceType_Nubra, board);
             return OfType<IQxLumoDevice>(d, keDeviceType_Lumo, eye);
         },
         args...);
@@ -134,8 +134,8 @@ QXLV_API int QxLv_EnterLowPowerDuration(QxLvDeviceHandle handle, double duration
 }
 QXLV_API int QxLv_EnableGauss(QxLvDeviceHandle handle, int first, int second) {
     return OnSensor(
-        __func__, handle, {}, [&](IQxLumotrixDevice* s) { return s->EnableGaussModeEx(uint8_t(first), uint8_t(second)); },
-        first, second);
+        __func__, handle, {},
+        [&](IQxLumotrixDevice* s) { return s->EnableGaussModeEx(uint8_t(first), uint8_t(second)); }, first, second);
 }
 QXLV_API int QxLv_IsEnableGauss(QxLvDeviceHandle handle, uint8_t* first, uint8_t* second) {
     return OnSensor(

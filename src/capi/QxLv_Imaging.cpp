@@ -96,8 +96,8 @@ QXLV_API int QxLv_GetImageConvertAlignPos(QxLvDeviceHandle handle, int* code) {
 }
 QXLV_API int QxLv_WriteDebugRegister(QxLvDeviceHandle handle, int address, int value) {
     return Set(
-        __func__, handle, {}, [&](L* s) { return s->WriteDebugRegister(uint32_t(address), uint32_t(value)); },
-        address, value);
+        __func__, handle, {}, [&](L* s) { return s->WriteDebugRegister(uint32_t(address), uint32_t(value)); }, address,
+        value);
 }
 QXLV_API int QxLv_SetSensorColorMapData(QxLvDeviceHandle handle, unsigned char* data) {
     return Set(
@@ -118,8 +118,7 @@ QXLV_API int QxLv_IsEnable485Signal(QxLvDeviceHandle handle, int* code) {
 }
 QXLV_API int QxLv_SetRGBOutputChannel(QxLvDeviceHandle handle, int channel) {
     return Set(
-        __func__, handle, {}, [&](L* s) { return s->SetRGBOutputChannel(EQxRGBOutputChannelType(channel)); },
-        channel);
+        __func__, handle, {}, [&](L* s) { return s->SetRGBOutputChannel(EQxRGBOutputChannelType(channel)); }, channel);
 }
 QXLV_API int QxLv_GetRGBOutputChannel(QxLvDeviceHandle handle, int* code) {
     return Value(__func__, handle, code, &L::GetRGBOutputChannel, kHandleFirst);
@@ -140,8 +139,7 @@ QXLV_API int QxLv_GetLRRGBExpose(QxLvDeviceHandle handle, int* code) {
 }
 QXLV_API int QxLv_SaveLRBayerImage(QxLvDeviceHandle handle, const char* leftPath, const char* rightPath) {
     return Set(
-        __func__, handle, {}, [&](L* s) { return s->SaveLRImageCacheData(leftPath, rightPath); }, leftPath,
-        rightPath);
+        __func__, handle, {}, [&](L* s) { return s->SaveLRImageCacheData(leftPath, rightPath); }, leftPath, rightPath);
 }
 QXLV_API int QxLv_GetSwingEncode(QxLvDeviceHandle handle, int* code) {
     return Value(__func__, handle, code, &L::GetSwingEncode, kHandleFirst);
@@ -190,8 +188,7 @@ QXLV_API int QxLv_SetHDRConfig(QxLvDeviceHandle handle, int cycle, int interRate
 QXLV_API int QxLv_GetHDRConfig(QxLvDeviceHandle handle, int* cycle, int* interRate, int* lowExpCount) {
     uint32_t v[3] = {0, 0, 0};
     const int rc = Set(
-        __func__, handle, {}, [&](L* s) { return s->GetHDRConfig(v[0], v[1], v[2]); }, cycle, interRate,
-        lowExpCount);
+        __func__, handle, {}, [&](L* s) { return s->GetHDRConfig(v[0], v[1], v[2]); }, cycle, interRate, lowExpCount);
     if (rc == keErrorCode_NotInitialized || (rc == keErrorCode_NullHandle && !handle)) return rc;
     int* out[3] = {cycle, interRate, lowExpCount};
     for (int i = 0; i < 3; ++i)

@@ -46,13 +46,12 @@ QXLV_API int QxLv_EnableCheckTriggerStatus(QxLvDeviceHandle handle, int enable) 
 }
 QXLV_API int QxLv_EnableStreamListener(QxLvDeviceHandle handle, int enable, int value) {
     return BareCall<Eye>(
-        Bare(__func__), handle, [&](L* d) { return d->EnableStreamListener(uint8_t(enable), uint32_t(value)); },
-        enable, value);
+        Bare(__func__), handle, [&](L* d) { return d->EnableStreamListener(uint8_t(enable), uint32_t(value)); }, enable,
+        value);
 }
 QXLV_API int QxLv_SwitchLumoImageDataMode(QxLvDeviceHandle handle, int mode) {
     return Call<Eye>(
-        Checked(__func__), handle, {}, [&](L* d) { return d->SwitchImageDataMode(EQxLvEyeDataWorkMode(mode)); },
-        mode);
+        Checked(__func__), handle, {}, [&](L* d) { return d->SwitchImageDataMode(EQxLvEyeDataWorkMode(mode)); }, mode);
 }
 QXLV_API int QxLv_GetLumoImageDataMode(QxLvDeviceHandle handle, int* code) {
     return Read(__func__, handle, code, &L::GetImageDataMode);

@@ -108,8 +108,9 @@ QXLV_API int QxLv_SetLaserStandard(QxLvDeviceHandle handle, const SQxLvROIRect* 
         countA, countB, value);
 }
 QXLV_API int QxLv_ClearLaserStandard(QxLvDeviceHandle handle) {
-    return Set(__func__, handle,
-               [](IQxDetectLaser* t) { return CopyFilter(t, t->ClearLaserStandard(), kHeightFilter, kCalibHeightFilter); });
+    return Set(__func__, handle, [](IQxDetectLaser* t) {
+        return CopyFilter(t, t->ClearLaserStandard(), kHeightFilter, kCalibHeightFilter);
+    });
 }
 QXLV_API void QxLv_SaveLaserResult(QxLvDeviceHandle handle, const char* path) {
     Call<Laser>(
@@ -129,7 +130,8 @@ QXLV_API int QxLv_GetLaser2DFResult(QxLvDeviceHandle handle, SQxLv2DPositionF* p
             auto* p = static_cast<const SQxLv2DPosition*>(r->Get2DResult(keResultDataType_Position, n));
             std::vector<SQxLv2DPositionF> f(p ? size_t(std::max(n, 0)) : 0);
             for (size_t i = 0; i < f.size(); ++i)
-                f[i] = {p[i].nIndex, {float(p[i].left.x), float(p[i].left.y)}, {float(p[i].right.x), float(p[i].right.y)}};
+                f[i] = {
+                    p[i].nIndex, {float(p[i].left.x), float(p[i].left.y)}, {float(p[i].right.x), float(p[i].right.y)}};
             return SafeCopyResult(f.data(), int(f.size()), points, count);
         },
         points, count);

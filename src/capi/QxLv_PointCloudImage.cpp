@@ -23,7 +23,8 @@ QXLV_API int QxLv_PointCloudTo2DFixedResolutionImage(EQxResultDataType type, int
         int(type), count, resolution, gradient, margin);
 }
 QXLV_API int QxLv_PointCloudTo2DImageRelease(SQxLvImageData* image) {
-    return Free(__func__, int(keErrorCode_PCNoMemory), [&] { return P::ReleaseImage(image); }, image);
+    return Free(
+        __func__, int(keErrorCode_PCNoMemory), [&] { return P::ReleaseImage(image); }, image);
 }
 QXLV_API int QxLv_Get3DPointsFrom2DPseudoColorImagePoints(const SQxLvImageData* image, EQxResultDataType type,
                                                           int count, const void* points,
@@ -47,5 +48,6 @@ QXLV_API int QxLv_Get3DPointListFrom2DPseudoColorImageRect(const SQxLvImageData*
         count);
 }
 QXLV_API int QxLv_2DPseudoColorImage3DPointListRelease(uint32_t* count, void** list) {
-    return Free(__func__, int(keErrorCode_PCNoMemory), [&] { return P::ReleaseList(count, list); }, list);
+    return Free(
+        __func__, int(keErrorCode_PCNoMemory), [&] { return P::ReleaseList(count, list); }, list);
 }

@@ -175,8 +175,9 @@ int Scan(void* handle, IQxDevice* device, EQxResultDataType type, uint32_t flip,
             if (rc == 0) rc = keErrorCode_NoResult;
             QxLogUtils::PrintLog(1, "QxLv_PointCloudSnapShort: QxLv_GetAutoDetectResultSurface Failed: nRet: %d", rc);
         } else {
-            QxLogUtils::PrintLog(3, "QxLv_PointCloudSnapShort: pRGBImage: width: %d, height: %d, channel: %d, nBufSize: %d",
-                                 int(colour->nWidth), int(colour->nHeight), int(colour->nChannels), int(colour->nSize));
+            QxLogUtils::PrintLog(
+                3, "QxLv_PointCloudSnapShort: pRGBImage: width: %d, height: %d, channel: %d, nBufSize: %d",
+                int(colour->nWidth), int(colour->nHeight), int(colour->nChannels), int(colour->nSize));
             SRect r{0, int32_t(colour->nWidth), 0, int32_t(colour->nHeight)};
             if (clip == 1) rc = BoundingRect(cached, nLines, lines, r);
             QxLogUtils::PrintLog(3, "QxLv_PointCloudSnapShort: sImageRect: {%d, %d, %d, %d}", r.left, r.right, r.top,
@@ -216,9 +217,9 @@ QXLV_API int QxLv_PointCloudSnapShort(QxLvDeviceHandle handle, EQxResultDataType
                 *count = 0;
             }
             if (*image)
-                QxLogUtils::PrintLog(3, "QxLv_PointCloudSnapShort: pOutImage: width: %d, height: %d, channel: %d, nBufSize: %d",
-                                     int((*image)->nWidth), int((*image)->nHeight), int((*image)->nChannels),
-                                     int((*image)->nSize));
+                QxLogUtils::PrintLog(
+                    3, "QxLv_PointCloudSnapShort: pOutImage: width: %d, height: %d, channel: %d, nBufSize: %d",
+                    int((*image)->nWidth), int((*image)->nHeight), int((*image)->nChannels), int((*image)->nSize));
             return rc;
         },
         int(type), flip, map, clip);

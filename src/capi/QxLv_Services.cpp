@@ -82,7 +82,8 @@ bool IsTableId(int id) { return id >= 50000 && id <= 50009; }
 
 int QueryAI(const char* fn, void* handle, const char* name, void** out, char* block) {
     return Call<Device<IQxDevice>>(
-        F(fn), handle, {}, [&](IQxDevice* d) {
+        F(fn), handle, {},
+        [&](IQxDevice* d) {
             char scratch[64] = {};
             return QxSDKAppHelper::GetApp()->QueryAlgo(d, name, out, block ? block : scratch);
         },
@@ -141,7 +142,8 @@ QXLV_API void* QxLv_QueryEyeHandle(QxLvDeviceHandle handle) {
 
 QXLV_API int QxLv_QueryDeviceData(QxLvDeviceHandle handle, void** out) {
     return Call<Device<IQxDevice>>(
-        F(__func__), handle, {{!out, keErrorCode_InvalidParam}}, [&](IQxDevice* d) {
+        F(__func__), handle, {{!out, keErrorCode_InvalidParam}},
+        [&](IQxDevice* d) {
             IQxDeviceCoreDataReader* r = nullptr;
             if (!QxCreateDeviceCoreDataReader(d, &r) || !r) return int(keErrorCode_NotSupported);
             *out = r;  // the caller owns the one reference
@@ -177,7 +179,8 @@ QXLV_API int QxLv_SysIdleProc(void) {
 }
 
 QXLV_API int QxLv_ResetNubraDevice(SQxLvNubraDeviceInfoEx* info) {
-    return App(F(__func__), {}, [&] { return QxSDKAppHelper::GetApp()->ResetNubraDevice(info); }, info);
+    return App(
+        F(__func__), {}, [&] { return QxSDKAppHelper::GetApp()->ResetNubraDevice(info); }, info);
 }
 
 QXLV_API int QxLv_EnableSDKEveryNetSearch(uint8_t enable) {
@@ -191,15 +194,18 @@ QXLV_API int QxLv_EnableSDKEveryNetSearch(uint8_t enable) {
 }
 
 QXLV_API void QxLv_SetOutputROIImage(uint8_t enable) {
-    FreeVoid(__func__, [&] { QxGlobalSetting::SetOutputROIPicMode(enable != 0); }, enable);
+    FreeVoid(
+        __func__, [&] { QxGlobalSetting::SetOutputROIPicMode(enable != 0); }, enable);
 }
 
 QXLV_API void QxLv_EnableAutoChangeSwingROI(QxLvDeviceHandle handle, uint8_t enable) {
-    FreeVoid(__func__, [&] { QxGlobalSetting::GetSetting()->bAutoChangeSwingROI = enable ? 1 : 0; }, handle, enable);
+    FreeVoid(
+        __func__, [&] { QxGlobalSetting::GetSetting()->bAutoChangeSwingROI = enable ? 1 : 0; }, handle, enable);
 }
 
 QXLV_API void QxLv_RegisterDumpCB(void* callback) {
-    FreeVoid(__func__, [&] { g_pCrashCBFunc = callback; }, callback);
+    FreeVoid(
+        __func__, [&] { g_pCrashCBFunc = callback; }, callback);
 }
 
 QXLV_API int QxLv_ResetDevice(QxLvDeviceHandle handle) {

@@ -218,8 +218,8 @@ QXLV_API int QxLv_SetROIOffsetAngle(QxLvDeviceHandle handle, float a, float b) {
 }
 QXLV_API int QxLv_GetROIOffsetAngle(QxLvDeviceHandle handle, float* a, float* b) {
     return Call<Device<D>>(
-        F(__func__), handle, {{!a || !b, keErrorCode_NullParam}}, [&](D* d) { return d->GetROIOffsetAngle(*a, *b); },
-        a, b);
+        F(__func__), handle, {{!a || !b, keErrorCode_NullParam}}, [&](D* d) { return d->GetROIOffsetAngle(*a, *b); }, a,
+        b);
 }
 QXLV_API int QxLv_GetROITraceTableSize(QxLvDeviceHandle handle, unsigned* size) {
     return Call<Device<D>>(

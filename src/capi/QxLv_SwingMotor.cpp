@@ -46,38 +46,44 @@ QXLV_API int QxLv_IsSupportSwingMotor(QxLvDeviceHandle handle, int* error) {
     return MotorValue<int>(__func__, handle, error, 0, [](M*) { return 1; });
 }
 QXLV_API int QxLv_EnableSwingMotor(QxLvDeviceHandle handle, int flag) {
-    return Motor(__func__, handle, [&](M* m) { return m->Enable(uint8_t(flag), 1); }, flag);
+    return Motor(
+        __func__, handle, [&](M* m) { return m->Enable(uint8_t(flag), 1); }, flag);
 }
 QXLV_API int QxLv_EnableSwingMotorEx(QxLvDeviceHandle handle, int flag, int flag2) {
-    return Motor(__func__, handle, [&](M* m) { return m->Enable(uint8_t(flag), uint8_t(flag2)); }, flag, flag2);
+    return Motor(
+        __func__, handle, [&](M* m) { return m->Enable(uint8_t(flag), uint8_t(flag2)); }, flag, flag2);
 }
 QXLV_API int QxLv_IsEnableSwingMotor(QxLvDeviceHandle handle, int* error) {
     return MotorValue<int>(__func__, handle, error, 0, [](M* m) { return int(m->IsEnable()); });
 }
 QXLV_API int QxLv_EnableLaserLight(QxLvDeviceHandle handle, int flag) {
-    return Motor(__func__, handle, [&](M* m) { return m->EnableLaserLight(uint8_t(flag)); }, flag);
+    return Motor(
+        __func__, handle, [&](M* m) { return m->EnableLaserLight(uint8_t(flag)); }, flag);
 }
 QXLV_API int QxLv_IsEnableLaserLight(QxLvDeviceHandle handle) {
     return MotorGet<int>(__func__, handle, nullptr, 0, [](M* m, int& c) { return int(m->IsEnableLaserLight(&c)); });
 }
 QXLV_API int QxLv_SetLaserLight(QxLvDeviceHandle handle, int level) {
-    return Motor(__func__, handle, [&](M* m) { return level < 0 ? int(keErrorCode_OutOfRange) : m->SetLaserLight(uint32_t(level)); },
-                 level);
+    return Motor(
+        __func__, handle,
+        [&](M* m) { return level < 0 ? int(keErrorCode_OutOfRange) : m->SetLaserLight(uint32_t(level)); }, level);
 }
 QXLV_API int QxLv_GetLaserLight(QxLvDeviceHandle handle, int* error) {
     return MotorGet<int>(__func__, handle, error, 0, [](M* m, int& c) { return int(m->GetLaserLight(&c)); });
 }
 QXLV_API int QxLv_EnableSaveSwingParam(QxLvDeviceHandle handle, int flag) {
-    return Motor(__func__, handle, [&](M* m) { return m->EnableFlash(uint8_t(flag)); }, flag);
+    return Motor(
+        __func__, handle, [&](M* m) { return m->EnableFlash(uint8_t(flag)); }, flag);
 }
 
 // ---- speeds ----
 QXLV_API int QxLv_SetSwingAngleSpeed(QxLvDeviceHandle handle, int speed) {
-    return Motor(__func__, handle, [&](M* m) { return m->SetAngleSpeed(speed); }, speed);
+    return Motor(
+        __func__, handle, [&](M* m) { return m->SetAngleSpeed(speed); }, speed);
 }
 QXLV_API int QxLv_GetSwingAngleSpeed(QxLvDeviceHandle handle, int* speed) {
-    return Motor(__func__, handle, [&](M* m) { return speed ? m->GetAngleSpeed(*speed) : int(keErrorCode_NullParam); },
-                 speed);
+    return Motor(
+        __func__, handle, [&](M* m) { return speed ? m->GetAngleSpeed(*speed) : int(keErrorCode_NullParam); }, speed);
 }
 QXLV_API int QxLv_GetSwingAngleSpeedRange(QxLvDeviceHandle handle, int* minimum, int* maximum) {
     return Motor(
@@ -88,7 +94,8 @@ QXLV_API int QxLv_GetSwingAngleSpeedRange(QxLvDeviceHandle handle, int* minimum,
         minimum, maximum);
 }
 QXLV_API int QxLv_SetSwingBackAngleSpeed(QxLvDeviceHandle handle, int speed) {
-    return Motor(__func__, handle, [&](M* m) { return m->SetSwingBackAngleSpeed(speed); }, speed);
+    return Motor(
+        __func__, handle, [&](M* m) { return m->SetSwingBackAngleSpeed(speed); }, speed);
 }
 QXLV_API int QxLv_GetSwingBackAngleSpeed(QxLvDeviceHandle handle, int* speed) {
     return Motor(
@@ -96,7 +103,8 @@ QXLV_API int QxLv_GetSwingBackAngleSpeed(QxLvDeviceHandle handle, int* speed) {
         speed);
 }
 QXLV_API int QxLv_EnableCheckSwingAngleSpeed(QxLvDeviceHandle handle, int flag) {
-    return Motor(__func__, handle, [&](M* m) { return m->EnableCheckSwingAngleSpeed(uint8_t(flag)); }, flag);
+    return Motor(
+        __func__, handle, [&](M* m) { return m->EnableCheckSwingAngleSpeed(uint8_t(flag)); }, flag);
 }
 QXLV_API int QxLv_IsEnableCheckSwingAngleSpeed(QxLvDeviceHandle handle, uint8_t* on) {
     if (!on) return keErrorCode_NullParam;
@@ -109,13 +117,15 @@ QXLV_API int QxLv_IsEnableCheckSwingAngleSpeed(QxLvDeviceHandle handle, uint8_t*
         on);
 }
 QXLV_API int QxLv_SetSwingSpeedFactor(QxLvDeviceHandle handle, float factor) {
-    return Debug(__func__, handle, [&](M*, D* d) { return d->SetSpeedFactor(factor); }, factor);
+    return Debug(
+        __func__, handle, [&](M*, D* d) { return d->SetSpeedFactor(factor); }, factor);
 }
 
 // ---- angles and positions ----
 QXLV_API int QxLv_SetSwingMotorAngle(QxLvDeviceHandle handle, int startAngle, int endAngle) {
-    return Motor(__func__, handle, [&](M* m) { return m->SetMotorAngle(float(startAngle), float(endAngle)); },
-                 startAngle, endAngle);
+    return Motor(
+        __func__, handle, [&](M* m) { return m->SetMotorAngle(float(startAngle), float(endAngle)); }, startAngle,
+        endAngle);
 }
 QXLV_API int QxLv_GetSwingMotorAngle(QxLvDeviceHandle handle, int* startAngle, int* endAngle) {
     return Motor(
@@ -136,11 +146,12 @@ QXLV_API int QxLv_SetSwingCurPosToMotorEndPos(QxLvDeviceHandle handle) {
     return Motor(__func__, handle, [](M* m) { return m->SetCurPosToMotorEndPos(); });
 }
 QXLV_API int QxLv_GetSwingMotorInfo(QxLvDeviceHandle handle, SQxSwingMotorDevInfo* info) {
-    return Motor(__func__, handle, [&](M* m) { return info ? m->GetSwingMotorInfo(*info) : int(keErrorCode_NullParam); },
-                 info);
+    return Motor(
+        __func__, handle, [&](M* m) { return info ? m->GetSwingMotorInfo(*info) : int(keErrorCode_NullParam); }, info);
 }
 QXLV_API int QxLv_RotateSwing(QxLvDeviceHandle handle, float angle) {
-    return Motor(__func__, handle, [&](M* m) { return m->Rotate(angle, 1); }, angle);
+    return Motor(
+        __func__, handle, [&](M* m) { return m->Rotate(angle, 1); }, angle);
 }
 QXLV_API int QxLv_RotateSwingToStartPos(QxLvDeviceHandle handle) {
     return Motor(__func__, handle, [](M* m) { return m->RotateToStartPos(1); });
@@ -149,7 +160,8 @@ QXLV_API float QxLv_GetSwingCurAngle(QxLvDeviceHandle handle, int* error) {
     return MotorGet<float>(__func__, handle, error, 0.0f, [](M* m, int& c) { return m->GetCurAngle(&c); });
 }
 QXLV_API int QxLv_SetSwingStopAngle(QxLvDeviceHandle handle, int angle) {
-    return Motor(__func__, handle, [&](M* m) { return m->SetStopAngle(angle); }, angle);
+    return Motor(
+        __func__, handle, [&](M* m) { return m->SetStopAngle(angle); }, angle);
 }
 QXLV_API int QxLv_GetSwingStopAngle(QxLvDeviceHandle handle, int* error) {
     return MotorValue<int>(__func__, handle, error, 0, [](M* m) { return int(m->GetStopAngle()); });
@@ -174,7 +186,8 @@ QXLV_API int QxLv_GetSwingRotateDirect(QxLvDeviceHandle handle, int* direction) 
         direction);
 }
 QXLV_API int QxLv_SetSwingEndAngleThres(QxLvDeviceHandle handle, float threshold) {
-    return Motor(__func__, handle, [&](M* m) { return m->SetEndAngleThres(threshold); }, threshold);
+    return Motor(
+        __func__, handle, [&](M* m) { return m->SetEndAngleThres(threshold); }, threshold);
 }
 QXLV_API float QxLv_GetSwingEndAngleThres(QxLvDeviceHandle handle, int* error) {
     return MotorValue<float>(__func__, handle, error, 0.0f, [](M* m) { return m->GetEndAngleThres(); });
@@ -187,7 +200,8 @@ QXLV_API int QxLv_IsSupportEndAngleThres(QxLvDeviceHandle handle, int* error) {
     });
 }
 QXLV_API int QxLv_SetRoateAngleThres(QxLvDeviceHandle handle, float threshold) {
-    return Motor(__func__, handle, [&](M* m) { return m->SetRoateAngleThres(threshold); }, threshold);
+    return Motor(
+        __func__, handle, [&](M* m) { return m->SetRoateAngleThres(threshold); }, threshold);
 }
 QXLV_API float QxLv_GetRoateAngleThres(QxLvDeviceHandle handle, int* error) {
     return MotorValue<float>(__func__, handle, error, 0.0f, [](M* m) { return m->GetRoateAngleThres(); });
@@ -195,14 +209,16 @@ QXLV_API float QxLv_GetRoateAngleThres(QxLvDeviceHandle handle, int* error) {
 
 // ---- scan mode, stops, moves and limits ----
 QXLV_API int QxLv_SetSwingScanMode(QxLvDeviceHandle handle, int mode) {
-    return Motor(__func__, handle, [&](M* m) { return m->SetScanMode(uint32_t(mode)); }, mode);
+    return Motor(
+        __func__, handle, [&](M* m) { return m->SetScanMode(uint32_t(mode)); }, mode);
 }
 QXLV_API int QxLv_GetSwingScanMode(QxLvDeviceHandle handle) {
     return MotorValue<int>(__func__, handle, nullptr, 0, [](M* m) { return int(m->GetScanMode()); });
 }
 QXLV_API int QxLv_SetSwingStopTime(QxLvDeviceHandle handle, int ms) {
-    return Motor(__func__, handle, [&](M* m) { return ms < 0 ? int(keErrorCode_OutOfRange) : m->SetStopTime(uint32_t(ms)); },
-                 ms);
+    return Motor(
+        __func__, handle, [&](M* m) { return ms < 0 ? int(keErrorCode_OutOfRange) : m->SetStopTime(uint32_t(ms)); },
+        ms);
 }
 QXLV_API int QxLv_SwingMoveLeft(QxLvDeviceHandle handle) {
     return Motor(__func__, handle, [](M* m) { return m->MoveLeft(); });
@@ -227,7 +243,8 @@ QXLV_API int QxLv_SetSwingMotorWorkRange(QxLvDeviceHandle handle, double nearDis
         [&](IQxLumotrixDevice* d) {
             double lo = 0.0, hi = 0.0;
             d->GetMaxWorkRange(lo, hi);
-            if (lo > 0.0001 && hi > 0.0001 && (nearDistance < lo || farDistance > hi)) return int(keErrorCode_NullParam);
+            if (lo > 0.0001 && hi > 0.0001 && (nearDistance < lo || farDistance > hi))
+                return int(keErrorCode_NullParam);
             CQxRef<M> swing;
             if (!d->QuerySwingDevice(swing.put()) || !swing) return int(keErrorCode_NotSupported);
             return swing->SetWorkDistanceRange(nearDistance, farDistance);
@@ -245,7 +262,8 @@ QXLV_API int QxLv_GetSwingMotorWorkRange(QxLvDeviceHandle handle, double* nearDi
 }
 QXLV_API int QxLv_QuerySwingStatus(QxLvDeviceHandle handle, int* error) {
     int code = 0;
-    const int status = MotorGet<int>(__func__, handle, &code, 0, [](M* m, int& c) { return int(m->QuerySwingStatus(&c)); });
+    const int status =
+        MotorGet<int>(__func__, handle, &code, 0, [](M* m, int& c) { return int(m->QuerySwingStatus(&c)); });
     if (error) *error = code;
     return code != 0 ? code : status;
 }
@@ -272,7 +290,9 @@ bool PIByte(int v) { return v >= 0 && v <= 0xFF; }
 int SetPI(const char* name, void* handle, int p, int i, int (D::*op)(uint32_t, uint32_t)) {
     return Debug(
         name, handle,
-        [&](M*, D* d) { return PIByte(p) && PIByte(i) ? (d->*op)(uint32_t(p), uint32_t(i)) : int(keErrorCode_OutOfRange); },
+        [&](M*, D* d) {
+            return PIByte(p) && PIByte(i) ? (d->*op)(uint32_t(p), uint32_t(i)) : int(keErrorCode_OutOfRange);
+        },
         p, i);
 }
 // P and I of one loop read through op into the caller's bytes.
@@ -289,7 +309,9 @@ int GetPI(const char* name, void* handle, uint8_t* p, uint8_t* i, int (D::*op)(u
         p, i);
 }
 }  // namespace
-QXLV_API int QxLv_SetSpeedPI(QxLvDeviceHandle handle, int p, int i) { return SetPI(__func__, handle, p, i, &D::SetSpeedPI); }
+QXLV_API int QxLv_SetSpeedPI(QxLvDeviceHandle handle, int p, int i) {
+    return SetPI(__func__, handle, p, i, &D::SetSpeedPI);
+}
 QXLV_API int QxLv_GetSpeedPI(QxLvDeviceHandle handle, uint8_t* p, uint8_t* i) {
     return GetPI(__func__, handle, p, i, &D::GetSpeedPI);
 }
@@ -300,10 +322,12 @@ QXLV_API int QxLv_GetCurrentPI(QxLvDeviceHandle handle, uint8_t* p, uint8_t* i) 
     return GetPI(__func__, handle, p, i, &D::GetCurrentPI);
 }
 QXLV_API int QxLv_EnableSwingAdjustPI(QxLvDeviceHandle handle, int flag) {
-    return Debug(__func__, handle, [&](M*, D* d) { return d->EnableAdjustPID(uint8_t(flag)); }, flag);
+    return Debug(
+        __func__, handle, [&](M*, D* d) { return d->EnableAdjustPID(uint8_t(flag)); }, flag);
 }
 QXLV_API int QXLV_UpdateSwing(QxLvDeviceHandle handle, const char* path) {
-    return Debug(__func__, handle, [&](M*, D* d) { return d->Update(path); }, path);
+    return Debug(
+        __func__, handle, [&](M*, D* d) { return d->Update(path); }, path);
 }
 QXLV_API int QXLV_ResetSwing(QxLvDeviceHandle handle) {
     return Debug(__func__, handle, [](M*, D* d) { return d->ResetMotor(); });
@@ -326,7 +350,8 @@ QXLV_API int QxLv_CheckSwingSPIComm(QxLvDeviceHandle handle) {
     return Debug(__func__, handle, [](M*, D* d) { return d->CheckSPIComm(); });
 }
 QXLV_API int QxLv_GetSwingDevLog(QxLvDeviceHandle handle, unsigned char* dst, uint32_t* length) {
-    return Debug(__func__, handle, [&](M*, D* d) { return d->ReadSwingDevLog(dst, length); }, dst, length);
+    return Debug(
+        __func__, handle, [&](M*, D* d) { return d->ReadSwingDevLog(dst, length); }, dst, length);
 }
 
 // ---- dust cover: the sensor's cover operations ----
@@ -348,12 +373,14 @@ int CoverValue(const char* name, void* handle, int* error, int (L::*op)(int&)) {
 }
 }  // namespace
 QXLV_API int QxLv_SaveDustCoverConfigType(QxLvDeviceHandle handle, int kind) {
-    return Call<Device<L>>(Cover(__func__), handle, {{!KindOk(kind), keErrorCode_InvalidParam}},
-                           [&](L* d) { return d->SaveDustCoverConfigType(EQxDustCoverConfigType(kind)); }, kind);
+    return Call<Device<L>>(
+        Cover(__func__), handle, {{!KindOk(kind), keErrorCode_InvalidParam}},
+        [&](L* d) { return d->SaveDustCoverConfigType(EQxDustCoverConfigType(kind)); }, kind);
 }
 QXLV_API int QxLv_ApplyDustCoverConfigType(QxLvDeviceHandle handle, int kind) {
-    return Call<Device<L>>(Cover(__func__), handle, {{!KindOk(kind), keErrorCode_InvalidParam}},
-                           [&](L* d) { return d->LoadDustCoverConfigType(EQxDustCoverConfigType(kind)); }, kind);
+    return Call<Device<L>>(
+        Cover(__func__), handle, {{!KindOk(kind), keErrorCode_InvalidParam}},
+        [&](L* d) { return d->LoadDustCoverConfigType(EQxDustCoverConfigType(kind)); }, kind);
 }
 QXLV_API int QxLv_QueryDustCoverConfigType(QxLvDeviceHandle handle, int* error) {
     return Get<Device<L>>(Cover(__func__, true), handle, error, 0, [](L* d, int& c) {
@@ -369,22 +396,25 @@ QXLV_API int QxLv_IsSupportApplyDustCoverConfig(QxLvDeviceHandle handle, int* er
     });
 }
 QXLV_API int QxLv_SetOpenCoverRound(QxLvDeviceHandle handle, int round) {
-    return Call<Device<L>>(Cover(__func__), handle, {{round < -100 || round > -1, keErrorCode_NullData}},
-                           [&](L* d) { return d->SetOpenCoverRound(round); }, round);
+    return Call<Device<L>>(
+        Cover(__func__), handle, {{round < -100 || round > -1, keErrorCode_NullData}},
+        [&](L* d) { return d->SetOpenCoverRound(round); }, round);
 }
 QXLV_API int QxLv_GetOpenCoverRound(QxLvDeviceHandle handle, int* error) {
     return CoverValue(__func__, handle, error, &L::GetOpenCoverRound);
 }
 QXLV_API int QxLv_SetDustOpenAngle(QxLvDeviceHandle handle, int angle) {
-    return Call<Device<L>>(Cover(__func__), handle, {{angle < 1 || angle > 100, keErrorCode_NullData}},
-                           [&](L* d) { return d->SetDustOpenAngle(angle); }, angle);
+    return Call<Device<L>>(
+        Cover(__func__), handle, {{angle < 1 || angle > 100, keErrorCode_NullData}},
+        [&](L* d) { return d->SetDustOpenAngle(angle); }, angle);
 }
 QXLV_API int QxLv_GetDustOpenAngle(QxLvDeviceHandle handle, int* error) {
     return CoverValue(__func__, handle, error, &L::GetDustOpenAngle);
 }
 QXLV_API int QxLv_SetCloseCoverOffset(QxLvDeviceHandle handle, int offset) {
-    return Call<Device<L>>(Cover(__func__), handle, {{offset < -32768 || offset > 32767, keErrorCode_InvalidParam}},
-                           [&](L* d) { return d->SetCloseCoverOffset(offset); }, offset);
+    return Call<Device<L>>(
+        Cover(__func__), handle, {{offset < -32768 || offset > 32767, keErrorCode_InvalidParam}},
+        [&](L* d) { return d->SetCloseCoverOffset(offset); }, offset);
 }
 QXLV_API int QxLv_GetCloseCoverOffset(QxLvDeviceHandle handle, int* error) {
     return CoverValue(__func__, handle, error, &L::GetCloseCoverOffset);

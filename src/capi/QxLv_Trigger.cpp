@@ -38,8 +38,7 @@ int Set(const char* name, void* handle, bool sensorOnly, Op&& op, const A&... ar
 
 // A getter on the trigger interface: read(t, code) -> value.
 template <class Target = AnyDevice, class Read>
-int Value(const char* name, void* handle, int* code, int def, Read&& read,
-          int convertFail = keErrorCode_NullHandle) {
+int Value(const char* name, void* handle, int* code, int def, Read&& read, int convertFail = keErrorCode_NullHandle) {
     return Get<Target>(F(name, convertFail), handle, code, def, [&](IQxDevice* d, int& c) {
         auto* t = dynamic_cast<T*>(d);
         if (!t) return c = keErrorCode_NotSupported, def;

@@ -10,7 +10,9 @@ int NoRelay(const char* name) {
 
 QXLV_API int QxLv_SearchUSBSerialRelay(void*, void*) { return NoRelay(__func__); }
 QXLV_API int QxLv_GetUSBSerialRelayCfgPara(void*, void*) { return NoRelay(__func__); }
-QXLV_API int QxLv_IsUSBSerialRelayOpen(void*) { return QxLvFrame::Free(__func__, 1, [] { return 1; }); }
+QXLV_API int QxLv_IsUSBSerialRelayOpen(void*) {
+    return QxLvFrame::Free(__func__, 1, [] { return 1; });
+}
 QXLV_API int QxLv_OpenUSBSerialRelay(void*) { return NoRelay(__func__); }
 QXLV_API int QxLv_CloseUSBSerialRelay(void*) { return NoRelay(__func__); }
 QXLV_API int QxLv_GetOpenedUSBSerialRelayList(void*, void*) { return NoRelay(__func__); }

@@ -164,15 +164,17 @@ void CQxTestDataSaver::_WriteSeries(const _SQxSaveTestDataTask& t) {
     if (std::ofstream o(dir + "/ROI.txt"); o) {
         o << "LeftROI: [";
         Roi(o, t.left);
-        o << "]\n" << "RightROI: [";
+        o << "]\n"
+          << "RightROI: [";
         Roi(o, t.right);
         o << "]\n";
     }
     if (FILE* f = fopen((dir + "/QMatrix.xml").c_str(), "w")) {
-        fprintf(f,
-                "<?xml version='1.0' encoding='utf-8' ?>\n<annotation>\n\t<source>\n\t\t<database>QeltaTech</database>\n"
-                "\t\t<annotation>Qelta</annotation>\n\t\t<data>2019.01.25</data>\n\t\t<TH>\n\t\t\t<thres1>20</thres1>\n"
-                "\t\t\t<thres2>20</thres2>\n\t\t</TH>\n\t\t<ROI>\n");
+        fprintf(
+            f,
+            "<?xml version='1.0' encoding='utf-8' ?>\n<annotation>\n\t<source>\n\t\t<database>QeltaTech</database>\n"
+            "\t\t<annotation>Qelta</annotation>\n\t\t<data>2019.01.25</data>\n\t\t<TH>\n\t\t\t<thres1>20</thres1>\n"
+            "\t\t\t<thres2>20</thres2>\n\t\t</TH>\n\t\t<ROI>\n");
         const char* names[8] = {"roiL_left", "roiL_right", "roiL_top", "roiL_bottom",
                                 "roiR_left", "roiR_right", "roiR_top", "roiR_bottom"};
         const int32_t v[8] = {t.left.nLeft,  t.left.nRight,  t.left.nTop,  t.left.nBottom,
@@ -185,7 +187,8 @@ void CQxTestDataSaver::_WriteSeries(const _SQxSaveTestDataTask& t) {
         fclose(f);
     }
     if (std::ofstream o(dir + "/TimeStamp.txt"); o) {
-        o << "ScanSpeed:" << t.speed << "\n" << "MaxTimeStamp:" << t.tsCount << "_" << t.tsValue << "\n";
+        o << "ScanSpeed:" << t.speed << "\n"
+          << "MaxTimeStamp:" << t.tsCount << "_" << t.tsValue << "\n";
         for (size_t i = 0; i < t.results.size(); ++i) o << i << " " << t.results[i]->GetTimeStamp() << "\n";
     }
     if (std::ofstream o(dir + "/LaserData.txt"); o) {
@@ -199,9 +202,9 @@ void CQxTestDataSaver::_WriteSeries(const _SQxSaveTestDataTask& t) {
         for (const auto& r : t.results) {
             auto* laser = dynamic_cast<IQxDetectLaserResult*>(r.get());
             int n3 = 0, n2 = 0;
-            const auto* p3 = laser ? static_cast<const SQxLvPointXYZRGBA*>(
-                                         laser->Get3DResult(keResultDataType_PointXYZRGBA, n3))
-                                   : nullptr;
+            const auto* p3 =
+                laser ? static_cast<const SQxLvPointXYZRGBA*>(laser->Get3DResult(keResultDataType_PointXYZRGBA, n3))
+                      : nullptr;
             const auto* p2 =
                 laser ? static_cast<const SQxLv2DPosition*>(laser->Get2DResult(keResultDataType_PointXYZRGBA, n2))
                       : nullptr;
@@ -210,8 +213,8 @@ void CQxTestDataSaver::_WriteSeries(const _SQxSaveTestDataTask& t) {
             for (int i = 0; i < n3; ++i) {
                 const SQxLv2DPosition q = p2 && i < n2 ? p2[i] : SQxLv2DPosition{};
                 const uint32_t c = p3[i].rgba;
-                o << "{" << p3[i].x << "," << p3[i].y << "," << p3[i].z << "}-{" << q.left.x << "," << q.left.y
-                  << "}-{" << q.right.x << "," << q.right.y << "}-{" << (c & 0xFF) << "," << ((c >> 8) & 0xFF) << ","
+                o << "{" << p3[i].x << "," << p3[i].y << "," << p3[i].z << "}-{" << q.left.x << "," << q.left.y << "}-{"
+                  << q.right.x << "," << q.right.y << "}-{" << (c & 0xFF) << "," << ((c >> 8) & 0xFF) << ","
                   << ((c >> 16) & 0xFF) << ", 5}\n";
             }
             if (CQxRef<IQxLogisticsAdditionData> add = FinishedObjects(r.get())) {
@@ -235,7 +238,8 @@ int CQxTestDataSaver::_WriteSingle(const _SQxSaveTestDataTask& t) {
     const auto* p3 = static_cast<const SQxLv3DPosition*>(laser->Get3DResult(keResultDataType_Position, n3));
     const auto* p2 = static_cast<const SQxLv2DPosition*>(laser->Get2DResult(keResultDataType_Position, n2));
     if (!p3) n3 = 0;
-    o << "TimeStamp:" << r->GetTimeStamp() << "\n" << "PointCnt:" << n3 << "\n";
+    o << "TimeStamp:" << r->GetTimeStamp() << "\n"
+      << "PointCnt:" << n3 << "\n";
     for (int i = 0; i < n3; ++i) {
         const SQxLv2DPosition q = p2 && i < n2 ? p2[i] : SQxLv2DPosition{};
         o << "{" << p3[i].x << "," << p3[i].y << "," << p3[i].z << "}-{" << q.left.x << "," << q.left.y << "}-{"

@@ -8,9 +8,7 @@
 
 bool CQxTestEye::CreateInstance(IQxTestEye** out) { return QxHandOut(new (std::nothrow) CQxTestEye(), out); }
 
-void CQxTestEye::AttachDevice(IQxEyeDevice* device) {
-    m_pDevice = QxShare(device);
-}
+void CQxTestEye::AttachDevice(IQxEyeDevice* device) { m_pDevice = QxShare(device); }
 
 int CQxTestEye::TestStandardFun() {
     std::vector<uint8_t> p(108);

@@ -72,8 +72,7 @@ void QuiesceDevice(CQxSDKDeviceCenter* center, IQxDevice* device) {
 // Collects the device of every handle; false when one has none.
 // The references are held by refs; devices lists the same devices for the
 // tool factory.
-bool CollectDevices(void** handles, int count, std::vector<CQxRef<IQxDevice>>& refs,
-                    std::vector<IQxDevice*>& devices) {
+bool CollectDevices(void** handles, int count, std::vector<CQxRef<IQxDevice>>& refs, std::vector<IQxDevice*>& devices) {
     if (!handles || count < 1) return false;
     for (int i = 0; i < count; ++i) {
         CQxRef<IQxDevice> d;

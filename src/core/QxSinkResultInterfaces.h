@@ -37,7 +37,6 @@ public:
     virtual SQxLaserGrainsData* GetGrainsResult(int& count) = 0;
 };
 
-
 class IQxDetectCircleResult : public IQxDetectResult {
 public:
     virtual int GetCircleResultCnt() = 0;

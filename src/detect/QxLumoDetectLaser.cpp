@@ -336,8 +336,7 @@ int CQxLumoDetectLaser::EnableAutoDetect(bool on) {
         }
     }
     m_pStopSignal.reset();
-    return m_pCaptureEngine->StartDetect(m_pDevice.get(), keDetectType_Laser, m_pCaptureCB.get(),
-                                         m_pStopSignal.put());
+    return m_pCaptureEngine->StartDetect(m_pDevice.get(), keDetectType_Laser, m_pCaptureCB.get(), m_pStopSignal.put());
 }
 
 void CQxLumoDetectLaser::_OnProcOffsetDistance(IQxDetectLaserResult* line) {

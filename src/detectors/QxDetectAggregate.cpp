@@ -8,8 +8,8 @@
 
 namespace {
 constexpr size_t kMaxQueued = 500;
-constexpr uint32_t kFramingLines = 10;      // more than this many lines change the state
-constexpr uint32_t kSwitchWaitMs = 5000;    // how long a start or stop waits for the loop
+constexpr uint32_t kFramingLines = 10;    // more than this many lines change the state
+constexpr uint32_t kSwitchWaitMs = 5000;  // how long a start or stop waits for the loop
 
 class CQxDetectAggregateCaptureCB final : public IQxDataCaptureCallBack {
 public:
@@ -292,7 +292,9 @@ EQxAggerateLaserStatus CQxDetectAggregate::_OnProcessData(IQxDetectLaserResult* 
                 m_pAlgo->BeginProcess();
                 m_pAlgo->Process(r.get());
                 break;
-            case keAggerateLaserStatus_Work: QxLogUtils::PrintLog(3, "Work"); break;
+            case keAggerateLaserStatus_Work:
+                QxLogUtils::PrintLog(3, "Work");
+                break;
             case keAggerateLaserStatus_EndWork:
                 QxLogUtils::PrintLog(3, "End Work");
                 m_bAcceptFrames = false;

@@ -96,9 +96,9 @@ private:
     std::atomic<double> m_dRunSpeed{0.0};
     std::atomic<bool> m_bResetOffset{true};
     std::atomic<bool> m_bBatchMode{false};
-    std::atomic<bool> m_bRunning{false};  // this tool's own detection runs
+    std::atomic<bool> m_bRunning{false};   // this tool's own detection runs
     std::atomic<bool> m_bOrphaned{false};  // released inside a callback of the loop
-    std::mutex m_mutexSwitch;             // one EnableAutoDetect at a time
+    std::mutex m_mutexSwitch;              // one EnableAutoDetect at a time
     CQxRef<IQxDataCaptureCallBack> m_pCaptureCB;
 };
 

@@ -1,8 +1,7 @@
 #include "detectors/QxDetectAggregateResult.h"
 
 void CQxDetectAggregateResult::SetResult(const SQxLv3DPosition* points, const SQxLv2DPosition* points2D, int count,
-                                         uint64_t timeStamp, uint64_t frameIndex, double xOffset,
-                                         double frameOffset) {
+                                         uint64_t timeStamp, uint64_t frameIndex, double xOffset, double frameOffset) {
     const size_t n = points && count > 0 ? size_t(count) : 0;
     m_vecPoints.assign(points, points + n);
     if (points2D) m_vec2DPoints.assign(points2D, points2D + n);

@@ -18,20 +18,21 @@ using FnDelete = void (*)(void*);
 std::atomic<FnCreate> s_pFunCreateCoreAlgo{nullptr};
 std::atomic<FnDelete> s_pFunDelCoreAlgo{nullptr};
 
-void CopyText(char* to, const char* from, size_t size) {
-    std::snprintf(to, size, "%s", from ? from : "");
-}
+void CopyText(char* to, const char* from, size_t size) { std::snprintf(to, size, "%s", from ? from : ""); }
 }  // namespace
 
 bool CQxLumoAggregateAlgo::CreateInstance(IQxEyeAlgo** out) {
-    return QxHandOut(new (std::nothrow) CQxLumoAggregateAlgo(), out, [](CQxLumoAggregateAlgo* a) { return a->_Init(); });
+    return QxHandOut(new (std::nothrow) CQxLumoAggregateAlgo(), out,
+                     [](CQxLumoAggregateAlgo* a) { return a->_Init(); });
 }
 
 QX_FOREIGN_CALL bool CQxLumoAggregateAlgo::_Init() {
     if (!s_pFunCreateCoreAlgo)
-        s_pFunCreateCoreAlgo = reinterpret_cast<FnCreate>(QxEyeAlgoLibUtils::QueryLibFunction(kRow, "getQxAggregateAPIHandle"));
+        s_pFunCreateCoreAlgo =
+            reinterpret_cast<FnCreate>(QxEyeAlgoLibUtils::QueryLibFunction(kRow, "getQxAggregateAPIHandle"));
     if (!s_pFunDelCoreAlgo)
-        s_pFunDelCoreAlgo = reinterpret_cast<FnDelete>(QxEyeAlgoLibUtils::QueryLibFunction(kRow, "delQxAggregateAPIHandle"));
+        s_pFunDelCoreAlgo =
+            reinterpret_cast<FnDelete>(QxEyeAlgoLibUtils::QueryLibFunction(kRow, "delQxAggregateAPIHandle"));
     bool ok = s_pFunCreateCoreAlgo && s_pFunDelCoreAlgo;
     if (ok) m_pCoreAPI = s_pFunCreateCoreAlgo.load()();
     ok = ok && m_pCoreAPI;

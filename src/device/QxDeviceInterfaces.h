@@ -14,7 +14,6 @@
 #include "kernel/QxThread.h"
 #include "kernel/QxUnknown.h"
 
-
 // Receiver of a stream's results; held by the device without a reference.
 // Called on the device's processing thread, in receive order; the callee adds
 // its own reference when it keeps a block.
@@ -26,7 +25,6 @@ public:
 protected:
     ~IQxEyeDeviceDataCallBack() = default;
 };
-
 
 class IQxEyeDetectDevice : public IQxEyeDevice {
 public:

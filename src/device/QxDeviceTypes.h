@@ -17,7 +17,6 @@ class IQxProgressNotify;
 class IQxFile;
 class IQxMapData;
 
-
 static_assert(sizeof(SQxLvVersionInfo) == 648);
 
 // The sensor's date and time; passed through unchanged.

@@ -85,7 +85,7 @@ using QxLumoBytes::U32;
 }  // namespace
 
 bool FileExists(const char* path) {
-    struct stat st{};
+    struct stat st {};
     return path && ::stat(path, &st) == 0 && S_ISREG(st.st_mode);
 }
 
@@ -177,16 +177,26 @@ bool LoadOtherParam(const char* path, uint32_t wh[2], OtherParam& o) {
         double v = 0;
         if (ParseNumbers(line.substr(eq + 1), &v, 1) != 1 || !std::isfinite(v)) return;
         auto u32 = [&]() { return v >= 0 && v <= 4294967295.0 ? uint32_t(v) : 0u; };
-        if (key == "Width") wh[0] = u32();
-        else if (key == "Height") wh[1] = u32();
-        else if (key == "RunDirection") o.eRunDirect = u32();
-        else if (key == "PointCloudProcMode") o.ePointCloudProcMode = u32();
-        else if (key == "RunSpeed") o.dRunSpeed = v;
-        else if (key == "FixedStep") o.dFixedStep = v;
-        else if (key == "EncodeParamType") o.eEncodeParamType = u32();
-        else if (key == "RollerRadius") o.dRollerRadius = v;
-        else if (key == "EncoderResolution") o.nEncoderResolution = u32();
-        else if (key == "EncoderDistancePerPulse") o.dEncoderDistancePerPulse = v;
+        if (key == "Width")
+            wh[0] = u32();
+        else if (key == "Height")
+            wh[1] = u32();
+        else if (key == "RunDirection")
+            o.eRunDirect = u32();
+        else if (key == "PointCloudProcMode")
+            o.ePointCloudProcMode = u32();
+        else if (key == "RunSpeed")
+            o.dRunSpeed = v;
+        else if (key == "FixedStep")
+            o.dFixedStep = v;
+        else if (key == "EncodeParamType")
+            o.eEncodeParamType = u32();
+        else if (key == "RollerRadius")
+            o.dRollerRadius = v;
+        else if (key == "EncoderResolution")
+            o.nEncoderResolution = u32();
+        else if (key == "EncoderDistancePerPulse")
+            o.dEncoderDistancePerPulse = v;
     });
     return true;
 }
@@ -292,8 +302,7 @@ bool LoadFloats(const char* path, float* out, uint32_t n) {
     return true;
 }
 
-bool ParseBmpGrey(const uint8_t* d, uint64_t length, std::vector<uint8_t>& pixels, uint32_t& width,
-                  uint32_t& height) {
+bool ParseBmpGrey(const uint8_t* d, uint64_t length, std::vector<uint8_t>& pixels, uint32_t& width, uint32_t& height) {
     if (!d || length < 54 || d[0] != 'B' || d[1] != 'M') return false;
     const uint64_t dataOffset = U32(d + 10);
     const uint64_t infoSize = U32(d + 14);

@@ -35,7 +35,7 @@
 // "Other.txt"; a processing mode of 0 means the record carries no tool
 // settings).
 struct OtherParam {
-    uint32_t eRunDirect = 0;         // EQxObjRunDirect
+    uint32_t eRunDirect = 0;           // EQxObjRunDirect
     uint32_t ePointCloudProcMode = 0;  // EQxPointCloudProcMode
     double dRunSpeed = 0;
     double dFixedStep = 0;

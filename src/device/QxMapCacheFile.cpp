@@ -23,8 +23,8 @@ bool MakePath(const char* deviceId, const char* suffix, char path[256]) {
     std::string name;
     for (size_t i = 0; deviceId[i] && i < 64; ++i) {
         const char c = deviceId[i];
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                           c == '_';
+        const bool plain =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
         name += plain ? c : '_';
     }
     return std::snprintf(path, 256, "%s%s%s", kDir, name.c_str(), suffix) < 256;

@@ -562,8 +562,7 @@ public:
     int IsEnableEmulationMode(uint8_t& on) override;
     int ConfigEmulationResolution(uint32_t* wh) override;
     int GetEmulationResolution(uint32_t* wh) override;
-    int ConfigEmulationParam(const char* dataDir, const char* paramDir, const char* prefix,
-                             OtherParam& other) override;
+    int ConfigEmulationParam(const char* dataDir, const char* paramDir, const char* prefix, OtherParam& other) override;
     int PushDetectImageData(const char* prefix, uint32_t noTrigger) override;
     // ---- end of emulation mode ----
 
@@ -603,7 +602,7 @@ private:
     uint8_t m_sCommonFunctionFlag[8] = {};
     uint8_t m_bCalcRGB2DPoint = 0;
     CQxRef<IQxColourPointConvertor> m_pPointConvertorRef;  // holds m_pPointConvertor
-    std::mutex m_ConvertorLock;  // guards m_pPointConvertorRef, set once (callbacks read it)
+    std::mutex m_ConvertorLock;                            // guards m_pPointConvertorRef, set once (callbacks read it)
     CQxRef<IQxColourPointConvertor> _PointConvertor();
     CQxXilinxPointConvertor* m_pPointConvertor = nullptr;
     CQxRef<IQxInnerFileSystemOpera> m_pFileSystem;
@@ -615,12 +614,12 @@ private:
     // colour HDR processing of the centre images (QxXilinxLumoDeviceHDR.cpp)
     struct SQxLvRGBHDRProcessPara {
         uint8_t bEnabled = 0;
-        uint32_t nLowExpNum = 0;      // frames per cycle before its end
-        uint8_t bHaveBase = 0;        // a cycle end was seen since the start
-        uint32_t nCycleCounter = 0;   // frames since the cycle start
-        CQxRef<IQxMemBlock> pBlock;   // not otherwise used
-        CQxRef<IQxSurface> pBase;     // the kept cycle-end image
-        uint32_t nImageMode = 0;      // 0 every image, 1 overlays, 2 low exposures, 3 cycle ends
+        uint32_t nLowExpNum = 0;     // frames per cycle before its end
+        uint8_t bHaveBase = 0;       // a cycle end was seen since the start
+        uint32_t nCycleCounter = 0;  // frames since the cycle start
+        CQxRef<IQxMemBlock> pBlock;  // not otherwise used
+        CQxRef<IQxSurface> pBase;    // the kept cycle-end image
+        uint32_t nImageMode = 0;     // 0 every image, 1 overlays, 2 low exposures, 3 cycle ends
         SQxLvROIRect sMoltenPoolROI{};
         uint32_t nLastFrameIndex = 0;
     };
@@ -941,9 +940,9 @@ private:
     // images of the frames and of the colour camera
     std::atomic<uint32_t> m_nImageBitDepth{8}, m_nImageAlignPos{0};
     CQxMultiThreadQueue<CQxRef<IQxSurface>> m_RGBSurfaceQueue;  // colour images waiting for the next laser frame
-    std::mutex m_SurfaceLock;                            // guards the two surfaces below
-    CQxRef<IQxSurface> m_pLastRGBSurface;             // last colour image pushed by the sensor
-    CQxRef<IQxSurface> m_pColorSurface;               // colour image kept for colouring laser points
+    std::mutex m_SurfaceLock;                                   // guards the two surfaces below
+    CQxRef<IQxSurface> m_pLastRGBSurface;                       // last colour image pushed by the sensor
+    CQxRef<IQxSurface> m_pColorSurface;                         // colour image kept for colouring laser points
     uint32_t m_nRGBFrameIndex = 0;
     uint8_t m_bRotateRGBImage = 1;
     std::mutex m_ImageCacheLock;

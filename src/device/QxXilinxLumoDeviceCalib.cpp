@@ -154,8 +154,9 @@ int CQxXilinxLumoDevice::EnableCalcRGB2DPoint(uint8_t enable) {
             IQxDeviceHardwareFactory* hw = QxDeviceServices::GetHardwareFactory();
             CQxRef<IQxColourPointConvertor> owner;
             CQxXilinxPointConvertor* conv = nullptr;
-            if (hw && hw->CreatePointConvertor(m_pRGBCamera.get(), m_pCalibDataOpera.get(), m_bLocalMapDataLoad,
-                                               m_pDeviceInfo, intrinsics, rt, owner.put(), &conv) &&
+            if (hw &&
+                hw->CreatePointConvertor(m_pRGBCamera.get(), m_pCalibDataOpera.get(), m_bLocalMapDataLoad,
+                                         m_pDeviceInfo, intrinsics, rt, owner.put(), &conv) &&
                 owner && conv) {
                 std::lock_guard<std::mutex> c(m_ConvertorLock);
                 m_pPointConvertorRef = std::move(owner);
@@ -254,8 +255,8 @@ int CommonROI(IQxDeviceCmdChannel& ch, uint32_t sub, const SQxLvROIRect* in, uin
     std::memcpy(request, &sub, 4);
     std::memcpy(request + 4, in, count * sizeof(SQxLvROIRect));
     SQxLvROIRect r{};
-    const int rc = QxReg::GetReply(ch, keXilinxCommand_CommonFunction, request, 4 + count * sizeof(SQxLvROIRect), &r,
-                                   sizeof(r));
+    const int rc =
+        QxReg::GetReply(ch, keXilinxCommand_CommonFunction, request, 4 + count * sizeof(SQxLvROIRect), &r, sizeof(r));
     if (rc == 0) out = r;
     return rc;
 }
@@ -328,8 +329,8 @@ bool CQxXilinxLumoDevice::_LoadStereoMapFromDevice(IQxMemBlock** first, IQxMemBl
             }
             if (rc != 0 || size != m.bytes) {
                 QxLogUtils::PrintLog(1, "%s Map Data %u Refused: %d, %llu bytes for %llu", m_pDeviceInfo->szIP, which,
-                                     rc ? rc : int(keErrorCode_ResponseLengthMismatch),
-                                     (unsigned long long)size, (unsigned long long)m.bytes);
+                                     rc ? rc : int(keErrorCode_ResponseLengthMismatch), (unsigned long long)size,
+                                     (unsigned long long)m.bytes);
                 return false;
             }
         }

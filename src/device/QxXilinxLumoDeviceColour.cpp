@@ -15,7 +15,7 @@ namespace {
 using namespace QxDevReg;
 using K = IQxDeviceAppDataStore;
 
-constexpr uint32_t kLRSensorColour = 1;      // colour left/right sensors
+constexpr uint32_t kLRSensorColour = 1;        // colour left/right sensors
 constexpr uint16_t kFeatureColourLR = 0x0008;  // feature flag: colour left/right sensors
 constexpr uint16_t kFeatureFixedExpose = 0x0010;
 constexpr uint32_t kFeatureBuffer = 255;

@@ -42,8 +42,12 @@ constexpr uint32_t kServoDataRead[2] = {0x530008, 24};
 
 // ---------------------------------------------------------------- servo registers
 
-int CQxXilinxLumoDevice::_SetServoCycle(uint32_t cycle) { QX_REG(QxReg::SetValue(*m_pCmdExecuter, R::kServoCycle, cycle)); }
-int CQxXilinxLumoDevice::_GetServoCycle(uint32_t& cycle) { QX_REG(QxReg::GetInto(*m_pCmdExecuter, R::kServoCycle, cycle)); }
+int CQxXilinxLumoDevice::_SetServoCycle(uint32_t cycle) {
+    QX_REG(QxReg::SetValue(*m_pCmdExecuter, R::kServoCycle, cycle));
+}
+int CQxXilinxLumoDevice::_GetServoCycle(uint32_t& cycle) {
+    QX_REG(QxReg::GetInto(*m_pCmdExecuter, R::kServoCycle, cycle));
+}
 int CQxXilinxLumoDevice::_SetServoPlusWidth(uint32_t width) {
     QX_REG(QxReg::SetValue(*m_pCmdExecuter, R::kServoPulseWidth, width));
 }
@@ -64,8 +68,12 @@ int CQxXilinxLumoDevice::SetServoPlusWidth(int width) {
     }
     return _SetServoPlusWidth(uint32_t(width));
 }
-int CQxXilinxLumoDevice::SetCameraServoPola(uint32_t v) { QX_REG(QxReg::SetValue(*m_pCmdExecuter, R::kServoPolarity, v)); }
-int CQxXilinxLumoDevice::GetCameraServoPola(uint32_t& v) { QX_REG(QxReg::GetInto(*m_pCmdExecuter, R::kServoPolarity, v)); }
+int CQxXilinxLumoDevice::SetCameraServoPola(uint32_t v) {
+    QX_REG(QxReg::SetValue(*m_pCmdExecuter, R::kServoPolarity, v));
+}
+int CQxXilinxLumoDevice::GetCameraServoPola(uint32_t& v) {
+    QX_REG(QxReg::GetInto(*m_pCmdExecuter, R::kServoPolarity, v));
+}
 int CQxXilinxLumoDevice::SetServoDefaultPlusWidth(uint32_t w) {
     QX_REG(QxReg::SetValue(*m_pCmdExecuter, R::kServoDefaultWidth, w));
 }
@@ -376,8 +384,10 @@ int CQxXilinxLumoDevice::LoadDustCoverConfigType(EQxDustCoverConfigType type) {
     SQxDustCoverRecord r{};
     if (int rc = m_pAppDataStore->ReadAppParam(RecordKey(type), &r, sizeof(r))) return rc;
     if (!CanMove(r.nCovered, r.nOpen, r.nMoveCount)) {
-        QxLogUtils::PrintLog(2, "LoadDustCoverConfigType: stored configuration %u cannot move (covered %u, open %u, "
-                             "steps %u)", uint32_t(type), r.nCovered, r.nOpen, r.nMoveCount);
+        QxLogUtils::PrintLog(2,
+                             "LoadDustCoverConfigType: stored configuration %u cannot move (covered %u, open %u, "
+                             "steps %u)",
+                             uint32_t(type), r.nCovered, r.nOpen, r.nMoveCount);
         return keErrorCode_BadRecord;
     }
     bool covered = false;

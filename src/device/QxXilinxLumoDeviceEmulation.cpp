@@ -160,7 +160,8 @@ int CQxXilinxLumoDevice::_ConfigEmulationParam(const char* dataDir, const char* 
     if (m_pLaserAlgo && file("%s/AlgoSwingPlaneTable.txt")) {
         float value = 0;
         std::vector<SQxPanelCalibData> panels;
-        if (!F::LoadStaticPanelParam(path, value, panels)) return fail("存储静态面标定数据失败 %d", keErrorCode_BadRecord);
+        if (!F::LoadStaticPanelParam(path, value, panels))
+            return fail("存储静态面标定数据失败 %d", keErrorCode_BadRecord);
         if (!panels.empty()) {
             if (int rc = m_pLaserAlgo->WriteSwingPanelParam(panels.data(), uint32_t(panels.size()), value))
                 return fail("存储静态面标定数据失败 %d", rc);

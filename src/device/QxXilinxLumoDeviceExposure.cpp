@@ -127,9 +127,7 @@ int CQxXilinxLumoDevice::GetSideCaptureExpose(EQxLvExposeMode& mode, uint32_t& v
     value = m_nSideCaptureExpose;
     return 0;
 }
-int CQxXilinxLumoDevice::EnableSideCapture(uint8_t on) {
-    QX_REG(QxReg::SetFlag(*m_pCmdExecuter, kSideCapture, on));
-}
+int CQxXilinxLumoDevice::EnableSideCapture(uint8_t on) { QX_REG(QxReg::SetFlag(*m_pCmdExecuter, kSideCapture, on)); }
 int CQxXilinxLumoDevice::IsEnableSideCapture(uint8_t& on) {
     QX_REG(QxReg::GetLowByteInto(*m_pCmdExecuter, kSideCapture, on));
 }
@@ -182,10 +180,10 @@ int CQxXilinxLumoDevice::_AntiReflectGuard() {
     return keErrorCode_NotSupported;
 }
 
-#define QX_ANTI_REFLECT(expr)                        \
-    do {                                             \
+#define QX_ANTI_REFLECT(expr)                                \
+    do {                                                     \
         if (int guard_ = _AntiReflectGuard()) return guard_; \
-        QX_REG(expr);                                \
+        QX_REG(expr);                                        \
     } while (0)
 
 int CQxXilinxLumoDevice::SetAntiReflectGainType(EQxAntiReflectGainType t) {
@@ -268,9 +266,13 @@ int CQxXilinxLumoDevice::_StoreSwitch(uint32_t key, uint8_t on, uint8_t& member)
     if (rc == 0) member = on;
     return rc;
 }
-int CQxXilinxLumoDevice::EnableISPAWB(uint8_t on) { return _StoreSwitch(K::keDeviceAppDataParam_ISPAWB, on, m_bISPAWB); }
+int CQxXilinxLumoDevice::EnableISPAWB(uint8_t on) {
+    return _StoreSwitch(K::keDeviceAppDataParam_ISPAWB, on, m_bISPAWB);
+}
 int CQxXilinxLumoDevice::IsEnableISPAWB(uint8_t& on) { return on = m_bISPAWB, 0; }
-int CQxXilinxLumoDevice::EnableISPCCM(uint8_t on) { return _StoreSwitch(K::keDeviceAppDataParam_ISPCCM, on, m_bISPCCM); }
+int CQxXilinxLumoDevice::EnableISPCCM(uint8_t on) {
+    return _StoreSwitch(K::keDeviceAppDataParam_ISPCCM, on, m_bISPCCM);
+}
 int CQxXilinxLumoDevice::IsEnableISPCCM(uint8_t& on) { return on = m_bISPCCM, 0; }
 int CQxXilinxLumoDevice::EnableISPBeautify(uint8_t on) {
     return _StoreSwitch(K::keDeviceAppDataParam_ISPBeautify, on, m_bISPBeautify);

@@ -112,8 +112,8 @@ int CQxXilinxLumoDevice::UpdateFile(EQxXilinxUpdateType kind, const char* projec
     return UpdateFile(kind, project, version, file.get(), notify);
 }
 
-int CQxXilinxLumoDevice::UpdateFile(EQxXilinxUpdateType kind, const char* project, const char* version,
-                                    IQxFile* file, IQxProgressNotify* notify) {
+int CQxXilinxLumoDevice::UpdateFile(EQxXilinxUpdateType kind, const char* project, const char* version, IQxFile* file,
+                                    IQxProgressNotify* notify) {
     if (!file) return keErrorCode_NullParam;
     if (int rc = _IsValidDevice()) return rc;
     const uint32_t chunk = kind == 1 ? 512u : 0x8000u;
@@ -199,9 +199,8 @@ int CQxXilinxLumoDevice::DeleteSysPgm(int index) {
 int CQxXilinxLumoDevice::GetCurPgm() {
     int32_t index = -1;
     const uint8_t request[4] = {kSubGetCurPgm, 0, 0, 0};
-    const int rc = _Checked([&] {
-        return QxReg::GetReply(*m_pCmdExecuter, keXilinxCommand_Program, request, 4, &index, sizeof index);
-    });
+    const int rc = _Checked(
+        [&] { return QxReg::GetReply(*m_pCmdExecuter, keXilinxCommand_Program, request, 4, &index, sizeof index); });
     return rc == 0 ? index : -1;
 }
 

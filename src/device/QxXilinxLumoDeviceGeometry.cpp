@@ -77,8 +77,8 @@ int ReadSplit(IQxDeviceAppDataStore* s, const SQxSplit& split, double* v) {
 
 // The rotation part of a 4 x 4 matrix can be inverted.
 bool Invertible(const double* m) {
-    const double det = m[0] * (m[5] * m[10] - m[6] * m[9]) - m[1] * (m[4] * m[10] - m[6] * m[8]) +
-                       m[2] * (m[4] * m[9] - m[5] * m[8]);
+    const double det =
+        m[0] * (m[5] * m[10] - m[6] * m[9]) - m[1] * (m[4] * m[10] - m[6] * m[8]) + m[2] * (m[4] * m[9] - m[5] * m[8]);
     return std::isfinite(det) && std::fabs(det) > 1e-12;
 }
 
@@ -281,6 +281,10 @@ int CQxXilinxLumoDevice::GetTriggerSignalEncodeNo(SQxEncoderData* d) {
     }
     return rc;
 }
-int CQxXilinxLumoDevice::SetTriggerDebounce(uint32_t v) { QX_REG(QxReg::SetValue(*m_pCmdExecuter, R::kTriggerDebounce, v)); }
-int CQxXilinxLumoDevice::GetTriggerDebounce(uint32_t& v) { QX_REG(QxReg::GetInto(*m_pCmdExecuter, R::kTriggerDebounce, v)); }
+int CQxXilinxLumoDevice::SetTriggerDebounce(uint32_t v) {
+    QX_REG(QxReg::SetValue(*m_pCmdExecuter, R::kTriggerDebounce, v));
+}
+int CQxXilinxLumoDevice::GetTriggerDebounce(uint32_t& v) {
+    QX_REG(QxReg::GetInto(*m_pCmdExecuter, R::kTriggerDebounce, v));
+}
 int CQxXilinxLumoDevice::GetSwingEncode(uint32_t& v) { QX_REG(QxReg::GetInto(*m_pCmdExecuter, R::kSwingEncode, v)); }

@@ -77,8 +77,9 @@ bool CQxXilinxLumoDevice::_CenterImageProcess(IQxSurface** image, uint32_t& fram
     else
         cycleEnd = ++p.nCycleCounter == p.nLowExpNum;
     if (frameWord != p.nLastFrameIndex + 1)
-        QxLogUtils::PrintLog(1, "CQxXilinxLumoDevice::_CenterImageProcess: FrameIdx Jump: nFrameIdx: %d, nLastFrameIdx: %d",
-                             int(frameWord), int(p.nLastFrameIndex));
+        QxLogUtils::PrintLog(
+            1, "CQxXilinxLumoDevice::_CenterImageProcess: FrameIdx Jump: nFrameIdx: %d, nLastFrameIdx: %d",
+            int(frameWord), int(p.nLastFrameIndex));
     p.nLastFrameIndex = frameWord;
     if (!p.bEnabled) return true;
     if (p.nImageMode > 3) return false;

@@ -208,8 +208,7 @@ void CQxXilinxLumoDevice::_OutputColorImageBlock(IQxSurface* color) {
     QxLumoLaserBlockFactory create = QxDeviceServices::GetLaserBlockFactory();
     CQxRef<IQxMemBlock> head;
     if (!create ||
-        !CQxXilinxLumoMemBlock::CreateInstance(nullptr, s_ImageOnlyHead, sizeof(s_ImageOnlyHead), false,
-                                               head.put()) ||
+        !CQxXilinxLumoMemBlock::CreateInstance(nullptr, s_ImageOnlyHead, sizeof(s_ImageOnlyHead), false, head.put()) ||
         !head)
         return;
     SQxLumoLaserFrameInfo info;

@@ -369,22 +369,12 @@ int CQxXilinxLumoDevice::ConfigIPType(EQxLvEthernetEyeIPType type) {
 bool CQxXilinxLumoDevice::QuerySwingDevice(IQxSwingMotorDevice** out) { return m_pSwingMotor.CopyTo(out); }
 bool CQxXilinxLumoDevice::QueryRGBCamera(IQxRGBCamera** out) { return m_pRGBCamera.CopyTo(out); }
 bool CQxXilinxLumoDevice::QueryHardwareLaserAlgo(IQxHardwareLaserAlgo** out) { return m_pLaserAlgo.CopyTo(out); }
-bool CQxXilinxLumoDevice::QueryHardwareStatusInfo(IQxHardwareStatusInfo** out) {
-    return m_pStatusInfo.CopyTo(out);
-}
+bool CQxXilinxLumoDevice::QueryHardwareStatusInfo(IQxHardwareStatusInfo** out) { return m_pStatusInfo.CopyTo(out); }
 bool CQxXilinxLumoDevice::QueryAppDataStore(IQxDeviceAppDataStore** out) { return m_pAppDataStore.CopyTo(out); }
-bool CQxXilinxLumoDevice::QueryDebugInterface(IQxDeviceDebugInterface** out) {
-    return m_pDebugInterface.CopyTo(out);
-}
-bool CQxXilinxLumoDevice::QueryCalibDataOpera(IQxDeviceCalibDataOpera** out) {
-    return m_pCalibDataOpera.CopyTo(out);
-}
-bool CQxXilinxLumoDevice::QueryHardwareLaserLight(IQxHardwareLaserLight** out) {
-    return m_pLaserLight.CopyTo(out);
-}
-bool CQxXilinxLumoDevice::QueryHardwareStrobeLaser(IQxHardwareStrobeLaser** out) {
-    return m_pStrobeLaser.CopyTo(out);
-}
+bool CQxXilinxLumoDevice::QueryDebugInterface(IQxDeviceDebugInterface** out) { return m_pDebugInterface.CopyTo(out); }
+bool CQxXilinxLumoDevice::QueryCalibDataOpera(IQxDeviceCalibDataOpera** out) { return m_pCalibDataOpera.CopyTo(out); }
+bool CQxXilinxLumoDevice::QueryHardwareLaserLight(IQxHardwareLaserLight** out) { return m_pLaserLight.CopyTo(out); }
+bool CQxXilinxLumoDevice::QueryHardwareStrobeLaser(IQxHardwareStrobeLaser** out) { return m_pStrobeLaser.CopyTo(out); }
 
 template <class T, class Make>
 bool CQxXilinxLumoDevice::_QueryLazy(CQxRef<T>& member, T** out, Make&& make) {

@@ -12,8 +12,8 @@ namespace {
 // Record bytes (behind the kind word) of the 29 numbers of the statistics
 // text. The 26th, the second after "Rotate90FullCnt", shows the word at 124,
 // which nothing else reads.
-constexpr uint32_t kStatWords[29] = {20,  24,  32,  36,  40,  44,  48,  52,  56,  60,  64,  68,  72,  76, 80,
-                                     84,  88,  92,  96,  100, 104, 108, 112, 116, 120, 124, 128, 132, 136};
+constexpr uint32_t kStatWords[29] = {20, 24, 32, 36, 40,  44,  48,  52,  56,  60,  64,  68,  72,  76, 80,
+                                     84, 88, 92, 96, 100, 104, 108, 112, 116, 120, 124, 128, 132, 136};
 constexpr const char* kStatText =
     "SS FPS %d %d Rotate FPS %d %d Triple DMA %d LineDispath %d LinePD %d %d PkInfo %d %d %d %d %d %d RgnMacro %d "
     "%d Coe %d %d Calib %d %d RefPlane %d LrtGen %d CoeRdDma %d %dRotate90FullCnt %d %d Rotate90RsltFullCnt %d %d "

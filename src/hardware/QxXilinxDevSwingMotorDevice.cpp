@@ -541,8 +541,7 @@ int CQxXilinxDevSwingMotorDevice::SetMotorAngle(float start, float end) {
     if (m_bAngleKnown && float(m_sInfo.nStartAngle) == start && float(m_sInfo.nEndAngle) == end) return 0;
     uint32_t status = 0;
     const int st = _QueryValidStatus(status);
-    if (start < 0 || start > float(m_sInfo.nMotorMaxAngle) || end > float(m_sInfo.nMotorMaxAngle) ||
-        end - start < 10)
+    if (start < 0 || start > float(m_sInfo.nMotorMaxAngle) || end > float(m_sInfo.nMotorMaxAngle) || end - start < 10)
         return keErrorCode_OutOfRange;
     if (st != keErrorCode_SwingMotorError)
         if (int rc = WaitIdleStatus()) return rc;
@@ -817,8 +816,7 @@ int CQxXilinxDevSwingMotorDevice::SetWorkDistanceRange(double nearDistance, doub
         QxLogUtils::PrintLog(1, "Is Capturing Status");
         return keErrorCode_Busy;
     }
-    if (!std::isfinite(nearDistance) || !std::isfinite(farDistance) || nearDistance <= 0 ||
-        farDistance <= nearDistance)
+    if (!std::isfinite(nearDistance) || !std::isfinite(farDistance) || nearDistance <= 0 || farDistance <= nearDistance)
         return keErrorCode_InvalidParam;
     double q[16] = {0};
     QxReg::GetBytes(*m_pCmdExecuter, QxDevReg::kQMatrix, q);

@@ -90,19 +90,18 @@ int CQxXilinxFileSystemOpera::ReadDir(SQxFileDesc& entry) {
 int CQxXilinxFileSystemOpera::GetAutoRunFile(char* path) {
     if (!path) return keErrorCode_NullParam;
     const uint8_t request[4] = {keSub_GetAutoRun, 0, 0, 0};
-    return QxReg::WithReply(*m_pCmdExecuter, keXilinxCommand_FileSystem, request, 4,
-                            [&](const uint8_t* data, uint32_t size) {
-                                if (size == 0) return 0;
-                                const size_t n = strnlen(reinterpret_cast<const char*>(data),
-                                                         std::min<size_t>(size, kiAutoRunPath));
-                                if (n >= kiAutoRunPath) {
-                                    QxLogUtils::PrintLog(2, "Sensor file system: start file path too long, refused");
-                                    return int(keErrorCode_ResponseLengthMismatch);
-                                }
-                                memcpy(path, data, n);
-                                path[n] = 0;
-                                return 0;
-                            });
+    return QxReg::WithReply(
+        *m_pCmdExecuter, keXilinxCommand_FileSystem, request, 4, [&](const uint8_t* data, uint32_t size) {
+            if (size == 0) return 0;
+            const size_t n = strnlen(reinterpret_cast<const char*>(data), std::min<size_t>(size, kiAutoRunPath));
+            if (n >= kiAutoRunPath) {
+                QxLogUtils::PrintLog(2, "Sensor file system: start file path too long, refused");
+                return int(keErrorCode_ResponseLengthMismatch);
+            }
+            memcpy(path, data, n);
+            path[n] = 0;
+            return 0;
+        });
 }
 
 int CQxXilinxFileSystemOpera::TransFile(const char* localPath, const char* sensorName) {

@@ -25,10 +25,9 @@ SQxPanelCalibData* CQxXilinxHardwareLaserAlgo::ReadSwingPanelParam(uint32_t& cou
     const uint32_t address = kSwingPanelRecord;
     std::vector<SQxPanelCalibData> records;
     float v = 0.0f;
-    const int rc = QxReg::WithReply(*m_pCmdExecuter, keXilinxCommand_ReadRegister, &address, 4,
-                                    [&](const uint8_t* data, uint32_t size) {
-                                        return QxSwingPanelPacker::Parse(data, size, v, records);
-                                    });
+    const int rc = QxReg::WithReply(
+        *m_pCmdExecuter, keXilinxCommand_ReadRegister, &address, 4,
+        [&](const uint8_t* data, uint32_t size) { return QxSwingPanelPacker::Parse(data, size, v, records); });
     if (err) *err = rc;
     if (rc != 0) return nullptr;
     std::lock_guard<std::mutex> g(m_SwingPanelLock);

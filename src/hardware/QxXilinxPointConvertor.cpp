@@ -35,9 +35,8 @@ bool CQxXilinxPointConvertor::SetRGBMap(uint32_t width, uint32_t height, const S
 bool CQxXilinxPointConvertor::CreateInstance(IQxRGBCamera* camera, IQxDeviceCalibDataOpera* calib,
                                              CQxXilinxPointConvertor** out, uint8_t useLocalCache,
                                              const SQxLvEyeDeviceInfoEx* info) {
-    return QxHandOut(new (std::nothrow) CQxXilinxPointConvertor(), out, [&](CQxXilinxPointConvertor* p) {
-        return p->_Init(camera, calib, useLocalCache, info);
-    });
+    return QxHandOut(new (std::nothrow) CQxXilinxPointConvertor(), out,
+                     [&](CQxXilinxPointConvertor* p) { return p->_Init(camera, calib, useLocalCache, info); });
 }
 
 bool CQxXilinxPointConvertor::_Init(IQxRGBCamera* camera, IQxDeviceCalibDataOpera* calib, uint8_t useLocalCache,

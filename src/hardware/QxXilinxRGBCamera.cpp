@@ -34,8 +34,8 @@ int IsValidColorROI(const SQxLvROIRect& r, const SQxVideoResolution& res, uint32
                     int64_t(r.nBottom) <= int64_t(res.nHeight) && r.nRight <= kMaxSide && r.nBottom <= kMaxSide &&
                     w >= int64_t(minWidth);
     if (ok) return 0;
-    QxLogUtils::PrintLog(1, "Invalid RGB ROI %d %d %d %d in %ux%u (min width %u)", r.nLeft, r.nRight, r.nTop,
-                         r.nBottom, res.nWidth, res.nHeight, minWidth);
+    QxLogUtils::PrintLog(1, "Invalid RGB ROI %d %d %d %d in %ux%u (min width %u)", r.nLeft, r.nRight, r.nTop, r.nBottom,
+                         res.nWidth, res.nHeight, minWidth);
     return keErrorCode_InvalidParam;
 }
 }  // namespace
@@ -53,8 +53,7 @@ void CQxXilinxRGBCamera::_ReleaseUVReply() {
     m_pUVReply.reset();
 }
 
-bool CQxXilinxRGBCamera::_Init(IQxLumotrixDevice* device, IQxDeviceCmdChannel* executer,
-                               IQxDeviceAppDataStore* store) {
+bool CQxXilinxRGBCamera::_Init(IQxLumotrixDevice* device, IQxDeviceCmdChannel* executer, IQxDeviceAppDataStore* store) {
     if (!executer || !device) return false;
     m_pDevice = device;
     m_pCmdExecuter = executer;
@@ -148,7 +147,9 @@ uint32_t CQxXilinxRGBCamera::GetRGBExpose(int* code) {
 }
 int CQxXilinxRGBCamera::RefreshRGBExpose() { return QxReg::GetBytes(*m_pCmdExecuter, kRGBRefreshExpose, nullptr); }
 int CQxXilinxRGBCamera::SetRGBGain(uint32_t gain) { return QxReg::SetValue(*m_pCmdExecuter, kRGBGain, gain); }
-uint32_t CQxXilinxRGBCamera::GetRGBGain(int* code) { return QxReg::GetValue<uint32_t>(*m_pCmdExecuter, kRGBGain, code); }
+uint32_t CQxXilinxRGBCamera::GetRGBGain(int* code) {
+    return QxReg::GetValue<uint32_t>(*m_pCmdExecuter, kRGBGain, code);
+}
 int CQxXilinxRGBCamera::SetRGBTriggerMode(uint32_t mode) {
     return QxReg::SetValue(*m_pCmdExecuter, kRGBTriggerMode, mode);
 }

@@ -24,8 +24,8 @@ class CQxXilinxRGBCamera : public IQxRGBCamera {
 public:
     // Neither pointer is referenced (the device outlives the object); the
     // store may be null. Fails (out null) without executer or device.
-    static bool CreateInstance(IQxDeviceCmdChannel* executer, IQxDeviceAppDataStore* store,
-                               IQxLumotrixDevice* device, IQxRGBCamera** out);
+    static bool CreateInstance(IQxDeviceCmdChannel* executer, IQxDeviceAppDataStore* store, IQxLumotrixDevice* device,
+                               IQxRGBCamera** out);
 
     // Pixel format (EQxLvImageType) of the sensor's colour image type
     // (register 0x40013C): 0 -> 5, 1 -> 3, 2 -> 4, 3 -> 6, 4 -> 10; any other

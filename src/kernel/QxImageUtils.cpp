@@ -21,9 +21,7 @@ public:
         if (m_ok) m_s->UnLockSurface();
     }
     bool ok() const { return m_ok; }
-    uint32_t Pitch() const {
-        return desc.nPitch ? desc.nPitch : desc.nWidth * QxImageBytesPerPixel(desc.eImageType);
-    }
+    uint32_t Pitch() const { return desc.nPitch ? desc.nPitch : desc.nWidth * QxImageBytesPerPixel(desc.eImageType); }
     // The pixels of row y, or null when the row lies outside the lock.
     const uint8_t* Row(uint32_t y, uint32_t bytes) const {
         const uint64_t at = uint64_t(y) * Pitch();
@@ -114,13 +112,18 @@ int SaveImage(IQxSurface* image, const char* path, const SQxVideoResolution& lim
     SQxPngRows rows{src, 0, 0, d.eImageType == keLvImageType_BGR24, {}};
     switch (d.eImageType) {
         case keLvImageType_RGB24:
-        case keLvImageType_BGR24: rows.colour = PNG_COLOR_TYPE_RGB, rows.channels = 3; break;
+        case keLvImageType_BGR24:
+            rows.colour = PNG_COLOR_TYPE_RGB, rows.channels = 3;
+            break;
         case keLvImageType_BayerRG:
         case keLvImageType_BayerGB:
         case keLvImageType_BayerGR:
         case keLvImageType_BayerBG:
-        case keLvImageType_Mono8: rows.colour = PNG_COLOR_TYPE_GRAY, rows.channels = 1; break;
-        default: return keErrorCode_NotSupported;
+        case keLvImageType_Mono8:
+            rows.colour = PNG_COLOR_TYPE_GRAY, rows.channels = 1;
+            break;
+        default:
+            return keErrorCode_NotSupported;
     }
     if (!d.nWidth || !d.nHeight || d.nWidth > limit.nWidth || d.nHeight > limit.nHeight)
         return keErrorCode_NotSupported;

@@ -146,8 +146,8 @@ bool ComputeLaserPlane(const SQxLv3DPosition* points, uint64_t count, double pla
     a /= len, b /= len, c /= len;
     double e = -(a * mean[0] + b * mean[1] + c * mean[2]);
     const double big = std::fabs(a) >= std::fabs(b) && std::fabs(a) >= std::fabs(c) ? a
-                       : std::fabs(b) >= std::fabs(c)                                ? b
-                                                                                     : c;
+                       : std::fabs(b) >= std::fabs(c)                               ? b
+                                                                                    : c;
     if (e > 0.0 || (e == 0.0 && big < 0.0)) a = -a, b = -b, c = -c, e = -e;
     const double rms = std::sqrt(std::max(w[lo], 0.0) / double(n));
     plane[0] = a, plane[1] = b, plane[2] = c, plane[3] = e, plane[4] = rms;

@@ -164,12 +164,20 @@ void ColourOfHeight(int gradient, double z, uint8_t bgr[3]) {
 
 size_t ElementSize(int type) {
     switch (type) {
-        case 0: return sizeof(SQxLv3DPosition);
-        case 1: return sizeof(SQxLv3DPointF);
-        case 2: case 3: case 4: return sizeof(SQxLvPointXYZ);
-        case 5: return sizeof(SQxLvPointXYZI);
-        case 6: return sizeof(SQxLvPointRGBA_D);
-        default: return 0;
+        case 0:
+            return sizeof(SQxLv3DPosition);
+        case 1:
+            return sizeof(SQxLv3DPointF);
+        case 2:
+        case 3:
+        case 4:
+            return sizeof(SQxLvPointXYZ);
+        case 5:
+            return sizeof(SQxLvPointXYZI);
+        case 6:
+            return sizeof(SQxLvPointRGBA_D);
+        default:
+            return 0;
     }
 }
 
@@ -184,19 +192,31 @@ int ReadCloud(int type, int count, const void* elements, SCloud& cloud) {
         return keErrorCode_PCNoMemory;
     }
     switch (type) {
-        case 0: Read<SQxLv3DPosition>(elements, count, cloud); break;
-        case 1: Read<SQxLv3DPointF>(elements, count, cloud); break;
-        case 2: case 3: case 4: Read<SQxLvPointXYZ>(elements, count, cloud); break;
-        case 5: Read<SQxLvPointXYZI>(elements, count, cloud); break;
-        default: Read<SQxLvPointRGBA_D>(elements, count, cloud); break;
+        case 0:
+            Read<SQxLv3DPosition>(elements, count, cloud);
+            break;
+        case 1:
+            Read<SQxLv3DPointF>(elements, count, cloud);
+            break;
+        case 2:
+        case 3:
+        case 4:
+            Read<SQxLvPointXYZ>(elements, count, cloud);
+            break;
+        case 5:
+            Read<SQxLvPointXYZI>(elements, count, cloud);
+            break;
+        default:
+            Read<SQxLvPointRGBA_D>(elements, count, cloud);
+            break;
     }
     if (cloud.points.empty()) return keErrorCode_PCEmptyInput;
     Extremes(cloud);
     return 0;
 }
 
-int ToFixedSizeImage(int type, int count, const void* points, int width, int height, int gradient,
-                     uint32_t margin, SQxLvImageData* image, SQxLvPointCloudImageConvertInfo* info) {
+int ToFixedSizeImage(int type, int count, const void* points, int width, int height, int gradient, uint32_t margin,
+                     SQxLvImageData* image, SQxLvPointCloudImageConvertInfo* info) {
     if (!image || !points || width <= 0 || height <= 0) return keErrorCode_PCEmptyInput;
     const int64_t m = margin, w = width, h = height;
     if (m >= w / 4 || m > h / 4) return keErrorCode_PCMarginTooLarge;
@@ -211,8 +231,8 @@ int ToFixedSizeImage(int type, int count, const void* points, int width, int hei
     return rc;
 }
 
-int ToFixedResolutionImage(int type, int count, const void* points, float resolution, int gradient,
-                           uint32_t margin, SQxLvImageData* image, SQxLvPointCloudImageConvertInfo* info) {
+int ToFixedResolutionImage(int type, int count, const void* points, float resolution, int gradient, uint32_t margin,
+                           SQxLvImageData* image, SQxLvPointCloudImageConvertInfo* info) {
     if (!image || !points) return keErrorCode_PCEmptyInput;
     if (!(resolution > 1e-7f)) return keErrorCode_PCZeroResolution;
     SCloud c;

@@ -29,10 +29,10 @@ size_t ElementSize(int type);
 // when no finite point is left.
 int ReadCloud(int type, int count, const void* elements, SCloud& cloud);
 
-int ToFixedSizeImage(int type, int count, const void* points, int width, int height, int gradient,
-                     uint32_t margin, SQxLvImageData* image, SQxLvPointCloudImageConvertInfo* info);
-int ToFixedResolutionImage(int type, int count, const void* points, float resolution, int gradient,
-                           uint32_t margin, SQxLvImageData* image, SQxLvPointCloudImageConvertInfo* info);
+int ToFixedSizeImage(int type, int count, const void* points, int width, int height, int gradient, uint32_t margin,
+                     SQxLvImageData* image, SQxLvPointCloudImageConvertInfo* info);
+int ToFixedResolutionImage(int type, int count, const void* points, float resolution, int gradient, uint32_t margin,
+                           SQxLvImageData* image, SQxLvPointCloudImageConvertInfo* info);
 int ReleaseImage(SQxLvImageData* image);
 int PointsFromPixels(const SQxLvImageData* image, int type, int count, const void* points,
                      const SQxLvPointCloudImageConvertInfo* info, int method, double search, int n2D,

@@ -306,7 +306,7 @@ void QxKernel::RunOffLibraryThread(std::function<void()> job) {
 }
 
 void QxKernel::ReleaseOffLibraryThread(IQxUnknown* object) {
-    CQxRef<IQxUnknown> ref(object);  // takes over the caller's reference
+    CQxRef<IQxUnknown> ref(object);        // takes over the caller's reference
     if (!ref || !t_libraryThread) return;  // released here
     CQxReaper::Get().Push([ref = std::move(ref)]() mutable { ref.reset(); });
 }

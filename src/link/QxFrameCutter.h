@@ -102,7 +102,7 @@ private:
     uint64_t m_nMaxFrame = kDefaultMaxFrame;
 
     uint8_t m_header[kHeaderBufferSize]{};
-    uint32_t m_nHeld = 0;             // header bytes held
+    uint32_t m_nHeld = 0;          // header bytes held
     CQxRef<IQxMemBlock> m_pBlock;  // frame being filled (locked)
     uint8_t* m_pBody = nullptr;
     uint64_t m_nFrameLen = 0;

@@ -16,7 +16,6 @@
 #include "kernel/QxSurface.h"
 #include "link/QxUDPTransfer.h"
 
-
 bool QxCreateXilinxEnumrator(IQxSurfacePool* surfacePool, IQxRandomMemBlockPool* pool, IQxEyeDeviceEnumrator** out);
 
 class CQxXilinxEyeDeviceEnumrator final : public IQxEyeDeviceEnumrator, public IQxUDPTransferNotify {

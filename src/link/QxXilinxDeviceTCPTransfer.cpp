@@ -340,8 +340,7 @@ int CQxXilinxDeviceTCPTransfer::ReConnect(const uint8_t address[4]) {
 
 bool CQxXilinxDeviceTCPTransfer::_MakeWindow(IQxMemBlock* parent, uint8_t* data, uint32_t size, IQxMemBlock** out) {
     *out = nullptr;
-    QxCreateWindowBlockFn fn =
-        m_helpers.pfnCreateWindow ? m_helpers.pfnCreateWindow : &QxCreateWindowMemBlock;
+    QxCreateWindowBlockFn fn = m_helpers.pfnCreateWindow ? m_helpers.pfnCreateWindow : &QxCreateWindowMemBlock;
     return fn(parent, data, size, true, out) && *out;
 }
 

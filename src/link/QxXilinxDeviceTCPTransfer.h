@@ -89,7 +89,7 @@ private:
     static constexpr uint32_t kNoAddress = 0xFFFFFFFFu;
 
     CQxRef<IQxTCPClient> m_pClient;
-    CQxRef<IQxRandomMemBlockPool> m_pPool;  // request frames
+    CQxRef<IQxRandomMemBlockPool> m_pPool;      // request frames
     CQxRef<IQxRandomMemBlockPool> m_pRecvPool;  // received frames of the first client
     SQxTransferMemHelpers m_helpers;
 

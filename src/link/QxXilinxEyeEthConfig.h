@@ -24,7 +24,6 @@ protected:
     ~IQxEthernetEyeDevice() = default;
 };
 
-
 bool QxCreateXilinxDeviceEthConfig(IQxRandomMemBlockPool* pool, IQxEthernetEyeConfig** out);
 
 class CQxXilinxDeviceEthConfig final : public IQxEthernetEyeConfig,

@@ -189,8 +189,7 @@ int CQxLumoMultiDeviceDetectLaser::EnableAutoDetect(bool on) {
         if (hffe) _PrepareHffe(d.p);
     }
     m_pStopSignal.reset();
-    const int rc =
-        m_pCaptureEngine->StartDetect(m_pMultiDataSource.get(), 0, m_pCaptureCB.get(), m_pStopSignal.put());
+    const int rc = m_pCaptureEngine->StartDetect(m_pMultiDataSource.get(), 0, m_pCaptureCB.get(), m_pStopSignal.put());
     // An engine without a capture for data sources answers 0 without starting
     // anything: report that instead of a scan that never delivers.
     auto* src = dynamic_cast<CQxMultiEyeSourceData*>(m_pMultiDataSource.get());

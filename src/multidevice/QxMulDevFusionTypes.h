@@ -78,7 +78,7 @@ inline double DiffD(F a, F b) {
 inline double HalveTimes(double s, uint64_t k) {
     while (k > 0 && s != 0.0) {
         int e = 0;
-        std::frexp(s, &e);  // |s| = f * 2^e, 0.5 <= f < 1
+        std::frexp(s, &e);                       // |s| = f * 2^e, 0.5 <= f < 1
         const int64_t room = int64_t(e) + 1021;  // halvings that stay at or above 2^-1022
         if (room > 0) {
             const uint64_t j = std::min<uint64_t>(k, uint64_t(room));

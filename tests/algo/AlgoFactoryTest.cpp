@@ -207,9 +207,10 @@ CQxRef<IQxSurface> LaserImage(IQxSurfacePool* pool, uint32_t w, uint32_t h, int 
 
 CQxRef<IQxLumoResultBlock> Block(IQxSurface* left, IQxSurface* right, uint64_t ts) {
     CQxRef<IQxDataBlock> b;
-    EXPECT_TRUE(CQxXilinxLumoResultBlock::CreateInstance(
-        left, right, nullptr, nullptr, 0, 0, 0, 0, 0, 0, ts, 0, 0, false, 0.f, 0, 0, 0, nullptr, nullptr, nullptr,
-        nullptr, 0, CQxXilinxLumoResultBlock::keXilinxEyeDataCompressType_Raw, 0, nullptr, nullptr, nullptr, 0, nullptr, b.put()));
+    EXPECT_TRUE(CQxXilinxLumoResultBlock::CreateInstance(left, right, nullptr, nullptr, 0, 0, 0, 0, 0, 0, ts, 0, 0,
+                                                         false, 0.f, 0, 0, 0, nullptr, nullptr, nullptr, nullptr, 0,
+                                                         CQxXilinxLumoResultBlock::keXilinxEyeDataCompressType_Raw, 0,
+                                                         nullptr, nullptr, nullptr, 0, nullptr, b.put()));
     return CQxRef<IQxLumoResultBlock>::Share(dynamic_cast<IQxLumoResultBlock*>(b.get()));
 }
 

@@ -30,7 +30,7 @@ SQxEyeInnerAlgoLibInfoEx Entry(const char* name, uint32_t size, std::vector<SQxB
 
 TEST(AlgoTable, Version4RoundTripsWithEntrySizes) {
     std::vector<SQxEyeInnerAlgoLibInfoEx> in{Entry("a", 3 * 4096, {{65, 66}, {70, 71}, {80, 81}}),
-                                            Entry("b", 10, {{90, 91}})};
+                                             Entry("b", 10, {{90, 91}})};
     in[0].nTableIndex = 1, in[0].nControlWord = 7;
     std::vector<uint8_t> block;
     ASSERT_EQ(U::WriteInnerLibrary(in.data(), in.size(), block), 0);
@@ -88,7 +88,12 @@ TEST(AlgoTable, MalformedTablesAreRefused) {
         {"erased 0xFF", Bytes(4096, 0xFF), keErrorCode_DataVersionError, 0},
         {"erased 0x00", Bytes(4096, 0x00), keErrorCode_DataVersionError, 0},
         {"version 5", wrongVersion, keErrorCode_DataVersionError, 0},
-        {"version 0", [] { Bytes b = qxsim::BuildAlgoLibTable(4, {}); b[42] = 0; return b; }(),
+        {"version 0",
+         [] {
+             Bytes b = qxsim::BuildAlgoLibTable(4, {});
+             b[42] = 0;
+             return b;
+         }(),
          keErrorCode_DataVersionError, 0},
         {"tail missing", noTail, keErrorCode_DataVersionError, 0},
         {"total 50", qxsim::BuildAlgoLibTable(4, {good}, 0xFF, 50), keErrorCode_DataVersionError, 0},
@@ -102,8 +107,7 @@ TEST(AlgoTable, MalformedTablesAreRefused) {
          keErrorCode_AlgoRangeDataError, 0},
         {"range past the region", qxsim::BuildAlgoLibTable(4, {AlgoLibEntry{"hi", "", 0, 100, {{0x20000, 0x20001}}}}),
          keErrorCode_AlgoRangeDataError, 0},
-        {"range on the control blocks",
-         qxsim::BuildAlgoLibTable(4, {AlgoLibEntry{"ctl", "", 0, 4096, {{1021, 1022}}}}),
+        {"range on the control blocks", qxsim::BuildAlgoLibTable(4, {AlgoLibEntry{"ctl", "", 0, 4096, {{1021, 1022}}}}),
          keErrorCode_AlgoRangeDataError, 0},
         {"ranges shorter than the size", qxsim::BuildAlgoLibTable(4, {AlgoLibEntry{"s", "", 0, 8193, {{65, 67}}}}),
          keErrorCode_AlgoRangeDataError, 0},
@@ -210,7 +214,7 @@ TEST_F(ProductData, FreeSpaceAllocationAndClear) {
     ASSERT_EQ(Store("d", Bytes(1, 4)), 0);          // {80,81}
     ASSERT_EQ(m_writer->RemoveInnerLib("b"), 0);
     ASSERT_EQ(m_writer->RemoveInnerLib("c"), 0);
-    ASSERT_EQ(Store("c", Bytes(4096 - 1, 3)), 0);   // {66,67}
+    ASSERT_EQ(Store("c", Bytes(4096 - 1, 3)), 0);  // {66,67}
     EXPECT_EQ(m_writer->RemoveInnerLib("zz"), keErrorCode_ZeroDataLength);
     // Free now: {67,80} and {81,...}; an image of 13 blocks + 1 byte spans both.
     ASSERT_EQ(Store("e", Bytes(13 * 4096 + 1, 5)), 0);

@@ -27,7 +27,8 @@ TEST(IntegralMeter, LineAreas) {
         {"empty", {}, 0},
         {"points beyond the band", Line({{-5, 9}, {2, 1}, {8, 1}, {20, 9}}), 10},
     };
-    for (auto& c : cases) EXPECT_DOUBLE_EQ(CQxLaserLineIntegralMeter::LineArea(c.line.data(), c.line.size(), 0, 10), c.area) << c.what;
+    for (auto& c : cases)
+        EXPECT_DOUBLE_EQ(CQxLaserLineIntegralMeter::LineArea(c.line.data(), c.line.size(), 0, 10), c.area) << c.what;
 }
 
 TEST(IntegralMeter, VolumeAgainstFlatAndProfileBases) {
@@ -42,7 +43,7 @@ TEST(IntegralMeter, VolumeAgainstFlatAndProfileBases) {
     EXPECT_DOUBLE_EQ(m->UpdateLineData(high.data(), int(high.size()), 2), 970 * 2);  // larger area adds nothing
     auto near = Line({{0, 99.85}, {10, 99.85}});
     EXPECT_DOUBLE_EQ(m->UpdateLineData(near.data(), int(near.size()), 2), 970 * 2);  // 1.5 below the threshold 2
-    EXPECT_DOUBLE_EQ(m->UpdateLineData(nullptr, -3, 1), 970 * 2 + 1000);              // no points: area 0
+    EXPECT_DOUBLE_EQ(m->UpdateLineData(nullptr, -3, 1), 970 * 2 + 1000);             // no points: area 0
     // A profile base: a ramp from (1, 1) to (10, 10) has area 1 + 49.5.
     auto ramp = Line({{10, 10}, {1, 1}});
     m->SettingBasicLine(ramp.data(), int(ramp.size()));

@@ -289,7 +289,8 @@ std::vector<SQxRow> ConfigRows() {
     get(
         "GetStrobeTimeOffset", [](void* h, int* e) { return int64_t(QxLv_GetStrobeTimeOffset(h, e)); }, 5);
     get(
-        "GetStrobeTimeRatio", [](void* h, int* e) { return int64_t(QxLv_GetStrobeTimeRatio(h, e) * 100); }, kStrobeRatio);
+        "GetStrobeTimeRatio", [](void* h, int* e) { return int64_t(QxLv_GetStrobeTimeRatio(h, e) * 100); },
+        kStrobeRatio);
     get("IsSupportPwmByPl", QxLv_IsSupportPwmByPl, 1);
     set("SetInstallPwmDevice", [](void* h) { return QxLv_SetInstallPwmDevice(h, 1); });
     get("IsInstallPwmDevice", QxLv_IsInstallPwmDevice, 1);
@@ -526,8 +527,8 @@ public:
         cfg.capabilityExtra = 0x10000000;  // high-frequency falling edge
         sim = std::make_unique<qxsim::SimSensor>(cfg);
         if (!sim->Start() || work.path.empty()) return;
-        for (uint32_t fitted : {0x521000u, 0x521008u, 0x52101Cu, 0x521024u, 0x521030u, 0x521038u, 0x521050u,
-                                0x521058u, 0x400314u /* low exposure */})
+        for (uint32_t fitted : {0x521000u, 0x521008u, 0x52101Cu, 0x521024u, 0x521030u, 0x521038u, 0x521050u, 0x521058u,
+                                0x400314u /* low exposure */})
             sim->SetRegisterU32(fitted, 1);
         sim->DefineRegister(qxsim::kCaptureModeRegister);
         sim->SetRegister(qxsim::reg::FeatureData, qxsim::BuildFeatureRecord(1, 4 /* side capture */, 90));
@@ -544,8 +545,7 @@ public:
         if (QxLv_Init(&init) != 0) return;
         SQxLvNubraInfo found[8]{};
         int count = 8, err = 0;
-        if (QxLv_ResearchDevice(QXLV_SEARCH_LUMOTRIX) != 0 || QxLv_GetNubraDeviceInfo(found, &count) != 0 ||
-            count != 1)
+        if (QxLv_ResearchDevice(QXLV_SEARCH_LUMOTRIX) != 0 || QxLv_GetNubraDeviceInfo(found, &count) != 0 || count != 1)
             return;
         handle = QxLv_OpenDevice(&found[0], nullptr, &err);
         if (handle) object = CQxRef<IQxDevice>(static_cast<IQxDevice*>(QxLv_QueryHandle(handle)));
@@ -641,7 +641,8 @@ protected:
         ASSERT_TRUE(s.object);
         IQxUnknown* device = s.object.get();
         const uint32_t refs = Settled(device, 0);
-        RunHandle(rows, s.handle, nullptr, [&s] { return s.Requests(); }, scenario, pick, bindLaser);
+        RunHandle(
+            rows, s.handle, nullptr, [&s] { return s.Requests(); }, scenario, pick, bindLaser);
         EXPECT_EQ(Settled(device, refs), refs) << scenario << ": references";
     }
     // want 0: the reference count once it stayed the same for 150 ms; else

@@ -34,12 +34,22 @@ TEST(DebugProfile, SwitchesFromTheTextProfiles) {
     const std::string longLine = Long(300);
     const std::vector<SQxProfileCase> cases = {
         {"no files", nullptr, nullptr, nullptr, {0, 0, 0, 0, 0, 1}},
-        {"debug mode is the empty check here", "EnableDebugMode:1\n", nullptr, "EnableDebugMode:1\n", {1, 0, 0, 0, 1, 1}},
-        {"both keys of one line", "EnableTransPic:1 EnableLogisticsImg:1\nEnableLogisticsImg:1\n", nullptr, nullptr,
+        {"debug mode is the empty check here",
+         "EnableDebugMode:1\n",
+         nullptr,
+         "EnableDebugMode:1\n",
+         {1, 0, 0, 0, 1, 1}},
+        {"both keys of one line",
+         "EnableTransPic:1 EnableLogisticsImg:1\nEnableLogisticsImg:1\n",
+         nullptr,
+         nullptr,
          {0, 1, 1, 0, 0, 1}},
         {"leading blanks do not match", nullptr, "  DebugInfo:1\n", nullptr, {0, 0, 0, 0, 0, 1}},
         {"later lines win", nullptr, "DebugInfo:1\nDebugInfo:0\nDebugInfo:2\n", nullptr, {0, 0, 0, 1, 0, 1}},
-        {"interval not a number keeps it", nullptr, nullptr, "SaveMarkInterval:5\nSaveMarkInterval:x\n",
+        {"interval not a number keeps it",
+         nullptr,
+         nullptr,
+         "SaveMarkInterval:5\nSaveMarkInterval:x\n",
          {0, 0, 0, 0, 0, 5}},
     };
     for (const auto& c : cases) {
@@ -49,9 +59,9 @@ TEST(DebugProfile, SwitchesFromTheTextProfiles) {
         if (c.mark) dir.Write("MarkProfile.ini", c.mark);
         IQxDebugProfile* p = nullptr;
         ASSERT_TRUE(CQxDebugProfile::CreateInstance(&p));
-        const int got[6] = {p->IsCheckLaserDataEmpty(),     p->IsEnableTransPic(), p->IsSaveLogisticsInfo(),
-                            p->IsEnableSaveLaserData(),     p->IsEnableSaveMarkDebugData(),
-                            int(p->GetSaveMarkDebugDataInterval())};
+        const int got[6] = {p->IsCheckLaserDataEmpty(),     p->IsEnableTransPic(),
+                            p->IsSaveLogisticsInfo(),       p->IsEnableSaveLaserData(),
+                            p->IsEnableSaveMarkDebugData(), int(p->GetSaveMarkDebugDataInterval())};
         for (int i = 0; i < 6; ++i) EXPECT_EQ(got[i], c.expect[i]) << c.what << " field " << i;
         delete p;
     }

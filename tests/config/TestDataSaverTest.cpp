@@ -49,10 +49,10 @@ private:
 CQxRef<IQxDetectLaserResult> Line(uint64_t ts, IQxUnknown* addition, IQxSurface* left = nullptr,
                                   IQxSurface* right = nullptr) {
     CQxRef<IQxDataBlock> b;
-    EXPECT_TRUE(CQxXilinxLumoResultBlock::CreateInstance(
-        left, right, nullptr, nullptr, 0, 0, 0, 0, 0, 0, ts, 0, 0, false, 0.f, 0, 0, 0, nullptr, nullptr, addition,
-        nullptr, 0, CQxXilinxLumoResultBlock::keXilinxEyeDataCompressType_Raw, 0, nullptr, nullptr, nullptr, 0,
-        nullptr, b.put()));
+    EXPECT_TRUE(CQxXilinxLumoResultBlock::CreateInstance(left, right, nullptr, nullptr, 0, 0, 0, 0, 0, 0, ts, 0, 0,
+                                                         false, 0.f, 0, 0, 0, nullptr, nullptr, addition, nullptr, 0,
+                                                         CQxXilinxLumoResultBlock::keXilinxEyeDataCompressType_Raw, 0,
+                                                         nullptr, nullptr, nullptr, 0, nullptr, b.put()));
     CQxRef<IQxDetectLaserResult> r;
     EXPECT_TRUE(CQxDetectLaserLineResult::CreateInstance(false, dynamic_cast<IQxLumoResultBlock*>(b.get()), r.put()));
     return r;

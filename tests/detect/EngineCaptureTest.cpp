@@ -27,9 +27,7 @@ struct EngineFixture : ::testing::Test {
         engine->QueryProcSignal(v);
         return v;
     }
-    static void Drop(std::vector<IQxDataCaptureEngine::SQxWaitSignalInfo>& v) {
-        v.clear();
-    }
+    static void Drop(std::vector<IQxDataCaptureEngine::SQxWaitSignalInfo>& v) { v.clear(); }
     CQxRef<IQxDataCaptureEngine> engine;
 };
 

@@ -21,7 +21,10 @@ public:
     CItem() { ++g_alive; }
     ~CItem() override { --g_alive; }
     int Tag() override { return 1; }
-    void ClearResource() override { ++cleared; data = 0; }
+    void ClearResource() override {
+        ++cleared;
+        data = 0;
+    }
     IQxPoolUnknown* Parent() const { return m_pParentPool; }
     std::atomic<int> cleared{0};
     int data = 0;

@@ -44,9 +44,9 @@ TEST(EmulationFiles, ParameterFileInBothLayouts) {
     EXPECT_EQ(p.nWindow[1][1], eye[0]);
     EXPECT_EQ(p.nWindow[1][2], eye[1]);
     EXPECT_EQ(p.nWindow[1][3], eye[2]);
-    EXPECT_EQ(p.nRefX, 100u);            // the older file's line 10
-    EXPECT_EQ(p.nImageValueA, 230u);     // its line 23
-    EXPECT_EQ(p.nImageValueB, 250u);     // its line 25
+    EXPECT_EQ(p.nRefX, 100u);         // the older file's line 10
+    EXPECT_EQ(p.nImageValueA, 230u);  // its line 23
+    EXPECT_EQ(p.nImageValueB, 250u);  // its line 25
 
     // Missing lines, words, negative and too large numbers leave 0.
     p = Parse("7\nabc\n-3\n99999999999\n");
@@ -117,7 +117,8 @@ std::vector<uint8_t> Bmp(int32_t w, int32_t h, uint16_t bits, uint32_t colours =
     for (uint32_t i = 0; i < palette / 4; ++i) b[54 + 4 * i] = b[55 + 4 * i] = b[56 + 4 * i] = uint8_t(i);
     for (uint32_t r = 0; r < rows; ++r)
         for (uint32_t x = 0; x < uint32_t(w); ++x)
-            for (uint32_t c = 0; c < bits / 8u; ++c) b[54 + palette + r * stride + x * (bits / 8) + c] = uint8_t(r * 16 + x);
+            for (uint32_t c = 0; c < bits / 8u; ++c)
+                b[54 + palette + r * stride + x * (bits / 8) + c] = uint8_t(r * 16 + x);
     return b;
 }
 
@@ -144,12 +145,27 @@ TEST(EmulationFiles, Bitmaps) {
         std::vector<uint8_t> bytes;
     };
     std::vector<Bad> bad = {
-        {"cut short", [] { auto v = Bmp(3, 2, 24); v.pop_back(); return v; }()},
+        {"cut short",
+         [] {
+             auto v = Bmp(3, 2, 24);
+             v.pop_back();
+             return v;
+         }()},
         {"16 bits", Bmp(3, 2, 16)},
         {"no width", Bmp(0, 2, 24)},
         {"too wide", Bmp(F::kMaxImageSide + 1, 1, 8, 2)},
-        {"palette beyond the data", [] { auto v = Bmp(2, 1, 8, 2); v[10] = 54; return v; }()},
-        {"compressed", [] { auto v = Bmp(2, 1, 24); v[30] = 1; return v; }()},
+        {"palette beyond the data",
+         [] {
+             auto v = Bmp(2, 1, 8, 2);
+             v[10] = 54;
+             return v;
+         }()},
+        {"compressed",
+         [] {
+             auto v = Bmp(2, 1, 24);
+             v[30] = 1;
+             return v;
+         }()},
         {"not a bitmap", {'P', 'K', 3, 4}},
     };
     for (const Bad& c : bad) {

@@ -71,8 +71,7 @@ TEST(MapCacheFile, FilesThatDoNotHoldWhatTheyClaimAreRefused) {
         Bytes file;
         int outcome;
     };
-    Bytes badStart = good, badEnd = good, badS = good, longer = good, erased(good.size(), 0xFF),
-          zeros(good.size(), 0);
+    Bytes badStart = good, badEnd = good, badS = good, longer = good, erased(good.size(), 0xFF), zeros(good.size(), 0);
     badStart[0] = 'X';
     badEnd[good.size() - 16] = 'X';
     badS[16] += 1;

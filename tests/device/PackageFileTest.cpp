@@ -167,13 +167,13 @@ TEST(PackageFile, ImagePackageFromDescription) {
         {"other section after Global still reads",
          "[Global]\nProject=QxLine\n[More]\nVersion=4.2\nMD5=" + md5 + "\nType=2\n", true},
         {"MD5 of 31 characters", "[Global]\nProject=QxLine\nVersion=4.2\nMD5=" + md5.substr(1) + "\nType=2\n", false},
-        {"carriage-return line ends",
-         "[Global]\r\nProject=QxLine\r\nVersion=4.2\r\nMD5=" + md5 + "\r\nType=2\r\n", false},
+        {"carriage-return line ends", "[Global]\r\nProject=QxLine\r\nVersion=4.2\r\nMD5=" + md5 + "\r\nType=2\r\n",
+         false},
         {"open bracket stops key reading", "[Global]\nProject=QxLine\n[Bro\nVersion=4.2\nMD5=" + md5 + "\nType=2\n",
          false},
         {"type 0", "[Global]\nProject=QxLine\nVersion=4.2\nMD5=" + md5 + "\nType=0\n", false},
-        {"MD5 of another binary",
-         "[Global]\nProject=QxLine\nVersion=4.2\nMD5=" + qxtest::Md5Text("x") + "\nType=2\n", false},
+        {"MD5 of another binary", "[Global]\nProject=QxLine\nVersion=4.2\nMD5=" + qxtest::Md5Text("x") + "\nType=2\n",
+         false},
         {"no Global section", "Project=QxLine\nVersion=4.2\nMD5=" + md5 + "\nType=2\n", false},
     };
     for (const Case& c : cases) {

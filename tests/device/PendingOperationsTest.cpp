@@ -35,9 +35,7 @@ TEST(PendingOperations, AnswerNotSupportedAndWriteTheCode) {
         virtual ~IProbe() = default;
         virtual int* Items(int& count) = 0;
     };
-    struct CProbe : IProbe {
-        QX_PENDING_OVERRIDE(int*, Items, (int&), nullptr, "probe")
-    } probe;
+    struct CProbe : IProbe{QX_PENDING_OVERRIDE(int*, Items, (int&), nullptr, "probe")} probe;
     int count = 3;
     EXPECT_EQ(probe.Items(count), nullptr);
     EXPECT_EQ(count, 3);

@@ -54,7 +54,7 @@ uint32_t Bits(float f) {
 // The registers the sensors of this test list beyond the fixed 38 (indexes
 // 38..): a longer name beginning with "FltrRgnTh" stands before it.
 std::vector<qxsim::AutoReg> Listed() {
-    return {{"FltrRgnThX", 1, 0},      {"FltrRgnTh", 1, 0},  {"PickRgnEna", 1, 0}, {"MLineMode", 1, 0},
+    return {{"FltrRgnThX", 1, 0},      {"FltrRgnTh", 1, 0},      {"PickRgnEna", 1, 0}, {"MLineMode", 1, 0},
             {"YDirSmoothingTh", 1, 0}, {"GainK", 2, Bits(1.5f)}, {"WinLen", 1, 7}};
 }
 
@@ -296,17 +296,17 @@ TEST_F(AlgoDebugExports, JsonTextWithOneBadValueWritesNothing) {
     void* h = m_handles[0];
     qxsim::SimSensor& sim = *m_sims[0];
     const char* bad[] = {
-        R"({"WinLen": 3, "PlaneFlag": "x"})",       // text
-        R"({"WinLen": 3, "PlaneFlag": true})",      // boolean
-        R"({"WinLen": 3, "PlaneFlag": [1]})",       // array
-        R"({"WinLen": 3, "PlaneFlag": null})",      // null
-        R"({"WinLen": 3, "PlaneFlag": 3e9})",       // beyond an integer register
-        R"({"WinLen": 3, "DistVarTh": -3e9})",      // beyond a dedicated setting
-        R"({"WinLen": 3, "GainK": 1e39})",          // beyond a float register
-        R"({"WinLen": 3, "Unknown": "x"})",         // also for a name that is no register
-        R"({"WinLen": 3, )",                        // does not parse
-        R"({"WinLen": 3} {"PlaneFlag": 1})",        // text behind the object
-        R"([{"WinLen": 3}])",                       // not an object
+        R"({"WinLen": 3, "PlaneFlag": "x"})",   // text
+        R"({"WinLen": 3, "PlaneFlag": true})",  // boolean
+        R"({"WinLen": 3, "PlaneFlag": [1]})",   // array
+        R"({"WinLen": 3, "PlaneFlag": null})",  // null
+        R"({"WinLen": 3, "PlaneFlag": 3e9})",   // beyond an integer register
+        R"({"WinLen": 3, "DistVarTh": -3e9})",  // beyond a dedicated setting
+        R"({"WinLen": 3, "GainK": 1e39})",      // beyond a float register
+        R"({"WinLen": 3, "Unknown": "x"})",     // also for a name that is no register
+        R"({"WinLen": 3, )",                    // does not parse
+        R"({"WinLen": 3} {"PlaneFlag": 1})",    // text behind the object
+        R"([{"WinLen": 3}])",                   // not an object
         "",
     };
     for (const char* text : bad) {
@@ -419,20 +419,84 @@ TEST_F(AlgoDebugExports, LocalSettingsAndGuards) {
         std::function<Res()> call;
         Res expected;
     } guards[] = {
-        {"GetAutoRegCount", [] { int c = 1; int n = QxLv_GetAutoRegCount(nullptr, &c); return Out(c, n); }, {keErrorCode_NullHandle, keErrorCode_NullHandle}},
-        {"GetDetectObjectType", [] { int c = 1; int v = QxLv_GetDetectObjectType(nullptr, &c); return Out(c, v); }, {keErrorCode_NullHandle, -1}},
-        {"IsUseSingleCameraCalibParam", [] { int c = 1; int v = QxLv_IsUseSingleCameraCalibParam(nullptr, &c); return Out(c, v); }, {1, 0}},
-        {"IsEnableCompute3DSingleEye", [] { int c = 1; int v = QxLv_IsEnableCompute3DSingleEye(nullptr, &c); return Out(c, v); }, {1, 0}},
-        {"EnableHeartBeat", [] { return Res{QxLv_EnableHeartBeat(nullptr, 1, 1, 1, 1), 0}; }, {keErrorCode_NullHandle, 0}},
-        {"EnableAutoSwitchMode", [] { return Res{QxLv_EnableAutoSwitchMode(nullptr, 1, 1), 0}; }, {keErrorCode_NullHandle, 0}},
-        {"EnterDebugMode", [] { return Res{QxLv_EnterDebugMode(nullptr, 1), 0}; }, {keErrorCode_NotSupported, 0}},
-        {"IsEnterDebugMode", [] { int c = 1; int v = QxLv_IsEnterDebugMode(nullptr, &c); return Out(c, v); }, {keErrorCode_NotSupported, 0}},
-        {"GetRTCStatus", [] { int c = 1; int v = QxLv_GetRTCStatus(nullptr, &c); return Out(c, v); }, {keErrorCode_NotSupported, 0}},
+        {"GetAutoRegCount",
+         [] {
+             int c = 1;
+             int n = QxLv_GetAutoRegCount(nullptr, &c);
+             return Out(c, n);
+         },
+         {keErrorCode_NullHandle, keErrorCode_NullHandle}},
+        {"GetDetectObjectType",
+         [] {
+             int c = 1;
+             int v = QxLv_GetDetectObjectType(nullptr, &c);
+             return Out(c, v);
+         },
+         {keErrorCode_NullHandle, -1}},
+        {"IsUseSingleCameraCalibParam",
+         [] {
+             int c = 1;
+             int v = QxLv_IsUseSingleCameraCalibParam(nullptr, &c);
+             return Out(c, v);
+         },
+         {1, 0}},
+        {"IsEnableCompute3DSingleEye",
+         [] {
+             int c = 1;
+             int v = QxLv_IsEnableCompute3DSingleEye(nullptr, &c);
+             return Out(c, v);
+         },
+         {1, 0}},
+        {"EnableHeartBeat",
+         [] {
+             return Res{QxLv_EnableHeartBeat(nullptr, 1, 1, 1, 1), 0};
+         },
+         {keErrorCode_NullHandle, 0}},
+        {"EnableAutoSwitchMode",
+         [] {
+             return Res{QxLv_EnableAutoSwitchMode(nullptr, 1, 1), 0};
+         },
+         {keErrorCode_NullHandle, 0}},
+        {"EnterDebugMode",
+         [] {
+             return Res{QxLv_EnterDebugMode(nullptr, 1), 0};
+         },
+         {keErrorCode_NotSupported, 0}},
+        {"IsEnterDebugMode",
+         [] {
+             int c = 1;
+             int v = QxLv_IsEnterDebugMode(nullptr, &c);
+             return Out(c, v);
+         },
+         {keErrorCode_NotSupported, 0}},
+        {"GetRTCStatus",
+         [] {
+             int c = 1;
+             int v = QxLv_GetRTCStatus(nullptr, &c);
+             return Out(c, v);
+         },
+         {keErrorCode_NotSupported, 0}},
         {"GetSwingLogCount", [] { return Out(0, QxLv_GetSwingLogCount(nullptr)); }, {0, 0}},
-        {"EnableFreeFrameRate", [] { return Res{QxLv_EnableFreeFrameRate(nullptr, 1), 0}; }, {keErrorCode_NullHandle, 0}},
-        {"SetTestPatten", [] { return Res{QxLv_SetTestPatten(nullptr, 1), 0}; }, {keErrorCode_NotSupported, 0}},
-        {"EnableSwingDebugMode", [] { return Res{QxLv_EnableSwingDebugMode(nullptr, 1), 0}; }, {keErrorCode_NotSupported, 0}},
-        {"SetAlgoParam", [] { return Res{QxLv_SetAlgoParam(nullptr, "{}"), 0}; }, {keErrorCode_NullHandle, 0}},
+        {"EnableFreeFrameRate",
+         [] {
+             return Res{QxLv_EnableFreeFrameRate(nullptr, 1), 0};
+         },
+         {keErrorCode_NullHandle, 0}},
+        {"SetTestPatten",
+         [] {
+             return Res{QxLv_SetTestPatten(nullptr, 1), 0};
+         },
+         {keErrorCode_NotSupported, 0}},
+        {"EnableSwingDebugMode",
+         [] {
+             return Res{QxLv_EnableSwingDebugMode(nullptr, 1), 0};
+         },
+         {keErrorCode_NotSupported, 0}},
+        {"SetAlgoParam",
+         [] {
+             return Res{QxLv_SetAlgoParam(nullptr, "{}"), 0};
+         },
+         {keErrorCode_NullHandle, 0}},
         {"QueryCurDataMode", [] { return Out(0, QxLv_QueryCurDataMode(nullptr)); }, {0, 0}},
     };
     for (const Guard& g : guards) EXPECT_EQ(g.call(), g.expected) << g.name;

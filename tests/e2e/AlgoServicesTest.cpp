@@ -285,7 +285,7 @@ TEST(AlgoServicesBoard, IdentityAndMultiDeviceDataOfABoard) {
     SQxLvNubraDeviceInfoEx info{};
     info.nSize = 736;
     ASSERT_EQ(QxLv_GetDeviceInfo(h, reinterpret_cast<SQxLvNubraInfo*>(&info)), 0);
-    EXPECT_STREQ(info.szDeviceID, "BOARD-0123456789");  // 16 bytes kept
+    EXPECT_STREQ(info.szDeviceID, "BOARD-0123456789");           // 16 bytes kept
     EXPECT_EQ(std::string(info.szModel), std::string(32, 'n'));  // 32 bytes passed
     // Erased block: nothing stored.
     int index = 5;

@@ -167,8 +167,8 @@ TEST(CalibMap, CalibrationROIChangesThePoints) {
         size_t points;
         float firstY;  // y of the window's first column
     };
-    const Step steps[] = {{0, 320, (896 - 16 - 1024) / 8.0f}, {1, 320, (896 - 1024) / 8.0f},
-                          {0, 320, (896 - 16 - 1024) / 8.0f}};
+    const Step steps[] = {
+        {0, 320, (896 - 16 - 1024) / 8.0f}, {1, 320, (896 - 1024) / 8.0f}, {0, 320, (896 - 16 - 1024) / 8.0f}};
     for (const Step& st : steps) {
         ASSERT_EQ(QxLv_EnableCalibROI(h, st.calib), 0);
         ASSERT_EQ(QxLv_ConfigDetectROI(h, &window, &window), 0) << int(st.calib);

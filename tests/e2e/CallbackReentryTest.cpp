@@ -88,7 +88,6 @@ int OnStatus(EQxDeviceWorkStatus status, void* user) {
     return 0;
 }
 
-
 class CallbackReentry : public ::testing::TestWithParam<SCase> {
 protected:
     void SetUp() override {

@@ -204,8 +204,8 @@ TEST_F(ColourE2E, XYZRGBAScanCarriesThePaintedColours) {
     });
     ASSERT_NE(m_handle, nullptr);
     size_t lines = 0, boxPoints = 0;
-    const size_t checked =
-        ScanAndCheckColours(m_handle, *m_sim, [](const qxsim::Point&) { return true; }, lines, boxPoints);
+    const size_t checked = ScanAndCheckColours(
+        m_handle, *m_sim, [](const qxsim::Point&) { return true; }, lines, boxPoints);
     EXPECT_GT(boxPoints, 0u);
     EXPECT_EQ(checked, lines * 256);
 }
@@ -270,7 +270,8 @@ TEST_F(ColourE2E, PointConvertorAnswersOnlyWhileColourPointsAreOn) {
 // its image (kind 11, rendered along its rays) colours every point it sees
 // through the convertor and the sensor's colour map.
 TEST_F(ColourE2E, XYZRGBAThroughTheColourCameraCarriesThePaintedColours) {
-    Open(256, [](qxsim::SimSensor& sim) { sim.RemoveRegister(0x40030C); }, 0x2 | kColourPointsAtOpen, true);
+    Open(
+        256, [](qxsim::SimSensor& sim) { sim.RemoveRegister(0x40030C); }, 0x2 | kColourPointsAtOpen, true);
     ASSERT_NE(m_handle, nullptr);
     ASSERT_EQ(QxLv_EnableRGB(m_handle, 1), 0);
     ASSERT_EQ(m_sim->GetRegister(qxsim::colour::Enable), qxsim::U32s({1}));

@@ -61,7 +61,8 @@ inline void CloseLaserSensorAndLibrary(void* handle) {
 // cfg.ip tells where it runs.
 inline std::unique_ptr<qxsim::SimSensor> StartSimIn(uint32_t net, qxsim::SimConfig& cfg, uint32_t salt) {
     std::unique_ptr<qxsim::SimSensor> sim;
-    for (uint32_t n = uint32_t(getpid()) * salt % 60000, tries = 0; !sim && tries < 60000; n = (n + 1) % 60000, ++tries) {
+    for (uint32_t n = uint32_t(getpid()) * salt % 60000, tries = 0; !sim && tries < 60000;
+         n = (n + 1) % 60000, ++tries) {
         cfg.ip = "127." + std::to_string(net) + "." + std::to_string(n / 250 + 1) + "." + std::to_string(n % 250 + 1);
         sim = std::make_unique<qxsim::SimSensor>(cfg);
         if (!sim->Start()) sim.reset();

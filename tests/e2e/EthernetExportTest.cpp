@@ -54,8 +54,7 @@ TEST_F(EthernetExport, ConfigInfoOfTheSearch) {
     ASSERT_EQ(QxLv_GetEthernetEyeConfigInfo(&info, &cfg), 0);
     EXPECT_EQ(0, memcmp(cfg.byIP, ip, 4));
     uint8_t mac[6];
-    ASSERT_EQ(sscanf(info.szMAC, "%hhx:%hhx:%hhx:%hhx:%hhx:%hhx", &mac[0], &mac[1], &mac[2], &mac[3], &mac[4],
-                     &mac[5]),
+    ASSERT_EQ(sscanf(info.szMAC, "%hhx:%hhx:%hhx:%hhx:%hhx:%hhx", &mac[0], &mac[1], &mac[2], &mac[3], &mac[4], &mac[5]),
               6);
     EXPECT_EQ(0, memcmp(cfg.byMAC, mac, 6));
     EXPECT_EQ(cfg.bySupportUDPFilter, 0);
@@ -83,8 +82,7 @@ TEST_F(EthernetExport, ReaddressedOverItsOwnConnection) {
     // Another address type: no ping, the type goes to the sensor.
     EXPECT_EQ(QxLv_ConfigEthernetInfoEx(&info, 2, nullptr, nullptr, nullptr), 0);
     EXPECT_EQ(sim->AddressSettings().type, 2u);
-    EXPECT_EQ(QxLv_ConfigEthernetInfoEx(&info, QXLV_ETHERNET_IP_STATIC, nullptr, mask, gateway),
-              keErrorCode_NullParam);
+    EXPECT_EQ(QxLv_ConfigEthernetInfoEx(&info, QXLV_ETHERNET_IP_STATIC, nullptr, mask, gateway), keErrorCode_NullParam);
 }
 
 TEST_F(EthernetExport, GuardsBindAndPlatformCheck) {

@@ -13,7 +13,10 @@ class LaserToolSettings : public qxe2e::COneSensorTest {
 protected:
     void SetUp() override {
         qxsim::SimConfig cfg;
-        OpenSensor("127.61.0.", {"WithoutBoundToolEveryMemberAnswersToolNotBound", "SettingsReadBackFromTheSensorsTool", "ArgumentChecks"}, cfg);
+        OpenSensor(
+            "127.61.0.",
+            {"WithoutBoundToolEveryMemberAnswersToolNotBound", "SettingsReadBackFromTheSensorsTool", "ArgumentChecks"},
+            cfg);
     }
 };
 

@@ -60,12 +60,9 @@ int OnLine(EQxResultDataType type, SQxLaserLineData* line, void* user) {
     return 0;
 }
 
-
 class MulDevE2E : public ::testing::Test {
 protected:
-    void SetUp() override {
-        m_work = std::make_unique<qxtest::CQxWorkDir>("qxlv-muldev");
-    }
+    void SetUp() override { m_work = std::make_unique<qxtest::CQxWorkDir>("qxlv-muldev"); }
     // `stored`: what every sensor's flash holds for the reference line.
     void Open(int net, double rate, double silentRate = -1, qxe2e::EStoredLine stored = qxe2e::EStoredLine::ErasedFF) {
         char ips[3][32];

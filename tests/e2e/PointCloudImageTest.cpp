@@ -144,9 +144,9 @@ TEST(PointCloudImage, ImagePixelsConvertBackToTheirPoints) {
     for (uint32_t margin : {0u, 3u}) {
         SQxLvImageData img{};
         SQxLvPointCloudImageConvertInfo info{};
-        ASSERT_EQ(QxLv_PointCloudTo2DFixedResolutionImage(keResultDataType_PointF, n, c.data(), 0.5f, 1, margin, &img,
-                                                          &info),
-                  0);
+        ASSERT_EQ(
+            QxLv_PointCloudTo2DFixedResolutionImage(keResultDataType_PointF, n, c.data(), 0.5f, 1, margin, &img, &info),
+            0);
         std::vector<SQxLv2DPoint> px;
         for (const SQxLv3DPointF& p : c)
             px.push_back({int(margin + int((p.x - 100) / 0.5)), int(margin + int((p.y + 30) / 0.5))});
@@ -193,15 +193,16 @@ TEST(PointCloudImage, InfoOfAnotherCloudIsAcceptedWithinOneUnit) {
     const Cloud c = Grid();
     SQxLvImageData img{};
     SQxLvPointCloudImageConvertInfo info{};
-    ASSERT_EQ(QxLv_PointCloudTo2DFixedSizeImage(keResultDataType_PointF, int(c.size()), c.data(), 64, 40, 1, 2, &img,
-                                                &info),
-              0);
+    ASSERT_EQ(
+        QxLv_PointCloudTo2DFixedSizeImage(keResultDataType_PointF, int(c.size()), c.data(), 64, 40, 1, 2, &img, &info),
+        0);
     SQxLv2DPoint px{10, 10};
     SQxLv3DPoint out{};
     struct {
         double shift;
         int code;
-    } cases[] = {{0.5, 0}, {-0.5, 0}, {0.999, 0}, {1.0, keErrorCode_PCRangeMismatch}, {-1.0, keErrorCode_PCRangeMismatch}};
+    } cases[] = {
+        {0.5, 0}, {-0.5, 0}, {0.999, 0}, {1.0, keErrorCode_PCRangeMismatch}, {-1.0, keErrorCode_PCRangeMismatch}};
     for (const auto& k : cases) {
         for (int field = 0; field < 4; ++field) {
             Cloud other = c;
@@ -229,8 +230,12 @@ TEST(PointCloudImage, PixelsOutsideTheValidAreaAreRefused) {
     struct {
         SQxLv2DPoint p;
         int code;
-    } cases[] = {{{1, 1}, 0},  {{39, 7}, 0}, {{0, 3}, keErrorCode_PCPointOutOfImage}, {{3, 0}, keErrorCode_PCPointOutOfImage},
-                 {{40, 3}, keErrorCode_PCPointOutOfImage}, {{3, 8}, keErrorCode_PCPointOutOfImage},
+    } cases[] = {{{1, 1}, 0},
+                 {{39, 7}, 0},
+                 {{0, 3}, keErrorCode_PCPointOutOfImage},
+                 {{3, 0}, keErrorCode_PCPointOutOfImage},
+                 {{40, 3}, keErrorCode_PCPointOutOfImage},
+                 {{3, 8}, keErrorCode_PCPointOutOfImage},
                  {{3, 20}, keErrorCode_PCPointOutOfImage}};
     for (const auto& k : cases) {
         SQxLv3DPoint out{};
@@ -252,13 +257,13 @@ TEST(PointCloudImage, RectangleSelectsTheSamePointsInEitherDirection) {
               0);
     // A diamond around (150, -5) with half-diagonals 22 and 12 (pixels = units from the minimum).
     const SQxLv2DPoint k[4] = {{28, 25}, {50, 13}, {72, 25}, {50, 37}};
-    auto select = [&](const SQxLv2DPoint (&q)[4]) {
+    auto select = [&](const SQxLv2DPoint(&q)[4]) {
         uint32_t count = 99;
         void* list = nullptr;
-        EXPECT_EQ(QxLv_Get3DPointListFrom2DPseudoColorImageRect(&img, keResultDataType_PointXYZI, int(elems.size()),
-                                                                elems.data(), &info, &count, q[0], q[1], q[2], q[3],
-                                                                &list),
-                  0);
+        EXPECT_EQ(
+            QxLv_Get3DPointListFrom2DPseudoColorImageRect(&img, keResultDataType_PointXYZI, int(elems.size()),
+                                                          elems.data(), &info, &count, q[0], q[1], q[2], q[3], &list),
+            0);
         std::vector<SQxLvPointXYZI> got(static_cast<SQxLvPointXYZI*>(list), static_cast<SQxLvPointXYZI*>(list) + count);
         EXPECT_EQ(QxLv_2DPseudoColorImage3DPointListRelease(&count, &list), 0);
         EXPECT_EQ(list, nullptr);
@@ -315,7 +320,8 @@ TEST(PointCloudImage, GuardsAndCodes) {
     };
     for (const auto& k : sized) {
         std::memset(&info, 0x5A, sizeof(info));
-        EXPECT_EQ(QxLv_PointCloudTo2DFixedSizeImage(k.type, k.count, k.points, k.w, k.h, 1, k.m, k.image, &info), k.code)
+        EXPECT_EQ(QxLv_PointCloudTo2DFixedSizeImage(k.type, k.count, k.points, k.w, k.h, 1, k.m, k.image, &info),
+                  k.code)
             << k.what;
         if (k.image && k.code != keErrorCode_PCEmptyInput && k.code != keErrorCode_PCMarginTooLarge && k.code != 0) {
             EXPECT_EQ(img.pData, nullptr) << k.what;
@@ -346,13 +352,13 @@ TEST(PointCloudImage, GuardsAndCodes) {
     EXPECT_EQ(QxLv_Get3DPointsFrom2DPseudoColorImagePoints(&img, keResultDataType_PointF, 1, one.data(), nullptr, 1, 0,
                                                            1, &px, &out),
               keErrorCode_PCEmptyInput);
-    EXPECT_EQ(QxLv_Get3DPointsFrom2DPseudoColorImagePoints(&img, keResultDataType_PointF, 1, one.data(), &info, 1, 0,
-                                                           1, &px, nullptr),
+    EXPECT_EQ(QxLv_Get3DPointsFrom2DPseudoColorImagePoints(&img, keResultDataType_PointF, 1, one.data(), &info, 1, 0, 1,
+                                                           &px, nullptr),
               keErrorCode_PCEmptyInput);
     SQxLvPointCloudImageConvertInfo wide = info;
     wide.nEdgeMargin = 2;
-    EXPECT_EQ(QxLv_Get3DPointsFrom2DPseudoColorImagePoints(&img, keResultDataType_PointF, 1, one.data(), &wide, 1, 0,
-                                                           1, &px, &out),
+    EXPECT_EQ(QxLv_Get3DPointsFrom2DPseudoColorImagePoints(&img, keResultDataType_PointF, 1, one.data(), &wide, 1, 0, 1,
+                                                           &px, &out),
               keErrorCode_PCMarginTooLarge);
     EXPECT_EQ(QxLv_Get3DPointsFrom2DPseudoColorImagePoints(&img, EQxResultDataType(9), 1, one.data(), &info, 1, 0, 1,
                                                            &px, &out),

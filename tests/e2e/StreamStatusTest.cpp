@@ -59,7 +59,8 @@ protected:
     }
     uint32_t Reg(uint32_t address) const {
         auto v = m_sim->GetRegister(address);
-        return v && v->size() >= 4 ? uint32_t((*v)[0] | (*v)[1] << 8 | (*v)[2] << 16 | uint32_t((*v)[3]) << 24) : 0xFFFFFFFF;
+        return v && v->size() >= 4 ? uint32_t((*v)[0] | (*v)[1] << 8 | (*v)[2] << 16 | uint32_t((*v)[3]) << 24)
+                                   : 0xFFFFFFFF;
     }
 
     std::unique_ptr<qxsim::SimSensor> m_sim;
@@ -115,12 +116,9 @@ TEST_F(StreamStatus, GuardsAnswerAsDocumented) {
         std::function<int(QxLvDeviceHandle, int*)> call;
         int value;
     } guards[] = {
-        {"rotate 180", QxLv_IsRgbImageRotate180, 0},
-        {"quick", QxLv_IsEnableQuickMode, 0},
-        {"map load", QxLv_IsEnableLocalMapDataLoad, 0},
-        {"rotate", QxLv_IsEnableRotateRGBImage, 0},
-        {"rotate type", QxLv_GetRGBRotateType, -1},
-        {"save original", QxLv_IsEnableSaveOriData, 0},
+        {"rotate 180", QxLv_IsRgbImageRotate180, 0},    {"quick", QxLv_IsEnableQuickMode, 0},
+        {"map load", QxLv_IsEnableLocalMapDataLoad, 0}, {"rotate", QxLv_IsEnableRotateRGBImage, 0},
+        {"rotate type", QxLv_GetRGBRotateType, -1},     {"save original", QxLv_IsEnableSaveOriData, 0},
         {"only result", QxLv_IsOnlyResult, 0},
     };
     for (const Guard& g : guards) {
@@ -233,8 +231,10 @@ TEST_F(StreamStatus, UserArea) {
         int offset, length;
         int code;
     } cases[] = {
-        {0x1FFFB, 6, keErrorCode_OutOfRange},  {0x20000, 1, keErrorCode_OutOfRange},
-        {-1, 4, keErrorCode_OutOfRange},       {0, -1, keErrorCode_OutOfRange},
+        {0x1FFFB, 6, keErrorCode_OutOfRange},
+        {0x20000, 1, keErrorCode_OutOfRange},
+        {-1, 4, keErrorCode_OutOfRange},
+        {0, -1, keErrorCode_OutOfRange},
         {0x7FFFFFFF, 0x7FFFFFFF, keErrorCode_OutOfRange},
     };
     for (const Case& c : cases) {

@@ -102,11 +102,16 @@ TEST_F(TrackingScan, ParametersAreCheckedAndHeld) {
         int code;
     };
     const Case cases[] = {
-        {"calibration ROI on", [](SQxTrackingScanPara& p) { p.bIsEnableCalibROI = 1; }, keErrorCode_TrackingScanCalibROI},
+        {"calibration ROI on", [](SQxTrackingScanPara& p) { p.bIsEnableCalibROI = 1; },
+         keErrorCode_TrackingScanCalibROI},
         {"left ROI 64 x 255", [](SQxTrackingScanPara& p) { p.sLeftROI.nBottom -= 1; }, keErrorCode_TrackingScanROISize},
         {"right ROI 65 wide", [](SQxTrackingScanPara& p) { p.sRightROI.nRight += 1; }, keErrorCode_TrackingScanROISize},
         {"frame rate 999", [](SQxTrackingScanPara& p) { p.nFrameRate = 999; }, keErrorCode_TrackingScanFrameRate},
-        {"output above frame rate", [](SQxTrackingScanPara& p) { p.nFrameRate = 1000; p.nOutputFrameRate = 1001; },
+        {"output above frame rate",
+         [](SQxTrackingScanPara& p) {
+             p.nFrameRate = 1000;
+             p.nOutputFrameRate = 1001;
+         },
          keErrorCode_TrackingScanOutputRate},
         {"64 x 256 at 1000", [](SQxTrackingScanPara& p) { p.nFrameRate = 1000; }, 0},
     };

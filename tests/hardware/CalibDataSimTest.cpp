@@ -97,19 +97,32 @@ TEST_F(CalibDataSim, AreasTravelFromOneSensorToAnother) {
         Read read;
     };
     const SArea areas[] = {
-        {"first map", 5000, [](IQxDeviceCalibDataOpera* c, const Bytes& b) { return c->WriteMap(true, b.data(), uint32_t(b.size())); },
+        {"first map", 5000,
+         [](IQxDeviceCalibDataOpera* c, const Bytes& b) { return c->WriteMap(true, b.data(), uint32_t(b.size())); },
          [](IQxDeviceCalibDataOpera* c, Bytes& b) { return c->ReadMap(true, b.data(), uint32_t(b.size())); }},
-        {"second map", 40000, [](IQxDeviceCalibDataOpera* c, const Bytes& b) { return c->WriteMap(false, b.data(), uint32_t(b.size())); },
+        {"second map", 40000,
+         [](IQxDeviceCalibDataOpera* c, const Bytes& b) { return c->WriteMap(false, b.data(), uint32_t(b.size())); },
          [](IQxDeviceCalibDataOpera* c, Bytes& b) { return c->ReadMap(false, b.data(), uint32_t(b.size())); }},
-        {"C-map", 3000, [](IQxDeviceCalibDataOpera* c, const Bytes& b) { return c->WriteCMap(false, b.data(), uint32_t(b.size())); },
+        {"C-map", 3000,
+         [](IQxDeviceCalibDataOpera* c, const Bytes& b) { return c->WriteCMap(false, b.data(), uint32_t(b.size())); },
          [](IQxDeviceCalibDataOpera* c, Bytes& b) { return c->ReadCMap(false, b.data(), uint32_t(b.size())); }},
-        {"colour map", 2000, [](IQxDeviceCalibDataOpera* c, const Bytes& b) { return c->WriteRGBMap(b.data(), uint32_t(b.size())); },
+        {"colour map", 2000,
+         [](IQxDeviceCalibDataOpera* c, const Bytes& b) { return c->WriteRGBMap(b.data(), uint32_t(b.size())); },
          [](IQxDeviceCalibDataOpera* c, Bytes& b) { return c->ReadRGBMap(b.data(), uint32_t(b.size())); }},
-        {"sparse map 1", 1000, [](IQxDeviceCalibDataOpera* c, const Bytes& b) { return c->WriteSparseMapData(1, false, b.data(), uint32_t(b.size())); },
-         [](IQxDeviceCalibDataOpera* c, Bytes& b) { return c->ReadSparseMapData(1, false, b.data(), uint32_t(b.size())); }},
-        {"record", 1007, [](IQxDeviceCalibDataOpera* c, const Bytes& b) { return c->WriteCalibData(b.data(), uint32_t(b.size())); },
+        {"sparse map 1", 1000,
+         [](IQxDeviceCalibDataOpera* c, const Bytes& b) {
+             return c->WriteSparseMapData(1, false, b.data(), uint32_t(b.size()));
+         },
+         [](IQxDeviceCalibDataOpera* c, Bytes& b) {
+             return c->ReadSparseMapData(1, false, b.data(), uint32_t(b.size()));
+         }},
+        {"record", 1007,
+         [](IQxDeviceCalibDataOpera* c, const Bytes& b) { return c->WriteCalibData(b.data(), uint32_t(b.size())); },
          [](IQxDeviceCalibDataOpera* c, Bytes& b) { return c->ReadCalibData(b.data(), uint32_t(b.size())); }},
-        {"description", 256, [](IQxDeviceCalibDataOpera* c, const Bytes& b) { return c->WriteMapDesc(reinterpret_cast<const char*>(b.data())); },
+        {"description", 256,
+         [](IQxDeviceCalibDataOpera* c, const Bytes& b) {
+             return c->WriteMapDesc(reinterpret_cast<const char*>(b.data()));
+         },
          [](IQxDeviceCalibDataOpera* c, Bytes& b) { return c->ReadMapDesc(reinterpret_cast<char*>(b.data())); }},
     };
     for (uint32_t fileId : {0u, 0x08000000u}) {
@@ -186,9 +199,16 @@ TEST_F(CalibDataSim, ErasedAndMalformedRecordsAreRefused) {
         const SCase cases[] = {
             {"start marker", [&] { s.sim->CorruptStorage(0x5000000, 1); }},
             {"end marker", [&] { s.sim->CorruptStorage(0x5000000 + 20, 1); }},
-            {"length 5000", [&] { s.sim->WriteStorage(0x5000004, {0x88, 0x13, 0, 0}); }},
-            {"version", [&] { s.sim->WriteStorage(0x5000008, {2, 0, 0, 0}); }},
-            {"short reply", [&] {
+            {"length 5000",
+             [&] {
+                 s.sim->WriteStorage(0x5000004, {0x88, 0x13, 0, 0});
+             }},
+            {"version",
+             [&] {
+                 s.sim->WriteStorage(0x5000008, {2, 0, 0, 0});
+             }},
+            {"short reply",
+             [&] {
                  qxsim::Fault f;
                  f.action = qxsim::Fault::WrongLength;
                  f.lengthDelta = -1;

@@ -84,7 +84,8 @@ Bytes Pixels(IQxSurface* s) {
     SQxLockMemory m;
     Bytes out;
     if (s->LockSurface(m)) {
-        for (uint32_t y = 0; y < d.nHeight; ++y) out.insert(out.end(), m.data + y * d.nPitch, m.data + y * d.nPitch + d.nWidth);
+        for (uint32_t y = 0; y < d.nHeight; ++y)
+            out.insert(out.end(), m.data + y * d.nPitch, m.data + y * d.nPitch + d.nWidth);
         s->UnLockSurface();
     }
     return out;

@@ -48,8 +48,8 @@ public:
         return real->CreateSensorInterface(c, o);
     }
     bool CreatePointConvertor(IQxRGBCamera* cam, IQxDeviceCalibDataOpera* cal, uint8_t local,
-                              const SQxLvEyeDeviceInfoEx* info, const float* in, const float* rt, IQxColourPointConvertor** owner,
-                              CQxXilinxPointConvertor** conv) override {
+                              const SQxLvEyeDeviceInfoEx* info, const float* in, const float* rt,
+                              IQxColourPointConvertor** owner, CQxXilinxPointConvertor** conv) override {
         return real->CreatePointConvertor(cam, cal, local, info, in, rt, owner, conv);
     }
 };

@@ -42,12 +42,10 @@ TEST(PointConvertor, ProjectsIntoTheColourImageOrGivesMinusOne) {
     };
     const float nan = std::nanf("");
     const SCase cases[] = {
-        {{0.1, 0.05, 1.0}, 420, 290},
-        {{0.1, 0.05, -1.0}, -1, -1},  // behind the camera
-        {{0.0, 0.0, 0.0}, -1, -1},    // Z' = 0
-        {{nan, 0.0, 1.0}, -1, -1},
-        {{1.0, 0.0, 1.0}, -1, -1},  // beside the image
-        {{-0.319, -0.239, 1.0}, -1, -1},  // its map entry lies outside
+        {{0.1, 0.05, 1.0}, 420, 290},    {{0.1, 0.05, -1.0}, -1, -1},  // behind the camera
+        {{0.0, 0.0, 0.0}, -1, -1},                                     // Z' = 0
+        {{nan, 0.0, 1.0}, -1, -1},       {{1.0, 0.0, 1.0}, -1, -1},    // beside the image
+        {{-0.319, -0.239, 1.0}, -1, -1},                               // its map entry lies outside
     };
     for (const SCase& c : cases) {
         SQxLv2DPoint out{};

@@ -211,14 +211,14 @@ INSTANTIATE_TEST_SUITE_P(
         std::pair{1, SQxLinkCase{"three silent answers end it", [](MotorState& s) { s.noAnswer = 3, s.faultWire = 3; },
                                  [](IQxSwingMotorDevice* m) { return m->SetLaserLight(300); }, 3,
                                  qxsim::kSimMotorNoAnswer, 3}},
-        std::pair{2, SQxLinkCase{"a reply of another request is dropped",
-                                 [](MotorState& s) { s.laserLevel = 321, s.wrongSequence = 1; }, LaserLevel, 30, 321,
-                                 2}},
+        std::pair{2,
+                  SQxLinkCase{"a reply of another request is dropped",
+                              [](MotorState& s) { s.laserLevel = 321, s.wrongSequence = 1; }, LaserLevel, 30, 321, 2}},
         std::pair{3, SQxLinkCase{"only replies of other requests", [](MotorState& s) { s.wrongSequence = 3; },
                                  LaserLevel, 30, keErrorCode_CommandTimeout, 3}},
-        std::pair{4, SQxLinkCase{"a refused chunk ends the update without its end",
-                                 [](MotorState& s) { s.badChunk = 1; }, UpdateFile, 50, keErrorCode_DataVerifyFailed,
-                                 0}},
+        std::pair{4,
+                  SQxLinkCase{"a refused chunk ends the update without its end", [](MotorState& s) { s.badChunk = 1; },
+                              UpdateFile, 50, keErrorCode_DataVerifyFailed, 0}},
         std::pair{5, SQxLinkCase{"a whole update ends with its check", [](MotorState&) {}, UpdateFile, 49, 0, 3}},
         std::pair{6, SQxLinkCase{"a motor that stays busy", [](MotorState& s) { s.stayBusy = true; },
                                  [](IQxSwingMotorDevice* m) { return m->SetStopTime(600); }, 34,
@@ -228,9 +228,9 @@ INSTANTIATE_TEST_SUITE_P(
                                  keErrorCode_SwingEncoderError, 0}},
         std::pair{8, SQxLinkCase{"a motor error goes on without waiting", [](MotorState& s) { s.statusBits = 0x40; },
                                  [](IQxSwingMotorDevice* m) { return m->SetZeroPos(); }, 10, 0, 1}},
-        std::pair{9, SQxLinkCase{"a short stop time sends nothing", [](MotorState&) {},
-                                 [](IQxSwingMotorDevice* m) { return m->SetStopTime(499); }, 34,
-                                 keErrorCode_OutOfRange, 0}}),
+        std::pair{
+            9, SQxLinkCase{"a short stop time sends nothing", [](MotorState&) {},
+                           [](IQxSwingMotorDevice* m) { return m->SetStopTime(499); }, 34, keErrorCode_OutOfRange, 0}}),
     [](const auto& info) { return "Case" + std::to_string(info.param.first); });
 
 TEST_F(SwingMotorSim, UpdateSendsChunksWithTheirChecks) {

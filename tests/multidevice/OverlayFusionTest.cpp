@@ -253,7 +253,7 @@ TEST(OverlayWalk, HalvingsInOneGoMatchOneAtATime) {
             double ref = s0;
             for (uint64_t i = 0; i < k && ref != 0.0; ++i) ref = ref / 2.0;
             const double got = QxMulDevFusion::HalveTimes(s0, k);
-            EXPECT_EQ(0, std::memcmp(&ref, &got, sizeof ref)) << s0 << " halved " << k << " times: " << ref << " vs "
-                                                              << got;
+            EXPECT_EQ(0, std::memcmp(&ref, &got, sizeof ref))
+                << s0 << " halved " << k << " times: " << ref << " vs " << got;
         }
 }

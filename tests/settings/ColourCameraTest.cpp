@@ -234,7 +234,8 @@ TEST_F(ColourTest, GuardedSettersSendNothing) {
     CQxRef<IQxRGBCamera> cam = Camera(*s);
     ASSERT_TRUE(cam);
     s->sim->ClearLog();
-    const SQxLvROIRect bad[] = {{0, 641, 0, 480}, {10, 10, 0, 480}, {-1, 100, 0, 480}, {0, 100, 0, 481}, {0, 32, 0, 480}};
+    const SQxLvROIRect bad[] = {
+        {0, 641, 0, 480}, {10, 10, 0, 480}, {-1, 100, 0, 480}, {0, 100, 0, 481}, {0, 32, 0, 480}};
     for (const auto& r : bad) EXPECT_NE(cam->SetRGBROI(r), 0) << r.nLeft << " " << r.nRight;
     EXPECT_TRUE(s->Requests().empty());
     CCountingCallback cb;
@@ -361,7 +362,8 @@ TEST_F(ColourTest, ColourWindowFollowsTheDetectROIInCalibrationMode) {
         const int32_t w = left.nRight - left.nLeft, h = left.nBottom - left.nTop;
         // The simulated sensor's colour window of a pair is its left window.
         SQxLvROIRect want[2] = {{96, 96 + w, 32, 32 + h}, l};
-        if (want[0].nRight > 640) want[0] = {want[0].nLeft - (want[0].nRight - 640), 640, want[0].nTop, want[0].nBottom};
+        if (want[0].nRight > 640)
+            want[0] = {want[0].nLeft - (want[0].nRight - 640), 640, want[0].nTop, want[0].nBottom};
         if (h > 480)
             want[0].nTop = 0, want[0].nBottom = 480;
         else if (want[0].nBottom > 480)

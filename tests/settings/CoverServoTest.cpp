@@ -223,7 +223,8 @@ TEST_F(CoverFixture, ServoRecordAtOpen) {
         bool cycleSent;
     } cases[] = {
         {"valid", LE32({2, 210000, 40000, 1000000, 50, 5}), LE32({2, 210000, 40000, 1000000, 50, 5}), false},
-        {"type 1 keeps its widths", LE32({1, 210000, 40000, 7, 8, 9}), LE32({2, 210000, 40000, 2000000, 100, 10}), true},
+        {"type 1 keeps its widths", LE32({1, 210000, 40000, 7, 8, 9}), LE32({2, 210000, 40000, 2000000, 100, 10}),
+         true},
         {"erased", LE32({~0u, ~0u, ~0u, ~0u, ~0u, ~0u}), kServoDefault, true},
         {"no steps", LE32({2, 210000, 40000, 1000000, 0, 5}), kServoDefault, true},
     };
@@ -285,7 +286,8 @@ TEST_F(CoverFixture, DustCoverConfigurations) {
     CQxRef<IQxDeviceAppDataStore> store;
     ASSERT_TRUE(s->dev->QueryAppDataStore(store.put()));
     auto put = [&](uint32_t key, const Bytes& b) {
-        ASSERT_EQ(store->WriteAppParam(IQxDeviceAppDataStore::EQxDeviceAppDataParam(key), b.data(), uint32_t(b.size())), 0);
+        ASSERT_EQ(store->WriteAppParam(IQxDeviceAppDataStore::EQxDeviceAppDataParam(key), b.data(), uint32_t(b.size())),
+                  0);
     };
     // Stored without steps: refused, nothing sent.
     put(25, LE32({200000, 50000, 2000000, 0, 10, 200000}));

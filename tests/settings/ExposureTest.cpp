@@ -182,8 +182,9 @@ TEST_F(ExposureTest, EnvironmentPresets) {
         uint32_t env, level;
         int rc;
     };
-    for (const Case& c : {Case{0, 5, keErrorCode_InvalidParam}, Case{2, 0, keErrorCode_InvalidParam},
-                          Case{0xFFFFFFFF, 1, keErrorCode_InvalidParam}, Case{1, 0xFFFFFFFF, keErrorCode_InvalidParam}}) {
+    for (const Case& c :
+         {Case{0, 5, keErrorCode_InvalidParam}, Case{2, 0, keErrorCode_InvalidParam},
+          Case{0xFFFFFFFF, 1, keErrorCode_InvalidParam}, Case{1, 0xFFFFFFFF, keErrorCode_InvalidParam}}) {
         s->sim->ClearLog();
         EXPECT_EQ(d.ConfigDetectEnvLevel(EQxEnvType(c.env), c.level), c.rc) << c.env << " " << c.level;
         EXPECT_TRUE(s->Requests().empty());

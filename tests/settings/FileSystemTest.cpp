@@ -51,9 +51,8 @@ TEST_F(FileSystemTest, CommonMessagesAreWholeAndRenameHasItsOwnCode) {
     EXPECT_EQ(fs->RenameFile("/data1/x", "/data1/yy"), 0);
     const auto m = Messages();
     ASSERT_EQ(m.size(), 1u);
-    EXPECT_EQ(m[0].payload,
-              Cat(Cat(Cat(LE32({5, 9}), Raw("/data1/x", 9)), Cat(LE32({10}), Raw("/data1/yy", 10))),
-                  Bytes(1024 - 8 - 9 - 4 - 10, 0)));
+    EXPECT_EQ(m[0].payload, Cat(Cat(Cat(LE32({5, 9}), Raw("/data1/x", 9)), Cat(LE32({10}), Raw("/data1/yy", 10))),
+                                Bytes(1024 - 8 - 9 - 4 - 10, 0)));
     EXPECT_EQ(qxsim::SimFiles(d->sim->Model()).count("/data1/yy"), 1u);
 }
 
@@ -137,13 +136,13 @@ TEST_F(FileSystemTest, RefusalsSendNothing) {
         {"null path", [&] { return fs->MakeDir(nullptr); }, keErrorCode_NullParam},
         {"empty path", [&] { return fs->DelFile(""); }, keErrorCode_InvalidParam},
         {"path longer than the message", [&] { return fs->OpenDir(longPath.c_str()); }, keErrorCode_InvalidParam},
-        {"path of exactly 1016 characters",
-         [&] { return fs->MakeDir(std::string(1016, 'q').c_str()); }, keErrorCode_InvalidParam},
-        {"two texts that do not fit together",
-         [&] { return fs->RenameFile(half.c_str(), half.c_str()); }, keErrorCode_InvalidParam},
+        {"path of exactly 1016 characters", [&] { return fs->MakeDir(std::string(1016, 'q').c_str()); },
+         keErrorCode_InvalidParam},
+        {"two texts that do not fit together", [&] { return fs->RenameFile(half.c_str(), half.c_str()); },
+         keErrorCode_InvalidParam},
         {"null new name", [&] { return fs->RenameFile("/a", nullptr); }, keErrorCode_NullParam},
-        {"transfer name too long",
-         [&] { return fs->TransFile(local.c_str(), std::string(4336, 'n').c_str()); }, keErrorCode_InvalidParam},
+        {"transfer name too long", [&] { return fs->TransFile(local.c_str(), std::string(4336, 'n').c_str()); },
+         keErrorCode_InvalidParam},
         {"empty transfer name", [&] { return fs->TransFile(local.c_str(), ""); }, keErrorCode_InvalidParam},
         {"missing local file", [&] { return fs->TransFile(dir.File("none").c_str(), "x"); }, keErrorCode_BadRecord},
         {"empty local file", [&] { return fs->TransFile(empty.c_str(), "x"); }, keErrorCode_BadRecord},

@@ -39,7 +39,9 @@ std::vector<uint32_t> ChunkLengths(const std::vector<qxsim::LogEntry>& msgs) {
         if (e.Word(0) == 1) n.push_back(e.Word(2));
     return n;
 }
-std::string Text32(const uint8_t* p) { return std::string(reinterpret_cast<const char*>(p), strnlen((const char*)p, 32)); }
+std::string Text32(const uint8_t* p) {
+    return std::string(reinterpret_cast<const char*>(p), strnlen((const char*)p, 32));
+}
 
 class FirmwareUpdate : public SettingsTest {};
 

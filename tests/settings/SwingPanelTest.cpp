@@ -20,7 +20,8 @@ namespace P = QxSwingPanelPacker;
 
 std::vector<SQxPanelCalibData> Table(uint32_t n) {
     std::vector<SQxPanelCalibData> t(n);
-    for (uint32_t i = 0; i < n; ++i) t[i] = {10.0f + 0.5f * float(i), {0.01f * float(i), -1.0f, 0.25f, 400.0f + float(i)}};
+    for (uint32_t i = 0; i < n; ++i)
+        t[i] = {10.0f + 0.5f * float(i), {0.01f * float(i), -1.0f, 0.25f, 400.0f + float(i)}};
     return t;
 }
 std::vector<uint8_t> Packed(const std::vector<SQxPanelCalibData>& t, float value) {

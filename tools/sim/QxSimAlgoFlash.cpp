@@ -34,16 +34,21 @@ struct Md5 {
                                   4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23,
                                   6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21};
         uint32_t m[16];
-        for (int i = 0; i < 16; ++i) m[i] = uint32_t(p[4 * i]) | uint32_t(p[4 * i + 1]) << 8 |
-                                            uint32_t(p[4 * i + 2]) << 16 | uint32_t(p[4 * i + 3]) << 24;
+        for (int i = 0; i < 16; ++i)
+            m[i] = uint32_t(p[4 * i]) | uint32_t(p[4 * i + 1]) << 8 | uint32_t(p[4 * i + 2]) << 16 |
+                   uint32_t(p[4 * i + 3]) << 24;
         uint32_t A = a, B = b, C = c, D = d;
         for (int i = 0; i < 64; ++i) {
             uint32_t f;
             int g;
-            if (i < 16) f = (B & C) | (~B & D), g = i;
-            else if (i < 32) f = (D & B) | (~D & C), g = (5 * i + 1) % 16;
-            else if (i < 48) f = B ^ C ^ D, g = (3 * i + 5) % 16;
-            else f = C ^ (B | ~D), g = (7 * i) % 16;
+            if (i < 16)
+                f = (B & C) | (~B & D), g = i;
+            else if (i < 32)
+                f = (D & B) | (~D & C), g = (5 * i + 1) % 16;
+            else if (i < 48)
+                f = B ^ C ^ D, g = (3 * i + 5) % 16;
+            else
+                f = C ^ (B | ~D), g = (7 * i) % 16;
             const uint32_t t = D;
             D = C;
             C = B;

@@ -45,9 +45,8 @@ namespace qxsim {
 class SimModel;
 
 namespace colour {
-constexpr uint32_t Enable = 0x400068, ColorSync = 0x10009C, Width = 0x740000, Height = 0x740004,
-                   ImageType = 0x40013C, GrayMode = 0x400138, LRSensorType = 0x400218, Intrinsics = 0x300300,
-                   RT = 0x300310, Image = 0x100128;
+constexpr uint32_t Enable = 0x400068, ColorSync = 0x10009C, Width = 0x740000, Height = 0x740004, ImageType = 0x40013C,
+                   GrayMode = 0x400138, LRSensorType = 0x400218, Intrinsics = 0x300300, RT = 0x300310, Image = 0x100128;
 constexpr uint32_t kPushFrame = 10, kPushColorData = 11;
 constexpr uint32_t kBodyPixels = 152;
 }  // namespace colour

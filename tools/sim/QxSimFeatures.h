@@ -62,19 +62,19 @@ std::map<std::string, std::vector<uint8_t>> SimFiles(SimModel& model);
 std::set<std::string> SimDirectories(SimModel& model);
 
 inline constexpr FeatureInstaller kFeatures[] = {
-    InstallRegisterFeature, InstallAutoRegisterFeature, InstallStorageFeature,
-    InstallDebugFeature,    InstallNetworkFeature,  InstallCalibFeature,
-    InstallColourFeature,  // colour camera
-    InstallImagingFeature,  // imaging
-    InstallCoverFeature,  // camera cover, servo, IO control, trigger signal and swing angles
-    InstallMotorFeature,  // swing motor
+    InstallRegisterFeature,      InstallAutoRegisterFeature, InstallStorageFeature,
+    InstallDebugFeature,         InstallNetworkFeature,      InstallCalibFeature,
+    InstallColourFeature,         // colour camera
+    InstallImagingFeature,        // imaging
+    InstallCoverFeature,          // camera cover, servo, IO control, trigger signal and swing angles
+    InstallMotorFeature,          // swing motor
     InstallStreamControlFeature,  // further switches, stream control and checks
-    InstallDataChannelFeature,  // device data channels
-    InstallProgramFeature,  // firmware update and programs
-    InstallSwingPanelFeature,  // swing-panel calibration table
-    InstallFileSystemFeature,  // sensor file system
-    InstallImageSensorFeature,  // image sensors, emulation and tracking scan
-    InstallEmulationFeature,    // image sensors, emulation and tracking scan
+    InstallDataChannelFeature,    // device data channels
+    InstallProgramFeature,        // firmware update and programs
+    InstallSwingPanelFeature,     // swing-panel calibration table
+    InstallFileSystemFeature,     // sensor file system
+    InstallImageSensorFeature,    // image sensors, emulation and tracking scan
+    InstallEmulationFeature,      // image sensors, emulation and tracking scan
 };
 
 }  // namespace qxsim

@@ -49,7 +49,7 @@ constexpr uint32_t ImageDataMode = 0x10002c, Capability = 0x100034, FrameIdMode 
 // stream control
 constexpr uint32_t StreamDisable = 0x110000, OutputLaserInterval = 0x100200;
 constexpr uint32_t CaptureMode = 0x120014, TimeStampOn = 0x120024, TimeStampCounter = 0x120028, MulRateHDR = 0x40031C;
-}
+}  // namespace reg
 
 // The camera cover block, trigger signal and swing angles (QxSimCovers.cpp).
 namespace cover {
@@ -88,7 +88,7 @@ struct SimConfig {
     uint8_t erasedValue = 0xFF;   // what unwritten flash reads as (0xFF or 0x00)
     std::string announcedIp;      // non-empty: the address its information record claims instead of its own
     // calibration (QxSimCalib.cpp)
-    bool calibMap = false;  // calibrated at the factory: stereo maps of its scene in storage and by command 204
+    bool calibMap = false;   // calibrated at the factory: stereo maps of its scene in storage and by command 204
     bool roiPoints = false;  // a line has one point per column of the left detect window (CalibLinePositions)
 };
 

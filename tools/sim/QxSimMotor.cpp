@@ -50,51 +50,113 @@ int32_t Execute(SimModel& m, MotorState& s, const MotorMessage& msg, uint32_t& a
     a = 0;
     const uint32_t v = msg.value;
     switch (msg.wire) {
-        case 1: s.laserOn = true; return 0;
-        case 2: s.laserOn = false; return 0;
+        case 1:
+            s.laserOn = true;
+            return 0;
+        case 2:
+            s.laserOn = false;
+            return 0;
         case 3:
             if (v > 1000) return kSimBadRequest;
             s.laserLevel = v;
             return 0;
-        case 30: a = s.laserLevel; return 0;
-        case 27: a = s.motorMaxAngle; return 0;
-        case 37: a = s.sensorMaxAngle; return 0;
-        case 21: s.startAngle = v; return 0;
-        case 22: s.endAngle = v; return 0;
-        case 28: a = s.startAngle; return 0;
-        case 29: a = s.endAngle; return 0;
+        case 30:
+            a = s.laserLevel;
+            return 0;
+        case 27:
+            a = s.motorMaxAngle;
+            return 0;
+        case 37:
+            a = s.sensorMaxAngle;
+            return 0;
+        case 21:
+            s.startAngle = v;
+            return 0;
+        case 22:
+            s.endAngle = v;
+            return 0;
+        case 28:
+            a = s.startAngle;
+            return 0;
+        case 29:
+            a = s.endAngle;
+            return 0;
         case 9:
             if (std::abs(int32_t(v)) > int32_t(s.motorMaxAngle)) return kSimBadRequest;
             StartMove(s, int32_t(v));
             return 0;
-        case 23: StartMove(s, int32_t(s.startAngle)); return 0;
-        case 17: ++s.stops; s.busyLeft = 0; return 0;
-        case 18: a = PositionAnswer(s); return 0;
+        case 23:
+            StartMove(s, int32_t(s.startAngle));
+            return 0;
+        case 17:
+            ++s.stops;
+            s.busyLeft = 0;
+            return 0;
+        case 18:
+            a = PositionAnswer(s);
+            return 0;
         case 8:
             if (v == 0) return kSimBadRequest;
             s.speedPps = v;
             return 0;
-        case 31: a = s.speedPps; return 0;
-        case 32: a = s.pulseScale; return 0;
-        case 34: s.stopTime = v; return 0;
+        case 31:
+            a = s.speedPps;
+            return 0;
+        case 32:
+            a = s.pulseScale;
+            return 0;
+        case 34:
+            s.stopTime = v;
+            return 0;
         case 15:
             a = 0x8000 | (Moving(s) ? 0x2000 : 0) | (s.laserOn ? 0x2 : 0) | s.statusBits;
             return 0;
-        case 10: ++s.zeroSets; s.position = 0; return 0;
-        case 11: ++s.leftLimitSets; return 0;
-        case 12: ++s.rightLimitSets; return 0;
-        case 26: StartMove(s, std::max(s.position - 10, -int32_t(s.motorMaxAngle))); return 0;
-        case 25: StartMove(s, std::min(s.position + 10, int32_t(s.motorMaxAngle))); return 0;
-        case 36: a = uint32_t(s.version); return 0;
-        case 39: s.flash = true; return 0;
-        case 40: s.flash = false; return 0;
-        case 41: s.speedPI = v; return 0;
-        case 42: a = s.speedPI; return 0;
-        case 43: s.currentPI = v; return 0;
-        case 44: a = s.currentPI; return 0;
-        case 45: ++s.reboots; return 0;
-        case 46: s.adjustPID = true; return 0;
-        case 47: s.adjustPID = false; return 0;
+        case 10:
+            ++s.zeroSets;
+            s.position = 0;
+            return 0;
+        case 11:
+            ++s.leftLimitSets;
+            return 0;
+        case 12:
+            ++s.rightLimitSets;
+            return 0;
+        case 26:
+            StartMove(s, std::max(s.position - 10, -int32_t(s.motorMaxAngle)));
+            return 0;
+        case 25:
+            StartMove(s, std::min(s.position + 10, int32_t(s.motorMaxAngle)));
+            return 0;
+        case 36:
+            a = uint32_t(s.version);
+            return 0;
+        case 39:
+            s.flash = true;
+            return 0;
+        case 40:
+            s.flash = false;
+            return 0;
+        case 41:
+            s.speedPI = v;
+            return 0;
+        case 42:
+            a = s.speedPI;
+            return 0;
+        case 43:
+            s.currentPI = v;
+            return 0;
+        case 44:
+            a = s.currentPI;
+            return 0;
+        case 45:
+            ++s.reboots;
+            return 0;
+        case 46:
+            s.adjustPID = true;
+            return 0;
+        case 47:
+            s.adjustPID = false;
+            return 0;
         case 48:
             if (v > (1u << 24)) return kSimBadRequest;
             s.transferSize = v;
@@ -120,23 +182,52 @@ int32_t Execute(SimModel& m, MotorState& s, const MotorMessage& msg, uint32_t& a
         }
         case 50:
             s.transferEndCrc = v;
-            s.transferEnded = s.transfer.size() == s.transferSize &&
-                              Crc16Modbus(s.transfer.data(), s.transfer.size()) == uint16_t(v);
+            s.transferEnded =
+                s.transfer.size() == s.transferSize && Crc16Modbus(s.transfer.data(), s.transfer.size()) == uint16_t(v);
             return 0;
-        case 51: ++s.resets; return 0;
-        case 52: s.readBackOffset = v; return 0;
-        case 53: s.speedFactor = v; return 0;
-        case 54: ++s.zeroFinds; s.position = 0; return 0;
-        case 55: ++s.selfChecks; return 0;
-        case 56: a = (uint32_t('Q') << 8) | 'X'; return 0;
-        case 58: s.coverEnabled = true; return 0;
-        case 59: s.coverEnabled = false; return 0;
-        case 60: s.coverOpen = true; return 0;
-        case 61: s.coverOpen = false; return 0;
-        case 62: ++s.coverFindZero; return 0;
-        case 63: s.coverFitted = true; return 0;
-        case 64: s.coverFitted = false; return 0;
-        case 65: a = s.coverFitted ? 1 : 0; return 0;
+        case 51:
+            ++s.resets;
+            return 0;
+        case 52:
+            s.readBackOffset = v;
+            return 0;
+        case 53:
+            s.speedFactor = v;
+            return 0;
+        case 54:
+            ++s.zeroFinds;
+            s.position = 0;
+            return 0;
+        case 55:
+            ++s.selfChecks;
+            return 0;
+        case 56:
+            a = (uint32_t('Q') << 8) | 'X';
+            return 0;
+        case 58:
+            s.coverEnabled = true;
+            return 0;
+        case 59:
+            s.coverEnabled = false;
+            return 0;
+        case 60:
+            s.coverOpen = true;
+            return 0;
+        case 61:
+            s.coverOpen = false;
+            return 0;
+        case 62:
+            ++s.coverFindZero;
+            return 0;
+        case 63:
+            s.coverFitted = true;
+            return 0;
+        case 64:
+            s.coverFitted = false;
+            return 0;
+        case 65:
+            a = s.coverFitted ? 1 : 0;
+            return 0;
         case 66:
             a = CoverFirmware(s.version) ? (Moving(s) ? 0x4000u : 0u) : (0x8000 | (Moving(s) ? 0x2000 : 0));
             return 0;
@@ -144,19 +235,36 @@ int32_t Execute(SimModel& m, MotorState& s, const MotorMessage& msg, uint32_t& a
             if (int32_t(v) < -100 || int32_t(v) > -1) return kSimBadRequest;
             s.openCoverRound = int32_t(v);
             return 0;
-        case 68: a = uint32_t(s.openCoverRound) & 0xFF; return 0;
-        case 69: s.closeCoverOffset = int32_t(v); return 0;
-        case 70: a = uint32_t(s.closeCoverOffset) & 0xFFFF; return 0;
-        case 71: ++s.coverMFindZero; return 0;
+        case 68:
+            a = uint32_t(s.openCoverRound) & 0xFF;
+            return 0;
+        case 69:
+            s.closeCoverOffset = int32_t(v);
+            return 0;
+        case 70:
+            a = uint32_t(s.closeCoverOffset) & 0xFFFF;
+            return 0;
+        case 71:
+            ++s.coverMFindZero;
+            return 0;
         case 72:
             if (v < 1 || v > 100) return kSimBadRequest;
             s.dustOpenAngle = v;
             return 0;
-        case 73: a = s.dustOpenAngle; return 0;
-        case 74: ++s.closePosSaves; return 0;
-        case 75: a = s.warning; return 0;
-        case 77: a = s.motorZero; return 0;
-        default: return kSimUnsupported;
+        case 73:
+            a = s.dustOpenAngle;
+            return 0;
+        case 74:
+            ++s.closePosSaves;
+            return 0;
+        case 75:
+            a = s.warning;
+            return 0;
+        case 77:
+            a = s.motorZero;
+            return 0;
+        default:
+            return kSimUnsupported;
     }
     (void)m;
 }

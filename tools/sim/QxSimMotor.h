@@ -50,7 +50,7 @@ struct MotorMessage {
 struct MotorState {
     // Controller identity and limits.
     int32_t version = 320;
-    uint32_t pulseScale = 360;    // pulses per 36 degrees per second
+    uint32_t pulseScale = 360;      // pulses per 36 degrees per second
     uint32_t sensorMaxAngle = 750;  // tenths
     uint32_t motorMaxAngle = 600;   // tenths
     // Settings, angles in tenths.
@@ -76,7 +76,7 @@ struct MotorState {
     bool stayBusy = false;
     uint32_t statusBits = 0;
     uint32_t noAnswer = 0, wrongSequence = 0, badChunk = 0;
-    uint8_t faultWire = 0;  // noAnswer and wrongSequence count only messages of this wire code (0: any)
+    uint8_t faultWire = 0;               // noAnswer and wrongSequence count only messages of this wire code (0: any)
     std::vector<MotorMessage> messages;  // every message the controller took, in order
 };
 

@@ -129,9 +129,9 @@ SimStream::DeviceView SimStream::View() const {
 }
 
 SimStream::Shape SimStream::CurrentShape(const DeviceView& v) const {
-    return Shape{m_cfg.scene,       m_cfg.points,      v.delta,           v.singleEye, m_cfg.images,
-                 v.header40,        v.shortIds,        m_cfg.imageWidth,  m_cfg.imageHeight, m_cfg.encoderStep,
-                 m_cfg.scanFrames, v.swing,           v.swingStart,      v.swingEnd,        v.ys};
+    return Shape{m_cfg.scene,      m_cfg.points, v.delta,          v.singleEye,       m_cfg.images,
+                 v.header40,       v.shortIds,   m_cfg.imageWidth, m_cfg.imageHeight, m_cfg.encoderStep,
+                 m_cfg.scanFrames, v.swing,      v.swingStart,     v.swingEnd,        v.ys};
 }
 
 // Stream lock held.

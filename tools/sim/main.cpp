@@ -47,8 +47,8 @@ int main(int argc, char** argv) {
             return 1;
         }
         std::printf("qxlv-sim: sensor on %s (TCP %u, UDP %u), %u points, %s scene%s%s\n", cfg.ip.c_str(),
-                    qxsim::kTcpPort, qxsim::kUdpPort, cfg.points,
-                    cfg.scene == qxsim::SceneKind::Belt ? "belt" : "flat", opt.swingMotor ? ", swing motor" : "",
+                    qxsim::kTcpPort, qxsim::kUdpPort, cfg.points, cfg.scene == qxsim::SceneKind::Belt ? "belt" : "flat",
+                    opt.swingMotor ? ", swing motor" : "",
                     !opt.group ? ""
                     : i == 0   ? ", group master"
                                : ", group member");

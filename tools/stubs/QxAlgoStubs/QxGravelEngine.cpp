@@ -63,8 +63,10 @@ public:
                 if (in) {
                     const SQxLv3DPosition& p = n->pPoints[i];
                     const double h = belt - p.z;
-                    if (!open) r = Run{n->nIndex, p.y, p.y, 0, 0, 0, 0}, open = true;
-                    else r.vol += h * (p.y - lastX);
+                    if (!open)
+                        r = Run{n->nIndex, p.y, p.y, 0, 0, 0, 0}, open = true;
+                    else
+                        r.vol += h * (p.y - lastX);
                     r.x1 = p.y;
                     r.hMax = std::max(r.hMax, h);
                     r.hSum += h;
@@ -99,9 +101,8 @@ public:
             p.lineSum += double(r.line) * r.n;
         }
         for (auto& [root, p] : byRoot) m_pieces.push_back(p);
-        std::sort(m_pieces.begin(), m_pieces.end(), [](const Piece& a, const Piece& b) {
-            return a.first != b.first ? a.first < b.first : a.x0 < b.x0;
-        });
+        std::sort(m_pieces.begin(), m_pieces.end(),
+                  [](const Piece& a, const Piece& b) { return a.first != b.first ? a.first < b.first : a.x0 < b.x0; });
         for (size_t i = 0; i < m_runs.size(); ++i) {
             const Piece& p = byRoot[Find(parent, int(i))];
             for (size_t k = 0; k < m_pieces.size(); ++k)
@@ -146,16 +147,25 @@ public:
     const char* GetBaseText1() override { return m_text1.c_str(); }
     void SetBaseText2(const char* t) override { m_text2 = t ? t : "(null)"; }
     const char* GetBaseText2() override { return m_text2.c_str(); }
-    float GetMeanValue1() override { return Mean([](const Piece& p) { return p.x1 - p.x0; }); }
-    float GetMeanValue2() override { return Mean([](const Piece& p) { return p.hMax; }); }
-    float GetMeanValue3() override { return Mean([](const Piece& p) { return double(p.last - p.first + 1); }); }
-    float GetMeanValue4() override { return Mean([](const Piece& p) { return double(p.n); }); }
+    float GetMeanValue1() override {
+        return Mean([](const Piece& p) { return p.x1 - p.x0; });
+    }
+    float GetMeanValue2() override {
+        return Mean([](const Piece& p) { return p.hMax; });
+    }
+    float GetMeanValue3() override {
+        return Mean([](const Piece& p) { return double(p.last - p.first + 1); });
+    }
+    float GetMeanValue4() override {
+        return Mean([](const Piece& p) { return double(p.n); });
+    }
     // One pixel per line (rows) and per 1 mm of y (columns) across the pieces: 255 on a piece.
     int GetResultImage(SQxAggregateLibImage* image) override {
         if (!image || m_pieces.empty()) return -1;
         double x0 = 1e300, x1 = -1e300;
         for (const Piece& p : m_pieces) x0 = std::min(x0, p.x0), x1 = std::max(x1, p.x1);
-        const uint32_t w = std::min<uint32_t>(4096, uint32_t(x1 - x0) + 1), h = std::min<uint32_t>(4096, uint32_t(m_lines));
+        const uint32_t w = std::min<uint32_t>(4096, uint32_t(x1 - x0) + 1),
+                       h = std::min<uint32_t>(4096, uint32_t(m_lines));
         image->nWidth = w;
         image->nHeight = h;
         image->nLength = w * h;
@@ -176,7 +186,8 @@ public:
         SQxAggregateLibLevel l{level, 0, 0, 0, 0};
         double sum = 0, lo = 1e300, hi = 0;
         for (const Piece& p : m_pieces)
-            if (p.hMax >= 10.0 * level) ++l.b, sum += p.x1 - p.x0, lo = std::min(lo, p.x1 - p.x0), hi = std::max(hi, p.x1 - p.x0);
+            if (p.hMax >= 10.0 * level)
+                ++l.b, sum += p.x1 - p.x0, lo = std::min(lo, p.x1 - p.x0), hi = std::max(hi, p.x1 - p.x0);
         if (l.b) l.f1 = float(lo), l.f2 = float(hi), l.f3 = float(sum / l.b);
         return l;
     }

@@ -50,8 +50,7 @@ private:
 };
 }  // namespace
 
-QXLV_PLUGIN_ENTRY bool QxCreateLumoDevice(const SQxLvEyeDeviceInfoEx& info,
-                                          IQxSurfacePool*, IQxRandomMemBlockPool*,
+QXLV_PLUGIN_ENTRY bool QxCreateLumoDevice(const SQxLvEyeDeviceInfoEx& info, IQxSurfacePool*, IQxRandomMemBlockPool*,
                                           IQxEyeDevice** out) {
     *out = new CQxStubEyeDevice(keDeviceType_Lumo, info, "QxCreateLumoDevice");
     return true;

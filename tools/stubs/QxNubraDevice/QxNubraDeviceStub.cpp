@@ -27,16 +27,12 @@ public:
 };
 }  // namespace
 
-QXLV_PLUGIN_ENTRY bool QxCreateNubraDevice(const SQxLvNubraDeviceInfoEx& info,
-                                           IQxSurfacePool*, IQxRandomMemBlockPool*,
+QXLV_PLUGIN_ENTRY bool QxCreateNubraDevice(const SQxLvNubraDeviceInfoEx& info, IQxSurfacePool*, IQxRandomMemBlockPool*,
                                            IQxDevice** out) {
     *out = new CQxStubNubraDevice(info);
     return true;
 }
-QXLV_PLUGIN_ENTRY int QxResetNubraDevice(SQxLvNubraDeviceInfoEx*, IQxSurfacePool*,
-                                         IQxRandomMemBlockPool*) {
-    return 0;
-}
+QXLV_PLUGIN_ENTRY int QxResetNubraDevice(SQxLvNubraDeviceInfoEx*, IQxSurfacePool*, IQxRandomMemBlockPool*) { return 0; }
 QXLV_PLUGIN_ENTRY int QxTestLaserData(const char*) { return 0; }
 QXLV_PLUGIN_ENTRY bool QxCreateNubraEnumrator(IQxNubraDeviceEnumrator** out) {
     *out = new CStubEnum();

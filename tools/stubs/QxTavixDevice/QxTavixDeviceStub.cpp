@@ -4,15 +4,13 @@
 
 #include "../QxStubDevices.h"
 
-QXLV_PLUGIN_ENTRY bool QxCreateSmartDevice(const SQxLvEyeDeviceInfoEx& info,
-                                           IQxSurfacePool*, IQxRandomMemBlockPool*,
+QXLV_PLUGIN_ENTRY bool QxCreateSmartDevice(const SQxLvEyeDeviceInfoEx& info, IQxSurfacePool*, IQxRandomMemBlockPool*,
                                            IQxEyeDevice** out) {
     *out = new CQxStubEyeDevice(keDeviceType_Tavix, info, "QxCreateSmartDevice");
     return true;
 }
-QXLV_PLUGIN_ENTRY bool QxCreateSmallSmartDevice(const SQxLvEyeDeviceInfoEx& info,
-                                                IQxSurfacePool*, IQxRandomMemBlockPool*,
-                                                IQxEyeDevice** out) {
+QXLV_PLUGIN_ENTRY bool QxCreateSmallSmartDevice(const SQxLvEyeDeviceInfoEx& info, IQxSurfacePool*,
+                                                IQxRandomMemBlockPool*, IQxEyeDevice** out) {
     *out = new CQxStubEyeDevice(keDeviceType_Tavix, info, "QxCreateSmallSmartDevice");
     return true;
 }
