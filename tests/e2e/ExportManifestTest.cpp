@@ -99,7 +99,12 @@ TEST(ExportManifest, EveryNameResolvesAndIsDeclared) {
     std::multimap<std::string, std::string> exported;
     for (const auto& s : DefinedDynamicSymbols(QX_LIB_PATH)) exported.emplace(PlainName(s), s);
 
+    // Every name that stands before an opening parenthesis in the headers, read in one pass
+    // (a search of the whole text per name is quadratic, and slow under the sanitizers).
     const std::string header = HeaderText();
+    std::set<std::string> declared;
+    const std::regex call("\\b(Q[Xx][Ll][Vv]_\\w+)\\s*\\(");
+    for (std::sregex_iterator it(header.begin(), header.end(), call), end; it != end; ++it) declared.insert((*it)[1]);
     const auto names = ManifestNames();
     std::set<std::string> listed(names.begin(), names.end());
     for (const auto& name : names) {
@@ -107,8 +112,7 @@ TEST(ExportManifest, EveryNameResolvesAndIsDeclared) {
         ASSERT_NE(range.first, range.second) << name << " is listed but not exported";
         for (auto it = range.first; it != range.second; ++it)
             EXPECT_NE(dlsym(lib, it->second.c_str()), nullptr) << name << ": " << dlerror();
-        EXPECT_TRUE(std::regex_search(header, std::regex("\\b" + name + "\\s*\\(")))
-            << name << " is not declared in the public header";
+        EXPECT_TRUE(declared.count(name)) << name << " is not declared in the public header";
     }
     // Nothing else leaks out of the library.
     for (const auto& [plain, sym] : exported) EXPECT_TRUE(listed.count(plain)) << sym << " is exported but not listed";
