@@ -50,7 +50,8 @@ bool CQxLaserScanAlgo::CreateInstance(IQxSurfacePool* pool, const double* calibr
                      [&](CQxLaserScanAlgo* w) { return w->_Init(pool, calibration); });
 }
 
-bool CQxLaserScanAlgo::_Init(IQxSurfacePool* pool, const double* calibration) {
+// Calls into the scan library: entries of its own types (see QX_FOREIGN_CALL).
+QX_FOREIGN_CALL bool CQxLaserScanAlgo::_Init(IQxSurfacePool* pool, const double* calibration) {
     Find(g_scan, "qxLaserScanAG5");
     Find(g_destroyList, "qxDestroyQx3DObjList");
     Find(g_version, "qxGetSdkVer");
@@ -71,11 +72,11 @@ bool CQxLaserScanAlgo::_Init(IQxSurfacePool* pool, const double* calibration) {
     return true;
 }
 
-CQxLaserScanAlgo::~CQxLaserScanAlgo() {
+QX_FOREIGN_CALL CQxLaserScanAlgo::~CQxLaserScanAlgo() {
     if (m_pReuse && g_destroyReuse) g_destroyReuse.load()(m_pReuse);
 }
 
-void CQxLaserScanAlgo::GetAlgoVersion(char* text) {
+QX_FOREIGN_CALL void CQxLaserScanAlgo::GetAlgoVersion(char* text) {
     if (!text || !g_version) return;
     SQxLaserScanVersion v{};
     g_version.load()(&v);
