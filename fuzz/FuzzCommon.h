@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include "../tests/common/QxTestDeviceInfo.h"
 #include "blocks/QxLumoLaserBlockFactory.h"
@@ -74,7 +75,10 @@ struct SSimDevice {
 // running side by side do not share one; `which` tells the fuzzers apart)
 // and opens a real device on it through the given hardware factory (the
 // product's when null). Lives as long as the program; traps when it cannot.
-inline SSimDevice OpenSimDevice(unsigned which, qxsim::SimConfig cfg, IQxDeviceHardwareFactory* hardware) {
+// prepare, when given, runs on the started simulator before the device opens
+// (e.g. to switch on the swing motor's registers).
+inline SSimDevice OpenSimDevice(unsigned which, qxsim::SimConfig cfg, IQxDeviceHardwareFactory* hardware,
+                                const std::function<void(qxsim::SimSensor&)>& prepare = {}) {
     SSimDevice s;
     const unsigned pid = unsigned(::getpid());
     char ip[32];
@@ -82,6 +86,7 @@ inline SSimDevice OpenSimDevice(unsigned which, qxsim::SimConfig cfg, IQxDeviceH
     cfg.ip = ip;
     s.sim = new qxsim::SimSensor(cfg);
     if (!s.sim->Start()) __builtin_trap();
+    if (prepare) prepare(*s.sim);
     QxCreateRandomMemPool(60.0, &s.pool);
     QxInstallHardwareFactory();
     QxInstallBlockFactory();

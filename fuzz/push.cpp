@@ -14,10 +14,10 @@
 #include <cstdint>
 #include <cstring>
 
-#include "../tests/hardware/ForwardingHardwareFactory.h"
 #include "FuzzCommon.h"
 #include "device/QxStreamOrder.h"
 #include "kernel/QxLogUtils.h"
+#include "sim/QxSimMotor.h"
 
 namespace {
 
@@ -37,7 +37,6 @@ public:
 struct SWorld {
     qxfuzz::SSimDevice sensor;  // kept, so the sensor stays reachable
     CQxXilinxLumoDevice* dev = nullptr;
-    CSwingFactory swing;
     CSink sink;
 };
 
@@ -47,8 +46,13 @@ SWorld* MakeWorld() {
     qxsim::SimConfig cfg;
     cfg.rate = 0;  // the sensor sends no frames of its own
     cfg.points = 16;
-    cfg.capabilityExtra = 0x200;  // swing motor fitted
-    w->sensor = qxfuzz::OpenSimDevice(2, cfg, &w->swing);
+    cfg.capabilityExtra = qxsim::kCapSwingMotor;  // the sensor's own motor, the simulated controller
+    w->sensor = qxfuzz::OpenSimDevice(2, cfg, nullptr, [](qxsim::SimSensor& sim) {
+        // switched on in single-scan mode, so frames take the ordered road
+        if (!sim.SetRegisterU32(qxsim::reg::SwingEnable, 1) ||
+            !sim.SetRegisterU32(qxsim::reg::SwingScanMode, keSwingMotorScanMode_Single))
+            __builtin_trap();
+    });
     w->dev = w->sensor.dev;
     w->dev->SetNotify(new CNotify);  // lives as long as the program
     if (w->dev->BeginGetAutoDetect(0, &w->sink, nullptr) != 0) __builtin_trap();
