@@ -11,6 +11,7 @@
 #include "config/QxTestFactory.h"
 #include "core/QxDeviceEnum.h"
 #include "detectors/QxDetectAggregate.h"
+#include "hardware/QxStorageAreas.h"
 #include "hardware/QxXilinxHardwareObjects.h"
 #include "kernel/QxClock.h"
 #include "kernel/QxGlobalSetting.h"
@@ -97,6 +98,7 @@ void CQxApplication::_StopThread(CQxRef<IQxThread>& thread) {
 bool CQxApplication::_Init() {
     if (m_pMemPool || m_pSurfacePool || m_pResourceManager || m_pDeviceManager || m_pDeviceEnum || m_pDetectFactory)
         return false;
+    if (!QxCheckStorageAreas()) return false;  // storage areas of the sensor: one table, no two overlapping
     _LoadEyeDeviceDll();
     // The sensor devices make their hardware objects and result blocks
     // through these; installing them again is harmless.

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "hardware/QxStorageAreas.h"
 #include "kernel/QxVerifyUtils.h"
 
 namespace {
@@ -25,6 +26,7 @@ bool CQxXilinxDeviceDataStore::_Init(IQxLumotrixDevice* device) {
 
 int CQxXilinxDeviceDataStore::WriteAppParam(EQxDeviceAppDataParam key, const void* data, uint32_t length) {
     if (length > kiMaxRecord || (length && !data)) return keErrorCode_InvalidParam;
+    if (key >= QxStorageAreas::kiAppParamKeys) return keErrorCode_InvalidParam;  // beyond its storage area
     std::lock_guard<std::mutex> g(m_Lock);
     m_Record[0] = uint8_t(length);
     m_Record[1] = uint8_t(length >> 8);
@@ -49,6 +51,7 @@ int CQxXilinxDeviceDataStore::_ReadChecked(uint32_t address, uint32_t length) {
 
 int CQxXilinxDeviceDataStore::ReadAppParam(EQxDeviceAppDataParam key, void* data, uint32_t length) {
     if (length > kiMaxRecord || (length && !data)) return keErrorCode_InvalidParam;
+    if (key >= QxStorageAreas::kiAppParamKeys) return keErrorCode_InvalidParam;  // beyond its storage area
     std::lock_guard<std::mutex> g(m_Lock);
     uint32_t primary = _SlotAddress(kiAppRuntimeData, key);
     if (_ReadChecked(primary, length) != 0) {

@@ -80,6 +80,9 @@ TEST_F(DataStore, LengthLimits) {
     dev.transfers.clear();
     EXPECT_EQ(store->WriteAppParam(K::EQxDeviceAppDataParam(3), big, 61), keErrorCode_InvalidParam);
     EXPECT_EQ(store->ReadAppParam(K::EQxDeviceAppDataParam(3), big, 61), keErrorCode_InvalidParam);
+    // Keys beyond the parameter areas (256 slots each) would reach the next storage area.
+    EXPECT_EQ(store->WriteAppParam(K::EQxDeviceAppDataParam(256), big, 4), keErrorCode_InvalidParam);
+    EXPECT_EQ(store->ReadAppParam(K::EQxDeviceAppDataParam(256), big, 4), keErrorCode_InvalidParam);
     EXPECT_TRUE(dev.transfers.empty());
     EXPECT_EQ(store->WriteAppParam(K::EQxDeviceAppDataParam(3), big, 60), 0);
     EXPECT_EQ(store->ReadAppParam(K::EQxDeviceAppDataParam(3), big, 60), 0);

@@ -54,6 +54,9 @@ int32_t SimCurrentProgram(SimModel& model);
 void InstallImageSensorFeature(SimModel& model);  // QxSimImageSensor.cpp: phase registers, debug 19 and 35
 void InstallEmulationFeature(SimModel& model);    // QxSimEmulation.cpp: emulation registers, image upload
 
+// flash write faults (QxSimFlashFaults.h): wraps the storage commands, so it comes after them
+void InstallFlashFaultFeature(SimModel& model);  // QxSimFlashFaults.cpp
+
 // sensor file system: command 19 (QxSimFileSystem.cpp); its files and
 // directories by absolute path; kSimNoEntry answers a missing or taken path.
 constexpr int32_t kSimNoEntry = -79964;
@@ -75,6 +78,7 @@ inline constexpr FeatureInstaller kFeatures[] = {
     InstallFileSystemFeature,     // sensor file system
     InstallImageSensorFeature,    // image sensors, emulation and tracking scan
     InstallEmulationFeature,      // image sensors, emulation and tracking scan
+    InstallFlashFaultFeature,     // flash write faults (last: wraps the storage commands)
 };
 
 }  // namespace qxsim

@@ -47,7 +47,7 @@ public:
         return left == 0;
     }
     // Ends the connection; a send blocked on a full socket returns.
-    void Close() {
+    void Close() override {
         alive = false;
         shutdown(fd, SHUT_RDWR);
     }

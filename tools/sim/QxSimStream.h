@@ -55,6 +55,8 @@ public:
     // Sends the parts as one message; false when the connection failed.
     // more: further messages follow at once (the socket may coalesce them).
     virtual bool Send(const SendPart* parts, size_t n, bool more) = 0;
+    // Ends the connection, as a sensor that drops its peer (flash write faults).
+    virtual void Close() {}
 };
 
 class SimStream {
