@@ -98,5 +98,7 @@
 #include "QxLv/QxLvAggregate.h"
 #include "QxLv/QxLvEthernet.h"
 #include "QxLv/QxLvEmulation.h"  /* emulation and left-eye calibration */
+/* circle-mark detection */
+#include "QxLv/QxLvCircleMark.h"
 
 #endif

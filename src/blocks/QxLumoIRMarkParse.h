@@ -4,18 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-// One mark as handed to callers (176 bytes, little-endian).
-struct SQxCircleMarkPosInfo {
-    int32_t nSeqId;  // traced mark's sequence id; -1 in an ordinary frame
-    uint8_t reserved0[12];
-    double x;
-    double y;
-    double z;
-    uint32_t nTag;  // tag word as sent (0 for traced marks)
-    uint8_t reserved1[124];
-    uint32_t nTagLow;  // tag & 0xFF (the sequence id for traced marks)
-    uint8_t padding[4];
-};
+#include "QxLvDetect.h"
+
 static_assert(sizeof(SQxCircleMarkPosInfo) == 176, "a mark record is 176 bytes");
 
 // The most marks one frame or trace result may carry.

@@ -1,6 +1,7 @@
 #include "blocks/QxLumoLaserBlockFactory.h"
 
 #include "QxLv/QxLvErrors.h"
+#include "blocks/QxLumoIRMarkDataBlock.h"
 #include "blocks/QxXilinxLumoResultBlock.h"
 #include "device/QxDeviceServices.h"
 #include "device/QxXilinxLumoMemBlock.h"
@@ -61,4 +62,8 @@ int32_t QxCreateLumoLaserBlock(IQxMemBlock* frame, const SQxLumoLaserFrameInfo& 
     return rc;
 }
 
-void QxInstallBlockFactory() { QxDeviceServices::SetLaserBlockFactory(&QxCreateLumoLaserBlock); }
+void QxInstallBlockFactory() {
+    QxDeviceServices::SetLaserBlockFactory(&QxCreateLumoLaserBlock);
+    // infrared marks
+    QxDeviceServices::SetInfraredMarkFactories(&QxCreateInfraredMarkFrameBlock, &QxCreateInfraredTraceBlock);
+}

@@ -8,6 +8,7 @@
 #include "capi/QxLvCallFrame.h"
 #include "core/QxApplication.h"
 #include "core/QxImageConvertUtils.h"
+#include "core/QxLumoDetectSink.h"
 #include "core/QxPluginInterfaces.h"
 #include "kernel/QxGlobalSetting.h"
 
@@ -124,6 +125,19 @@ inline void HandOutImage(CQxRef<IQxSurface> image, SQxVideoResolution res, SQxLv
                                           converted.put()))
         image = std::move(converted);
     QxImageConvertUtils::CreateImageData(image.get(), out);
+}
+
+// A result sink for the caller's callback cb (any of the sink's callback
+// kinds) with the handle's device output and original resolutions and the
+// application's surface pool; the caller owns the reference.
+template <class CB>
+CQxRef<CQxLumoDeviceSink> MakeDeviceSink(void* handle, CB cb, void* user) {
+    CQxRef<IQxSurfacePool> pool;
+    QxSDKAppHelper::GetApp()->QuerySurfacePool(pool.put());
+    SQxVideoResolution res{}, native{};
+    QxSDKAppHelper::GetDeviceResolution(handle, res);
+    QxSDKAppHelper::QueryOriResolution(handle, native);
+    return CQxRef<CQxLumoDeviceSink>(new CQxLumoDeviceSink(cb, user, res, native, pool.get()));
 }
 
 }  // namespace QxLvFrame

@@ -177,13 +177,7 @@ QXLV_API int QxLv_StartAutoDetectAggregates(QxLvDeviceHandle handle, int flip, Q
     return Call<AggTool>(
         F(__func__), handle, {{!callback, keErrorCode_NullCallback}},
         [&](IQxDetectAggregate* t) {
-            CQxRef<IQxSurfacePool> pool;
-            QxSDKAppHelper::GetApp()->QuerySurfacePool(pool.put());
-            SQxVideoResolution res{}, native{};
-            QxSDKAppHelper::GetDeviceResolution(handle, res);
-            QxSDKAppHelper::QueryOriResolution(handle, native);
-            CQxRef<CQxLumoDeviceSink> sink(new CQxLumoDeviceSink(callback, user, res, native, pool.get()));
-            t->RegisterResultSink(sink.get());
+            t->RegisterResultSink(MakeDeviceSink(handle, callback, user).get());
             t->SetFlip(uint32_t(flip));
             const int rc = t->EnableAutoDetect(true);
             if (rc != 0) t->UnRegisterResultSink();  // a failed start keeps no sink

@@ -11,6 +11,7 @@
 #include "config/QxTestFactory.h"
 #include "core/QxDeviceEnum.h"
 #include "detectors/QxDetectAggregate.h"
+#include "detectors/QxDetectInfraredMark.h"
 #include "hardware/QxStorageAreas.h"
 #include "hardware/QxXilinxHardwareObjects.h"
 #include "kernel/QxClock.h"
@@ -368,6 +369,11 @@ int CQxApplication::CreateDetectTool(const std::vector<IQxDevice*>& devices, uin
         // aggregate detector
         case keDetectType_Aggregate:
             made = QxCreateDetectAggregate(param, first, out);
+            break;
+        // infrared marks: type 18 is variant 1 of a board's algorithm, 19 variant 2
+        case keDetectType_InfraredMark1:
+        case keDetectType_InfraredMark2:
+            made = QxCreateDetectInfraredMark(type == keDetectType_InfraredMark1, param, first, out);
             break;
         // The other application detectors (types 11 to 14 and 17 to 23) are not built yet.
         default:

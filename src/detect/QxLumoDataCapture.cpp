@@ -3,6 +3,7 @@
 #include <deque>
 
 #include "detect/QxDetectLaserLineResult.h"
+#include "detect/QxPubDetectInfraredMarkResult.h"
 #include "kernel/QxFilesUtils.h"
 #include "kernel/QxLogUtils.h"
 #include "kernel/QxStringUtils.h"
@@ -60,11 +61,21 @@ int CQxLumoDataCapture::RequestSurface(IQxSurfaceCollection** out) {
 
 int CQxLumoDataCapture::RequestData(uint32_t type, IQxDetectResult** out) {
     if (!out || !m_pDevice) return keErrorCode_NullParam;
+    auto* trix = m_pDevice->GetDeviceType() == keDeviceType_Lumotrix ? dynamic_cast<IQxLumotrixDevice*>(m_pDevice.get())
+                                                                     : nullptr;
+    // infrared marks: one mark frame of a built-in sensor
+    if (type == keDetectType_InfraredMark1 && trix) {
+        CQxRef<IQxDataBlock> raw;
+        const int rc = trix->Detect(type, raw.put());
+        auto* marks = dynamic_cast<IQxXilinxInfraredMarkDataBlock*>(raw.get());
+        IQxDetectInfraredMarkResult* r = nullptr;
+        if (rc == 0 && marks && CQxPubDetectInfraredMarkResult::CreateInstance(marks, &r)) *out = r;
+        return rc;
+    }
     if (type != keDetectType_Laser) return keErrorCode_NotSupported;
     CQxRef<IQxLumoResultBlock> block;
     int rc;
-    if (auto* trix = dynamic_cast<IQxLumotrixDevice*>(m_pDevice.get());
-        trix && m_pDevice->GetDeviceType() == keDeviceType_Lumotrix) {
+    if (trix) {
         CQxRef<IQxDataBlock> raw;
         rc = trix->Detect(type, raw.put());
         if (rc == 0 && raw) block = QxShare(dynamic_cast<IQxLumoResultBlock*>(raw.get()));

@@ -18,7 +18,13 @@ public:
         std::lock_guard<std::recursive_mutex> lk(m_lock);
         if (m_pOwner) m_pOwner->OnCaptureResultData(source, result);
     }
-    void OnOutputUnknownData(IQxUnknown*, IQxDataBlock*) override {}
+    // Blocks that are no laser lines go to owners that take them.
+    void OnOutputUnknownData(IQxUnknown* source, IQxDataBlock* block) override {
+        if constexpr (requires(Owner * o) { o->OnOutputUnknownData(source, block); }) {
+            std::lock_guard<std::recursive_mutex> lk(m_lock);
+            if (m_pOwner) m_pOwner->OnOutputUnknownData(source, block);
+        }
+    }
     void Detach() {
         std::lock_guard<std::recursive_mutex> lk(m_lock);
         m_pOwner = nullptr;

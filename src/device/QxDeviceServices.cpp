@@ -6,6 +6,9 @@ namespace {
 std::atomic<IQxDeviceHardwareFactory*> g_pHardware{nullptr};
 std::atomic<QxLumoLaserBlockFactory> g_pLaserBlocks{nullptr};
 std::atomic<QxDeviceChannelFactory> g_pChannel{nullptr};
+// infrared marks
+std::atomic<QxInfraredMarkFrameFactory> g_pMarkFrames{nullptr};
+std::atomic<QxInfraredTraceFactory> g_pMarkTraces{nullptr};
 }  // namespace
 
 // The link layer's executer, used when no other channel factory is installed.
@@ -22,4 +25,11 @@ QxDeviceChannelFactory GetChannelFactory() {
     QxDeviceChannelFactory f = g_pChannel;
     return f ? f : &QxCreateExecuterChannel;
 }
+// infrared marks
+void SetInfraredMarkFactories(QxInfraredMarkFrameFactory frame, QxInfraredTraceFactory trace) {
+    g_pMarkFrames = frame;
+    g_pMarkTraces = trace;
+}
+QxInfraredMarkFrameFactory GetInfraredMarkFrameFactory() { return g_pMarkFrames; }
+QxInfraredTraceFactory GetInfraredTraceFactory() { return g_pMarkTraces; }
 }  // namespace QxDeviceServices

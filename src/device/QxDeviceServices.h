@@ -72,6 +72,14 @@ public:
 using QxDeviceChannelFactory = bool (*)(IQxSurfacePool* surfacePool, IQxRandomMemBlockPool* memPool, const char* ip,
                                         IQxDeviceReceiver* receiver, IQxDeviceCmdChannel** out);
 
+// infrared marks: the blocks of a mark frame (the whole push payload or
+// single-shot reply, with the images the device made from it) and of a trace
+// result (the payload behind its kind word); 0 with one reference in *out,
+// else a code (logged by the maker).
+using QxInfraredMarkFrameFactory = int32_t (*)(const uint8_t* payload, uint64_t size, IQxSurface* left,
+                                               IQxSurface* right, IQxSurfacePool* pool, IQxDataBlock** out);
+using QxInfraredTraceFactory = int32_t (*)(const uint8_t* data, uint64_t size, IQxDataBlock** out);
+
 namespace QxDeviceServices {
 // Installed once at start-up; not owned. Null restores the default.
 void SetHardwareFactory(IQxDeviceHardwareFactory* factory);
@@ -80,4 +88,8 @@ void SetLaserBlockFactory(QxLumoLaserBlockFactory factory);
 QxLumoLaserBlockFactory GetLaserBlockFactory();
 void SetChannelFactory(QxDeviceChannelFactory factory);
 QxDeviceChannelFactory GetChannelFactory();
+// infrared marks (blocks layer, QxInstallBlockFactory)
+void SetInfraredMarkFactories(QxInfraredMarkFrameFactory frame, QxInfraredTraceFactory trace);
+QxInfraredMarkFrameFactory GetInfraredMarkFrameFactory();
+QxInfraredTraceFactory GetInfraredTraceFactory();
 }  // namespace QxDeviceServices

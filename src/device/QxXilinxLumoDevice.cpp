@@ -1257,9 +1257,23 @@ void CQxXilinxLumoDevice::_ProcessElement(const SQxXilinxPushDataEle& ele) {
                                      v.Size());
             return;
         }
+        case keXilinxPushDataType_CircleMark:
+        case keXilinxPushDataType_TraceResult: {
+            CQxRef<IQxDataBlock> marks;
+            const int rc = ele.nType == keXilinxPushDataType_CircleMark
+                               ? _CreateInfraredMarkBlock(ele.pBlock.get(), marks.put())
+                               : _CreateInfraredTraceBlock(ele.pBlock.get(), marks.put());
+            if (rc != 0 || !marks) {
+                m_Counters.nMalformed++;
+                return;
+            }
+            cb->OnOutputResultBlock(marks.get());
+            m_Counters.nDelivered++;
+            return;
+        }
         default:
-            // Logistics, marks and infrared traces are decoded by blocks not
-            // built yet; they are dropped here.
+            // Logistics blocks are decoded by blocks not built yet; they are
+            // dropped here.
             QxLogUtils::PrintLog(4, "Push Kind %d Not Decoded", ele.nType);
             return;
     }
@@ -1600,7 +1614,7 @@ int CQxXilinxLumoDevice::_GetOutputData(int32_t type, IQxDataBlock** out, bool s
     if (rc != 0 || !reply) return rc;
     _BeginConvert();
     if (type == keDetectType_InfraredMark1)
-        rc = keErrorCode_NotSupported;  // mark blocks come with their issue
+        rc = _CreateInfraredMarkBlock(reply.get(), out);
     else
         rc = _CreateCustomResultBlock(false, reply.get(), singleShot, out);
     _EndConvert();

@@ -792,6 +792,10 @@ private:
     int _PrepareLaserJob(bool prefix, IQxMemBlock* block, bool singleShot, SQxLaserJob& job);
     int _CreateCustomResultBlock(bool prefix, IQxMemBlock* block, bool singleShot, IQxDataBlock** out);
     int _GetOutputData(int32_t type, IQxDataBlock** out, bool singleShot);
+    // infrared marks: a mark frame (push 5, single shot of type 18) and a
+    // trace result (push 10005) into their blocks; 0 or a code.
+    int _CreateInfraredMarkBlock(IQxMemBlock* block, IQxDataBlock** out);
+    int _CreateInfraredTraceBlock(IQxMemBlock* block, IQxDataBlock** out);
     void _OnNormalModeOutputData(IQxLumoResultBlock* block);
     int _CreateSurfaceFromResult(const SQxLumoImageArea& area, IQxMemBlock* block, const uint8_t* frame,
                                  uint64_t length, bool left, IQxSurface** out);

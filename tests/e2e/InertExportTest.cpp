@@ -101,6 +101,8 @@ int OnStatus(EQxDeviceWorkStatus, void*) { return 0; }
 int OnColour(SQxLvImageData*, const SQxOutputFrameProps*, void*) { return 0; }
 int OnStatusEx(EQxDeviceWorkStatus, unsigned char*, uint32_t, void*) { return 0; }
 int OnAggregate(EQxAggerateLaserStatus, SQxLv3DPosition*, int, void*) { return 0; }
+// circle-mark detection
+int OnCircleMarks(SQxCircleMarkPosInfo*, int, void*) { return 0; }
 
 // In call order: settings first, then the laser tool, streams, and the
 // exports that end the handle last.
@@ -1139,6 +1141,27 @@ std::vector<SQxExport> Exports() {
         {"QxLv_QueryAggregateInterface", "", [](H h) { return QxLv_QueryAggregateInterface(h) ? 0 : -1; }},
         {"QxLv_EndDetectAggregates", "", [](H h) {
              QxLv_EndDetectAggregates(h);
+             return 0;
+         }},
+        // circle-mark detection (this sensor has no mark program: no tool is bound)
+        {"QxLv_BeginDetectCircleMark", "", [](H h) { return QxLv_BeginDetectCircleMark(h, 1); }},
+        {"QxLv_SetCircleMarkDiameter", "", [](H h) { return QxLv_SetCircleMarkDiameter(h, 12); }},
+        {"QxLv_SetCircleMarkSatureate", "", [](H h) { return QxLv_SetCircleMarkSatureate(h, 100); }},
+        {"QxLv_GetCircleMarkSatureate", "", [](H h) {
+             int status = 0;
+             return QxLv_GetCircleMarkSatureate(h, &status) == -1 ? status : -1;
+         }},
+        {"QxLv_DetectCircleMark", "", [](H h) { return QxLv_DetectCircleMark(h); }},
+        {"QxLv_GetCircleMarkResultPointCount", "", [](H h) { return QxLv_GetCircleMarkResultPointCount(h) - 1; }},
+        {"QxLv_GetCircleMark3DResult", "", [](H h) {
+             SQxCircleMarkPosInfo m[2];
+             int n = 2;
+             return QxLv_GetCircleMark3DResult(h, m, &n);
+         }},
+        {"QxLv_StartAutoDetectCircleMark", "", [](H h) { return QxLv_StartAutoDetectCircleMark(h, OnCircleMarks, nullptr); }},
+        {"QxLv_StopAutoDetectCircleMark", "", [](H h) { return QxLv_StopAutoDetectCircleMark(h); }},
+        {"QxLv_EndDetectCircleMark", "", [](H h) {
+             QxLv_EndDetectCircleMark(h);
              return 0;
          }},
         // the multi-device tool over this one sensor

@@ -64,6 +64,28 @@ void InstallFileSystemFeature(SimModel& model);
 std::map<std::string, std::vector<uint8_t>> SimFiles(SimModel& model);
 std::set<std::string> SimDirectories(SimModel& model);
 
+// infrared marks (QxSimMarks.cpp): the mark program of a sensor with
+// capability bit 0x40 (command 100 ids 1-11, register 0x610000), its scene of
+// marks at known places and its frames.
+struct SimMark {
+    float x, y, z;
+    uint32_t tag;
+};
+void InstallMarkFeature(SimModel& model);
+// Command 9 answers a mark frame once the program is entered (special
+// command 1 with 1); installed by the sensor after its stream.
+void InstallMarkSingleShot(SimModel& model);
+const std::vector<SimMark>& SimMarkScene();
+// A mark frame as pushed with kind 5 (the kind word first) and answered to
+// command 9; images: left pixels i & 0xFF, right 255 - that.
+std::vector<uint8_t> BuildMarkFramePayload(const std::vector<SimMark>& marks, uint32_t frame, bool images,
+                                           uint16_t width, uint16_t height);
+// A trace result as pushed with kind 10005: the marks in scene order with ids.
+std::vector<uint8_t> BuildMarkTracePayload(const std::vector<SimMark>& marks, const std::vector<uint32_t>& ids);
+// The program's next push of the scene: a mark frame, or with tracing on a
+// trace result under the current sequence ids (takes the model's lock).
+std::vector<uint8_t> SimMarkPush(SimModel& model);
+
 inline constexpr FeatureInstaller kFeatures[] = {
     InstallRegisterFeature,      InstallAutoRegisterFeature, InstallStorageFeature,
     InstallDebugFeature,         InstallNetworkFeature,      InstallCalibFeature,
@@ -78,6 +100,7 @@ inline constexpr FeatureInstaller kFeatures[] = {
     InstallFileSystemFeature,     // sensor file system
     InstallImageSensorFeature,    // image sensors, emulation and tracking scan
     InstallEmulationFeature,      // image sensors, emulation and tracking scan
+    InstallMarkFeature,           // infrared marks
     InstallFlashFaultFeature,     // flash write faults (last: wraps the storage commands)
 };
 

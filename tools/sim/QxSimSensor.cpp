@@ -2,12 +2,17 @@
 
 #include <algorithm>
 
+#include "sim/QxSimFeatures.h"
+
 namespace qxsim {
 
 SimSensor::SimSensor(SimConfig cfg)
     : m_model(std::make_unique<SimModel>(cfg)),
       m_stream(std::make_unique<SimStream>(*m_model, cfg)),
-      m_server(std::make_unique<SimServer>(*m_model, *m_stream, cfg)) {}
+      m_server(std::make_unique<SimServer>(*m_model, *m_stream, cfg)) {
+    // infrared marks: the mark program's single shot goes before the stream's
+    InstallMarkSingleShot(*m_model);
+}
 
 SimSensor::~SimSensor() { Stop(); }
 
