@@ -56,6 +56,13 @@ int32_t QxCreateLumoLaserBlock(IQxMemBlock* frame, const SQxLumoLaserFrameInfo& 
                             : CQxXilinxLumoResultBlock::keXilinxEyeDataCompressType_Raw,
                 src.bColor2D, src.pConvertor, src.pColorLookup, src.pZComp, src.nZComp, src.pFrameParam, out))
             rc = keErrorCode_AllocFailed;
+        // The whole frame stays readable for the block's debug save.
+        CQxRef<IQxMemBlock> whole;
+        if (rc == 0 && CreateFrameWindow(frame, mem, 0, len, whole.put()))
+            if (auto* b = dynamic_cast<CQxXilinxLumoResultBlock*>(*out))
+                b->SetFrameData(whole.get(), info.nTableOffset, info.nHeaderOffset,
+                                info.sLeft.bPresent ? info.sLeft.nBytes : 0,
+                                info.sRight.bPresent ? info.sRight.nBytes : 0);
     }
     window.reset();  // before the frame is unlocked
     frame->UnLockMemory();

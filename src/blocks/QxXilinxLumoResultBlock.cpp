@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "blocks/QxLumoFrameDump.h"
 #include "device/QxLumoBytes.h"
 #include "device/QxLumoLaserFrame.h"
 #include "device/QxXilinxDeviceFrameParamData.h"
@@ -30,6 +31,7 @@ CQxXilinxLumoResultBlock::~CQxXilinxLumoResultBlock() {
     m_pOutput.reset();
     m_pPool.reset();
     m_pColorLookup.reset();
+    m_pFrame.reset();
 }
 
 bool CQxXilinxLumoResultBlock::CreateInstance(
@@ -350,4 +352,50 @@ void CQxXilinxLumoResultBlock::_FillTear() {
             p.z = F32(src + 8 * k + 4);
         }
     }
+}
+
+// ---------------------------------------------------------------- debug save
+
+void CQxXilinxLumoResultBlock::SetFrameData(IQxMemBlock* frame, uint64_t tableOffset, uint64_t headerOffset,
+                                            uint64_t leftAreaBytes, uint64_t rightAreaBytes) {
+    m_pFrame = QxShare(frame);
+    m_nTableOffset = tableOffset;
+    m_nHeaderOffset = headerOffset;
+    m_nLeftAreaBytes = leftAreaBytes;
+    m_nRightAreaBytes = rightAreaBytes;
+}
+
+template <class F>
+void CQxXilinxLumoResultBlock::_WithDumpSource(F&& f) {
+    SQxLumoFrameDumpSource src;
+    SQxLockMemory mem;
+    const bool locked = m_pFrame && m_pFrame->LockMemory(mem);
+    if (locked && mem.data) {
+        src.pFrame = mem.data;
+        src.nFrameLength = mem.size;
+        src.nTableOffset = m_nTableOffset;
+        src.nHeaderOffset = m_nHeaderOffset;
+        src.nLeftAreaBytes = m_nLeftAreaBytes;
+        src.nRightAreaBytes = m_nRightAreaBytes;
+    }
+    src.pPoints = m_pPoints.get();
+    src.pLeft = m_pLeft.get();
+    src.pRight = m_pRight.get();
+    src.pColor = m_pColor.get();
+    src.nOriTimeStamp = m_nOriTimeStamp;
+    src.nOriFrameIndex = m_nOriFrameIndex;
+    src.nOriEncoder = m_nOriEncoder;
+    src.pFrameParam = m_pFrameParam;
+    f(src);
+    if (locked) m_pFrame->UnLockMemory();
+}
+
+uint32_t CQxXilinxLumoResultBlock::QuerySaveDataTotleSize() {
+    uint32_t total = 0;
+    _WithDumpSource([&](const SQxLumoFrameDumpSource& src) { total = QxLumoFrameDumpSize(src); });
+    return total;
+}
+
+void CQxXilinxLumoResultBlock::SaveData(const char* path, double reportMs, IQxDebugSaveProgress* progress) {
+    _WithDumpSource([&](const SQxLumoFrameDumpSource& src) { QxLumoSaveFrameDump(src, path, reportMs, progress); });
 }

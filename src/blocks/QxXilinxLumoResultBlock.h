@@ -67,8 +67,9 @@ public:
     const void* Get2DResult(EQxResultDataType type, int32_t& count) override;
     int32_t GetResult(EQxResultDataType type, void* points3D, void* points2D, int32_t& count) override;
     uint8_t IsValidFrameIndex() override { return 1; }
-    uint32_t QuerySaveDataTotleSize() override { return 0; }
-    void SaveData(const char*, double, IQxDebugSaveProgress*) override {}
+    // The frame's debug save (blocks/QxLumoFrameDump.h).
+    uint32_t QuerySaveDataTotleSize() override;
+    void SaveData(const char* path, double reportMs, IQxDebugSaveProgress* progress) override;
     uint32_t GetOriPointCount() override { return m_nOriPointCount; }
     void GetVolume(SQxCoalBlockData* out, float* unused) override;
     uint16_t GetBlockID() override { return m_nBlockId; }
@@ -88,6 +89,11 @@ public:
     void DecodeAhead(int32_t type, const SQxLaserResultAfterProcParam& param) override;
 
     uint32_t GetCapacity() const { return m_nCapacity; }
+    // The whole frame for the debug save: a window on it (one reference kept),
+    // the offset table and 3D header positions in it, and the parsed image
+    // areas' byte sizes.
+    void SetFrameData(IQxMemBlock* frame, uint64_t tableOffset, uint64_t headerOffset, uint64_t leftAreaBytes,
+                      uint64_t rightAreaBytes);
 
 private:
     CQxXilinxLumoResultBlock();
@@ -159,4 +165,9 @@ private:
     CQxXilinxPointConvertor* m_pConvertor = nullptr;
     CQxXilinxDeviceFrameParamData* m_pFrameParam = nullptr;
     bool m_bAngleValid = false;
+    // debug save
+    CQxRef<IQxMemBlock> m_pFrame;
+    uint64_t m_nTableOffset = 0, m_nHeaderOffset = 0, m_nLeftAreaBytes = 0, m_nRightAreaBytes = 0;
+    template <class F>
+    void _WithDumpSource(F&& f);
 };

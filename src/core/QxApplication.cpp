@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "algo/QxEyeAlgoInterfaces.h"
+#include "algo/QxEyeSwScanLaserDataSource.h"
 #include "blocks/QxLumoLaserBlockFactory.h"
 #include "config/QxTestFactory.h"
 #include "core/QxDeviceEnum.h"
@@ -105,6 +106,7 @@ bool CQxApplication::_Init() {
     // through these; installing them again is harmless.
     QxInstallHardwareFactory();
     QxInstallBlockFactory();
+    QxInstallSoftwareLaserDataSource();  // host laser extraction
     QxCreateRandomMemPool(60.0, m_pMemPool.put());
     if (m_pMemPool) QxCreateSurfacePool(m_pMemPool.get(), m_pSurfacePool.put());
     QxCreateResourceManager(m_pResourceManager.put());

@@ -6,6 +6,7 @@
 
 #include "detect/QxLumoDetectLaserPeakValleyResult.h"
 #include "detect/QxLumoLaserGeometry.h"
+#include "detect/QxSoftwareLaserDataSource.h"
 #include "kernel/QxFilesUtils.h"
 #include "kernel/QxLogUtils.h"
 #include "kernel/QxStringUtils.h"
@@ -76,6 +77,7 @@ bool CQxLumoDetectLaser::_Init(const SQxCreateDetectParam& param, IQxDevice* dev
     m_pCaptureCB = CQxRef<CQxDetectLaserCaptureCB>(new CQxDetectLaserCaptureCB(this));
     m_pCaptureEngine = QxShare(param.pCaptureEngine);
     m_pSurfacePool = QxShare(param.pSurfacePool);
+    m_pAlgoFactory = param.pAlgoFactory;
 
     _LoadLaserStandard();
     if (!m_pEncoderSuite) QxCreateEncodeSuite("Laser Encode Suite", m_pEncoderSuite.put());
@@ -177,7 +179,9 @@ CQxLumoDetectLaser::~CQxLumoDetectLaser() {
     if (m_pCaptureEngine && m_pDevice) {
         if ((QxGlobalSetting::GetSetting()->bStopStream != 0)) m_pCaptureEngine->StopCapture(m_pDevice.get());
         m_pCaptureEngine->RemoveCacheSource(m_pDevice.get());
+        if (m_pDataSource) m_pCaptureEngine->RemoveCacheSource(m_pDataSource.get());
     }
+    m_pDataSource.reset();
     _ClearCache();
     m_pSink.reset();
     m_pLastResult.reset();
@@ -266,7 +270,8 @@ int CQxLumoDetectLaser::EnableAutoDetect(bool on) {
     if (!m_pCaptureEngine || !m_pDevice) return keErrorCode_NullParam;
     if (_IsAutoDetecting() == on) return 0;
     if (!on) {
-        int rc = m_pCaptureEngine->StopDetect(m_pDevice.get());
+        int rc = m_bLocalDetect && m_pDataSource ? m_pCaptureEngine->StopDetect(m_pDataSource.get())
+                                                 : m_pCaptureEngine->StopDetect(m_pDevice.get());
         if (rc != 0) return rc;
         {
             std::lock_guard<std::mutex> lk(m_sinkLock);
@@ -334,6 +339,12 @@ int CQxLumoDetectLaser::EnableAutoDetect(bool on) {
             m_pLumotrix->SetSpeedMode(1);
             m_pLumotrix->SetSpeedCoe(float(step));
         }
+    }
+    if (m_bLocalDetect && m_pDataSource) {
+        if (int rc = _LocalDetectROI(true)) return rc;
+        m_pStopSignal.reset();
+        return m_pCaptureEngine->StartDetect(m_pDataSource.get(), keDetectType_Laser, m_pCaptureCB.get(),
+                                             m_pStopSignal.put());
     }
     m_pStopSignal.reset();
     return m_pCaptureEngine->StartDetect(m_pDevice.get(), keDetectType_Laser, m_pCaptureCB.get(), m_pStopSignal.put());
@@ -485,7 +496,29 @@ int CQxLumoDetectLaser::Detect() {
     m_pPeakValleyResult.reset();
     m_pLastResult.reset();
     _ClearCache();
+    if (m_bLocalDetect && m_pDataSource) {
+        // The line comes from the host extraction, without after-processing.
+        if (int rc = _LocalDetectROI(false)) return rc;
+        if (!m_pCaptureEngine) return keErrorCode_NullParam;
+        CQxRef<IQxDetectResult> r;
+        const int rc = m_pCaptureEngine->RequestData(m_pDataSource.get(), keDetectType_Laser, r.put());
+        if (rc != 0) return rc;
+        auto* line = dynamic_cast<IQxDetectLaserResult*>(r.get());
+        if (!line) return keErrorCode_NoResult;
+        m_pLastResult = QxShare(line);
+        return 0;
+    }
     return _DetectOne(nullptr, m_pLastResult.put());
+}
+
+// The device's detect ROIs handed to the data source; the source's answer
+// counts only when checked.
+int CQxLumoDetectLaser::_LocalDetectROI(bool checked) {
+    if (!m_pLumo) return 0;
+    SQxLvROIRect left{}, right{};
+    if (int rc = m_pLumo->GetDetectROI(left, right)) return rc;
+    const int rc = m_pDataSource->SetDetectROI(left, right);
+    return checked ? rc : 0;
 }
 
 int CQxLumoDetectLaser::GetPeakValleyResult(IQxDetectLaserPeakValleyResult** out) {
@@ -517,8 +550,14 @@ int CQxLumoDetectLaser::EnableLocalDetect(uint8_t on) {
         m_bLocalDetect = false;
         return 0;
     }
-    // The host-side software data source is not part of this build.
-    return keErrorCode_NotSupported;
+    if (!m_pDataSource) {
+        CQxRef<IQxDataSource> source;
+        if (QxCreateSoftwareLaserDataSource(m_pAlgoFactory, m_pSurfacePool.get(), m_pDevice.get(), source.put()))
+            m_pDataSource = QxShare(dynamic_cast<IQxSoftwareLaserScanDataSource*>(source.get()));
+    }
+    if (!m_pDataSource) return keErrorCode_NotSupported;
+    m_bLocalDetect = true;
+    return 0;
 }
 
 double CQxLumoDetectLaser::QueryDistancePerFrame(int* err) {
@@ -682,7 +721,10 @@ int CQxLumoDetectLaser::GetLaserThres() {
 }
 
 int CQxLumoDetectLaser::SetLaserInterval(int n) {
-    return m_pLumo ? m_pLumo->SetDetectInterval(n) : keErrorCode_NotSupported;
+    if (!m_pLumo) return keErrorCode_NotSupported;
+    const int rc = m_pLumo->SetDetectInterval(n);
+    if (m_pDataSource) m_pDataSource->SetPointInterval(n);
+    return rc;
 }
 
 int CQxLumoDetectLaser::GetLaserInterval() { return m_pLumo ? m_pLumo->GetDetectInterval() : keErrorCode_NotSupported; }

@@ -139,6 +139,10 @@ private:
     CQxRef<CQxDetectLaserCaptureCB> m_pCaptureCB;
     CQxRef<IQxSignal> m_pStopSignal;
     bool m_bLocalDetect = false;
+    // local detection: the host-side software data source, made on first use
+    IQxEyeAlgoFactory* m_pAlgoFactory = nullptr;  // the application's, kept for the tool's life
+    CQxRef<IQxSoftwareLaserScanDataSource> m_pDataSource;
+    int _LocalDetectROI(bool checked);
     EQxPointCloudProcMode m_eProcMode = kePointCloudProcMode_Speed;
     CQxRef<IQxEncoderSuite> m_pEncoderSuite;
     EQxObjRunDirect m_eRunDirection = keObjRunDirect_Forward;

@@ -85,6 +85,14 @@ std::vector<uint8_t> BuildMarkTracePayload(const std::vector<SimMark>& marks, co
 // The program's next push of the scene: a mark frame, or with tracing on a
 // trace result under the current sequence ids (takes the model's lock).
 std::vector<uint8_t> SimMarkPush(SimModel& model);
+// laser stripe (QxSimStripe.cpp): the sensor's Q matrix while SimConfig::stripe
+// is on, else empty (model lock held); the image position (column, row,
+// disparity) of a point; the stripe of a frame's points drawn into its images.
+struct Point;
+struct LaserFrameSpec;
+std::vector<double> StripeQMatrix(SimModel& model);
+bool StripeImagePosition(const double* q, const Point& p, double& x, double& y, double& d);
+void DrawLaserStripe(LaserFrameSpec& spec, const double* q);
 
 inline constexpr FeatureInstaller kFeatures[] = {
     InstallRegisterFeature,      InstallAutoRegisterFeature, InstallStorageFeature,

@@ -25,6 +25,11 @@ void AppendImage(Bytes& out, const LaserFrameSpec& s, uint8_t seed) {
     const size_t n = size_t(s.imageWidth) * s.imageHeight;
     const size_t at = out.size();
     out.resize(at + n);
+    const Bytes& drawn = seed ? s.rightImage : s.leftImage;  // laser stripe
+    if (drawn.size() == n) {
+        std::memcpy(&out[at], drawn.data(), n);
+        return;
+    }
     for (size_t i = 0; i < n; ++i) out[at + i] = uint8_t(i + seed);
 }
 

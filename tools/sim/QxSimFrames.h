@@ -43,8 +43,9 @@ struct LaserFrameSpec {
     uint16_t imageWidth = 64, imageHeight = 32;
     uint16_t imageX = 0, imageY = 0;
     uint32_t imageKind = 1;
-    uint32_t headerKind = 4;  // anything else makes a frame the library must refuse
-    float volumeSum = 0;      // 40-byte header only
+    Bytes leftImage, rightImage;  // laser stripe: drawn pixels (width x height), else the test pattern
+    uint32_t headerKind = 4;      // anything else makes a frame the library must refuse
+    float volumeSum = 0;          // 40-byte header only
     uint32_t volumeDivisor = 0;
 };
 

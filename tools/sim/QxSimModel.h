@@ -78,6 +78,7 @@ struct SimConfig {
     bool singleEye = false;  // single-eye capability and frames
     bool images = false;     // left and right images in every frame
     uint16_t imageWidth = 64, imageHeight = 32;
+    bool stripe = false;           // laser stripe: with images, they show the scene's stripe (QxSimStripe.cpp)
     uint32_t projectType = 0;      // 1..4 select the 40-byte 3D header
     uint32_t capabilityExtra = 0;  // further capability bits
     uint32_t scanFrames = 0;       // > 0: every scanFrames-th frame carries the last-line flag

@@ -27,6 +27,7 @@ struct SimStream::Shape {
     bool swing = false;
     uint32_t swingStart = 0, swingEnd = 0;  // tenths of a degree
     std::vector<float> ys;                  // calibration: the points' positions across the belt, when set
+    std::vector<double> stripeQ;            // laser stripe: the Q matrix, when the images show it
     bool operator==(const Shape&) const = default;
 
     uint16_t Encoder(uint32_t frame) const {
@@ -58,6 +59,7 @@ struct SimStream::Shape {
         spec.images = images;
         spec.imageWidth = imageWidth;
         spec.imageHeight = imageHeight;
+        if (images && stripeQ.size() == 16) DrawLaserStripe(spec, stripeQ.data());  // laser stripe
         return spec;
     }
 };
@@ -125,13 +127,15 @@ SimStream::DeviceView SimStream::View() const {
         v.swingEnd = motor.endAngle;
     }
     v.ys = CalibLinePositions(m_model);  // calibration
+    v.stripeQ = StripeQMatrix(m_model);  // laser stripe
     return v;
 }
 
 SimStream::Shape SimStream::CurrentShape(const DeviceView& v) const {
     return Shape{m_cfg.scene,      m_cfg.points, v.delta,          v.singleEye,       m_cfg.images,
                  v.header40,       v.shortIds,   m_cfg.imageWidth, m_cfg.imageHeight, m_cfg.encoderStep,
-                 m_cfg.scanFrames, v.swing,      v.swingStart,     v.swingEnd,        v.ys};
+                 m_cfg.scanFrames, v.swing,      v.swingStart,     v.swingEnd,        v.ys,
+                 v.stripeQ};
 }
 
 // Stream lock held.

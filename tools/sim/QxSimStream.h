@@ -106,6 +106,7 @@ private:
         bool disabled = false;                  // stream disabled (0x110000): nothing is captured or sent
         uint32_t interval = 1;                  // one laser line sent per `interval` captures (0x100200)
         std::vector<float> ys = {};             // calibration: positions of a line's points, when set
+        std::vector<double> stripeQ = {};       // laser stripe: the Q matrix, when the images show it
     };
 
     DeviceView View() const;  // takes the model's lock
