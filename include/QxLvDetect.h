@@ -100,5 +100,7 @@
 #include "QxLv/QxLvEmulation.h"  /* emulation and left-eye calibration */
 /* circle-mark detection */
 #include "QxLv/QxLvCircleMark.h"
+/* control boards: settings */
+#include "QxLv/QxLvBoardSettings.h"
 
 #endif

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "detect/QxLumoDataCapture.h"
+#include "detect/QxNubraDataCapture.h"
 #include "detect/QxSourceDataCapture.h"
 #include "device/QxDeviceInterfaces.h"
 
@@ -34,7 +35,14 @@ bool CQxDataCaptureEngine::_QueryCapture(IQxUnknown* key, IQxDataCapture** out, 
             case keDeviceType_Lumotrix:
                 CQxLumoDataCapture::CreateInstance(device, cap.put());
                 break;
-            default:  // the plug-in device kinds have their captures with their plug-ins
+            // control boards and smart cameras
+            case keDeviceType_Nubra:
+                CQxNubraDataCapture::CreateInstance(device, cap.put());
+                break;
+            case keDeviceType_Tavix:
+                CQxTavixDataCapture::CreateInstance(device, cap.put());
+                break;
+            default:
                 break;
         }
     } else if (auto* source = dynamic_cast<IQxDataSource*>(key)) {

@@ -20,10 +20,13 @@
 #include "QxLv/plugin/QxLvUnknown.h"
 #include "QxLvDetect.h"
 
-class IQxSurface;             // an image of the library
-class IQxSurfacePool;         // where a device's images come from
-class IQxRandomMemBlockPool;  // where a device's data blocks come from
-
+class IQxSurface;                // an image of the library
+class IQxSurfacePool;            // where a device's images come from
+class IQxRandomMemBlockPool;     // where a device's data blocks come from
+class IQxDetectResult;           // a finished result (a board's results implement it)
+class IQxEyeDeviceDataCallBack;  // receiver of pushed image pairs and blocks
+class IQxLumoResultBlock;        // one laser frame
+class IQxSignal;                 // end-of-stream signal of a push stream
 
 // Operation-data areas of ReadData / WriteData.
 enum EQxOpDataType : uint32_t {
@@ -153,6 +156,91 @@ public:
     int Reconnect() override { return keErrorCode_NotSupported; }
 };
 
+// Control boards: command codes, the answer receiver and the count record.
+// Command codes of a control board (payloads are given where they are used).
+enum EQxNubraDeviceCmd : uint32_t {
+    keNubraDeviceCmd_ClearLineDistance = 19,
+    keNubraDeviceCmd_SetPLCNetwork = 46,
+    keNubraDeviceCmd_GetPLCNetwork = 47,
+    keNubraDeviceCmd_DetectLine = 62,
+    keNubraDeviceCmd_DetectRect = 65,
+    keNubraDeviceCmd_DetectTriangle = 66,
+    keNubraDeviceCmd_DetectWorkpieceSlot = 67,
+    keNubraDeviceCmd_SetLineDistance = 70,
+    keNubraDeviceCmd_SetWorkpieceDistance = 76,
+    keNubraDeviceCmd_SetCowNippleParam = 77,
+    keNubraDeviceCmd_SetCatchDirection = 78,
+    keNubraDeviceCmd_SetMachineData = 81,
+    keNubraDeviceCmd_SetStandardFile = 82,
+    keNubraDeviceCmd_SetLaserThres = 87,
+    keNubraDeviceCmd_GetLaserThres = 88,
+    keNubraDeviceCmd_DetectObject = 91,
+    keNubraDeviceCmd_SetAlgoConfig = 96,
+    keNubraDeviceCmd_SetRunSpeed = 98,
+    keNubraDeviceCmd_GetRunSpeed = 99,
+    keNubraDeviceCmd_SetMarkSize = 100,
+    keNubraDeviceCmd_SetMarkDiameter = 103,
+    keNubraDeviceCmd_RequestRebarResult = 108,
+    keNubraDeviceCmd_EnableResultImage = 109,
+    keNubraDeviceCmd_SetGangueParam = 123,
+    keNubraDeviceCmd_GetGangueParam = 124,
+    keNubraDeviceCmd_IsCalibration = 125,
+    keNubraDeviceCmd_Calibration = 126,
+    keNubraDeviceCmd_SetPointInterval = 128,
+    keNubraDeviceCmd_GetPointInterval = 129,
+    keNubraDeviceCmd_SetCircleParam = 130,
+    keNubraDeviceCmd_QueryCircleParam = 131,
+    keNubraDeviceCmd_SetCircleOutputParam = 132,
+    keNubraDeviceCmd_GetCircleOutputParam = 133,
+    keNubraDeviceCmd_SetCircleThirdParam = 134,
+    keNubraDeviceCmd_GetCircleThirdParam = 135,
+    keNubraDeviceCmd_GangueStreamOn = 136,
+    keNubraDeviceCmd_GangueResult = 137,
+    keNubraDeviceCmd_EnableFilterBaseHeight = 147,
+    keNubraDeviceCmd_IsEnableFilterBaseHeight = 148,
+};
+
+// Receives a board's answers and pushes, on the plug-in's thread. An answer
+// to a waiting SendCommand arrives before that call returns.
+class IQxNubraDeviceCallBack {
+public:
+    virtual int OnCommandProc(uint32_t code, unsigned char* data, uint32_t length) = 0;
+
+protected:
+    ~IQxNubraDeviceCallBack() = default;
+};
+
+// The count result of a rebar (or label) pass as the board fills it. The
+// meaning of the item, position and mark fields is the board's; they pass
+// through unchanged. The image carries one reference of its own (the taker
+// releases it), or is null.
+#pragma pack(push, 4)
+struct SQxLvCounterItem {  // 56 bytes
+    uint32_t nWord0;
+    uint32_t nWord1;
+    float fValue;
+    double dValue;  // at byte 12
+    uint32_t nWord5;
+    uint32_t nWord6;
+    uint32_t nReserved;
+    double dValues[3];  // at bytes 32, 40 and 48
+};
+#pragma pack(pop)
+struct SQxLvPosition {  // 48 bytes
+    uint32_t nId;
+    int32_t nLeftX, nLeftY, nRightX, nRightY;
+    uint32_t nReserved;
+    double dX, dY, dZ;
+};
+struct SQxRebarResult {
+    uint32_t nTimeStamp = 0;
+    std::vector<SQxLvCounterItem> vecItems;
+    std::vector<SQxLvPosition> vecPositions;
+    uint64_t nMarkBlock[7] = {};  // 56 bytes
+    IQxSurface* pImage = nullptr;
+};
+static_assert(sizeof(SQxLvCounterItem) == 56 && sizeof(SQxLvPosition) == 48, "board records");
+
 // A control board (plug-in libQxNubraDevice.so); the operations the library calls.
 class IQxNubraDevice : public IQxDevice {
 public:
@@ -170,6 +258,78 @@ public:
     // name comes as a 32-byte buffer (not necessarily terminated).
     virtual int WriteDeviceID(const char* id) = 0;
     virtual int RenameDeviceName(const char* name32) = 0;
+
+    // Detection on the board. Codes are the board's; 0 is success.
+    // A command with its payload (wait 1: until the answer is in, which a
+    // registered callback receives before the call returns; time-out in ms,
+    // -1 the board's default).
+    virtual int SendCommand(uint32_t code, const void* data, uint32_t length, int wait, int timeoutMs) = 0;
+    // A query: the answer at the start of reply (at most capacity bytes).
+    virtual int QueryCommand(uint32_t code, const void* request, uint32_t requestLength, void* reply,
+                             uint32_t capacity) = 0;
+    // One result on request, with one reference for the caller.
+    virtual int RequestDetectData(const void* param, uint32_t length, IQxDetectResult** out) = 0;
+    // The count record after the rebar result command.
+    virtual int GetRebarResult(SQxRebarResult& out) = 0;
+    // Makes the board run the algorithm of a detection type.
+    virtual int SwitchAlgorithm(uint32_t detectType, const void* data, uint32_t length) = 0;
+    // Image stream: pairs with one reference each; time-out in ms.
+    virtual int StartImageCapture() = 0;
+    virtual int GetCaptureImage(IQxSurface** left, IQxSurface** right, uint32_t timeoutMs) = 0;
+    virtual int StopImageCapture() = 0;
+    // Result stream of a detection type: results with one reference each.
+    virtual int StartDetect(uint32_t detectType) = 0;
+    virtual int GetDetectResult(IQxDetectResult** out, uint32_t timeoutMs) = 0;
+    virtual int StopDetect() = 0;
+    // True while an image or result stream runs.
+    virtual bool IsCapturing() = 0;
+    // 3D-object settings.
+    virtual int SetDetectDistance(int front, int back) = 0;
+    virtual int SetDetect3DObjectThres(double x, double y, double z) = 0;
+    virtual int SetDetect3DObjectMinSide(int side) = 0;
+    virtual int Set3DEntity(const SQxLv3DObjectDesc* desc, uint32_t count) = 0;
+    // The receiver of answers and pushes (null unregisters; held without a
+    // reference).
+    virtual int RegisterCallBack(IQxNubraDeviceCallBack* callback) = 0;
+    // Laser frames like a sensor: one on request, or pushed to a receiver.
+    virtual int DetectLaser(IQxLumoResultBlock** out) = 0;
+    virtual int EnableLocalDetect(uint8_t on) = 0;
+    virtual int PreAutoDetect() = 0;
+    virtual int SetTriggerMode(uint32_t mode) = 0;
+    virtual int BeginGetAutoDetect(IQxEyeDeviceDataCallBack* callback, IQxSignal** signal) = 0;
+    virtual int EndGetAutoDetect() = 0;
+    virtual uint8_t IsEnableTransPicMode() = 0;
+
+    // Board settings; the records behind the pointers are the board's.
+    virtual int GetFrameRate(uint16_t& rate) = 0;
+    virtual int SetDebugCode(double code) = 0;
+    virtual int SetLogType(uint32_t type) = 0;
+    virtual int EnableTransPicMode(uint8_t on) = 0;
+    virtual int SetCounterDetectMode(uint32_t mode) = 0;
+    virtual int ConfigThres(uint32_t first, uint32_t second) = 0;
+    virtual int GetDetectThres(void* first, void* second) = 0;
+    virtual int EnableEyeROI(bool on) = 0;
+    virtual int IsEnableEyeROI(bool& on) = 0;
+    virtual int EnableEdgeImage(bool on) = 0;
+    virtual int IsEnableEdgeImage(bool& on) = 0;
+    virtual int SetExposeThres(uint32_t first, uint32_t second) = 0;
+    virtual int GetExposeThres(void* first, void* second) = 0;
+    virtual int ConfigNetWork(const void* ip, const void* mask, const void* gateway) = 0;
+    virtual int GetConfigNetWork(void* ip, void* mask, void* gateway) = 0;
+    virtual int ConfigNetWorkAdapterIP(uint32_t adapter, const void* address) = 0;
+    virtual int GetNetWorkAdapterIP(uint32_t adapter, void* address) = 0;
+    virtual int ConfigThridNetWorkInfo(const void* address, uint32_t value, bool on) = 0;
+    virtual int GetConfigThridNetWorkInfo(void* address, void* value, bool& on) = 0;
+    virtual int ConfigWifiInfo(const void* a, const void* b, const void* c, const void* d) = 0;
+    virtual int GetConfigWifiInfo(void* a, void* b, void* c, void* d) = 0;
+    virtual int EnableEnhancedDetection(uint8_t on) = 0;
+    virtual uint8_t IsEnableEnhancedDetection(int* code) = 0;
+    virtual int EnableDetectLowLevelLaser(uint8_t on) = 0;
+    virtual uint8_t IsEnableDetectLowLevelLaser(int* code) = 0;
+    virtual int SetDeviceGap(uint16_t gap) = 0;
+    virtual int SetRobotCalibParam(const double* matrix16) = 0;
+    virtual int GetRobotCalibParam(double* matrix16) = 0;
+    virtual int SetGangueTargetCount(uint32_t count) = 0;
 };
 
 // Answers of a board for what it does not offer.
@@ -187,6 +347,67 @@ public:
     int32_t GetFixDisparity() override { return 0; }
     int WriteDeviceID(const char*) override { return keErrorCode_NotSupported; }
     int RenameDeviceName(const char*) override { return keErrorCode_NotSupported; }
+    // IQxNubraDetectDevice: detection on the board.
+    int SendCommand(uint32_t, const void*, uint32_t, int, int) override { return keErrorCode_NotSupported; }
+    int QueryCommand(uint32_t, const void*, uint32_t, void*, uint32_t) override { return keErrorCode_NotSupported; }
+    int RequestDetectData(const void*, uint32_t, IQxDetectResult**) override { return keErrorCode_NotSupported; }
+    int GetRebarResult(SQxRebarResult&) override { return keErrorCode_NotSupported; }
+    int SwitchAlgorithm(uint32_t, const void*, uint32_t) override { return keErrorCode_NotSupported; }
+    int StartImageCapture() override { return keErrorCode_NotSupported; }
+    int GetCaptureImage(IQxSurface**, IQxSurface**, uint32_t) override { return keErrorCode_NotSupported; }
+    int StopImageCapture() override { return keErrorCode_NotSupported; }
+    int StartDetect(uint32_t) override { return keErrorCode_NotSupported; }
+    int GetDetectResult(IQxDetectResult**, uint32_t) override { return keErrorCode_NotSupported; }
+    int StopDetect() override { return keErrorCode_NotSupported; }
+    bool IsCapturing() override { return false; }
+    int SetDetectDistance(int, int) override { return keErrorCode_NotSupported; }
+    int SetDetect3DObjectThres(double, double, double) override { return keErrorCode_NotSupported; }
+    int SetDetect3DObjectMinSide(int) override { return keErrorCode_NotSupported; }
+    int Set3DEntity(const SQxLv3DObjectDesc*, uint32_t) override { return keErrorCode_NotSupported; }
+    int RegisterCallBack(IQxNubraDeviceCallBack*) override { return keErrorCode_NotSupported; }
+    int DetectLaser(IQxLumoResultBlock**) override { return keErrorCode_NotSupported; }
+    int EnableLocalDetect(uint8_t) override { return keErrorCode_NotSupported; }
+    int PreAutoDetect() override { return keErrorCode_NotSupported; }
+    int SetTriggerMode(uint32_t) override { return keErrorCode_NotSupported; }
+    int BeginGetAutoDetect(IQxEyeDeviceDataCallBack*, IQxSignal**) override { return keErrorCode_NotSupported; }
+    int EndGetAutoDetect() override { return keErrorCode_NotSupported; }
+    uint8_t IsEnableTransPicMode() override { return 0; }
+    // Board settings.
+    int GetFrameRate(uint16_t&) override { return keErrorCode_NotSupported; }
+    int SetDebugCode(double) override { return keErrorCode_NotSupported; }
+    int SetLogType(uint32_t) override { return keErrorCode_NotSupported; }
+    int EnableTransPicMode(uint8_t) override { return keErrorCode_NotSupported; }
+    int SetCounterDetectMode(uint32_t) override { return keErrorCode_NotSupported; }
+    int ConfigThres(uint32_t, uint32_t) override { return keErrorCode_NotSupported; }
+    int GetDetectThres(void*, void*) override { return keErrorCode_NotSupported; }
+    int EnableEyeROI(bool) override { return keErrorCode_NotSupported; }
+    int IsEnableEyeROI(bool&) override { return keErrorCode_NotSupported; }
+    int EnableEdgeImage(bool) override { return keErrorCode_NotSupported; }
+    int IsEnableEdgeImage(bool&) override { return keErrorCode_NotSupported; }
+    int SetExposeThres(uint32_t, uint32_t) override { return keErrorCode_NotSupported; }
+    int GetExposeThres(void*, void*) override { return keErrorCode_NotSupported; }
+    int ConfigNetWork(const void*, const void*, const void*) override { return keErrorCode_NotSupported; }
+    int GetConfigNetWork(void*, void*, void*) override { return keErrorCode_NotSupported; }
+    int ConfigNetWorkAdapterIP(uint32_t, const void*) override { return keErrorCode_NotSupported; }
+    int GetNetWorkAdapterIP(uint32_t, void*) override { return keErrorCode_NotSupported; }
+    int ConfigThridNetWorkInfo(const void*, uint32_t, bool) override { return keErrorCode_NotSupported; }
+    int GetConfigThridNetWorkInfo(void*, void*, bool&) override { return keErrorCode_NotSupported; }
+    int ConfigWifiInfo(const void*, const void*, const void*, const void*) override { return keErrorCode_NotSupported; }
+    int GetConfigWifiInfo(void*, void*, void*, void*) override { return keErrorCode_NotSupported; }
+    int EnableEnhancedDetection(uint8_t) override { return keErrorCode_NotSupported; }
+    uint8_t IsEnableEnhancedDetection(int* code) override {
+        if (code) *code = keErrorCode_NotSupported;
+        return 0;
+    }
+    int EnableDetectLowLevelLaser(uint8_t) override { return keErrorCode_NotSupported; }
+    uint8_t IsEnableDetectLowLevelLaser(int* code) override {
+        if (code) *code = keErrorCode_NotSupported;
+        return 0;
+    }
+    int SetDeviceGap(uint16_t) override { return keErrorCode_NotSupported; }
+    int SetRobotCalibParam(const double*) override { return keErrorCode_NotSupported; }
+    int GetRobotCalibParam(double*) override { return keErrorCode_NotSupported; }
+    int SetGangueTargetCount(uint32_t) override { return keErrorCode_NotSupported; }
 };
 
 // The multi-device calibration block (4096 bytes) a control board keeps; the
@@ -229,6 +450,15 @@ public:
     virtual int EnableAWBInfo(void* data) = 0;
     virtual int EnableColorCortectMatrix(uint8_t on) = 0;
     virtual int ConfigColorCortectMatrix(void* matrix) = 0;
+    // Image stream. In callback mode the camera pushes pairs to the receiver
+    // on its own thread; otherwise the taker pulls them (one reference each;
+    // time-out in ms).
+    virtual bool IsCapturing() = 0;
+    virtual bool IsCallBackMode() = 0;
+    virtual int StartImageStream(IQxEyeDeviceDataCallBack* callback) = 0;
+    virtual int GetStreamImage(IQxSurface** left, IQxSurface** right, SQxOutputFrameProps props,
+                               uint32_t timeoutMs) = 0;
+    virtual int StopImageStream() = 0;
 
 protected:
     ~IQxTavixDevice() = default;

@@ -1,7 +1,10 @@
-// Stand-in control-board plug-in: one board named "NUBRA-STUB".
+// Stand-in control-board plug-in: one board named "NUBRA-STUB" running the
+// scripted scene of QxNubraScene.h.
+#include <algorithm>
+#include <cstring>
 #include <type_traits>
 
-#include "../QxStubDevices.h"
+#include "QxNubraEntry.h"
 
 namespace {
 SQxLvNubraDeviceInfoEx Board() {
@@ -27,9 +30,9 @@ public:
 };
 }  // namespace
 
-QXLV_PLUGIN_ENTRY bool QxCreateNubraDevice(const SQxLvNubraDeviceInfoEx& info, IQxSurfacePool*, IQxRandomMemBlockPool*,
-                                           IQxDevice** out) {
-    *out = new CQxStubNubraDevice(info);
+QXLV_PLUGIN_ENTRY bool QxCreateNubraDevice(const SQxLvNubraDeviceInfoEx& info, IQxSurfacePool* pool,
+                                           IQxRandomMemBlockPool*, IQxDevice** out) {
+    *out = QxBoardStub::MakeBoard(info, pool);
     return true;
 }
 QXLV_PLUGIN_ENTRY int QxResetNubraDevice(SQxLvNubraDeviceInfoEx*, IQxSurfacePool*, IQxRandomMemBlockPool*) { return 0; }
@@ -37,6 +40,19 @@ QXLV_PLUGIN_ENTRY int QxTestLaserData(const char*) { return 0; }
 QXLV_PLUGIN_ENTRY bool QxCreateNubraEnumrator(IQxNubraDeviceEnumrator** out) {
     *out = new CStubEnum();
     return true;
+}
+
+// Tests only (not a plug-in entry of the library): copies what the boards
+// were told since the last clearing into out (at most capacity bytes with the
+// terminator) and returns the text's full length; clear 1 empties the journal.
+QXLV_PLUGIN_ENTRY int QxNubraStubJournal(char* out, int capacity, int clear) {
+    const std::string text = QxBoardStub::JournalText(clear != 0);
+    if (out && capacity > 0) {
+        const size_t n = std::min(text.size(), size_t(capacity) - 1);
+        memcpy(out, text.data(), n);
+        out[n] = 0;
+    }
+    return int(text.size());
 }
 
 // The entry points have the types the library loads them as.

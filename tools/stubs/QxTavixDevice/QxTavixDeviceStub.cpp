@@ -1,17 +1,20 @@
 // Stand-in smart-camera plug-in: each factory names itself in the model
-// field of the device it makes.
+// field of the camera it makes (QxTavixCamera.h).
 #include <type_traits>
 
-#include "../QxStubDevices.h"
+#include "QxLv/plugin/QxLvPluginInterface.h"
 
-QXLV_PLUGIN_ENTRY bool QxCreateSmartDevice(const SQxLvEyeDeviceInfoEx& info, IQxSurfacePool*, IQxRandomMemBlockPool*,
-                                           IQxEyeDevice** out) {
-    *out = new CQxStubEyeDevice(keDeviceType_Tavix, info, "QxCreateSmartDevice");
+// A new camera (QxTavixCamera.h) named after its factory; the pool is lent.
+IQxEyeDevice* QxMakeStubSmartCamera(const SQxLvEyeDeviceInfoEx& info, const char* factory, IQxSurfacePool* pool);
+
+QXLV_PLUGIN_ENTRY bool QxCreateSmartDevice(const SQxLvEyeDeviceInfoEx& info, IQxSurfacePool* pool,
+                                           IQxRandomMemBlockPool*, IQxEyeDevice** out) {
+    *out = QxMakeStubSmartCamera(info, "QxCreateSmartDevice", pool);
     return true;
 }
-QXLV_PLUGIN_ENTRY bool QxCreateSmallSmartDevice(const SQxLvEyeDeviceInfoEx& info, IQxSurfacePool*,
+QXLV_PLUGIN_ENTRY bool QxCreateSmallSmartDevice(const SQxLvEyeDeviceInfoEx& info, IQxSurfacePool* pool,
                                                 IQxRandomMemBlockPool*, IQxEyeDevice** out) {
-    *out = new CQxStubEyeDevice(keDeviceType_Tavix, info, "QxCreateSmallSmartDevice");
+    *out = QxMakeStubSmartCamera(info, "QxCreateSmallSmartDevice", pool);
     return true;
 }
 
