@@ -81,15 +81,18 @@ QXLV_API int QxLv_GetCircleMark3DResult(QxLvDeviceHandle handle, SQxCircleMarkPo
         marks, count);
 }
 
+// A control board is no eye device and has no frame rate to ask: it fails
+// at the trace flag, which it does not have.
 QXLV_API int QxLv_StartAutoDetectCircleMark(QxLvDeviceHandle handle, QxLv_CircleMarkResultCB callback, void* user) {
-    return Call<Device<IQxEyeDevice>>(
+    return Call<Device<IQxDevice>>(
         F(__func__, keErrorCode_NullHandle), handle, {{!callback, keErrorCode_NullCallback}},
-        [&](IQxEyeDevice* device) {
+        [&](IQxDevice* device) {
             CQxRef<IQxDetect> tool;
             if (!QxSDKAppHelper::QueryDetectTool<IQxDetect>(handle, kMark, tool.put()) || !tool)
                 return int(keErrorCode_ToolNotBound);
             uint16_t rate = 0;
-            if (int rc = device->GetFrameRate(rate)) return rc;
+            if (auto* eye = dynamic_cast<IQxEyeDevice*>(device))
+                if (int rc = eye->GetFrameRate(rate)) return rc;
             auto* mark = dynamic_cast<IQxDetectInfraredMark*>(tool.get());
             if (!mark) return int(keErrorCode_ToolNotBound);
             uint8_t trace = 0;

@@ -54,13 +54,15 @@ bool CQxDetectInfraredMark::_Init(bool variant, const SQxCreateDetectParam& para
     m_pCaptureEngine = CQxRef<IQxDataCaptureEngine>::Share(param.pCaptureEngine);
     m_pCaptureCB = CQxRef<CQxInfraredMarkCaptureCallback>(new (std::nothrow) CQxInfraredMarkCaptureCallback(this));
     if (!m_pCaptureCB) return false;
-    if (type == keDeviceType_Nubra) {
-        // The board's algorithm switch (code 18, u32 variant 1 or 2) is not
-        // part of the board interface yet: creation fails as a refusal would.
-        const int rc = keErrorCode_NotSupported;
-        QxLogUtils::PrintLog(1, "Switch Infrared Mark %d", rc);
-        (void)variant;
-        return false;
+    if (IQxNubraDevice* board = _Board()) {
+        // The board's own algorithm, variant 1 (type 18) or 2 (type 19).
+        const uint32_t v = variant ? 1 : 2;
+        const int rc = board->SwitchAlgorithm(keDetectType_InfraredMark1, &v, 4);
+        if (rc != 0) {
+            QxLogUtils::PrintLog(1, "Switch Infrared Mark %d", rc);
+            return false;
+        }
+        return true;
     }
     // The capability word as the sensor reports it.
     IQxLumotrixDevice* sensor = _Sensor();
@@ -76,6 +78,11 @@ bool CQxDetectInfraredMark::_Init(bool variant, const SQxCreateDetectParam& para
     const uint32_t on = 1;
     _SendLogisticsSpecialCommand(keMarkCmd_Enter, &on, 4);  // its answer is not looked at
     return true;
+}
+
+IQxNubraDevice* CQxDetectInfraredMark::_Board() const {
+    if (!m_pDevice || m_pDevice->GetDeviceType() != keDeviceType_Nubra) return nullptr;
+    return dynamic_cast<IQxNubraDevice*>(m_pDevice.get());
 }
 
 IQxLumotrixDevice* CQxDetectInfraredMark::_Sensor() const {
@@ -125,9 +132,8 @@ int CQxDetectInfraredMark::EnableAutoDetect(bool on) {
 }
 
 bool CQxDetectInfraredMark::IsAutoDetecting() {
-    // A control board answers through its own interface, which does not
-    // report capturing yet.
     if (IQxLumotrixDevice* s = _Sensor()) return s->IsAutoDetecting();
+    if (IQxNubraDevice* b = _Board()) return b->IsCapturing();
     return false;
 }
 
@@ -170,6 +176,7 @@ void CQxDetectInfraredMark::OnOutputUnknownData(IQxUnknown* source, IQxDataBlock
 
 int CQxDetectInfraredMark::SetMarkDiameter(int diameter) {
     const int32_t d = diameter;
+    if (IQxNubraDevice* b = _Board()) return b->SendCommand(keNubraDeviceCmd_SetMarkDiameter, &d, 4, 1, -1);
     return _SendLogisticsSpecialCommand(keMarkCmd_SetDiameter, &d, 4);
 }
 

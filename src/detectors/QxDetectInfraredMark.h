@@ -55,8 +55,9 @@ private:
     CQxDetectInfraredMark() = default;
     ~CQxDetectInfraredMark() override;
     bool _Init(bool variant, const SQxCreateDetectParam& param, IQxDevice* device);
-    // The sensor, or null on another device kind.
+    // The sensor (the board), or null on another device kind.
     IQxLumotrixDevice* _Sensor() const;
+    IQxNubraDevice* _Board() const;
     // Special command id with data, no reply; -80000 on another device kind.
     int _SendLogisticsSpecialCommand(uint32_t id, const void* data, uint32_t length);
     // Special query id with a reply of length bytes into reply.
