@@ -209,7 +209,7 @@ TEST_F(FrameDump, EdgeCases) {
     }
 }
 
-TEST_F(FrameDump, RefusedFirstQuestionCutsTheSaveShort) {
+TEST_F(FrameDump, ConcurrencyRefusedQuestionsCutTheSaveShort) {
     SDumpBlock d = SimBlock(m_fp, true);
     CReceiver rx;
     rx.refuseAt = 1;

@@ -7,9 +7,12 @@
 
 #include <stdlib.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 #include "E2EUtil.h"
 #include "common/QxFrameDumpReader.h"
@@ -92,6 +95,32 @@ TEST_F(HostLaser, LocalDetectionExtractsTheSceneFromTheImages) {
     ASSERT_EQ(QxLv_EnableLocalDetect(m_handle, 0), 0);
     ASSERT_EQ(QxLv_DetectLaser(m_handle, 1), 0);
     EXPECT_EQ(QxLv_GetLaserResultPointCount(m_handle), int(truth.size()));
+}
+
+// Continuous local detection runs the sensor's stream with picture transfer
+// on; the built-in sensor keeps no frames for the source to poll, so no line
+// is delivered, and the stop returns.
+TEST_F(HostLaser, ContinuousLocalDetectionStartsAndStopsTheStream) {
+    qxsim::SimConfig cfg;
+    cfg.images = true;
+    Open(3, cfg);
+    ASSERT_EQ(QxLv_EnableLocalDetect(m_handle, 1), 0);
+    static std::atomic<int> lines{0};
+    lines = 0;
+    auto cb = [](SQxLv3DPosition*, SQxLv2DPosition*, int, uint64_t, double, double, SQxLvImageData*, SQxLvImageData*,
+                 void*) {
+        ++lines;
+        return 0;
+    };
+    ASSERT_EQ(QxLv_StartAutoDetect(m_handle, 0, cb, nullptr), 0);
+    EXPECT_TRUE(m_sim->Streaming());
+    m_sim->Stream().SendFrames(5);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(QxLv_StopAutoDetect(m_handle), 0);
+    EXPECT_FALSE(m_sim->Streaming());
+    EXPECT_EQ(lines.load(), 0);
+    // The one shot of local detection still works afterwards.
+    EXPECT_EQ(QxLv_DetectLaser(m_handle, 1), 0);
 }
 
 TEST_F(HostLaser, SavedFrameReadsBack) {
