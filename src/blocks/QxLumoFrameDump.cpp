@@ -22,7 +22,7 @@ using QxLumoBytes::U32;
 
 constexpr uint64_t kParamBytes = 116;
 constexpr uint64_t kHeaderLineBytes = 24, kColourLineBytes = 16, kPointBytes = 16;
-constexpr size_t kPathPieceLimit = 256;  // directory and name parts, terminator included
+constexpr size_t kPathLimit = 256;  // directory and name parts, terminator included
 
 inline bool Inside(uint64_t off, uint64_t size, uint64_t len) { return off <= len && size <= len - off; }
 
@@ -151,7 +151,7 @@ bool CSave::SetPath(const char* path) {
     // The name part becomes part of every file name: only plain characters.
     for (char& c : m_name)
         if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == '-')) c = '_';
-    if (m_dir.size() >= kPathPieceLimit || m_name.size() >= kPathPieceLimit || m_name.empty() || m_name == "." ||
+    if (m_dir.size() >= kPathLimit || m_name.size() >= kPathLimit || m_name.empty() || m_name == "." ||
         m_name == "..") {
         QxLogUtils::PrintLog(1, "Save Frame Data: unusable path (%zu, %zu bytes)", m_dir.size(), m_name.size());
         return false;
