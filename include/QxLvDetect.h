@@ -102,5 +102,7 @@
 #include "QxLv/QxLvCircleMark.h"
 /* control boards: settings */
 #include "QxLv/QxLvBoardSettings.h"
+/* user profiles */
+#include "QxLv/QxLvProfile.h"
 
 #endif
