@@ -115,6 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     IQxDataBlock* out = nullptr;
     if (QxCreateLumoLaserBlock(frame, info, src, &out) == 0 && out) {
         auto* b = static_cast<CQxXilinxLumoResultBlock*>(out);
+        b->QuerySaveDataTotleSize();  // the debug save's reads of the frame (no files)
         std::vector<uint8_t> a3(size_t(src.nCapacity) * 32 + 32), a2(size_t(src.nCapacity) * 20 + 20);
         for (int round = 0; round < 2; ++round) {
             b->ProcessData(Param(round ? data[3] : uint8_t(data[3] ^ 0x5A), src.nCapacity));
