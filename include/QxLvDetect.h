@@ -104,5 +104,7 @@
 #include "QxLv/QxLvBoardSettings.h"
 /* user profiles */
 #include "QxLv/QxLvProfile.h"
+/* named parameter configurations */
+#include "QxLv/QxLvConfiguration.h"
 
 #endif
