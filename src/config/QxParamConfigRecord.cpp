@@ -636,8 +636,9 @@ int QxParamConfigRecord::Write(IQxLumotrixDevice* d, IQxDetectLaser* tool, const
     WriteSwitches(w, d);
     offsets[8] = int32_t(rw.Position());
     w.Mark(8001);
-    // The caller's bytes get what the settings leave free.
-    if (uint64_t(extraLength) + 8 > rw.Free()) return keErrorCode_InvalidParam;
+    // The caller's bytes get what the settings leave free, less their item header, the end item and the
+    // section table that follow them.
+    if (uint64_t(extraLength) + 8 + 8 + 4 + 4 * kiSectionCount > rw.Free()) return keErrorCode_InvalidParam;
     w.Bytes(kiCallerDataTag, extra, extraLength);
     w.Mark(9000);
     rw.EndBody();

@@ -57,6 +57,7 @@ int CQxParameterConfig::ReadProfileNameList(SQxUserConfigInfo* infos, int& count
 
 int CQxParameterConfig::SaveUserSetting(SQxUserConfigInfo info, const void* extra, uint32_t extraLength) {
     if (!m_pDevice) return -1;
+    if (m_nListReadFailure) return m_nListReadFailure;
     info = Terminated(info);
     const std::string name(info.szName);
     uint32_t slot = kiSlotCount;
@@ -97,6 +98,7 @@ int CQxParameterConfig::RestoreUserSetting(const char* name, void** extra, uint3
 
 int CQxParameterConfig::RemoveUserSetting(const char* name) {
     if (!m_pDevice) return -1;
+    if (m_nListReadFailure) return m_nListReadFailure;
     if (!name) return keErrorCode_NameNotFound;
     auto it = m_Names.find(std::string(name, strnlen(name, sizeof(SQxUserConfigInfo::szName) - 1)));
     if (it == m_Names.end()) return keErrorCode_NameNotFound;
@@ -239,14 +241,21 @@ void CQxParameterConfig::_ReadProfileNameList() {
     std::vector<uint8_t> data(kiRecordSize);
     std::vector<SQxEntry> entries;
     bool ok = false;
+    int readFailures = 0, firstFailure = 0;
     for (uint32_t address : {A::kiConfigNameList, A::kiConfigNameListCopy}) {
-        if (m_pDevice->ReadAppData(address, data.data(), kiRecordSize) != 0) continue;
+        if (int rc = m_pDevice->ReadAppData(address, data.data(), kiRecordSize)) {
+            if (readFailures++ == 0) firstFailure = rc;
+            continue;
+        }
         if (ParseNameList(data.data(), data.size(), entries) == 0) {
             ok = true;
             break;
         }
     }
-    if (!ok) return;  // no list (or none readable): empty
+    // Neither copy could be read at all: the list is empty for the readers, but a
+    // save or removal would store a list without the names the sensor may hold.
+    if (readFailures == 2) m_nListReadFailure = firstFailure;
+    if (!ok) return;  // no list (or none that passes its check): empty
     for (const SQxEntry& e : entries) {
         m_Names[e.sInfo.szName] = e;
         m_Slots[e.nSlot] = e.sInfo.szName;

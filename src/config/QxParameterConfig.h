@@ -19,7 +19,9 @@
 // two that passes its check, so that a cut write leaves one whole list.
 //
 // One object serves one exported call (no lock); the list is read from the
-// sensor when a device is attached.
+// sensor when a device is attached. When neither copy of the list can be
+// read from the sensor, saving and removing a name answer the read's code
+// instead of storing a list that would lose the names the sensor holds.
 #pragma once
 #include <cstdint>
 #include <map>
@@ -88,4 +90,5 @@ private:
     std::map<uint32_t, std::string> m_Slots;
     int32_t m_nHighestOrder = -1;
     bool m_bListLoaded = false;
+    int m_nListReadFailure = 0;  // the code of the list's read when neither copy could be read
 };

@@ -438,6 +438,18 @@ TEST_F(ConfigurationTest, DamagedRecordsAndFilesChangeNothing) {
     Sim(0).WriteStorage(kList, NameList({{0, 0, "one"}}));
     Sim(0).CorruptStorage(kSlots + 100, 8);
     EXPECT_EQ(QxLv_RestoreUserConfigFromName(a, "one", nullptr, nullptr), keErrorCode_BadRecord);
+
+    // Neither copy of the list can be read: it reads as empty, but a save or a removal refuses with the
+    // read's code instead of storing a list without the names the sensor holds.
+    const Bytes list = Sim(0).ReadStorage(kList, 4096);
+    for (uint64_t at : {kList, kListCopy})
+        Sim(0).SetFault(qxsim::cmd::ReadData, uint32_t(at), qxsim::Fault{qxsim::Fault::Error, -1});
+    ASSERT_EQ(QxLv_ReadConfigNameList(a, infos, &count), 0);
+    EXPECT_EQ(count, 0);
+    EXPECT_NE(QxLv_SaveUserConfig(a, Info("lost"), nullptr, 0), 0);
+    EXPECT_NE(QxLv_RemoveUserConfigFromName(a, "one"), 0);
+    Sim(0).ClearFaults();
+    EXPECT_EQ(Sim(0).ReadStorage(kList, 4096), list);
 }
 
 // A save cut at each of its write steps in turn, one fault kind per test.
@@ -539,12 +551,14 @@ TEST_F(ConfigurationTest, Guards) {
     const std::vector<SItem> items = Items(Snapshot(0));
     uint64_t used = 46 + 40 + 38 + 1;
     for (const SItem& i : items) used += 8 + i.value.size();
-    Bytes most(size_t(0x20000 - used), 0xA5);
+    Bytes most(size_t(0x20000 - used) + 1, 0xA5);  // one byte more than fits
+    most.pop_back();
     ASSERT_EQ(QxLv_SaveDefaultConfig(a, most.data(), unsigned(most.size())), 0);
     ASSERT_EQ(QxLv_RestoreDefaultConfig(a, &block, &n), 0);
     EXPECT_EQ(n, most.size());
     QxLv_ReleaseUserConfigExtData(&block);
-    EXPECT_EQ(QxLv_SaveDefaultConfig(a, most.data(), unsigned(most.size() + 1)), keErrorCode_InvalidParam);
+    most.push_back(0xA5);
+    EXPECT_EQ(QxLv_SaveDefaultConfig(a, most.data(), unsigned(most.size())), keErrorCode_InvalidParam);
     // Another device kind and no library.
     QxLv_CloseDevice(a);
     m_handles[0] = nullptr;

@@ -91,6 +91,15 @@ std::vector<OptionCase> OptionCases() {
                     f[4].kind == FrameFault::Hold && f[4].arg == 3;
          }},
         {"BackwardRange", {"--ip", "127.0.0.2", "--drop-frame", "9-3"}, false, nullptr},
+        // flash write faults
+        {"FlashFault",
+         {"--ip", "127.0.0.2", "--flash-fault", "torn:3"},
+         true,
+         [](const SimOptions& o) {
+             return o.flashFault && o.flashWriteFault.action == FlashWriteFault::Torn && o.flashWriteFault.step == 3;
+         }},
+        {"FlashFaultUnknownKind", {"--ip", "127.0.0.2", "--flash-fault", "melt:3"}, false, nullptr},
+        {"FlashFaultStepZero", {"--ip", "127.0.0.2", "--flash-fault", "refuse:0"}, false, nullptr},
         {"Answers",
          {"--ip", "127.0.0.2", "--reply-delay", "250", "--silent-heartbeat", "--hang-after", "1.5"},
          true,

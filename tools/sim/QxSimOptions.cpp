@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <utility>
 
 #include "sim/QxSimMotor.h"
 
@@ -229,6 +230,29 @@ const std::vector<Option>& Options() {
              if (!ParseUnsigned(v, 0xFFFFFFFFu, b, 16) || b == 0) return false;
              o.motorFaults.statusBits = uint32_t(b);
              return true;
+         }},
+        // flash write faults
+        {{"--flash-fault", "KIND:STEP",
+          "The STEP-th storage write request (1 to 1000000; commands 13 and 208) is refused (KIND refuse), "
+          "finds the connection cut before it is written (cut-before) or after (cut-after), or is half "
+          "written before the cut (torn). Once."},
+         [](SimOptions& o, const std::string& v) {
+             static const std::pair<const char*, FlashWriteFault::Action> kinds[] = {
+                 {"refuse", FlashWriteFault::Refuse},
+                 {"cut-before", FlashWriteFault::CutBefore},
+                 {"cut-after", FlashWriteFault::CutAfter},
+                 {"torn", FlashWriteFault::Torn}};
+             const size_t colon = v.find(':');
+             uint64_t step = 0;
+             if (colon == std::string::npos || !ParseUnsigned(v.substr(colon + 1), 1000000, step) || step == 0)
+                 return false;
+             for (const auto& [name, action] : kinds)
+                 if (v.compare(0, colon, name) == 0) {
+                     o.flashFault = true;
+                     o.flashWriteFault = FlashWriteFault{action, uint32_t(step)};
+                     return true;
+                 }
+             return false;
          }},
         {{"--help", nullptr, "This text."}, [](SimOptions& o, const std::string&) { return o.help = true; }},
     };

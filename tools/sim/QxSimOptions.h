@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/QxSimFlashFaults.h"
 #include "sim/QxSimModel.h"
 #include "sim/QxSimMulDevRecord.h"
 #include "sim/QxSimStream.h"
@@ -36,6 +37,9 @@ struct SimOptions {
     double hangAfterSeconds = -1;         // >= 0: from then on nothing is answered or pushed
     bool swingMotor = false;              // the sensor has a swing motor (capability bits set)
     SimMotorFaults motorFaults;           // with swingMotor
+    // flash write faults: one armed at the start (QxSimFlashFaults.h)
+    bool flashFault = false;
+    FlashWriteFault flashWriteFault;
     bool help = false;
 };
 

@@ -41,6 +41,7 @@ int main(int argc, char** argv) {
                           qxsim::Fault{qxsim::Fault::Delay, 0, opt.replyDelayMs});
         sim->SetHeartbeatSilent(opt.silentHeartbeat);
         qxsim::ApplySimMotorOptions(opt, sim->Model());
+        if (opt.flashFault) qxsim::ArmFlashWriteFault(sim->Model(), opt.flashWriteFault);  // flash write faults
         if (!sim->Start()) {
             std::fprintf(stderr, "qxlv-sim: cannot bind %s (TCP %u, UDP %u)\n", cfg.ip.c_str(), qxsim::kTcpPort,
                          qxsim::kUdpPort);
