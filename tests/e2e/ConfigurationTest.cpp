@@ -551,14 +551,13 @@ TEST_F(ConfigurationTest, Guards) {
     const std::vector<SItem> items = Items(Snapshot(0));
     uint64_t used = 46 + 40 + 38 + 1;
     for (const SItem& i : items) used += 8 + i.value.size();
-    Bytes most(size_t(0x20000 - used) + 1, 0xA5);  // one byte more than fits
-    most.pop_back();
-    ASSERT_EQ(QxLv_SaveDefaultConfig(a, most.data(), unsigned(most.size())), 0);
+    const size_t most = size_t(0x20000 - used);
+    const Bytes data(most + 1, 0xA5);  // one byte more than fits
+    ASSERT_EQ(QxLv_SaveDefaultConfig(a, data.data(), unsigned(most)), 0);
     ASSERT_EQ(QxLv_RestoreDefaultConfig(a, &block, &n), 0);
-    EXPECT_EQ(n, most.size());
+    EXPECT_EQ(n, most);
     QxLv_ReleaseUserConfigExtData(&block);
-    most.push_back(0xA5);
-    EXPECT_EQ(QxLv_SaveDefaultConfig(a, most.data(), unsigned(most.size())), keErrorCode_InvalidParam);
+    EXPECT_EQ(QxLv_SaveDefaultConfig(a, data.data(), unsigned(most + 1)), keErrorCode_InvalidParam);
     // Another device kind and no library.
     QxLv_CloseDevice(a);
     m_handles[0] = nullptr;
