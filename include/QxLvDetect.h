@@ -96,6 +96,8 @@
 #include "QxLv/QxLvPointCloudSnapShot.h"
 /* aggregate detection */
 #include "QxLv/QxLvAggregate.h"
+/* colour-mark detection */
+#include "QxLv/QxLvColorMark.h"
 #include "QxLv/QxLvEthernet.h"
 #include "QxLv/QxLvEmulation.h"  /* emulation and left-eye calibration */
 /* circle-mark detection */

@@ -140,4 +140,37 @@ CQxRef<CQxLumoDeviceSink> MakeDeviceSink(void* handle, CB cb, void* user) {
     return CQxRef<CQxLumoDeviceSink>(new CQxLumoDeviceSink(cb, user, res, native, pool.get()));
 }
 
+// Application detectors bound to a handle under a type: before the detector
+// is replaced or released, its continuous detection is stopped when
+// running(tool) says it runs, and its sink is dropped.
+template <class Running>
+void QuiesceDetector(void* handle, uint32_t type, Running&& running) {
+    CQxRef<IQxDetect> tool;
+    if (!QxSDKAppHelper::QueryBindTool(handle, type, tool.put()) || !tool) return;
+    if (running(tool.get())) tool->EnableAutoDetect(false);
+    tool->UnRegisterResultSink();
+}
+// Binds a new detector of the type to the handle (one bound before is
+// stopped and replaced): 0 or the binding's code.
+template <class Running>
+int BeginDetector(const SQxFrame& f, void* handle, uint32_t type, Running&& running) {
+    return Call<Device<IQxDevice>>(f, handle, {}, [&](IQxDevice*) {
+        QuiesceDetector(handle, type, running);
+        return QxSDKAppHelper::InitDetectTool(&handle, 1, type);
+    });
+}
+// Stops and releases the handle's detector of the type; nothing without one
+// or before the library is initialised.
+template <class Running>
+void EndDetector(const char* name, void* handle, uint32_t type, Running&& running) {
+    FreeVoid(
+        name,
+        [&] {
+            if (!QxSDKAppHelper::GetApp()) return;
+            QuiesceDetector(handle, type, running);
+            QxSDKAppHelper::DestroyDetectTool(handle, type);
+        },
+        handle);
+}
+
 }  // namespace QxLvFrame

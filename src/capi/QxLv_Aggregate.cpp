@@ -55,30 +55,15 @@ void HandOutSurface(CQxRef<IQxSurface> s, SQxLvImageData** out) {
     HandOutImage(std::move(s), {d.nWidth, d.nHeight}, out);
 }
 
-void QuiesceTool(void* handle) {
-    CQxRef<IQxDetect> tool;
-    if (!QxSDKAppHelper::QueryBindTool(handle, kAggregate, tool.put()) || !tool) return;
-    if (tool->IsAutoDetecting()) tool->EnableAutoDetect(false);
-    tool->UnRegisterResultSink();
-}
+bool IsRunning(IQxDetect* t) { return t->IsAutoDetecting(); }
 }  // namespace
 
 QXLV_API int QxLv_BeginDetectAggregate(QxLvDeviceHandle handle) {
-    return Call<Device<IQxDevice>>(F(__func__), handle, {}, [&](IQxDevice*) {
-        QuiesceTool(handle);
-        return QxSDKAppHelper::InitDetectTool(&handle, 1, kAggregate);
-    });
+    return BeginDetector(F(__func__), handle, kAggregate, IsRunning);
 }
 
 QXLV_API void QxLv_EndDetectAggregates(QxLvDeviceHandle handle) {
-    FreeVoid(
-        __func__,
-        [&] {
-            if (!QxSDKAppHelper::GetApp()) return;
-            QuiesceTool(handle);
-            QxSDKAppHelper::DestroyDetectTool(handle, kAggregate);
-        },
-        handle);
+    EndDetector(__func__, handle, kAggregate, IsRunning);
 }
 
 QXLV_API int QxLv_DetectAggregateLaser(QxLvDeviceHandle handle) {

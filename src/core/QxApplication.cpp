@@ -12,6 +12,7 @@
 #include "config/QxTestFactory.h"
 #include "core/QxDeviceEnum.h"
 #include "detectors/QxDetectAggregate.h"
+#include "detectors/QxDetectColorMark.h"  // colour-mark detector
 #include "detectors/QxDetectInfraredMark.h"
 #include "hardware/QxStorageAreas.h"
 #include "hardware/QxXilinxHardwareObjects.h"
@@ -376,6 +377,10 @@ int CQxApplication::CreateDetectTool(const std::vector<IQxDevice*>& devices, uin
         case keDetectType_InfraredMark1:
         case keDetectType_InfraredMark2:
             made = QxCreateDetectInfraredMark(type == keDetectType_InfraredMark1, param, first, out);
+            break;
+        // colour-mark detector
+        case keDetectType_ColorMark:
+            made = QxCreateColorMarkDetect(param, first, out);
             break;
         // The other application detectors (types 11 to 14 and 17 to 23) are not built yet.
         default:

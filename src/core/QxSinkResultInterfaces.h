@@ -9,6 +9,7 @@
 #include "QxLvDetect.h"
 #include "detect/QxDetectInterfaces.h"
 #include "detectors/QxDetectAggregateResult.h"  // aggregate detector
+#include "detectors/QxDetectColorMarkResult.h"  // colour-mark detector
 
 class IQxLogisticsAdditionData : public IQxUnknown {
 public:
@@ -22,11 +23,6 @@ public:
     virtual void ResetOffset() = 0;
     virtual void SetXOffset(double offset) = 0;
     virtual SQxLogisticsObjInfo* GetLogisticsResult(int* count) = 0;
-};
-
-class IQxDetectColorMarkResult : public IQxDetectResult {
-public:
-    virtual SQxLvColorMarkResult* GetResult(int& count) = 0;
 };
 
 class IQxDetectGrainsResult : public IQxDetectResult {

@@ -13,10 +13,19 @@ template <class Owner>
 class CQxToolCaptureCB final : public IQxDataCaptureCallBack {
 public:
     explicit CQxToolCaptureCB(Owner* owner) : m_pOwner(owner) {}
-    void OnCaptureSurface(IQxUnknown*, IQxSurfaceCollection*, const SQxOutputFrameProps&) override {}
+    // Image streams reach owners that take them (OnCaptureSurface of the same form).
+    void OnCaptureSurface(IQxUnknown* source, IQxSurfaceCollection* surfaces,
+                          const SQxOutputFrameProps& props) override {
+        if constexpr (requires(Owner * o) { o->OnCaptureSurface(source, surfaces, props); }) {
+            std::lock_guard<std::recursive_mutex> lk(m_lock);
+            if (m_pOwner) m_pOwner->OnCaptureSurface(source, surfaces, props);
+        }
+    }
     void OnCaptureResultData(IQxUnknown* source, IQxDetectResult* result) override {
-        std::lock_guard<std::recursive_mutex> lk(m_lock);
-        if (m_pOwner) m_pOwner->OnCaptureResultData(source, result);
+        if constexpr (requires(Owner * o) { o->OnCaptureResultData(source, result); }) {
+            std::lock_guard<std::recursive_mutex> lk(m_lock);
+            if (m_pOwner) m_pOwner->OnCaptureResultData(source, result);
+        }
     }
     // Blocks that are no laser lines go to owners that take them.
     void OnOutputUnknownData(IQxUnknown* source, IQxDataBlock* block) override {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "detect/QxToolCaptureCB.h"
 #include "kernel/QxClock.h"
 #include "kernel/QxLogUtils.h"
 
@@ -11,34 +12,7 @@ constexpr size_t kMaxQueued = 500;
 constexpr uint32_t kFramingLines = 10;    // more than this many lines change the state
 constexpr uint32_t kSwitchWaitMs = 5000;  // how long a start or stop waits for the loop
 
-class CQxDetectAggregateCaptureCB final : public IQxDataCaptureCallBack {
-public:
-    explicit CQxDetectAggregateCaptureCB(CQxDetectAggregate* tool) : m_pTool(tool) {}
-    void Detach() {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_pTool = nullptr;
-    }
-    void OnCaptureSurface(IQxUnknown*, IQxSurfaceCollection*, const SQxOutputFrameProps&) override {}
-    void OnCaptureResultData(IQxUnknown* source, IQxDetectResult* result) override {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_pTool) m_pTool->OnCaptureResultData(source, result);
-    }
-    void OnOutputUnknownData(IQxUnknown*, IQxDataBlock*) override {}
-
-private:
-    std::mutex m_mutex;
-    CQxDetectAggregate* m_pTool;  // no reference
-};
-
-// Waits in 1 ms steps while pred holds, at most ms; false on time-out.
-template <class Pred>
-bool WaitWhile(Pred pred, uint32_t ms) {
-    for (uint32_t i = 0; pred(); ++i) {
-        if (i >= ms) return false;
-        QxClock::SleepMs(1);
-    }
-    return true;
-}
+using CQxDetectAggregateCaptureCB = CQxToolCaptureCB<CQxDetectAggregate>;
 }  // namespace
 
 bool QxCreateDetectAggregate(const SQxCreateDetectParam& param, IQxDevice* device, IQxDetect** out) {
@@ -64,21 +38,12 @@ bool CQxDetectAggregate::_Init(IQxDataCaptureEngine* engine, IQxEyeAlgoFactory* 
     if (!m_pAlgo) return false;
     m_pCaptureCB = CQxRef<IQxDataCaptureCallBack>(new (std::nothrow) CQxDetectAggregateCaptureCB(this));
     if (!m_pCaptureCB) return false;
-    if (!QxKernel::QxCreateEvent(m_pWorkEvent.put(), true, false) || !m_pWorkEvent) return false;
-    if (!QxKernel::QxCreateThread(m_pProcessThread.put()) || !m_pProcessThread) return false;
-    m_pProcessThread->Bind([this](IQxEvent* stop) { _OnProcessLoop(stop); }, "CQxDetectAggregate::_OnProcessLoop");
-    m_pProcessThread->SetLevel(4);
-    return m_pProcessThread->Start();
+    return m_thread.Create([this](IQxEvent* stop) { _OnProcessLoop(stop); }, "CQxDetectAggregate::_OnProcessLoop");
 }
 
 uint32_t CQxDetectAggregate::Release() {
     const uint32_t n = m_nRef.fetch_sub(1, std::memory_order_acq_rel) - 1;
-    if (n == 0) {
-        if (QxKernel::IsCurrentThread(m_pProcessThread.get()))
-            m_bOrphaned = true;
-        else
-            delete this;
-    }
+    if (n == 0 && m_thread.MayDeleteNow()) delete this;
     return n;
 }
 
@@ -86,11 +51,7 @@ CQxDetectAggregate::~CQxDetectAggregate() {
     // A start-up that failed early has no capture callback yet.
     if (auto* cb = static_cast<CQxDetectAggregateCaptureCB*>(m_pCaptureCB.get())) cb->Detach();
     if (m_pCaptureEngine && m_pDevice && m_bRunning) m_pCaptureEngine->StopDetect(m_pDevice.get());
-    if (m_pProcessThread) {
-        m_pProcessThread->Stop();
-        m_pProcessThread->Wait(2000);
-        m_pProcessThread.reset();
-    }
+    m_thread.Stop();
     if (m_pCaptureEngine && m_pDevice) {
         m_pCaptureEngine->StopCapture(m_pDevice.get());
         m_pCaptureEngine->RemoveCacheSource(m_pDevice.get());
@@ -213,7 +174,7 @@ void CQxDetectAggregate::_SendMarker(EQxAggerateLaserStatus status) {
 int CQxDetectAggregate::EnableAutoDetect(bool on) {
     if (!m_pCaptureEngine || !m_pDevice) return keErrorCode_NullParam;
     std::unique_lock<std::mutex> lock(m_mutexSwitch, std::defer_lock);
-    const bool self = QxKernel::IsCurrentThread(m_pProcessThread.get());
+    const bool self = m_thread.IsCurrent();
     if (!self) lock.lock();
     if (m_bRunning == on) return 0;
     if (on) {
@@ -228,14 +189,14 @@ int CQxDetectAggregate::EnableAutoDetect(bool on) {
             m_pAlgo->BeginProcess();
             _SendMarker(keAggerateLaserStatus_BeginWork);
         }
-        m_pWorkEvent->Set();
-        if (!self && !WaitWhile([&] { return m_eThreadStatus != 2 && m_eThreadStatus != 4; }, kSwitchWaitMs))
+        m_thread.Work()->Set();
+        if (!self && !QxWaitWhile([&] { return m_eThreadStatus != 2 && m_eThreadStatus != 4; }, kSwitchWaitMs))
             QxLogUtils::PrintLog(1, "Aggregate Detect: Start Not Seen By The Loop In %u ms", kSwitchWaitMs);
         return 0;
     }
     const int rc = m_pCaptureEngine->StopDetect(m_pDevice.get());
-    m_pWorkEvent->Reset();
-    if (!self && !WaitWhile([&] { return m_eThreadStatus == 2; }, kSwitchWaitMs))
+    m_thread.Work()->Reset();
+    if (!self && !QxWaitWhile([&] { return m_eThreadStatus == 2; }, kSwitchWaitMs))
         QxLogUtils::PrintLog(1, "Aggregate Detect: Stop Not Seen By The Loop In %u ms", kSwitchWaitMs);
     m_bRunning = false;
     _ClearCaptureCache();
@@ -350,7 +311,7 @@ void CQxDetectAggregate::_OnProcessLoop(IQxEvent* stop) {
     bool idle = true, known = false;
     uint64_t last = 0;
     while (!stop->Wait(1)) {
-        if (!m_pWorkEvent->Wait(1)) {
+        if (!m_thread.Work()->Wait(1)) {
             if (!idle) {
                 local.clear();
                 m_eThreadStatus = 3;
@@ -371,15 +332,12 @@ void CQxDetectAggregate::_OnProcessLoop(IQxEvent* stop) {
             m_bHasNewData = false;
         }
         for (auto& line : local) {
-            if (stop->Wait(0) || m_bOrphaned || !_OnLine(line.get(), last, known)) break;
+            if (stop->Wait(0) || m_thread.IsOrphaned() || !_OnLine(line.get(), last, known)) break;
         }
         local.clear();
-        if (m_bOrphaned) {
-            // Released by a callback: the last reference is dropped on another
-            // thread, whose deletion waits for this loop to return.
+        if (m_thread.IsOrphaned()) {  // released by a callback
             m_eThreadStatus = 4;
-            m_nRef.store(1, std::memory_order_release);
-            QxKernel::ReleaseOffLibraryThread(this);
+            CQxDetectToolThread::HandOff(this, m_nRef);
             return;
         }
     }

@@ -16,6 +16,7 @@
 
 #include "detect/QxDetectInterfaces.h"
 #include "detect/QxDetectSuites.h"
+#include "detectors/QxDetectToolThread.h"
 #include "detectors/QxLumoAggregateAlgo.h"
 #include "kernel/QxThread.h"
 
@@ -80,8 +81,7 @@ private:
     std::mutex m_mutexSink;  // guards m_pResultSink
     CQxRef<IQxEyeDeviceSink> m_pResultSink;
     CQxRef<IQxDetectLaserResult> m_pDetectResult;
-    CQxRef<IQxThread> m_pProcessThread;
-    CQxRef<IQxEvent> m_pWorkEvent;
+    CQxDetectToolThread m_thread;  // the processing thread and its work event
     std::atomic<bool> m_bHasNewData{false};
     std::atomic<int> m_eThreadStatus{1};  // 2 working, 3 idle, 4 ended
     std::mutex m_mutexFrames;
@@ -96,9 +96,8 @@ private:
     std::atomic<double> m_dRunSpeed{0.0};
     std::atomic<bool> m_bResetOffset{true};
     std::atomic<bool> m_bBatchMode{false};
-    std::atomic<bool> m_bRunning{false};   // this tool's own detection runs
-    std::atomic<bool> m_bOrphaned{false};  // released inside a callback of the loop
-    std::mutex m_mutexSwitch;              // one EnableAutoDetect at a time
+    std::atomic<bool> m_bRunning{false};  // this tool's own detection runs
+    std::mutex m_mutexSwitch;             // one EnableAutoDetect at a time
     CQxRef<IQxDataCaptureCallBack> m_pCaptureCB;
 };
 

@@ -105,6 +105,7 @@ int OnStatusEx(EQxDeviceWorkStatus, unsigned char*, uint32_t, void*) { return 0;
 int OnAggregate(EQxAggerateLaserStatus, SQxLv3DPosition*, int, void*) { return 0; }
 // circle-mark detection
 int OnCircleMarks(SQxCircleMarkPosInfo*, int, void*) { return 0; }
+int OnColorMarks(SQxLvColorMarkResult*, int, SQxLvImageData*, SQxLvImageData*, void*) { return 0; }  // colour marks
 // The operation named by the control-board exports.
 constexpr const char* kBoardOp = "(a control board's operation)";
 
@@ -1166,6 +1167,41 @@ std::vector<SQxExport> Exports() {
         {"QxLv_StopAutoDetectCircleMark", "", [](H h) { return QxLv_StopAutoDetectCircleMark(h); }},
         {"QxLv_EndDetectCircleMark", "", [](H h) {
              QxLv_EndDetectCircleMark(h);
+             return 0;
+         }},
+        // colour-mark detection (a detector of the stand-in library where the library is found)
+        {"QxLv_BeginDetectColorMark", "", [](H h) { return QxLv_BeginDetectColorMark(h); }},
+        {"QxLv_ConfigColorMarkAutoROIExternLength", "", [](H h) { return QxLv_ConfigColorMarkAutoROIExternLength(h, 40); }},
+        {"QxLv_SetColorMarkTrackPointCount", "", [](H h) { return QxLv_SetColorMarkTrackPointCount(h, 2); }},
+        {"QxLv_ConfigColorMarkDetectColor", "", [](H h) { return QxLv_ConfigColorMarkDetectColor(h, 3); }},
+        {"QxLv_ConfigColorMarkROI", "", [](H h) { return QxLv_ConfigColorMarkROI(h, &l, &r); }},
+        {"QxLv_DetectColorMark", "", [](H h) { return QxLv_DetectColorMark(h); }},
+        {"QxLv_GetResultColorMarkCount", "", [](H h) { return QxLv_GetResultColorMarkCount(h) >= 0 ? 0 : -1; }},
+        {"QxLv_GetColorMarkResult", "", [](H h) {
+             int n = 0;
+             return QxLv_GetColorMarkResult(h, nullptr, &n);
+         }},
+        {"QxLv_GetColorMarkImageResult", "", [](H h) {
+             SQxLvImageData *a = nullptr, *b = nullptr;
+             const int c = QxLv_GetColorMarkImageResult(h, &a, &b);
+             if (a) QxLv_ReleaseImage(&a);
+             if (b) QxLv_ReleaseImage(&b);
+             return c;
+         }},
+        {"QxLv_StartColorMarkAutoDetect", "", [](H h) { return QxLv_StartColorMarkAutoDetect(h, OnColorMarks, nullptr); }},
+        {"QxLv_StopColorMarkAutoDetect", "", [](H h) { return QxLv_StopColorMarkAutoDetect(h); }},
+        {"QxLv_Calc2DPointFrom3DPoint", "", [](H h) {
+             const SQxLv3DPoint p{0, 0, 500};
+             SQxLv2DPoint a{}, b{};
+             return QxLv_Calc2DPointFrom3DPoint(h, &p, &a, &b, 1);
+         }},
+        {"QxLv_Calc3DPointFrom2DPoint", "", [](H h) {
+             const SQxLv2DPoint a{10, 10}, b{5, 10};
+             SQxLv3DPoint p{};
+             return QxLv_Calc3DPointFrom2DPoint(h, &a, &b, &p, 1);
+         }},
+        {"QxLv_EndDetectColorMark", "", [](H h) {
+             QxLv_EndDetectColorMark(h);
              return 0;
          }},
         // the multi-device tool over this one sensor

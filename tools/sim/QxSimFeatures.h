@@ -93,6 +93,17 @@ struct LaserFrameSpec;
 std::vector<double> StripeQMatrix(SimModel& model);
 bool StripeImagePosition(const double* q, const Point& p, double& x, double& y, double& d);
 void DrawLaserStripe(LaserFrameSpec& spec, const double* q);
+// colour marks (QxSimColorMarks.cpp): with SceneKind::ColorMarks the left and
+// right images of every frame show coloured marks on the belt as Bayer
+// mosaics. A mark: the first column of its square in the left and in the
+// right image, its first row (the same in both), its side and its colour.
+struct LaserFrameSpec;
+struct SimColorMark {
+    uint32_t left, right, top, size;
+    uint8_t rgb[3];
+};
+std::vector<SimColorMark> SimColorMarks(uint32_t frame);
+void DrawColorMarkImages(uint32_t frame, LaserFrameSpec& spec);  // fills its left and right images
 
 inline constexpr FeatureInstaller kFeatures[] = {
     InstallRegisterFeature,      InstallAutoRegisterFeature, InstallStorageFeature,

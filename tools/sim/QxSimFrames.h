@@ -92,7 +92,8 @@ Point QuantizePoint(const Point& p);
 // All coordinates lie on the 1/256 grid, so plain and delta frames carry them
 // exactly.
 // pile (tools/sim/QxSimPile.cpp): three pieces of aggregate on the belt per period.
-enum class SceneKind { Flat, Belt, Pile };
+// colour marks (tools/sim/QxSimColorMarks.cpp): the flat belt with coloured marks in the images.
+enum class SceneKind { Flat, Belt, Pile, ColorMarks };
 class Scene {
 public:
     static constexpr uint32_t kPeriod = 256;

@@ -59,7 +59,8 @@ struct SimStream::Shape {
         spec.images = images;
         spec.imageWidth = imageWidth;
         spec.imageHeight = imageHeight;
-        if (images && stripeQ.size() == 16) DrawLaserStripe(spec, stripeQ.data());  // laser stripe
+        if (images && stripeQ.size() == 16) DrawLaserStripe(spec, stripeQ.data());       // laser stripe
+        if (images && scene == SceneKind::ColorMarks) DrawColorMarkImages(frame, spec);  // colour marks
         return spec;
     }
 };
