@@ -2,7 +2,7 @@
 // with its callers, and its entries. The layouts are the contract with the
 // library: every offset below is checked at compile time.
 //
-//   _QxImage      24 bytes: i32 kind (3: 24-bit colour, R G B), i32 width,
+//   _QxImage      24 bytes: i32 kind (3: 24-bit colour, B G R), i32 width,
 //                 i32 height, 4 padding, pixel pointer (rows of width x 3
 //                 bytes, no padding)
 //   qxRoi         16 bytes: left, right, top, bottom (pixels, inclusive)

@@ -245,9 +245,15 @@ int CQxTavixColorMarkAlgo::_SurfaceToImage(IQxSurface* s, _QxImage& image, std::
     if (!m.data || uint64_t(m.size) < pitch * (h - 1) + w * bpp) {
         rc = keErrorCode_NotSupported;
     } else if (colour) {
-        // Rows are handed on as they are; a padded pitch is copied tight.
+        // The library takes B G R: BGR24 rows are copied as they are (a padded
+        // pitch tight), RGB24 pixels with their outer channels exchanged.
         buffer.resize(w * h * 3);
-        for (uint64_t y = 0; y < h; ++y) std::memcpy(buffer.data() + y * w * 3, m.data + y * pitch, w * 3);
+        for (uint64_t y = 0; y < h; ++y) {
+            uint8_t* o = buffer.data() + y * w * 3;
+            std::memcpy(o, m.data + y * pitch, w * 3);
+            if (d.eImageType == keLvImageType_RGB24)
+                for (uint64_t x = 0; x < w; ++x) std::swap(o[3 * x], o[3 * x + 2]);
+        }
     } else {
         buffer.resize(w * h * 3);
         for (uint64_t y = 0; y < h; ++y)
@@ -260,7 +266,7 @@ int CQxTavixColorMarkAlgo::_SurfaceToImage(IQxSurface* s, _QxImage& image, std::
                     ++cnt[pattern[k]];
                 }
                 uint8_t* o = buffer.data() + (y * w + x) * 3;
-                for (int c = 0; c < 3; ++c) o[c] = uint8_t(cnt[c] ? sum[c] / cnt[c] : 0);
+                for (int c = 0; c < 3; ++c) o[2 - c] = uint8_t(cnt[c] ? sum[c] / cnt[c] : 0);  // B G R
             }
     }
     s->UnLockSurface();

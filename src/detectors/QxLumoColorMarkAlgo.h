@@ -69,8 +69,9 @@ private:
     bool _Init(const double* q);
     void _ReadProfile();
     void _SetHueWindow(double minimum, double maximum);
-    // The library image of a surface (kind 3); Bayer mosaics are taken 2 x 2
-    // pixels at a time into buffer. keErrorCode_NotSupported for other types.
+    // The library image of a surface (kind 3, B G R) in buffer: BGR24 as it
+    // is, RGB24 with R and B exchanged, Bayer mosaics taken 2 x 2 pixels at a
+    // time. keErrorCode_NotSupported for other types.
     int _SurfaceToImage(IQxSurface* s, _QxImage& image, std::vector<uint8_t>& buffer);
     void _ResetRois();
     void _ClearTracking();

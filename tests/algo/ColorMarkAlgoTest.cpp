@@ -74,9 +74,11 @@ protected:
                     const uint32_t x0 = left ? k.left : k.right;
                     if (x >= x0 && x < x0 + k.size && y >= k.top && y < k.top + k.size) std::memcpy(px, k.rgb, 3);
                 }
-                if (type == keLvImageType_RGB24)
-                    std::memcpy(m.data + (y * kW + x) * 3, px, 3);
-                else
+                if (type == keLvImageType_RGB24 || type == keLvImageType_BGR24) {
+                    uint8_t* o = m.data + (y * kW + x) * 3;
+                    std::memcpy(o, px, 3);
+                    if (type == keLvImageType_BGR24) std::swap(o[0], o[2]);
+                } else
                     m.data[y * kW + x] = px[kPattern[type - keLvImageType_BayerRG][(y % 2) * 2 + x % 2]];
             }
         s->UnLockSurface();
@@ -320,9 +322,12 @@ TEST_F(ColorMarkAlgo, GuardsAndBayerPairs) {
     EXPECT_FALSE(r);
     // An empty pair still gives a result, with no marks.
     EXPECT_EQ(Run({}).size(), 0u);
-    // Bayer mosaics of every arrangement give the marks of the colour pair.
+    // A B G R pair and Bayer mosaics of every arrangement give the marks of the R G B pair.
+    const auto bgr = Run({Red(100, 20), Red(200, 60)}, keLvImageType_BGR24, keLvImageType_BGR24);
+    ASSERT_EQ(bgr.size(), 2u);
     const auto want = Run({Red(100, 20), Red(200, 60)});
     ASSERT_EQ(want.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) EXPECT_EQ(std::memcmp(&bgr[i], &want[i], sizeof want[i]), 0);
     for (uint32_t lt : {keLvImageType_BayerRG, keLvImageType_BayerGB, keLvImageType_BayerGR, keLvImageType_BayerBG}) {
         const auto got = Run({Red(100, 20), Red(200, 60)}, lt, keLvImageType_BayerBG);
         ASSERT_EQ(got.size(), 2u) << lt;

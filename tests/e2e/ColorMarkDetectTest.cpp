@@ -318,3 +318,67 @@ TEST_F(ColorMarkDetect, ConcurrencyStartStopRestartAndReleaseDuringTheStream) {
 }
 
 }  // namespace
+
+namespace {
+
+// The smart-camera path over the stand-in smart camera (plug-in libQxTavixDevice.so from <build>/plugins, loaded
+// by the library's loader; smart cameras cannot run here): B G R pairs with a red, a green and a blue square of
+// 40 x 40 pixels at left columns 100, 300 and 500, seen 20 columns further left on the right, moving down.
+TEST(ColorMarkSmartCamera, MarksOfTheCameraReachTheCallback) {
+    const std::string lib = QX_LIB_PATH;
+    setenv("QXLV_PLUGIN_DIR", (lib.substr(0, lib.rfind('/')) + "/plugins").c_str(), 1);
+    setenv("QXLV_ALGO_DIR", QX_ALGO_STUB_DIR, 1);
+    setenv("QX_TAVIX_STUB_SCENE", "callback=1;period_ms=5", 1);
+    qxe2e::CQxWorkDir dir{"qxlv-colormark-cam"};
+    int init = 3;
+    ASSERT_EQ(QxLv_Init(&init), 0);
+    ASSERT_EQ(QxLv_ResearchDevice(0x8), 0);
+    int count = 0;
+    ASSERT_EQ(QxLv_GetNubraDeviceInfo(nullptr, &count), 0);
+    std::vector<SQxLvNubraInfo> found(size_t(std::max(count, 1)));
+    ASSERT_EQ(QxLv_GetNubraDeviceInfo(found.data(), &count), 0);
+    void* handle = nullptr;
+    for (int i = 0; i < count && !handle; ++i) {
+        if (std::string(found[size_t(i)].szKey) != "SMART-STUB") continue;
+        SQxLvOpenDeviceParam open;
+        open.nResolutionIndex = 1;
+        int err = 1;
+        handle = QxLv_OpenDevice(&found[size_t(i)], &open, &err);
+    }
+    ASSERT_NE(handle, nullptr);
+    ASSERT_EQ(QxLv_BeginDetectColorMark(handle), 0);
+    SQxLvROIRect l{0, 640, 0, 480}, r{0, 640, 0, 480};
+    ASSERT_EQ(QxLv_ConfigColorMarkROI(handle, &l, &r), 0);
+    SSeen seen;
+    seen.handle = handle;
+    ASSERT_EQ(QxLv_StartColorMarkAutoDetect(handle, OnMarks, &seen), 0);
+    ASSERT_TRUE(WaitFor([&] { return seen.calls >= 20; }));
+    ASSERT_EQ(QxLv_StopColorMarkAutoDetect(handle), 0);
+    int whole = 0;
+    {
+        std::lock_guard<std::mutex> lock(seen.m);
+        for (const auto& marks : seen.pairs)
+            for (const SQxLvColorMarkResult& m : marks) {
+                EXPECT_EQ(m.sLeftRect.nLeft, 100);  // red only
+                EXPECT_EQ(m.sRightRect.nLeft, 80);
+                if (m.sLeftRect.nBottom - m.sLeftRect.nTop == 39) ++whole;
+            }
+    }
+    EXPECT_GT(whole, 0);
+    // The green square alone in green, by single shot.
+    ASSERT_EQ(QxLv_ConfigColorMarkDetectColor(handle, 2), 0);
+    ASSERT_EQ(QxLv_DetectColorMark(handle), 0);
+    SQxLvColorMarkResult marks[3] = {};
+    int n = 3;
+    ASSERT_EQ(QxLv_GetColorMarkResult(handle, marks, &n), 0);
+    ASSERT_GE(n, 1);
+    EXPECT_EQ(marks[0].sLeftRect.nLeft, 300);
+    QxLv_EndDetectColorMark(handle);
+    QxLv_CloseDevice(handle);
+    QxLv_Destroy();
+    unsetenv("QX_TAVIX_STUB_SCENE");
+    unsetenv("QXLV_ALGO_DIR");
+    unsetenv("QXLV_PLUGIN_DIR");
+}
+
+}  // namespace

@@ -1,5 +1,5 @@
 // Stand-in "HueTagEngine.dll": finds coloured marks in a stereo pair of
-// 24-bit colour images (kind 3, R G B).
+// 24-bit colour images (kind 3, B G R).
 //
 // A pixel belongs to a mark when it lies inside one of its image's search
 // regions, its saturation is at least 0.5, its value at least 64 and its hue
@@ -43,7 +43,7 @@ struct Blob {
 
 // Hue in degrees [0, 360), saturation and value of one pixel.
 void Hsv(const uint8_t* p, double& h, double& s, double& v) {
-    const double r = p[0], g = p[1], b = p[2];
+    const double b = p[0], g = p[1], r = p[2];
     const double mx = std::max({r, g, b}), mn = std::min({r, g, b});
     v = mx;
     s = mx > 0 ? (mx - mn) / mx : 0;
