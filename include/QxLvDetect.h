@@ -108,5 +108,8 @@
 #include "QxLv/QxLvProfile.h"
 /* named parameter configurations */
 #include "QxLv/QxLvConfiguration.h"
+/* laser files; line, rectangle and triangle shapes */
+#include "QxLv/QxLvLaserFile.h"
+#include "QxLv/QxLvShapes.h"
 
 #endif

@@ -109,6 +109,8 @@ public:
     std::string File(const char* suffix) const { return m_dir + "/" + m_name + suffix; }
     bool SetPath(const char* path);
     void Run();
+    // 0, or the failure of the first file that could not be written.
+    int Code() const { return m_code.load(); }
 
 private:
     void Add(uint64_t n) {
@@ -124,6 +126,16 @@ private:
     bool Cancelled() {
         std::lock_guard<std::mutex> g(m_lock);
         return m_cancelled;
+    }
+    // Opens one file of the dump; a file that cannot be opened is the save's failure.
+    FILE* Open(const char* suffix, const char* mode) {
+        FILE* f = std::fopen(File(suffix).c_str(), mode);
+        if (!f) Fail();
+        return f;
+    }
+    void Fail() {
+        int none = 0;
+        m_code.compare_exchange_strong(none, int(keErrorCode_FileOpenFailed));
     }
     void FrameHeadPhase();
     bool AreaDump(const char* suffix, uint32_t offset, uint64_t length);
@@ -142,6 +154,7 @@ private:
     uint64_t m_last;
     std::mutex m_lock;
     bool m_cancelled = false;
+    std::atomic<int> m_code{0};
 };
 
 bool CSave::SetPath(const char* path) {
@@ -180,7 +193,7 @@ bool CSave::AreaDump(const char* suffix, uint32_t offset, uint64_t length) {
     const uint64_t rest = at <= m_src.nFrameLength ? m_src.nFrameLength - at : 0;
     if (length > rest) length = rest;
     if (length > kQxFrameDumpMaxBytes) length = kQxFrameDumpMaxBytes;
-    if (FILE* f = std::fopen(File(suffix).c_str(), "wb")) {
+    if (FILE* f = Open(suffix, "wb")) {
         if (length) std::fwrite(m_src.pFrame + at, 1, size_t(length), f);
         std::fclose(f);
     }
@@ -189,7 +202,7 @@ bool CSave::AreaDump(const char* suffix, uint32_t offset, uint64_t length) {
 
 void CSave::FrameHeadPhase() {
     if (!HasFrameHead(m_src)) return;
-    FILE* roi = std::fopen(File("_compute3D_colorROI.txt").c_str(), "w");
+    FILE* roi = Open("_compute3D_colorROI.txt", "w");
     if (!roi) return;
     const uint32_t left = TableWord(m_src, 0), right = TableWord(m_src, 1), points = TableWord(m_src, 2);
     bool go = true;
@@ -215,7 +228,7 @@ void CSave::FrameHeadPhase() {
         SQxLockMemory m;
         if (go && m_src.pPoints && m_src.pPoints->LockMemory(m)) {
             if (m.data) {
-                if (FILE* f = std::fopen(File("_compute3D_pt3d_user_rgb.txt").c_str(), "w")) {
+                if (FILE* f = Open("_compute3D_pt3d_user_rgb.txt", "w")) {
                     const uint64_t n = PointRecords(m_src, m.size);
                     for (uint64_t i = 0; i < n && go; ++i) {
                         const uint8_t* p = m.data + i * kPointBytes;
@@ -276,11 +289,11 @@ void CSave::ImageWorker(IQxSurface* s, const char* bmp, const char* dat, bool ad
     SQxLockMemory m;
     if (!s->LockSurface(m)) return;
     SRows r;
-    if (Rows(s, m, r)) WriteBmp(File(bmp), r);
+    if (Rows(s, m, r) && !WriteBmp(File(bmp), r)) Fail();
     const uint64_t size = m.data ? m.size : 0;
     if (addBeforeDat) Add(size);
     if (dat && m.data && !Cancelled()) {
-        if (FILE* f = std::fopen(File(dat).c_str(), "wb")) {
+        if (FILE* f = Open(dat, "wb")) {
             std::fwrite(m.data, 1, size_t(size < kQxFrameDumpMaxBytes ? size : kQxFrameDumpMaxBytes), f);
             std::fclose(f);
         }
@@ -296,7 +309,7 @@ void CSave::HexWorker(IQxSurface* s, const char* suffix, bool colour) {
     if (!s->LockSurface(m)) return;
     SRows r;
     if (Rows(s, m, r)) {
-        if (FILE* f = std::fopen(File(suffix).c_str(), "w")) {
+        if (FILE* f = Open(suffix, "w")) {
             bool go = true, first = true;
             for (uint32_t y = 0; y < r.nHeight && go; ++y) {
                 if (colour) {
@@ -337,7 +350,7 @@ uint32_t FloatBits(double v) {
 
 void CSave::ParamFile() {
     if (Cancelled()) return;
-    FILE* f = std::fopen(File("_para_verilog.txt").c_str(), "w");
+    FILE* f = Open("_para_verilog.txt", "w");
     if (f) {
         uint32_t lw, lh, rw, rh;
         SizeOf(m_src.pLeft, lw, lh);
@@ -414,10 +427,11 @@ uint32_t QxLumoFrameDumpSize(const SQxLumoFrameDumpSource& s) {
     return total > 0xFFFFFFFFull ? 0xFFFFFFFFu : uint32_t(total);
 }
 
-void QxLumoSaveFrameDump(const SQxLumoFrameDumpSource& src, const char* path, double reportMs,
-                         IQxDebugSaveProgress* progress) {
-    if (!path) return;
+int QxLumoSaveFrameDump(const SQxLumoFrameDumpSource& src, const char* path, double reportMs,
+                        IQxDebugSaveProgress* progress) {
+    if (!path) return keErrorCode_NullParam;
     CSave save(src, reportMs, progress);
-    if (!save.SetPath(path)) return;
+    if (!save.SetPath(path)) return keErrorCode_InvalidParam;
     save.Run();
+    return save.Code();
 }

@@ -53,5 +53,8 @@ uint32_t QxLumoFrameDumpSize(const SQxLumoFrameDumpSource& src);
 // milliseconds from any of them, never by two at once, and may cancel the
 // save: the writer that asked stops at once, the others at their next
 // report, no further file is begun. A file that cannot be opened is skipped.
-void QxLumoSaveFrameDump(const SQxLumoFrameDumpSource& src, const char* path, double reportMs,
-                         IQxDebugSaveProgress* progress);
+// 0 (also for a cancelled save), keErrorCode_NullParam (null path),
+// keErrorCode_InvalidParam (an unusable path), keErrorCode_FileOpenFailed
+// (a file of the dump could not be written).
+int QxLumoSaveFrameDump(const SQxLumoFrameDumpSource& src, const char* path, double reportMs,
+                        IQxDebugSaveProgress* progress);

@@ -76,8 +76,8 @@ SQxCircleMarkPosInfo* CQxXilinxInfraredMarkDataBlock::QueryInfraredMarkCount(int
     return m_Marks.data();
 }
 
-void CQxXilinxInfraredMarkDataBlock::SaveFile(const char* path) {
-    if (!path) return;
+int CQxXilinxInfraredMarkDataBlock::SaveFile(const char* path) {
+    if (!path) return keErrorCode_NullParam;
     char dir[kNameBytes] = {}, name[kNameBytes] = {};
     QxFilesUtils::GetPurePath(path, dir, kNameBytes);
     QxFilesUtils::GetPureName(path, name, kNameBytes);
@@ -86,17 +86,25 @@ void CQxXilinxInfraredMarkDataBlock::SaveFile(const char* path) {
     _qxsprintf(rightFile, kNameBytes, "%s/%s_R.bmp", dir, name);
     IQxSurface* l = m_pLeftSurface.get();
     IQxSurface* r = m_pRightSurface.get();
+    // The result is the first write's failure (left before right), else 0.
+    int codes[2] = {0, 0};
     RunPair(
         [&] {
-            if (l) QxImageUtils::SaveImage(l, leftFile, kSaveLimit);
+            if (l) codes[0] = QxImageUtils::SaveImage(l, leftFile, kSaveLimit);
         },
         [&] {
-            if (r) QxImageUtils::SaveImage(r, rightFile, kSaveLimit);
+            if (r) codes[1] = QxImageUtils::SaveImage(r, rightFile, kSaveLimit);
         });
-    if (!l || !r) return;
-    _qxsprintf(leftFile, kNameBytes, "%s/%s_L_verilog.txt", dir, name);
-    _qxsprintf(rightFile, kNameBytes, "%s/%s_R_verilog.txt", dir, name);
-    RunPair([&] { QxWriteSurfaceHexDump(l, leftFile); }, [&] { QxWriteSurfaceHexDump(r, rightFile); });
+    if (l && r) {
+        _qxsprintf(leftFile, kNameBytes, "%s/%s_L_verilog.txt", dir, name);
+        _qxsprintf(rightFile, kNameBytes, "%s/%s_R_verilog.txt", dir, name);
+        int dumps[2] = {0, 0};
+        RunPair([&] { dumps[0] = QxWriteSurfaceHexDump(l, leftFile); },
+                [&] { dumps[1] = QxWriteSurfaceHexDump(r, rightFile); });
+        if (!codes[0]) codes[0] = dumps[0];
+        if (!codes[1]) codes[1] = dumps[1];
+    }
+    return codes[0] ? codes[0] : codes[1];
 }
 
 int QxWriteSurfaceHexDump(IQxSurface* surface, const char* path) {

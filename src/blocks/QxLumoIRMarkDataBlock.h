@@ -17,8 +17,9 @@ public:
     virtual SQxCircleMarkPosInfo* QueryInfraredMarkCount(int& count) = 0;
     // Writes the images as "<dir>/<name>_L.bmp" and "_R.bmp" and, with both
     // images, their pixel dumps "<dir>/<name>_L_verilog.txt" and
-    // "_R_verilog.txt" (one byte a line, "%02x"). Nothing is reported.
-    virtual void SaveFile(const char* path) = 0;
+    // "_R_verilog.txt" (one byte a line, "%02x"). 0, or the code of the
+    // first write that failed (left before right).
+    virtual int SaveFile(const char* path) = 0;
 };
 
 class CQxXilinxInfraredMarkDataBlock final : public IQxXilinxInfraredMarkDataBlock {
@@ -44,7 +45,7 @@ public:
     uint64_t GetFrameIndex() override { return 0; }
     uint64_t GetTimeStamp() override { return 0; }
     SQxCircleMarkPosInfo* QueryInfraredMarkCount(int& count) override;
-    void SaveFile(const char* path) override;
+    int SaveFile(const char* path) override;
 
 private:
     CQxXilinxInfraredMarkDataBlock(IQxSurface* left, IQxSurface* right, IQxSurfacePool* pool,

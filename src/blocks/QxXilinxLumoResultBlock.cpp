@@ -396,6 +396,9 @@ uint32_t CQxXilinxLumoResultBlock::QuerySaveDataTotleSize() {
     return total;
 }
 
-void CQxXilinxLumoResultBlock::SaveData(const char* path, double reportMs, IQxDebugSaveProgress* progress) {
-    _WithDumpSource([&](const SQxLumoFrameDumpSource& src) { QxLumoSaveFrameDump(src, path, reportMs, progress); });
+int CQxXilinxLumoResultBlock::SaveData(const char* path, double reportMs, IQxDebugSaveProgress* progress) {
+    int code = 0;
+    _WithDumpSource(
+        [&](const SQxLumoFrameDumpSource& src) { code = QxLumoSaveFrameDump(src, path, reportMs, progress); });
+    return code;
 }

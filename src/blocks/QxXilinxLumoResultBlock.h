@@ -67,9 +67,9 @@ public:
     const void* Get2DResult(EQxResultDataType type, int32_t& count) override;
     int32_t GetResult(EQxResultDataType type, void* points3D, void* points2D, int32_t& count) override;
     uint8_t IsValidFrameIndex() override { return 1; }
-    // The frame's debug save (blocks/QxLumoFrameDump.h).
+    // The frame's debug save (blocks/QxLumoFrameDump.h); the save's code.
     uint32_t QuerySaveDataTotleSize() override;
-    void SaveData(const char* path, double reportMs, IQxDebugSaveProgress* progress) override;
+    int SaveData(const char* path, double reportMs, IQxDebugSaveProgress* progress) override;
     uint32_t GetOriPointCount() override { return m_nOriPointCount; }
     void GetVolume(SQxCoalBlockData* out, float* unused) override;
     uint16_t GetBlockID() override { return m_nBlockId; }

@@ -10,6 +10,7 @@
 #include "algo/QxEyeSwScanLaserDataSource.h"
 #include "blocks/QxLumoLaserBlockFactory.h"
 #include "config/QxTestFactory.h"
+#include "detect/QxDetectFactory.h"
 #include "core/QxDeviceEnum.h"
 #include "detectors/QxDetectAggregate.h"
 #include "detectors/QxDetectColorMark.h"  // colour-mark detector
@@ -112,6 +113,9 @@ bool CQxApplication::_Init() {
     if (m_pMemPool) QxCreateSurfacePool(m_pMemPool.get(), m_pSurfacePool.put());
     QxCreateResourceManager(m_pResourceManager.put());
     QxCreateDeviceManager(m_pDeviceManager.put());
+    // detect factory: the board result pools, ready for board result data
+    if (IQxDetectFactory* detectFactory = nullptr; QxCreateDetectFactory(&detectFactory))
+        m_pDetectFactory = CQxRef<IQxUnknown>(detectFactory);
     if (QxCreateTestFactory(m_pTestFactory.put())) QxGlobalSetting::SetTestFactory(m_pTestFactory.get());
     QxCreateEyeAlgoFactory(m_pAlgoFactory.put());
     QxCreateCaptureEngine(m_pCaptureEngine.put());

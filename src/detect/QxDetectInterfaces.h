@@ -66,7 +66,11 @@ public:
 class IQxDetectResultDebug {
 public:
     virtual uint32_t QuerySaveDataTotleSize() { return 0; }
-    virtual void SaveData(const char* /*path*/, double /*reportMs*/, IQxDebugSaveProgress* /*progress*/) {}
+    // 0 when the data was written, else the write's code; a result without
+    // data to save answers keErrorCode_NotSupported.
+    virtual int SaveData(const char* /*path*/, double /*reportMs*/, IQxDebugSaveProgress* /*progress*/) {
+        return keErrorCode_NotSupported;
+    }
 
 protected:
     ~IQxDetectResultDebug() = default;
@@ -100,7 +104,8 @@ class IQxDetectInfraredMarkResult : public IQxDetectResult {
 public:
     uint32_t GetType() override { return keDetectType_InfraredMark1; }
     virtual const void* GetMarkPos(int& count) = 0;
-    virtual void SaveFile(const char* path) = 0;
+    // 0 when the file was written, else the write's code.
+    virtual int SaveFile(const char* path) = 0;
 };
 
 // Volume data of a line (mix-in, no destructor entries).

@@ -31,8 +31,8 @@ public:
     virtual void SetTimeStamp(uint32_t) {}
     // IQxDetectResultDebug
     uint32_t QuerySaveDataTotleSize() override { return m_pBlock->QuerySaveDataTotleSize(); }
-    void SaveData(const char* path, double reportMs, IQxDebugSaveProgress* progress) override {
-        m_pBlock->SaveData(path, reportMs, progress);
+    int SaveData(const char* path, double reportMs, IQxDebugSaveProgress* progress) override {
+        return m_pBlock->SaveData(path, reportMs, progress);
     }
     // IQxCoalResultData
     void GetVolume(SQxCoalBlockData* data, float* value) override { m_pBlock->GetVolume(data, value); }

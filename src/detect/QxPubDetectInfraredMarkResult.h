@@ -21,7 +21,7 @@ public:
     void GetDesc(char*) override {}
     // The block's array (owned by the block) and its length.
     const void* GetMarkPos(int& count) override { return m_pBlock->QueryInfraredMarkCount(count); }
-    void SaveFile(const char* path) override { m_pBlock->SaveFile(path); }
+    int SaveFile(const char* path) override { return m_pBlock->SaveFile(path); }
     virtual void ValidResult(bool) {}
     virtual bool IsValidResult() { return true; }
 
@@ -59,7 +59,8 @@ public:
     uint64_t GetFrameIndex() override { return m_nFrameIndex; }
     void GetDesc(char*) override {}
     const void* GetMarkPos(int& count) override;
-    void SaveFile(const char*) override {}
+    // A board result has no images to save.
+    int SaveFile(const char*) override { return keErrorCode_NotSupported; }
     virtual void ValidResult(bool) {}
     virtual bool IsValidResult() { return true; }
 

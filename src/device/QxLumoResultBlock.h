@@ -39,7 +39,8 @@ public:
     virtual int32_t GetResult(EQxResultDataType type, void* points3D, void* points2D, int32_t& count) = 0;
     virtual uint8_t IsValidFrameIndex() = 0;
     virtual uint32_t QuerySaveDataTotleSize() = 0;
-    virtual void SaveData(const char* path, double reportIntervalMs, IQxDebugSaveProgress* progress) = 0;
+    // 0 when the frame was written, else the write's code.
+    virtual int SaveData(const char* path, double reportIntervalMs, IQxDebugSaveProgress* progress) = 0;
     virtual uint32_t GetOriPointCount() = 0;
     virtual void GetVolume(SQxCoalBlockData* out, float* unused) = 0;
     virtual uint16_t GetBlockID() = 0;

@@ -60,12 +60,19 @@ struct SQxOperation {
 // CQxXilinxHardwareLaserAlgo: the laser-algorithm registers (all built).
 #define QX_PENDING_LASER_ALGO(X)
 
+// CQxDetectFactory (detect factory): the result pools and tools whose classes are not built yet.
+#define QX_PENDING_DETECT_FACTORY(X)                                                 \
+    X(bool, Create3DObjectPool, (), nullptr, "3D-object results of a control board") \
+    X(bool, CreateCirclePool, (), nullptr, "circle results of a control board")      \
+    X(bool, CreateBoardTool, (uint32_t, IQxDetect**), nullptr, "shape and object tools of a control board")
+
 namespace QxPending {
 #define QX_PENDING_SENSOR_ROW(R, Name, Params, Code, Subject) {"CQxXilinxLumoDevice", #Name, Subject},
 #define QX_PENDING_CALIB_ROW(R, Name, Params, Code, Subject) {"CQxXilinxCalibDataOpera", #Name, Subject},
 #define QX_PENDING_FILE_ROW(R, Name, Params, Code, Subject) {"CQxXilinxFileSystemOpera", #Name, Subject},
 #define QX_PENDING_IMAGE_SENSOR_ROW(R, Name, Params, Code, Subject) {"CQxXilinxDeviceSensorInterface", #Name, Subject},
 #define QX_PENDING_ALGO_ROW(R, Name, Params, Code, Subject) {"CQxXilinxHardwareLaserAlgo", #Name, Subject},
+#define QX_PENDING_FACTORY_ROW(R, Name, Params, Code, Subject) {"CQxDetectFactory", #Name, Subject},
 // Every operation of the lists, in list order.
 // clang-format off
 inline constexpr SQxOperation kOperations[] = {
@@ -74,6 +81,7 @@ inline constexpr SQxOperation kOperations[] = {
     QX_PENDING_FILE_SYSTEM(QX_PENDING_FILE_ROW)
     QX_PENDING_SENSOR_INTERFACE(QX_PENDING_IMAGE_SENSOR_ROW)
     QX_PENDING_LASER_ALGO(QX_PENDING_ALGO_ROW)
+    QX_PENDING_DETECT_FACTORY(QX_PENDING_FACTORY_ROW)
 };
 // clang-format on
 #undef QX_PENDING_SENSOR_ROW
@@ -81,5 +89,6 @@ inline constexpr SQxOperation kOperations[] = {
 #undef QX_PENDING_FILE_ROW
 #undef QX_PENDING_IMAGE_SENSOR_ROW
 #undef QX_PENDING_ALGO_ROW
+#undef QX_PENDING_FACTORY_ROW
 inline constexpr size_t kOperationCount = sizeof(kOperations) / sizeof(kOperations[0]);
 }  // namespace QxPending

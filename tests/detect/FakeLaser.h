@@ -50,7 +50,7 @@ public:
     int32_t GetResult(EQxResultDataType, void*, void*, int32_t& n) override { return n = 0, 0; }
     uint8_t IsValidFrameIndex() override { return 1; }
     uint32_t QuerySaveDataTotleSize() override { return 0; }
-    void SaveData(const char*, double, IQxDebugSaveProgress*) override {}
+    int SaveData(const char*, double, IQxDebugSaveProgress*) override { return 0; }
     uint32_t GetOriPointCount() override { return uint32_t(m_p3.size()); }
     void GetVolume(SQxCoalBlockData*, float*) override {}
     uint16_t GetBlockID() override { return 0; }

@@ -1,0 +1,146 @@
+#include "detect/QxDetectFactory.h"
+
+#include <algorithm>
+#include <new>
+
+namespace {
+// A pool of capacity 4294967295 over a new allocator of E; null when it
+// does not come up. The factory's reference to the allocator goes once the
+// pool holds its own.
+template <class T, class E>
+IQxPool<T>* MakePool() {
+    IQxElementAlloc* alloc = new (std::nothrow) CQxElementAllocOf<E>();
+    if (!alloc) return nullptr;
+    IQxPool<T>* pool = nullptr;
+    CQxPool<T>::CreateInstance(alloc, CQxPool<T>::keUnbounded, &pool);
+    alloc->Release();
+    return pool;
+}
+
+// One element of the pool as E; null when the pool has none or the element
+// is of another kind (it goes back to the pool).
+template <class E, class T>
+E* Draw(IQxPool<T>* pool) {
+    T* element = nullptr;
+    if (!pool || !pool->QueryPoolElement(0, nullptr, &element) || !element) return nullptr;
+    if (E* e = dynamic_cast<E*>(element)) return e;
+    element->Release();
+    return nullptr;
+}
+
+SQxBoardLaserParam LaserParam(const IQxDetectFactory::SQxCreateDetectResultParam& p) {
+    SQxBoardLaserParam b;
+    b.sLeftROI = p.sLeftROI;
+    b.sRightROI = p.sRightROI;
+    std::copy(p.dQ, p.dQ + 16, b.dQ);
+    b.nTimeStamp = p.nTimeStamp;
+    b.nFrameIndex = p.nFrameIndex;
+    b.nProjection = p.nFixedDistance;
+    return b;
+}
+}  // namespace
+
+bool CQxDetectFactory::CreateInstance(IQxDetectFactory** out) {
+    if (!out) return false;
+    auto* f = new (std::nothrow) CQxDetectFactory();
+    if (!f) return false;
+    f->_Init();  // always succeeds; a pool that fails stays null
+    *out = f;
+    return true;
+}
+
+bool QxCreateDetectFactory(IQxDetectFactory** out) { return CQxDetectFactory::CreateInstance(out); }
+
+bool CQxDetectFactory::_Init() {
+    m_pLaser = MakePool<IQxDetectLaserResult, CQxDetectLaserResult>();
+    m_pPeakValley = MakePool<IQxDetectLaserPeakValleyResult, CQxDetectLaserPeakValleyResult>();
+    m_pLine = MakePool<IQxDetectLineResult, CQxDetectLineResult>();
+    m_pRect = MakePool<IQxDetectRectResult, CQxDetectRectResult>();
+    m_pTriangle = MakePool<IQxDetectTriangleResult, CQxDetectTriangleResult>();
+    m_pWorkPieceSlot = MakePool<IQxDetectWorkPieceSlotResult, CQxDetectWorkPieceSlotResult>();
+    m_pCowNipple = MakePool<IQxDetectCowNippleResult, CQxDetectCowNippleResult>();
+    m_pRedDates = MakePool<IQxDetectRedResult, CQxDetectRedDatesResult>();
+    m_pAsparagus = MakePool<IQxDetectAsparagusResult, CQxDetectAsparagusResult>();
+    m_pLaserObject = MakePool<IQxDetectLaserObjectResult, CQxDetectLaserObjectResult>();
+    CreateCirclePool();
+    m_pInfraredMark = MakePool<IQxDetectInfraredMarkResult, CQxDetectInfraredMarkResult>();
+    Create3DObjectPool();  // made last
+    return true;
+}
+
+CQxDetectFactory::~CQxDetectFactory() {
+    QxSafeRelease(&m_pLaser);
+    QxSafeRelease(&m_pPeakValley);
+    QxSafeRelease(&m_pLine);
+    QxSafeRelease(&m_pRect);
+    QxSafeRelease(&m_pTriangle);
+    QxSafeRelease(&m_pWorkPieceSlot);
+    QxSafeRelease(&m_pCowNipple);
+    QxSafeRelease(&m_pRedDates);
+    QxSafeRelease(&m_pAsparagus);
+    QxSafeRelease(&m_pLaserObject);
+    QxSafeRelease(&m_pInfraredMark);
+}
+
+bool CQxDetectFactory::CreateDetectObj(uint32_t type, IQxDevice* /*device*/, IQxDetect** out) {
+    if (!out || type < keDetectType_Line || type > keDetectType_Asparagus) return false;
+    return CreateBoardTool(type, out);
+}
+
+bool CQxDetectFactory::CreateDetectResult(uint32_t type, IQxNubraResultDataMemBlock* block, IQxSurfacePool* surfaces,
+                                          const SQxCreateDetectResultParam& param, IQxDetectResult** out) {
+    if (!out || !block) return false;
+    switch (type) {
+        case 0:
+        case 1:
+        case 17:
+        case 20:
+        case 21: {
+            CQxDetectLaserResult* r = Draw<CQxDetectLaserResult>(m_pLaser);
+            if (!r) return false;
+            if (r->SetResultData(block, surfaces, LaserParam(param)) != 0) {
+                r->Release();  // back to its pool, cleared
+                *out = nullptr;
+                return false;
+            }
+            *out = r;
+            return true;
+        }
+        case 18:
+        case 19: {
+            CQxDetectInfraredMarkResult* r = Draw<CQxDetectInfraredMarkResult>(m_pInfraredMark);
+            if (!r) return false;
+            SQxLockMemory m;
+            if (block->LockMemory(m)) {
+                // The code is not examined: the element is handed out as filled.
+                r->SetResultData(m.data, m.size, surfaces, param.sLeftROI, param.sRightROI, param.nTimeStamp,
+                                 param.nFrameIndex);
+                block->UnLockMemory();
+            }
+            *out = r;
+            return true;
+        }
+        default:
+            return false;  // 11 and 12 come with their pools (not built yet)
+    }
+}
+
+bool CQxDetectFactory::CreateDetectLaserBlock(IQxNubraResultDataMemBlock* block, IQxRandomMemBlockPool* memPool,
+                                              IQxSurfacePool* surfaces, const SQxCreateDetectResultParam& param,
+                                              IQxLumoResultBlock** out) {
+    if (!out || !block) return false;
+    auto* b = new (std::nothrow) CQxNubraDetectLaserBlock();
+    if (!b) return false;
+    if (b->SetResultData(memPool, block, surfaces, LaserParam(param)) != 0) {
+        b->Release();
+        *out = nullptr;
+        return false;
+    }
+    *out = b;
+    return true;
+}
+
+bool CQxDetectFactory::CreateLaserObjectResult(IQxDetectLaserObjectResult** out) {
+    if (!out || !m_pLaserObject) return false;
+    return m_pLaserObject->QueryPoolElement(0, nullptr, out);
+}
