@@ -94,14 +94,20 @@ QXLV_API int QxLv_CloseLaserFile(QxLvLaserFile file);
 
 /* Saves the current result of the handle's laser tool (the line of its last
  * single detection) as the sensor's frame dump under path (the caller's path:
- * its directory and file-name part). Returns the save's own code.
- * Codes: keErrorCode_NullParam (null path), keErrorCode_NoResult (no laser
- * tool bound, or no current line). */
+ * its directory and file-name part; see QxLv_SaveLaserResult). Returns the
+ * save's own code. Codes: keErrorCode_NullParam (null path),
+ * keErrorCode_NoResult (before QxLv_Init, a null or stale handle, no laser
+ * tool bound, or no current line), keErrorCode_InvalidParam (a path without a
+ * usable file name), keErrorCode_FileOpenFailed (a file of the dump could not
+ * be written). */
 QXLV_API int QxLv_SaveLaserFile(QxLvDeviceHandle handle, const char* path);
-/* Saves the current result of the handle's circle-mark tool (detection type
- * 18) to the file at path (the caller's path). Returns the save's own code.
- * Codes: keErrorCode_NullParam (null path), keErrorCode_NoResult (no
- * circle-mark tool bound, or no current result). */
+/* Saves the images of the current result of the handle's circle-mark tool
+ * (detection type 18) as "<path>_L.bmp" and "<path>_R.bmp" with their pixel
+ * dumps (the caller's path). Returns the save's own code. Codes:
+ * keErrorCode_NullParam (null path), keErrorCode_NoResult (before QxLv_Init, a
+ * null or stale handle, no circle-mark tool bound, or no current result),
+ * keErrorCode_BadRecord (an image file could not be written),
+ * keErrorCode_NotSupported (a result without images, as a board's). */
 QXLV_API int QxLv_SaveCircleMarkFile(QxLvDeviceHandle handle, const char* path);
 
 #endif

@@ -15,6 +15,7 @@
 #pragma once
 #include <cstdint>
 
+#include "QxLvDetect.h"
 #include "device/QxDebugSaveProgress.h"
 #include "kernel/QxMemBlock.h"
 #include "kernel/QxSurface.h"

@@ -1202,6 +1202,8 @@ std::vector<SQxExport> Exports() {
          }},
         {"QxLv_EndDetectColorMark", "", [](H h) {
              QxLv_EndDetectColorMark(h);
+             return 0;
+         }},
         // laser files (the saves of a current result) and the line, rectangle and triangle families
         {"QxLv_SaveLaserFile", "", [](H h) { return QxLv_SaveLaserFile(h, "laserfile"); }},
         {"QxLv_SaveCircleMarkFile", "", [](H h) { return QxLv_SaveCircleMarkFile(h, "circlemark"); }},

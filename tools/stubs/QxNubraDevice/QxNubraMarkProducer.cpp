@@ -23,7 +23,7 @@ public:
         count = int(m_vecMarks.size());
         return m_vecMarks.data();
     }
-    void SaveFile(const char*) override {}
+    int SaveFile(const char*) override { return keErrorCode_NotSupported; }
 
 private:
     uint64_t m_nTimeStamp, m_nFrame;
