@@ -111,5 +111,7 @@
 /* laser files; line, rectangle and triangle shapes */
 #include "QxLv/QxLvLaserFile.h"
 #include "QxLv/QxLvShapes.h"
+/* the device debug dump */
+#include "QxLv/QxLvDebugDump.h"
 
 #endif

@@ -1,12 +1,4 @@
-// Progress receiver of a frame's debug save, implemented by its caller.
+// Progress receiver of a debug save (a frame's or the device dump),
+// implemented by its caller: the interface of the public header.
 #pragma once
-#include <cstdint>
-
-class IQxDebugSaveProgress {
-public:
-    virtual void OnSaveProgress(uint32_t done, uint32_t total) = 0;
-    virtual bool IsContinueSave() = 0;  // false cancels the save
-
-protected:
-    ~IQxDebugSaveProgress() = default;
-};
+#include "QxLvDetect.h"

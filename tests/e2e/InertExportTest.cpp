@@ -1887,6 +1887,20 @@ std::vector<SQxExport> Exports() {
          [](H h) { return QxLv_RestoreUserConfigFromFile(h, "inert.cfg", nullptr, nullptr); }},
         {"QxLv_SaveDefaultConfig", "", [](H h) { return QxLv_SaveDefaultConfig(h, nullptr, 0); }},
         {"QxLv_RestoreDefaultConfig", "", [](H h) { return QxLv_RestoreDefaultConfig(h, nullptr, nullptr); }},
+        // the device debug dump (cfgB): the caller stops it after the Q matrix
+        {"QxLv_QueryDeviceDebugDataTotleSize", "",
+         [](H h) {
+             QxLv_QueryDeviceDebugDataTotleSize(h);
+             return 0;
+         }},
+        {"QxLv_SaveDeviceDebugInfo", "",
+         [](H h) {
+             struct CStop : IQxDebugSaveProgress {
+                 void OnSaveProgress(uint32_t, uint32_t) override {}
+                 bool IsContinueSave() override { return false; }
+             } stop;
+             return QxLv_SaveDeviceDebugInfo(h, ".", &stop, 0);
+         }},
         // last: the ones that change or end the connection
         {"QxLv_ReConnectDevice", "IQxNubraDevice::Reconnect", [](H h) { return QxLv_ReConnectDevice(h); }},
         {"QxLv_RebootDevice", "WriteDebugData", [](H h) { return QxLv_RebootDevice(h); }},

@@ -361,7 +361,9 @@ TEST_F(ProfileExport, SaveCutAtEveryWriteStepLeavesOldOrNewWhole) {
         for (uint32_t step = 1; step <= steps + 1; ++step) {
             SCOPED_TRACE(std::string(what) + " at step " + std::to_string(step));
             ApplyVariant(h, 1);
-            if (Name(h, 3) != "other") ASSERT_EQ(QxLv_SaveUserSetting(h, 3, "other"), 0);
+            if (Name(h, 3) != "other") {
+                ASSERT_EQ(QxLv_SaveUserSetting(h, 3, "other"), 0);
+            }
             ASSERT_EQ(QxLv_SaveUserSetting(h, 2, "old"), 0);
             const Bytes old = Snapshot(h);
             ApplyVariant(h, 2);
