@@ -102,8 +102,10 @@
 #include "QxLv/QxLvEmulation.h"  /* emulation and left-eye calibration */
 /* circle-mark detection */
 #include "QxLv/QxLvCircleMark.h"
-/* control boards: settings */
+/* control boards: settings, rebar counting, gangue */
 #include "QxLv/QxLvBoardSettings.h"
+#include "QxLv/QxLvCounter.h"
+#include "QxLv/QxLvGangue.h"
 /* user profiles */
 #include "QxLv/QxLvProfile.h"
 /* named parameter configurations */

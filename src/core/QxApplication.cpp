@@ -14,7 +14,9 @@
 #include "core/QxDeviceEnum.h"
 #include "detectors/QxDetectAggregate.h"
 #include "detectors/QxDetectColorMark.h"  // colour-mark detector
+#include "detectors/QxDetectGangue.h"
 #include "detectors/QxDetectInfraredMark.h"
+#include "detectors/QxDetectRebar.h"
 #include "hardware/QxStorageAreas.h"
 #include "hardware/QxXilinxHardwareObjects.h"
 #include "kernel/QxClock.h"
@@ -386,7 +388,17 @@ int CQxApplication::CreateDetectTool(const std::vector<IQxDevice*>& devices, uin
         case keDetectType_ColorMark:
             made = QxCreateColorMarkDetect(param, first, out);
             break;
-        // The other application detectors (types 11 to 14 and 17 to 23) are not built yet.
+        // control-board detectors: rebar and label counters, gangue
+        case keDetectType_Rebar:
+            if (deviceType == keDeviceType_Nubra) made = QxCreateDetectRebar(param, first, out);
+            break;
+        case keDetectType_Label:
+            if (deviceType == keDeviceType_Nubra) made = QxCreateDetectLabel(param, first, out);
+            break;
+        case keDetectType_Gangue:
+            made = QxCreateDetectGangue(param, first, out);
+            break;
+        // The other application detectors (types 11, 12, 14, 22 and 23) are not built yet.
         default:
             break;
     }

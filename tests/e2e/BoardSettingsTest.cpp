@@ -11,53 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "BoardUtil.h"
 #include "QxLvDetect.h"
 #include "common/QxTestFiles.h"
 
 namespace {
 
-std::string PluginDir() {
-    const std::string lib = QX_LIB_PATH;
-    return lib.substr(0, lib.rfind('/')) + "/plugins";
-}
-
-// Opens the stand-in board (the library must be started with its plug-in directory).
-void* OpenBoard() {
-    EXPECT_EQ(QxLv_ResearchDevice(0x1), 0);
-    int count = 8;
-    std::vector<SQxLvNubraInfo> found(8);
-    EXPECT_EQ(QxLv_GetNubraDeviceInfo(found.data(), &count), 0);
-    for (int i = 0; i < count; ++i) {
-        if (strcmp(found[size_t(i)].szKey, "NUBRA-STUB") != 0) continue;
-        SQxLvOpenDeviceParam open;
-        open.nResolutionIndex = 1;
-        int err = 1;
-        void* h = QxLv_OpenDevice(&found[size_t(i)], &open, &err);
-        EXPECT_NE(h, nullptr) << err;
-        return h;
-    }
-    ADD_FAILURE() << "no stand-in board";
-    return nullptr;
-}
-
-class BoardSettings : public ::testing::Test {
-protected:
-    void SetUp() override {
-        setenv("QXLV_PLUGIN_DIR", PluginDir().c_str(), 1);
-        int init = 3;
-        ASSERT_EQ(QxLv_Init(&init), 0);
-        h = OpenBoard();
-        ASSERT_NE(h, nullptr);
-    }
-    void TearDown() override {
-        if (h) {
-            EXPECT_EQ(QxLv_CloseDevice(h), 0);
-        }
-        QxLv_Destroy();
-        unsetenv("QXLV_PLUGIN_DIR");
-    }
-    void* h = nullptr;
-};
+using BoardSettings = qxboard::CQxBoardTest;
 
 // Each setter and its getter: what is set comes back.
 TEST_F(BoardSettings, EverySettingReachesTheBoardAndReadsBack) {

@@ -1901,6 +1901,114 @@ std::vector<SQxExport> Exports() {
              } stop;
              return QxLv_SaveDeviceDebugInfo(h, ".", &stop, 0);
          }},
+        // rebar counter (a sensor gets none: the tool is not bound)
+        {"QxLv_BeginDetectCounter", "", [](H h) { return QxLv_BeginDetectCounter(h, 1); }},
+        {"QxLv_EnableSimpleResultMode", "", [](H h) { return QxLv_EnableSimpleResultMode(h, 1); }},
+        {"QxLv_DetectCounterLaser", "", [](H h) { return QxLv_DetectCounterLaser(h, 1); }},
+        {"QxLv_GetCounterLaserResultPointCount", "", [](H h) { return QxLv_GetCounterLaserResultPointCount(h); }},
+        {"QxLv_GetCounterLaser2DResult", "",
+         [](H h) {
+             SQxLv2DPosition p[2];
+             int n = 2;
+             return QxLv_GetCounterLaser2DResult(h, p, &n);
+         }},
+        {"QxLv_GetCounterLaser3DResult", "",
+         [](H h) {
+             SQxLv3DPosition p[2];
+             int n = 2;
+             return QxLv_GetCounterLaser3DResult(h, p, &n);
+         }},
+        {"QxLv_ConfigCounterRunSpeedValue", "", [](H h) { return QxLv_ConfigCounterRunSpeedValue(h, 1.0); }},
+        {"QxLv_CounterStartFromLaser", "", [](H h) { return QxLv_CounterStartFromLaser(h, 0, OnPoints, nullptr); }},
+        {"QxLv_CounterStopLaserGetRes", "",
+         [](H h) {
+             SQxLvCounter* r = nullptr;
+             const int rc = QxLv_CounterStopLaserGetRes(h, &r);
+             QxLv_ReleaseCounterRes(&r);
+             return rc;
+         }},
+        {"QxLv_CounterConfigDetectRange", "", [](H h) { return QxLv_CounterConfigDetectRange(h, 1, 2); }},
+        {"QxLv_CounterConfigMarkSize", "", [](H h) { return QxLv_CounterConfigMarkSize(h, SQxLvSize{1, 1}); }},
+        {"QxLv_EndDetectCounter", "",
+         [](H h) {
+             QxLv_EndDetectCounter(h);
+             return 0;
+         }},
+        // gangue (a sensor gets no tool; the threshold is the board's)
+        {"QxLv_BeginDetectGangue", "", [](H h) { return QxLv_BeginDetectGangue(h); }},
+        {"QxLv_SetGangueThres", kBoardOp, [](H h) { return QxLv_SetGangueThres(h, 10); }},
+        {"QxLv_GetGangueThres", kBoardOp,
+         [](H h) {
+             int t = 0;
+             return QxLv_GetGangueThres(h, &t);
+         }},
+        {"QxLv_DetectGangue", "", [](H h) { return QxLv_DetectGangue(h, 0); }},
+        {"QxLv_GetGangueResultPointCount", "", [](H h) { return QxLv_GetGangueResultPointCount(h); }},
+        {"QxLv_GetGangue2DResult", "",
+         [](H h) {
+             SQxLv2DPosition p[2];
+             int n = 2;
+             return QxLv_GetGangue2DResult(h, p, &n);
+         }},
+        {"QxLv_GetGangue3DResult", "",
+         [](H h) {
+             SQxLv3DPosition p[2];
+             int n = 2;
+             return QxLv_GetGangue3DResult(h, p, &n);
+         }},
+        {"QxLv_GetGangueImageResult", "",
+         [](H h) {
+             SQxLvImageData *l = nullptr, *r = nullptr;
+             return QxLv_GetGangueImageResult(h, &l, &r);
+         }},
+        {"QxLv_SetGangueDetectParam", "",
+         [](H h) {
+             SQxDetectGangueParam p{};
+             return QxLv_SetGangueDetectParam(h, &p);
+         }},
+        {"QxLv_GetGangueDetectParam", "",
+         [](H h) {
+             SQxDetectGangueParam p{};
+             return QxLv_GetGangueDetectParam(h, &p);
+         }},
+        {"QxLv_CalibrationGangue", "", [](H h) { return QxLv_CalibrationGangue(h); }},
+        {"QxLv_SetGanguePLCNetwork", "",
+         [](H h) {
+             char a[16] = "127.0.0.1";
+             return QxLv_SetGanguePLCNetwork(h, a);
+         }},
+        {"QxLv_GetGanguePLCNetwork", "",
+         [](H h) {
+             char a[16] = {};
+             return QxLv_GetGanguePLCNetwork(h, a);
+         }},
+        {"QxLv_SetGanguePointInterval", "", [](H h) { return QxLv_SetGanguePointInterval(h, 1); }},
+        {"QxLv_GetGanguePointInterval", "",
+         [](H h) {
+             int n = 0;
+             return QxLv_GetGanguePointInterval(h, &n);
+         }},
+        {"QxLv_SetGangueConveyorBeltSpeed", "", [](H h) { return QxLv_SetGangueConveyorBeltSpeed(h, 1.0); }},
+        {"QxLv_GetGangueConveyorBeltSpeed", "",
+         [](H h) {
+             double v = 0;
+             return QxLv_GetGangueConveyorBeltSpeed(h, &v);
+         }},
+        {"QxLv_EnableGangueFilterBaseHeight", "", [](H h) { return QxLv_EnableGangueFilterBaseHeight(h, 1); }},
+        {"QxLv_IsEnableGangueFilterBaseHeight", "",
+         Code([](H h, int* c) { return QxLv_IsEnableGangueFilterBaseHeight(h, c); })},
+        {"QxLv_GetGangueObjResult", "",
+         [](H h) {
+             int n = 0;
+             return QxLv_GetGangueObjResult(h, nullptr, &n);
+         }},
+        {"QxLv_StartAutoDetectGangue", "", [](H h) { return QxLv_StartAutoDetectGangue(h, 0, OnPoints, nullptr); }},
+        {"QxLv_StopAutoDetectGangue", "", [](H h) { return QxLv_StopAutoDetectGangue(h); }},
+        {"QxLv_EndDetectGangue", "",
+         [](H h) {
+             QxLv_EndDetectGangue(h);
+             return 0;
+         }},
         // last: the ones that change or end the connection
         {"QxLv_ReConnectDevice", "IQxNubraDevice::Reconnect", [](H h) { return QxLv_ReConnectDevice(h); }},
         {"QxLv_RebootDevice", "WriteDebugData", [](H h) { return QxLv_RebootDevice(h); }},

@@ -210,28 +210,10 @@ protected:
     ~IQxNubraDeviceCallBack() = default;
 };
 
-// The count result of a rebar (or label) pass as the board fills it. The
-// meaning of the item, position and mark fields is the board's; they pass
-// through unchanged. The image carries one reference of its own (the taker
-// releases it), or is null.
-#pragma pack(push, 4)
-struct SQxLvCounterItem {  // 56 bytes
-    uint32_t nWord0;
-    uint32_t nWord1;
-    float fValue;
-    double dValue;  // at byte 12
-    uint32_t nWord5;
-    uint32_t nWord6;
-    uint32_t nReserved;
-    double dValues[3];  // at bytes 32, 40 and 48
-};
-#pragma pack(pop)
-struct SQxLvPosition {  // 48 bytes
-    uint32_t nId;
-    int32_t nLeftX, nLeftY, nRightX, nRightY;
-    uint32_t nReserved;
-    double dX, dY, dZ;
-};
+// The count result of a rebar (or label) pass as the board fills it (items
+// and positions: QxLvCounter.h). The meaning of the item, position and mark
+// fields is the board's; they pass through unchanged. The image carries one
+// reference of its own (the taker releases it), or is null.
 struct SQxRebarResult {
     uint32_t nTimeStamp = 0;
     std::vector<SQxLvCounterItem> vecItems;
@@ -239,7 +221,6 @@ struct SQxRebarResult {
     uint64_t nMarkBlock[7] = {};  // 56 bytes
     IQxSurface* pImage = nullptr;
 };
-static_assert(sizeof(SQxLvCounterItem) == 56 && sizeof(SQxLvPosition) == 48, "board records");
 
 // A control board (plug-in libQxNubraDevice.so); the operations the library calls.
 class IQxNubraDevice : public IQxDevice {
@@ -289,7 +270,8 @@ public:
     virtual int SetDetect3DObjectMinSide(int side) = 0;
     virtual int Set3DEntity(const SQxLv3DObjectDesc* desc, uint32_t count) = 0;
     // The receiver of answers and pushes (null unregisters; held without a
-    // reference).
+    // reference). Returns once no delivery to the receiver let go is in
+    // flight (at once when called from inside one).
     virtual int RegisterCallBack(IQxNubraDeviceCallBack* callback) = 0;
     // Laser frames like a sensor: one on request, or pushed to a receiver.
     virtual int DetectLaser(IQxLumoResultBlock** out) = 0;

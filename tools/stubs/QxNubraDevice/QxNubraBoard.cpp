@@ -42,10 +42,11 @@ uint64_t NowUs() {
 }
 std::string Describe(uint32_t code, const uint8_t* data, uint32_t length) {
     std::string s = std::to_string(code) + " " + std::to_string(length) + " ";
-    const bool text = data && std::all_of(data, data + length, [](uint8_t c) { return c >= 32 ? c < 127 : c == '\n'; });
+    const bool text =
+        data && std::all_of(data, data + length, [](uint8_t c) { return c >= 32 ? c < 127 : c == '\n' || c == '\t'; });
     for (uint32_t i = 0; data && i < length; ++i) {
         if (text) {
-            s += data[i] == '\n' ? ' ' : char(data[i]);
+            s += data[i] < 32 ? ' ' : char(data[i]);
         } else {
             char hex[4];
             snprintf(hex, sizeof hex, "%02x", data[i]);
@@ -280,12 +281,23 @@ IQxBoardProducer* CQxStubNubraDevice::_ProducerOf(uint32_t detectType) {
 }
 
 int CQxStubNubraDevice::RegisterCallBack(IQxNubraDeviceCallBack* callback) {
+    // Waits for a delivery in flight: once it returns, the receiver let go
+    // gets nothing more.
+    std::lock_guard<std::recursive_mutex> lk(m_pushLock);
     m_pCallBack = callback;
     return 0;
 }
 
+void CQxStubNubraDevice::_Push(uint32_t code, std::vector<uint8_t>& bytes) {
+    std::lock_guard<std::recursive_mutex> lk(m_pushLock);
+    if (m_pCallBack) m_pCallBack->OnCommandProc(code, bytes.empty() ? nullptr : bytes.data(), uint32_t(bytes.size()));
+}
+
 int CQxStubNubraDevice::_Command(SQxBoardCommand& cmd) {
     JournalAdd(Describe(cmd.nCode, cmd.pData, cmd.nLength));
+    const CQxBoardScript script = CQxBoardScript::FromEnvironment();
+    if (script.Has("refuse_cmd") && uint32_t(script.Number("refuse_cmd", -1)) == cmd.nCode)
+        return keErrorCode_NotSupportedByBoard;
     bool answered = false;
     {
         std::lock_guard<std::mutex> lk(m_lock);
@@ -304,11 +316,7 @@ int CQxStubNubraDevice::_Command(SQxBoardCommand& cmd) {
     }
     // Answers reach the receiver before the command returns, outside the lock:
     // the receiver may call the board.
-    if (cmd.nPushCode) {
-        if (IQxNubraDeviceCallBack* cb = m_pCallBack.load())
-            cb->OnCommandProc(cmd.nPushCode, cmd.vecPush.empty() ? nullptr : cmd.vecPush.data(),
-                              uint32_t(cmd.vecPush.size()));
-    }
+    if (cmd.nPushCode) _Push(cmd.nPushCode, cmd.vecPush);
     return cmd.nStatus;
 }
 
@@ -453,20 +461,32 @@ bool CQxStubNubraDevice::_WaitForFrame(std::unique_lock<std::mutex>& lk, uint32_
     return false;
 }
 
+int CQxStubNubraDevice::_Idle(std::unique_lock<std::mutex>& lk, uint32_t timeoutMs) {
+    // A board that does not stream answers nothing until the time-out (or a
+    // stop, which wakes the waiters).
+    m_cv.wait_for(lk, std::chrono::milliseconds(timeoutMs));
+    return keErrorCode_NetTimeout;
+}
+
 int CQxStubNubraDevice::GetDetectResult(IQxDetectResult** out, uint32_t timeoutMs) {
     if (!out) return keErrorCode_NullParam;
     *out = nullptr;
     std::unique_lock<std::mutex> lk(m_lock);
-    if (!m_bResults || !_WaitForFrame(lk, timeoutMs)) return keErrorCode_NetTimeout;
+    if (!m_bResults) return _Idle(lk, timeoutMs);
+    if (!_WaitForFrame(lk, timeoutMs)) return keErrorCode_NetTimeout;
     IQxBoardProducer* p = _ProducerOf(m_nStreamType);
     if (!p) return keErrorCode_NotSupportedByBoard;
+    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> pushes;
     SQxBoardFrame f;
     f.nDetectType = m_nStreamType;
     f.nFrame = m_nFrame++;
     f.nTimeStamp = NowUs();
     f.pPool = m_pPool;
     f.pScript = &m_script;
+    f.pPushes = &pushes;
     *out = p->Make(f);
+    lk.unlock();  // the receiver may call the board
+    for (auto& [code, bytes] : pushes) _Push(code, bytes);
     return *out ? 0 : keErrorCode_NetTimeout;
 }
 
@@ -493,7 +513,8 @@ int CQxStubNubraDevice::GetCaptureImage(IQxSurface** left, IQxSurface** right, u
     if (!left || !right) return keErrorCode_NullParam;
     *left = *right = nullptr;
     std::unique_lock<std::mutex> lk(m_lock);
-    if (!m_bImages || !_WaitForFrame(lk, timeoutMs)) return keErrorCode_NetTimeout;
+    if (!m_bImages) return _Idle(lk, timeoutMs);
+    if (!_WaitForFrame(lk, timeoutMs)) return keErrorCode_NetTimeout;
     _RenderPair(m_nFrame++, left, right);
     if (*left && *right) return 0;
     QxSafeRelease(left);

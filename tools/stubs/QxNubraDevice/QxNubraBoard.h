@@ -116,6 +116,8 @@ private:
     QxBoardStub::IQxBoardProducer* _ProducerOf(uint32_t detectType);
     int _Command(QxBoardStub::SQxBoardCommand& cmd);
     bool _WaitForFrame(std::unique_lock<std::mutex>& lk, uint32_t timeoutMs);
+    int _Idle(std::unique_lock<std::mutex>& lk, uint32_t timeoutMs);
+    void _Push(uint32_t code, std::vector<uint8_t>& bytes);
     void _RenderPair(uint64_t frame, IQxSurface** left, IQxSurface** right);
 
     SQxLvEyeDeviceInfoEx m_info;  // large enough for the 736-byte record
@@ -125,7 +127,8 @@ private:
     std::mutex m_lock;
     std::condition_variable m_cv;
     std::vector<std::unique_ptr<QxBoardStub::IQxBoardProducer>> m_vecProducers;
-    std::atomic<IQxNubraDeviceCallBack*> m_pCallBack{nullptr};
+    std::recursive_mutex m_pushLock;                // held while a receiver is called
+    IQxNubraDeviceCallBack* m_pCallBack = nullptr;  // under m_pushLock
     // Streams (under m_lock).
     QxBoardStub::CQxBoardScript m_script;
     uint32_t m_nAlgorithm = 0xFFFFFFFFu;  // none until switched

@@ -57,6 +57,13 @@ CQxBoardLaserLine::CQxBoardLaserLine(uint64_t timeStamp, uint64_t frame, std::ve
     }
 }
 
+bool CQxBoardLaserLine::GetSurface(IQxSurface** left, IQxSurface** right) {
+    if (!left || !right || !m_pLeft) return false;
+    *left = QxSafeAddRef(m_pLeft.get());
+    *right = QxSafeAddRef(m_pRight.get());
+    return true;
+}
+
 int CQxBoardLaserLine::ProcessResult(const SQxLaserResultAfterProcParam& param) {
     // The shift along the travel axis is applied once per line, against the
     // offset already in the points.

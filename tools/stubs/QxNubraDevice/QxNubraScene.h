@@ -10,6 +10,7 @@
 //   silent_after frames after which a stream goes silent: the board stops
 //                capturing and hands out nothing more (default: never)
 //   refuse_algo  detection type whose SwitchAlgorithm the board refuses
+//   refuse_cmd   command code the board refuses (-79970), read at each command
 // Producers read their own keys (see their files).
 #pragma once
 #include <atomic>
@@ -59,6 +60,9 @@ struct SQxBoardFrame {
     uint64_t nTimeStamp = 0;          // microseconds
     IQxSurfacePool* pPool = nullptr;  // for images; may be null
     const CQxBoardScript* pScript = nullptr;
+    // Pushes to the registered callback (code, bytes), delivered before the
+    // frame's result is handed out; null when the frame is a request.
+    std::vector<std::pair<uint32_t, std::vector<uint8_t>>>* pPushes = nullptr;
 };
 
 class IQxBoardProducer {
@@ -108,7 +112,12 @@ void Append(std::vector<uint8_t>& out, const T& v) {
 class CQxBoardLaserLine final : public IQxDetectLaserResult {
 public:
     CQxBoardLaserLine(uint64_t timeStamp, uint64_t frame, std::vector<SQxLv3DPosition> points);
-    bool GetSurface(IQxSurface**, IQxSurface**) override { return false; }
+    // The line's image pair (references added), when it has one.
+    bool GetSurface(IQxSurface** left, IQxSurface** right) override;
+    void SetImages(IQxSurface* left, IQxSurface* right) {
+        m_pLeft = QxShare(left);
+        m_pRight = QxShare(right);
+    }
     uint64_t GetTimeStamp() override { return m_nTimeStamp; }
     uint64_t GetFrameIndex() override { return m_nFrame; }
     void GetDesc(char*) override {}
@@ -134,6 +143,7 @@ private:
     std::vector<SQxLv3DPosition> m_vec3D;
     std::vector<SQxLv2DPosition> m_vec2D;
     double m_dXOffset = 0.0, m_dFrameOffset = 0.0;
+    CQxRef<IQxSurface> m_pLeft, m_pRight;
 };
 
 // The laser profile of the scene at a frame: points across the belt (y from
