@@ -78,8 +78,11 @@ protected:
                     uint8_t* o = m.data + (y * kW + x) * 3;
                     std::memcpy(o, px, 3);
                     if (type == keLvImageType_BGR24) std::swap(o[0], o[2]);
-                } else
+                } else if (type >= keLvImageType_BayerRG && type <= keLvImageType_BayerBG) {
                     m.data[y * kW + x] = px[kPattern[type - keLvImageType_BayerRG][(y % 2) * 2 + x % 2]];
+                } else {
+                    m.data[y * kW + x] = px[1];  // one channel (Mono8)
+                }
             }
         s->UnLockSurface();
         return s;
