@@ -98,6 +98,7 @@
 #include "QxLv/QxLvAggregate.h"
 /* colour-mark detection */
 #include "QxLv/QxLvColorMark.h"
+#include "QxLv/QxLvGrain.h" /* grain detection */
 #include "QxLv/QxLvEthernet.h"
 #include "QxLv/QxLvEmulation.h"  /* emulation and left-eye calibration */
 /* circle-mark detection */

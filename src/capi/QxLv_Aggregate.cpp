@@ -4,10 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "capi/QxLvFrameHelpers.h"
-#include "core/QxApplication.h"
+#include "capi/QxLvLineToolCalls.h"
 #include "core/QxImageConvertUtils.h"
-#include "core/QxLumoDetectSink.h"
 #include "detectors/QxDetectAggregate.h"
 #include "kernel/QxGlobalSetting.h"
 
@@ -16,9 +14,7 @@ using namespace QxLvFrame;
 namespace {
 constexpr uint32_t kAggregate = keDetectType_Aggregate;
 using AggTool = Tool<IQxDetectAggregate, kAggregate>;
-using LineResult = Current<IQxDetectLaserResult, kAggregate>;
-
-SQxFrame F(const char* name) { return {name, keErrorCode_NullHandle, keErrorCode_ToolNotBound}; }
+using QxLvLineTool::F;
 
 // The tool's algorithm object: fn(algo) -> int is the result; -89995 without
 // a tool, the code of QueryAlgo without an algorithm object.
@@ -46,78 +42,32 @@ int AlgoUnguarded(const char* name, void* handle, Fn&& fn, const A&... args) {
         name, handle, int(keErrorCode_ToolNotBound), [&](IQxDetectAggregate* t) { return WithAlgo(t, fn); }, args...);
 }
 
-// A copy of a surface as a caller's image record, converted to the global
-// output image type when one is set.
-void HandOutSurface(CQxRef<IQxSurface> s, SQxLvImageData** out) {
-    if (!s || !out) return;
-    SQxSurfaceDesc d;
-    s->GetDesc(d);
-    HandOutImage(std::move(s), {d.nWidth, d.nHeight}, out);
-}
-
-bool IsRunning(IQxDetect* t) { return t->IsAutoDetecting(); }
 }  // namespace
 
 QXLV_API int QxLv_BeginDetectAggregate(QxLvDeviceHandle handle) {
-    return BeginDetector(F(__func__), handle, kAggregate, IsRunning);
+    return QxLvLineTool::Begin(__func__, handle, kAggregate);
 }
 
-QXLV_API void QxLv_EndDetectAggregates(QxLvDeviceHandle handle) {
-    EndDetector(__func__, handle, kAggregate, IsRunning);
-}
+QXLV_API void QxLv_EndDetectAggregates(QxLvDeviceHandle handle) { QxLvLineTool::End(__func__, handle, kAggregate); }
 
 QXLV_API int QxLv_DetectAggregateLaser(QxLvDeviceHandle handle) {
-    return Call<AggTool>(F(__func__), handle, {}, [](IQxDetectAggregate* t) { return t->Detect(); });
+    return QxLvLineTool::DetectLine<IQxDetectAggregate, kAggregate>(__func__, handle);
 }
 
 QXLV_API int QxLv_GetAggregateLaserResultPointCount(QxLvDeviceHandle handle) {
-    return Call<AggTool>(F(__func__), handle, {}, [&](IQxDetectAggregate*) {
-        CQxRef<IQxDetectLaserResult> r;
-        if (!GetDetectResult(handle, kAggregate, r.put()) || !r) return 0;
-        int n = 0;
-        r->Get3DResult(keResultDataType_Position, n);
-        return std::max(n, 0);
-    });
+    return QxLvLineTool::LinePointCount<IQxDetectAggregate, kAggregate>(__func__, handle);
 }
 
 QXLV_API int QxLv_GetAggregateLaser2DResult(QxLvDeviceHandle handle, SQxLv2DPosition* points, int* count) {
-    return Call<AggTool>(
-        F(__func__), handle, {},
-        [&](IQxDetectAggregate*) {
-            CQxRef<IQxDetectLaserResult> r;
-            if (!GetDetectResult(handle, kAggregate, r.put()) || !r) return int(keErrorCode_NoResult);
-            if (!count) return 0;
-            int n = 0;
-            auto* p = static_cast<const SQxLv2DPosition*>(r->Get2DResult(keResultDataType_Position, n));
-            return SafeCopyResult(p, n, points, count);
-        },
-        points, count);
+    return QxLvLineTool::Line2D<IQxDetectAggregate, kAggregate>(__func__, handle, points, count);
 }
 
 QXLV_API int QxLv_GetAggregateLaser3DResult(QxLvDeviceHandle handle, SQxLv3DPosition* points, int* count) {
-    return Call<AggTool>(
-        F(__func__), handle, {{!count, keErrorCode_NullParam}},
-        [&](IQxDetectAggregate*) {
-            CQxRef<IQxDetectLaserResult> r;
-            if (!GetDetectResult(handle, kAggregate, r.put()) || !r) return int(keErrorCode_NoResult);
-            int n = 0;
-            auto* p = static_cast<const SQxLv3DPosition*>(r->Get3DResult(keResultDataType_Position, n));
-            return SafeCopyResult(p, n, points, count);
-        },
-        points, count);
+    return QxLvLineTool::Line3D<IQxDetectAggregate, kAggregate>(__func__, handle, points, count);
 }
 
 QXLV_API int QxLv_GetAggregateImageResult(QxLvDeviceHandle handle, SQxLvImageData** left, SQxLvImageData** right) {
-    return Unguarded<LineResult>(
-        __func__, handle, int(keErrorCode_NoResult),
-        [&](IQxDetectLaserResult* r) {
-            CQxRef<IQxSurface> s[2];
-            if (!r->GetSurface(s[0].put(), s[1].put()) || !s[1]) return int(keErrorCode_NoResult);
-            if (left) HandOutSurface(s[0], left);
-            if (right) HandOutSurface(s[1], right);
-            return 0;
-        },
-        left, right);
+    return QxLvLineTool::LineImages<kAggregate>(__func__, handle, left, right);
 }
 
 QXLV_API int QxLv_ConfigAggregatesFilterHeight(QxLvDeviceHandle handle, double height) {
@@ -159,24 +109,11 @@ QXLV_API int QxLv_SwitchAggragateDetect(QxLvDeviceHandle handle, int flag) {
 
 QXLV_API int QxLv_StartAutoDetectAggregates(QxLvDeviceHandle handle, int flip, QxLv_AggregateResultCB callback,
                                             void* user) {
-    return Call<AggTool>(
-        F(__func__), handle, {{!callback, keErrorCode_NullCallback}},
-        [&](IQxDetectAggregate* t) {
-            t->RegisterResultSink(MakeDeviceSink(handle, callback, user).get());
-            t->SetFlip(uint32_t(flip));
-            const int rc = t->EnableAutoDetect(true);
-            if (rc != 0) t->UnRegisterResultSink();  // a failed start keeps no sink
-            return rc;
-        },
-        flip, callback, user);
+    return QxLvLineTool::Start<IQxDetectAggregate, kAggregate>(__func__, handle, flip, callback, user);
 }
 
 QXLV_API int QxLv_StopAutoDetectAggregates(QxLvDeviceHandle handle) {
-    return Call<AggTool>(F(__func__), handle, {}, [](IQxDetectAggregate* t) {
-        const int rc = t->EnableAutoDetect(false);
-        t->UnRegisterResultSink();
-        return rc;
-    });
+    return QxLvLineTool::Stop<IQxDetectAggregate, kAggregate>(__func__, handle);
 }
 
 QXLV_API uint8_t QxLv_IsRedayAggregateDetect(QxLvDeviceHandle handle) {
@@ -195,7 +132,7 @@ QXLV_API int QxLv_GetAggregateResultImage(QxLvDeviceHandle handle, SQxLvImageDat
             QxSDKAppHelper::GetApp()->QuerySurfacePool(pool.put());
             CQxRef<IQxSurface> s;
             const int rc = a->GetResultSurface(pool.get(), s.put());
-            if (rc == 0) HandOutSurface(std::move(s), image);
+            if (rc == 0) QxLvLineTool::HandOutSurface(std::move(s), image);
             return rc;
         },
         image);

@@ -15,6 +15,7 @@
 #include "detectors/QxDetectAggregate.h"
 #include "detectors/QxDetectColorMark.h"  // colour-mark detector
 #include "detectors/QxDetectGangue.h"
+#include "detectors/QxDetectGrain.h"  // grain detector
 #include "detectors/QxDetectInfraredMark.h"
 #include "detectors/QxDetectRebar.h"
 #include "hardware/QxStorageAreas.h"
@@ -398,7 +399,11 @@ int CQxApplication::CreateDetectTool(const std::vector<IQxDevice*>& devices, uin
         case keDetectType_Gangue:
             made = QxCreateDetectGangue(param, first, out);
             break;
-        // The other application detectors (types 11, 12, 14, 22 and 23) are not built yet.
+        // grain detector
+        case keDetectType_Grain:
+            made = QxCreateDetectGrain(param, first, out);
+            break;
+        // The other application detectors (types 11, 12, 22 and 23) are not built yet.
         default:
             break;
     }

@@ -10,6 +10,7 @@
 #include "detect/QxDetectInterfaces.h"
 #include "detectors/QxDetectAggregateResult.h"  // aggregate detector
 #include "detectors/QxDetectColorMarkResult.h"  // colour-mark detector
+#include "detectors/QxDetectGrainsResult.h"     // grain detector
 
 class IQxLogisticsAdditionData : public IQxUnknown {
 public:
@@ -23,14 +24,6 @@ public:
     virtual void ResetOffset() = 0;
     virtual void SetXOffset(double offset) = 0;
     virtual SQxLogisticsObjInfo* GetLogisticsResult(int* count) = 0;
-};
-
-class IQxDetectGrainsResult : public IQxDetectResult {
-public:
-    virtual EQxGrainLaserStatus GetStatus() = 0;
-    virtual SQxLv3DPosition* GetLaser3DResult(int& count) = 0;
-    virtual SQxLv3DPosition* GetProcess3DResult(int& count) = 0;
-    virtual SQxLaserGrainsData* GetGrainsResult(int& count) = 0;
 };
 
 class IQxDetectCircleResult : public IQxDetectResult {

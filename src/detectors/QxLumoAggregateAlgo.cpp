@@ -2,21 +2,16 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <string>
 
 #include "algo/QxEyeAlgoLibUtils.h"
+#include "detectors/QxDetectLineBatch.h"
 #include "kernel/QxFilesUtils.h"
 #include "kernel/QxImageUtils.h"
 #include "kernel/QxLogUtils.h"
 
 namespace {
-constexpr int kRow = 8;
-using FnCreate = void* (*)();
-using FnDelete = void (*)(void*);
-// Looked up once per process and kept for every object.
-std::atomic<FnCreate> s_pFunCreateCoreAlgo{nullptr};
-std::atomic<FnDelete> s_pFunDelCoreAlgo{nullptr};
+QxLineBatch::SCoreEntries s_sEntries{8, "getQxAggregateAPIHandle", "delQxAggregateAPIHandle"};  // row 8
 
 void CopyText(char* to, const char* from, size_t size) { std::snprintf(to, size, "%s", from ? from : ""); }
 }  // namespace
@@ -27,15 +22,8 @@ bool CQxLumoAggregateAlgo::CreateInstance(IQxEyeAlgo** out) {
 }
 
 QX_FOREIGN_CALL bool CQxLumoAggregateAlgo::_Init() {
-    if (!s_pFunCreateCoreAlgo)
-        s_pFunCreateCoreAlgo =
-            reinterpret_cast<FnCreate>(QxEyeAlgoLibUtils::QueryLibFunction(kRow, "getQxAggregateAPIHandle"));
-    if (!s_pFunDelCoreAlgo)
-        s_pFunDelCoreAlgo =
-            reinterpret_cast<FnDelete>(QxEyeAlgoLibUtils::QueryLibFunction(kRow, "delQxAggregateAPIHandle"));
-    bool ok = s_pFunCreateCoreAlgo && s_pFunDelCoreAlgo;
-    if (ok) m_pCoreAPI = s_pFunCreateCoreAlgo.load()();
-    ok = ok && m_pCoreAPI;
+    m_pCoreAPI = QxLineBatch::CreateCore(s_sEntries);
+    const bool ok = m_pCoreAPI != nullptr;
     if (ok) {
         _ReadProfile();
         int a = 0, b = 0, c = 0;
@@ -47,22 +35,11 @@ QX_FOREIGN_CALL bool CQxLumoAggregateAlgo::_Init() {
 }
 
 void CQxLumoAggregateAlgo::_ReadProfile() {
-    const std::string path = QxFilesUtils::MakeCurDirFileName("AggregateProfile", "ini");
-    std::ifstream f(path);
-    if (!f) return;
-    std::string line;
-    while (std::getline(f, line)) {
-        if (line.size() > 255) line.resize(255);
-        int v = 0;
-        if (const size_t at = line.find("DebugInfo"); at != std::string::npos)
-            if (std::sscanf(line.c_str() + at, "DebugInfo:%d", &v) == 1) m_nDebugInfo = uint32_t(v);
-        if (const size_t at = line.find("ValidCount"); at != std::string::npos)
-            if (std::sscanf(line.c_str() + at, "ValidCount:%d", &v) == 1) m_nValidCount = uint32_t(v);
-    }
+    QxLineBatch::ReadProfile("AggregateProfile", {{"DebugInfo", &m_nDebugInfo}, {"ValidCount", &m_nValidCount}});
 }
 
 QX_FOREIGN_CALL CQxLumoAggregateAlgo::~CQxLumoAggregateAlgo() {
-    if (m_pCoreAPI && s_pFunDelCoreAlgo) s_pFunDelCoreAlgo.load()(m_pCoreAPI);
+    QxLineBatch::DeleteCore(s_sEntries, m_pCoreAPI);
     m_pCoreAPI = nullptr;
     m_vecResults.clear();
 }

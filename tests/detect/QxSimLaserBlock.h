@@ -24,12 +24,14 @@ public:
     }
     const qxsim::Scene& Scene() const { return m_scene; }
     // One block of the belt scene for frame `i`; null on a refusal.
-    CQxRef<IQxDataBlock> Make(uint32_t i, uint32_t timeStamp) {
+    CQxRef<IQxDataBlock> Make(uint32_t i, uint32_t timeStamp) { return Make(i, timeStamp, m_scene.Line(i)); }
+    // One block of the given points for frame `i` (at most the capacity).
+    CQxRef<IQxDataBlock> Make(uint32_t i, uint32_t timeStamp, std::vector<qxsim::Point> points) {
         qxsim::LaserFrameSpec spec;
         spec.frameWord = i;
         spec.encoder = uint16_t(i);
         spec.timeStamp = timeStamp;
-        spec.points = m_scene.Line(i);
+        spec.points = std::move(points);
         qxsim::Bytes frame = qxsim::BuildLaserFrame(spec);
         CQxRef<IQxMemBlock> mem;
         if (!QxCreateCustomMemBlock(uint32_t(frame.size()), mem.put())) return {};

@@ -193,6 +193,7 @@ void PatchLaserFrame(uint8_t* f, size_t n, bool header40, uint32_t frameWord, ui
 
 std::vector<Point> Scene::Line(uint32_t frame) const {
     if (m_kind == SceneKind::Pile) return PileLine(frame, m_points);
+    if (m_kind == SceneKind::Grain) return GrainLine(frame, m_points);  // grain scene
     std::vector<float> ys(m_points);
     // y spans -96 .. +96 in steps that are whole multiples of 1/256.
     const int64_t step = std::max<int64_t>(1, (192 * 256) / std::max<uint32_t>(m_points, 1));

@@ -93,7 +93,8 @@ Point QuantizePoint(const Point& p);
 // exactly.
 // pile (tools/sim/QxSimPile.cpp): three pieces of aggregate on the belt per period.
 // colour marks (tools/sim/QxSimColorMarks.cpp): the flat belt with coloured marks in the images.
-enum class SceneKind { Flat, Belt, Pile, ColorMarks };
+// grain (tools/sim/QxSimGrain.cpp): five grains on the belt per period.
+enum class SceneKind { Flat, Belt, Pile, ColorMarks, Grain };
 class Scene {
 public:
     static constexpr uint32_t kPeriod = 256;
@@ -118,6 +119,12 @@ struct PilePiece {
 };
 const std::vector<PilePiece>& PilePieces();
 std::vector<Point> PileLine(uint32_t frame, uint32_t points);
+// One line of n points across y (-96 .. +96 mm) over the belt at z = 500
+// with the pieces that pass at this frame of the period.
+std::vector<Point> PieceLine(uint32_t frame, uint32_t points, const std::vector<PilePiece>& pieces);
+// grain scene: its grains in the form of the pile's pieces, and one line.
+const std::vector<PilePiece>& GrainPieces();
+std::vector<Point> GrainLine(uint32_t frame, uint32_t points);
 
 // Push payload: the u32 push kind, then the body.
 Bytes BuildPushPayload(uint32_t kind, const uint8_t* body, size_t n);

@@ -18,7 +18,9 @@ const std::vector<PilePiece>& PilePieces() {
     return pieces;
 }
 
-std::vector<Point> PileLine(uint32_t frame, uint32_t points) {
+std::vector<Point> PileLine(uint32_t frame, uint32_t points) { return PieceLine(frame, points, PilePieces()); }
+
+std::vector<Point> PieceLine(uint32_t frame, uint32_t points, const std::vector<PilePiece>& pieces) {
     std::vector<Point> pts(points);
     const uint32_t phase = frame % Scene::kPeriod;
     const int64_t step = std::max<int64_t>(1, (192 * 256) / std::max<uint32_t>(points, 1));
@@ -27,7 +29,7 @@ std::vector<Point> PileLine(uint32_t frame, uint32_t points) {
         p.x = 0;
         p.y = float(double(-96 * 256 + int64_t(i) * step) / 256.0);
         p.z = 500.0f;
-        for (const PilePiece& piece : PilePieces())
+        for (const PilePiece& piece : pieces)
             if (phase >= piece.first && phase <= piece.last && p.y >= piece.y0 && p.y <= piece.y1) p.z = piece.z;
         const uint32_t gray = p.z < 500.0f ? 200u : 100u;
         p.attr = gray | (gray << 8) | (gray << 16) | (uint32_t(p.z < 500.0f ? 240 : 120) << 24);

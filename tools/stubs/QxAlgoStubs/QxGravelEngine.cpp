@@ -12,12 +12,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <map>
-#include <numeric>
 #include <string>
 #include <vector>
 
 #include "../../../src/detectors/QxAggregateLibrary.h"  // the records and object as the library shares them
+#include "QxStubPieces.h"
 
 namespace {
 constexpr double kGap = 3.0;  // mm between two points of one run
@@ -26,17 +25,12 @@ struct Run {
     int line;
     double x0, x1, hMax, hSum, vol;
     int n;
-    int piece = -1;
+    int piece;
 };
 struct Piece {
     int first = 1 << 30, last = -1, n = 0;
     double x0 = 1e300, x1 = -1e300, hMax = 0, hSum = 0, vol = 0, xSum = 0, lineSum = 0;
 };
-
-int Find(std::vector<int>& p, int i) {
-    while (p[size_t(i)] != i) i = p[size_t(i)] = p[size_t(p[size_t(i)])];
-    return i;
-}
 
 class Core final : public IQxAggregateLibCore {
 public:
@@ -50,45 +44,20 @@ public:
             for (int i = 0; n->pPoints && i < n->nCount; ++i) z.push_back(n->pPoints[i].z);
         if (z.empty()) return 0;
         const double belt = *std::max_element(z.begin(), z.end());
-        for (auto* n = first; n; n = n->pNext, ++m_lines) {
-            Run r{};
-            bool open = false;
-            double lastX = 0;
-            for (int i = 0; n->pPoints && i <= n->nCount; ++i) {
-                const bool in = i < n->nCount;
-                if (in && open && n->pPoints[i].y - lastX > kGap) {
-                    m_runs.push_back(r);
-                    open = false;
-                }
-                if (in) {
-                    const SQxLv3DPosition& p = n->pPoints[i];
-                    const double h = belt - p.z;
-                    if (!open)
-                        r = Run{n->nIndex, p.y, p.y, 0, 0, 0, 0}, open = true;
-                    else
-                        r.vol += h * (p.y - lastX);
-                    r.x1 = p.y;
-                    r.hMax = std::max(r.hMax, h);
-                    r.hSum += h;
-                    ++r.n;
-                    lastX = p.y;
-                } else if (open) {
-                    m_runs.push_back(r);
-                    open = false;
-                }
+        std::vector<qxstub::SLineSpan> lines;
+        for (auto* n = first; n; n = n->pNext, ++m_lines) lines.push_back({n->nIndex, n->pPoints, n->nCount});
+        std::vector<qxstub::SRun> found;
+        m_pieces.resize(size_t(qxstub::FindPieces(lines, kGap, found)));
+        for (const qxstub::SRun& f : found) {
+            Run r{f.line, f.y0, f.y1, 0, 0, 0, f.n, f.piece};
+            for (int i = 0; i < f.n; ++i) {
+                const double h = belt - f.p[i].z;
+                if (i > 0) r.vol += h * (f.p[i].y - f.p[i - 1].y);
+                r.hMax = std::max(r.hMax, h);
+                r.hSum += h;
             }
-        }
-        std::vector<int> parent(m_runs.size());
-        std::iota(parent.begin(), parent.end(), 0);
-        for (size_t i = 0; i < m_runs.size(); ++i)
-            for (size_t j = i + 1; j < m_runs.size() && m_runs[j].line <= m_runs[i].line + 1; ++j)
-                if (m_runs[j].line == m_runs[i].line + 1 && m_runs[j].x0 <= m_runs[i].x1 + 1 &&
-                    m_runs[i].x0 <= m_runs[j].x1 + 1)
-                    parent[size_t(Find(parent, int(j)))] = Find(parent, int(i));
-        std::map<int, Piece> byRoot;
-        for (size_t i = 0; i < m_runs.size(); ++i) {
-            const Run& r = m_runs[i];
-            Piece& p = byRoot[Find(parent, int(i))];
+            m_runs.push_back(r);
+            Piece& p = m_pieces[size_t(r.piece)];
             p.first = std::min(p.first, r.line);
             p.last = std::max(p.last, r.line);
             p.n += r.n;
@@ -99,14 +68,6 @@ public:
             p.vol += r.vol;
             p.xSum += (r.x0 + r.x1) / 2 * r.n;
             p.lineSum += double(r.line) * r.n;
-        }
-        for (auto& [root, p] : byRoot) m_pieces.push_back(p);
-        std::sort(m_pieces.begin(), m_pieces.end(),
-                  [](const Piece& a, const Piece& b) { return a.first != b.first ? a.first < b.first : a.x0 < b.x0; });
-        for (size_t i = 0; i < m_runs.size(); ++i) {
-            const Piece& p = byRoot[Find(parent, int(i))];
-            for (size_t k = 0; k < m_pieces.size(); ++k)
-                if (m_pieces[k].first == p.first && m_pieces[k].x0 == p.x0) m_runs[i].piece = int(k);
         }
         return 0;
     }
