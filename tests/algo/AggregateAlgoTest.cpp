@@ -9,14 +9,10 @@
 #include <cstring>
 #include <fstream>
 
-#include "algo/QxEyeAlgoFactory.h"
-#include "algo/QxEyeAlgoLibUtils.h"
+#include "AlgoStubFixture.h"
 #include "common/QxTestFiles.h"
 #include "common/QxTestLog.h"
 #include "detectors/QxLumoAggregateAlgo.h"
-#include "settings/SettingsFixture.h"
-
-namespace U = QxEyeAlgoLibUtils;
 
 namespace {
 
@@ -44,24 +40,9 @@ CQxRef<CQxDetectAggregateResult> Line(int line, const std::vector<SPiece>& piece
     return r;
 }
 
-class AggregateAlgo : public qxsettings::SettingsTest {
+class AggregateAlgo : public AlgoStubTest {
 protected:
-    void SetUp() override {
-        SettingsTest::SetUp();
-        U::ResetRowsForTest();
-        U::SetLibraryDirectory(QX_ALGO_STUB_DIR);
-        m_dev = std::make_unique<qxsettings::SimDevice>(qxsim::SimConfig{}, 1280, 1024, "127.31.");
-        ASSERT_TRUE(m_dev->Open());
-        ASSERT_TRUE(QxCreateEyeAlgoFactory(m_factory.put()));
-    }
-    void TearDown() override {
-        m_algo.reset();
-        U::SetLibraryDirectory(nullptr);
-        U::ResetRowsForTest();
-        m_factory.reset();
-        m_dev.reset();
-        SettingsTest::TearDown();
-    }
+    void Release() override { m_algo.reset(); }
     void Make() {
         ASSERT_EQ(m_factory->LoadAlgo(keEyeAlgoType_Aggregate, m_dev->dev), 0);
         CQxRef<IQxEyeAlgo> a;
@@ -75,8 +56,6 @@ protected:
         return m_algo->EndProcess();
     }
 
-    std::unique_ptr<qxsettings::SimDevice> m_dev;
-    CQxRef<IQxEyeAlgoFactory> m_factory;
     CQxRef<CQxLumoAggregateAlgo> m_algo;
 };
 

@@ -11,12 +11,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "algo/QxEyeAlgoFactory.h"
+#include "AlgoStubFixture.h"
 #include "algo/QxEyeAlgoLibUtils.h"
 #include "common/QxTestFiles.h"
 #include "common/QxTestLog.h"
 #include "detectors/QxLumoGrainAlgo.h"
-#include "settings/SettingsFixture.h"
 
 namespace U = QxEyeAlgoLibUtils;
 
@@ -48,24 +47,11 @@ CQxRef<CQxLumoDetectGrainsResult> Line(int line, const std::vector<SGrain>& grai
     return r;
 }
 
-class GrainAlgo : public qxsettings::SettingsTest {
+class GrainAlgo : public AlgoStubTest {
 protected:
-    void SetUp() override {
-        SettingsTest::SetUp();
-        U::ResetRowsForTest();
-        U::SetLibraryDirectory(QX_ALGO_STUB_DIR);
-        m_dev = std::make_unique<qxsettings::SimDevice>(qxsim::SimConfig{}, 1280, 1024, "127.31.");
-        ASSERT_TRUE(m_dev->Open());
-        ASSERT_TRUE(QxCreateEyeAlgoFactory(m_factory.put()));
-    }
-    void TearDown() override {
+    void Release() override {
         Force(0);
         m_algo.reset();
-        U::SetLibraryDirectory(nullptr);
-        U::ResetRowsForTest();
-        m_factory.reset();
-        m_dev.reset();
-        SettingsTest::TearDown();
     }
     void Make() {
         ASSERT_EQ(m_factory->LoadAlgo(keEyeAlgoType_Grain, m_dev->dev), 0);
@@ -84,8 +70,6 @@ protected:
         return m_algo->EndProcess(out);
     }
 
-    std::unique_ptr<qxsettings::SimDevice> m_dev;
-    CQxRef<IQxEyeAlgoFactory> m_factory;
     CQxRef<CQxLumoDetectGrainAlgo> m_algo;
 };
 

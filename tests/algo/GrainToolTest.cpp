@@ -12,16 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "algo/QxEyeAlgoFactory.h"
-#include "algo/QxEyeAlgoLibUtils.h"
+#include "AlgoStubFixture.h"
 #include "common/QxTestLog.h"
 #include "common/QxTestWait.h"
 #include "detect/QxDetectLaserLineResult.h"
 #include "detect/QxSimLaserBlock.h"
 #include "detectors/QxDetectGrain.h"
-#include "settings/SettingsFixture.h"
-
-namespace U = QxEyeAlgoLibUtils;
 
 namespace {
 
@@ -58,15 +54,10 @@ public:
     std::vector<SOut> out;
 };
 
-class GrainTool : public qxsettings::SettingsTest {
+class GrainTool : public AlgoStubTest {
 protected:
     void SetUp() override {
-        SettingsTest::SetUp();
-        U::ResetRowsForTest();
-        U::SetLibraryDirectory(QX_ALGO_STUB_DIR);
-        m_dev = std::make_unique<qxsettings::SimDevice>(qxsim::SimConfig{}, 1280, 1024, "127.31.");
-        ASSERT_TRUE(m_dev->Open());
-        ASSERT_TRUE(QxCreateEyeAlgoFactory(m_factory.put()));
+        AlgoStubTest::SetUp();
         ASSERT_TRUE(QxCreateCaptureEngine(m_engine.put()));
         CQxRef<IQxDetect> t;
         ASSERT_TRUE(CQxLumoDetectGrain::CreateInstance(m_factory.get(), m_engine.get(), m_dev->dev, t.put()));
@@ -75,14 +66,9 @@ protected:
         m_tool->RegisterResultSink(m_sink.get());
         ASSERT_EQ(m_tool->SetGrainFilterHeight(kFilter), 0);
     }
-    void TearDown() override {
+    void Release() override {
         m_tool.reset();
         m_engine.reset();
-        U::SetLibraryDirectory(nullptr);
-        U::ResetRowsForTest();
-        m_factory.reset();
-        m_dev.reset();
-        SettingsTest::TearDown();
     }
     // One line: all its points at z (480: material; 500: none), time stamp t
     // (us); waits until the sink has it.
@@ -109,8 +95,6 @@ protected:
         return s;
     }
 
-    std::unique_ptr<qxsettings::SimDevice> m_dev;
-    CQxRef<IQxEyeAlgoFactory> m_factory;
     CQxRef<IQxDataCaptureEngine> m_engine;
     CQxRef<CQxLumoDetectGrain> m_tool;
     CQxRef<CRecordingSink> m_sink{new CRecordingSink()};
