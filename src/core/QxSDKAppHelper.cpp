@@ -170,6 +170,9 @@ void DestroyDevice(void* handle) {
                 app.reset();
             });
         } else {
+            // A tool released from its own callback ends on the reaper over
+            // this device: that ends before the device closes.
+            FlushDeferredTeardown();
             if (s_pIApp->IsValidDevice(device.get())) s_pIApp->CloseDevice(device.get());
             device.reset();
         }

@@ -1270,6 +1270,8 @@ std::vector<SQxExport> Exports() {
          }},
         {"QxLv_EndDetectTriangle", "", [](H h) {
              QxLv_EndDetectTriangle(h);
+             return 0;
+         }},
         // grain detection (a detector of the stand-in library where the library is found)
         {"QxLv_BeginDetectGrains", "", [](H h) { return QxLv_BeginDetectGrains(h); }},
         {"QxLv_ConfigGrainsFilterHeight", "", [](H h) { return QxLv_ConfigGrainsFilterHeight(h, 499.0); }},
