@@ -77,7 +77,7 @@ QXLV_API int QxLv_GetNubraDeviceInfo(SQxLvNubraInfo* array, int* count) {
                 e->GetAllDevice(found);
                 e.reset();
             }
-            if (array && *count > 0) {
+            if (array && *count > 0 && !found.empty()) {
                 size_t n = std::min<size_t>(size_t(*count), found.size());
                 memcpy(array, found.data(), n * kiHeadSize);
             }

@@ -55,7 +55,8 @@ QXLV_API QxLvLaserFile QxLv_CreateLaserFile(int type) {
         __func__, QxLvLaserFile(nullptr),
         [&]() -> QxLvLaserFile {
             IQxLaserFile* f = nullptr;
-            if (!QxCreateLaserFile(EQxLaserFileType(type), &f)) return nullptr;
+            // Only known types become the enum (any other int is no value of it).
+            if (type != keLaserFileType_Binary || !QxCreateLaserFile(keLaserFileType_Binary, &f)) return nullptr;
             std::lock_guard<std::mutex> lock(s_mutex);
             s_files.insert(f);
             return f;

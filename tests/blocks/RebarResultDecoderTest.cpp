@@ -57,7 +57,7 @@ TEST(RebarResultDecoder, ShortItemsOfVersion3AreWidened) {
         EXPECT_EQ(i.nWord0, k + 1);
         EXPECT_EQ(i.nWord1, k + 101);
         EXPECT_EQ(i.fValue, -1.0f);
-        EXPECT_EQ(i.dValue, (k + 1) * 1.5);
+        EXPECT_EQ(+i.dValue, (k + 1) * 1.5);  // a packed field: compared by value
         EXPECT_EQ(i.nWord5, 7u);
         EXPECT_EQ(i.nWord6, 8u);
         EXPECT_EQ(i.dValues[2], k + 1.75);

@@ -110,7 +110,7 @@ TEST_F(ColorMarkDetect, MarksOfTheSceneKeepTheirIdentitiesAcrossPairs) {
     ASSERT_NE(m_handle, nullptr);
     Bind();
     ASSERT_EQ(QxLv_StartColorMarkAutoDetect(m_handle, OnMarks, &m_seen), 0);
-    ASSERT_TRUE(WaitFor([&] { return m_seen.calls >= 150; }));
+    ASSERT_TRUE(WaitFor([&] { return m_seen.calls >= 150; }, 60000));  // slow under the sanitizers
     ASSERT_EQ(QxLv_StopColorMarkAutoDetect(m_handle), 0);
     const int after = m_seen.calls;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -106,8 +106,8 @@ TEST_F(Counter, BarsCountedWithItemsMarksAndImage) {
     const double ys[4] = {-60, -30, 0, 30};
     for (int k = 0; k < 4; ++k) {
         EXPECT_EQ(rec->pItems[k].nWord0, uint32_t(k + 1));
-        EXPECT_EQ(rec->pItems[k].dValue, ys[k]);
-        EXPECT_EQ(rec->pItems[k].dValues[1], ys[k]);
+        EXPECT_EQ(+rec->pItems[k].dValue, ys[k]);  // packed fields: compared by value
+        EXPECT_EQ(+rec->pItems[k].dValues[1], ys[k]);
     }
     EXPECT_EQ(memcmp(rec->dFirstItem, rec->pItems[0].dValues, 24), 0);
     EXPECT_EQ(rec->nMarkBlock[0], 8u);

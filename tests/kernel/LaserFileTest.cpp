@@ -43,8 +43,8 @@ SQxLine MakeLine(uint32_t layout, uint32_t n, uint8_t seed) {
 
 void ExpectEqual(const SQxLaserLineData& a, const SQxLine& b, uint32_t layout) {
     ASSERT_EQ(a.nPointCount, b.data.nPointCount);
-    EXPECT_EQ(0, std::memcmp(a.p3DPoints, b.p3.data(), b.p3.size()));
-    EXPECT_EQ(0, std::memcmp(a.p2DPoints, b.p2.data(), b.p2.size()));
+    if (!b.p3.empty()) EXPECT_EQ(0, std::memcmp(a.p3DPoints, b.p3.data(), b.p3.size()));
+    if (!b.p2.empty()) EXPECT_EQ(0, std::memcmp(a.p2DPoints, b.p2.data(), b.p2.size()));
     EXPECT_EQ(a.dXOffset, b.data.dXOffset);
     EXPECT_EQ(a.dFrameOffset, b.data.dFrameOffset);
     EXPECT_EQ(a.nFrameIndex, b.data.nFrameIndex);
