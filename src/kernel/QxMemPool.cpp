@@ -105,7 +105,9 @@ public:
     bool Query(uint32_t size, IQxMemBlock** out) {
         {
             std::lock_guard<std::mutex> lk(m_mutex);
-            // Smallest idle block that fits without wasting more than half of it.
+            // Smallest idle block that fits without wasting more than half of
+            // it; of those the one returned last (first of its key, see
+            // RecoveryResource): its bytes are the likeliest still in cache.
             auto it = m_free.lower_bound(size);
             if (it != m_free.end() && uint64_t(it->first) <= uint64_t(size) * 2 + 4096) {
                 CQxHeapBlock* b = it->second;
@@ -146,7 +148,9 @@ public:
             std::lock_guard<std::mutex> lk(m_mutex);
             if (!m_bClosed) {
                 b->MarkRecovered(QxClock::NowUs());
-                m_free.emplace(b->Capacity(), b);
+                // In front of the blocks of the same size, so that it is handed
+                // out first (last in, first out).
+                m_free.emplace_hint(m_free.lower_bound(b->Capacity()), b->Capacity(), b);
                 m_nFreeBytes += b->Capacity();
                 return true;
             }

@@ -75,6 +75,21 @@ TEST(RandomMemPool, ReleasedBlockComesBackOnceAndIsReused) {
     again->Release();
 }
 
+// Of idle blocks of one size the one returned last is handed out first: its
+// bytes are the likeliest still in cache.
+TEST(RandomMemPool, LastReturnedBlockOfASizeComesFirst) {
+    auto pool = MakePool();
+    IQxMemBlock* b[3] = {};
+    for (auto*& p : b) ASSERT_TRUE(pool->QueryBlock(5000, &p));
+    for (auto* p : b) p->Release();
+    for (int k = 2; k >= 0; --k) {
+        IQxMemBlock* again = nullptr;
+        ASSERT_TRUE(pool->QueryBlock(5000, &again));
+        EXPECT_EQ(again, b[k]) << k;
+    }
+    for (auto* p : b) p->Release();
+}
+
 TEST(RandomMemPool, FreeUnuseMemoryTrimsIdleBlocksOnly) {
     auto pool = MakePool(0.0);  // idle blocks are not kept
     IQxMemBlock *idle = nullptr, *held = nullptr;
