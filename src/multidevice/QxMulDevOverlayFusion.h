@@ -12,12 +12,16 @@
 
 #include "kernel/QxLogUtils.h"
 #include "multidevice/QxMulDevFusionTypes.h"
+#include "multidevice/QxMulDevOverlapScan.h"
 #include "multidevice/QxMulDevTransform.h"
 
 template <class T, class T2, class F>
 class CQxMulDevOverlayFusion {
 public:
     using Seg = SQxBlockResultPairEx<T, T2>;
+    // Points walked one by one after a stretch that is not quiet, before
+    // the four-point walk is tried again.
+    static constexpr uint32_t kScalarRun = 8;
 
     // The line's X offset and Y flip, applied to every 3D record as it is
     // written (on), exactly as the post-process step would apply them
@@ -106,6 +110,46 @@ public:
                              static_cast<int>(i), static_cast<int>(nCurOv), static_cast<int>(nNextOv));
     }
 
+    // The first point of c strictly above dStartY (c.nPointCnt when there
+    // is none), with the step estimate run over the points before it as a
+    // walk one by one would update it: over the pairs (m, m + 1) from the
+    // first point up to the start, or up to the last point when there is
+    // none.
+    //
+    // A distance of 0 only halves the estimate (0.0 + s is s): such runs are
+    // counted and halved in one go, which keeps the long walk off the latency
+    // of one division per point. The quiet stretches (steps that do not count
+    // or only halve) go four points a step where the layout allows it; after
+    // a stretch that is not quiet the walk goes on one by one for a few
+    // points.
+    static uint32_t _ScanToOverlapStart(const Seg& c, double dStartY, double& dPointYStep) {
+        uint64_t nHalvings = 0;
+        uint32_t j = 0;
+        const SQxMulDevScanLayout lay =
+            QxMulDevScanLayoutOf<T, T2>(c.p3DPoint, c.nPointCnt > 0 ? &QxMulDevRow(c.p2DPoint[0]) : nullptr);
+        uint32_t nNextSkip = lay.nYStride != 0 ? 0 : c.nPointCnt;
+        for (; j < c.nPointCnt; ++j) {
+            if (j == nNextSkip) {
+                j = QxMulDevSkipQuietSteps(lay, j, c.nPointCnt, dStartY, nHalvings);
+                nNextSkip = j + kScalarRun;
+            }
+            if (static_cast<double>(c.p3DPoint[j].y) > dStartY) break;
+            if (j + 1 == c.nPointCnt ||
+                !QxMulDevFusion::IsRowNeighbour(QxMulDevRow(c.p2DPoint[j]), QxMulDevRow(c.p2DPoint[j + 1])))
+                continue;
+            const double dd = static_cast<double>(QxMulDevFusion::DiffF<F>(c.p3DPoint[j + 1].y, c.p3DPoint[j].y));
+            if (dd > -1.0 && dd < 1.0) {  // truncates to a distance of 0
+                ++nHalvings;
+                continue;
+            }
+            const double d = QxMulDevFusion::TruncDist(dd);
+            dPointYStep = (d + QxMulDevFusion::HalveTimes(dPointYStep, nHalvings)) / 2.0;
+            nHalvings = 0;
+        }
+        dPointYStep = QxMulDevFusion::HalveTimes(dPointYStep, nHalvings);
+        return j;
+    }
+
     // The segment walk. `name` is the driver's name used in the log texts.
     // Records after the first may be trimmed. On return `total` holds the
     // number of records written from the start of both output arrays.
@@ -133,36 +177,12 @@ public:
                 continue;
             }
             // Overlap start: the first point strictly above the next minimum.
-            // The points before it are written as they are; the step estimate
-            // runs over them as a walk one by one would update it: over the
-            // pairs (m, m + 1) from the first point up to the start, or up to
-            // the last point when there is none. Both come from one pass.
-            //
-            // A distance of 0 only halves the estimate (0.0 + s is s): such
-            // runs are counted and halved in one go, which keeps the long
-            // walk off the latency of one division per point.
-            const double dStartY = nx.dMinY;
-            uint64_t nHalvings = 0;
-            uint32_t j = 0;
-            for (; j < c.nPointCnt; ++j) {
-                if (static_cast<double>(c.p3DPoint[j].y) > dStartY) break;
-                if (j + 1 == c.nPointCnt ||
-                    !QxMulDevFusion::IsRowNeighbour(QxMulDevRow(c.p2DPoint[j]), QxMulDevRow(c.p2DPoint[j + 1])))
-                    continue;
-                const double dd = static_cast<double>(QxMulDevFusion::DiffF<F>(c.p3DPoint[j + 1].y, c.p3DPoint[j].y));
-                if (dd > -1.0 && dd < 1.0) {  // truncates to a distance of 0
-                    ++nHalvings;
-                    continue;
-                }
-                const double d = QxMulDevFusion::TruncDist(dd);
-                dPointYStep = (d + QxMulDevFusion::HalveTimes(dPointYStep, nHalvings)) / 2.0;
-                nHalvings = 0;
-            }
+            // The points before it are written as they are.
+            const uint32_t j = _ScanToOverlapStart(c, nx.dMinY, dPointYStep);
             const bool bFound = j < c.nPointCnt;
             if (bFound)
                 QxLogUtils::PrintLog(4, "    ResultPair-%d: Found OverLayStart: j: %d", static_cast<int>(i),
                                      static_cast<int>(j));
-            dPointYStep = QxMulDevFusion::HalveTimes(dPointYStep, nHalvings);
             cur.Copy(c.p3DPoint, c.p2DPoint, j);
             if (j > 0) sLastOut3DPoint = c.p3DPoint[j - 1];
             if (!bFound) {

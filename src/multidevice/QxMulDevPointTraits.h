@@ -4,8 +4,8 @@
 #include "QxLv/QxLvPoints.h"
 #include "multidevice/QxMulDevFusionPipeline.h"
 
-inline int32_t QxMulDevRow(const SQxLv2DPosition& p) { return p.left.y; }
-inline int32_t QxMulDevRow(const SQxLv2DLRPoint& p) { return p.left.y; }
+inline const int32_t& QxMulDevRow(const SQxLv2DPosition& p) { return p.left.y; }
+inline const int32_t& QxMulDevRow(const SQxLv2DLRPoint& p) { return p.left.y; }
 
 using CQxMulDevPipelinePosition = CQxMulDevFusionPipeline<SQxLv3DPosition, SQxLv2DPosition, double>;
 template <class T, class F>

@@ -1,6 +1,8 @@
 // Overlay data fusion: the segment walk and the merge of one overlap.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -46,6 +48,74 @@ template <class T>
 class OverlayLayouts : public ::testing::Test {};
 using Layouts = ::testing::Types<SQxLv3DPosition, SQxLv3DPointF, SQxLvPointXYZRGBA, SQxLvPointXYZI, SQxLvPointRGBA_D>;
 TYPED_TEST_SUITE(OverlayLayouts, Layouts);
+
+// The walk up to the overlap start: the four-point walk of the quiet
+// stretches and the one-point walk give the same start and the same step
+// estimate, bit for bit, as updating the estimate at every counted step, on
+// a table of streams with each kind of event at every position of a group:
+// a counted step of 1 or more, exactly 1, just below 1, a row jump (not
+// counted), rows across the 32-bit ends, a NaN, a point far above the bound
+// with lower ones after it, the bound crossed by a quiet step, a Y so large
+// that float differences round.
+TYPED_TEST(OverlayLayouts, ScanToTheOverlapStartAgreesWithTheOnePointWalk) {
+    using T = TypeParam;
+    using Ov = typename Merge<T>::Ov;
+    using F = typename Merge<T>::F;
+    enum Event { kNone, kStep, kStepOne, kStepBelowOne, kRowJump, kRowEnds, kNaN, kAbove, kCross, kHuge, kEvents };
+    int cases = 0;
+    for (int e = kNone; e < kEvents; ++e)
+        for (uint32_t at = 0; at < (e == kNone ? 1u : 11u); ++at)
+            for (uint32_t n : {3u, 5u, 9u, 37u}) {
+                const double bound = e == kCross ? 1.0 + 0.03125 * at - 0.01 : 1.0e9;
+                Line<T> l;
+                double y = e == kHuge ? 16777216.0 : 1.0;
+                int32_t row = 100;
+                for (uint32_t k = 0; k < n; ++k) {
+                    const bool here = k == at && e != kNone;
+                    double py = y;
+                    int32_t pr = row;
+                    if (here && e == kStep) y += 1.5;
+                    if (here && e == kStepOne) y += 1.0;
+                    if (here && e == kStepBelowOne) y += 0.96875;
+                    if (here && e == kRowJump) row += 7;
+                    if (here && e == kRowEnds) pr = k % 2 ? INT32_MIN : INT32_MAX;
+                    if (here && e == kNaN) py = std::nan("");
+                    if (here && e == kAbove) py = 2.0 * bound;
+                    l.Add(1.0, py, 0.0, k, pr);
+                    y += e == kHuge ? 0.75 : 0.03125;
+                    row += 1;
+                }
+                for (double step0 : {0.75, 3.0}) {
+                    // Reference: the estimate updated at every counted step.
+                    uint32_t ref = 0;
+                    double refStep = step0;
+                    for (; ref < n; ++ref) {
+                        if (double(l.p3[ref].y) > bound) break;
+                        if (ref + 1 == n ||
+                            !QxMulDevFusion::IsRowNeighbour(QxMulDevRow(l.p2[ref]), QxMulDevRow(l.p2[ref + 1])))
+                            continue;
+                        const double dd = double(QxMulDevFusion::DiffF<F>(l.p3[ref + 1].y, l.p3[ref].y));
+                        refStep = (QxMulDevFusion::TruncDist(dd) + refStep) / 2.0;
+                    }
+                    typename Ov::Seg seg;
+                    seg.nPointCnt = n;
+                    seg.p3DPoint = l.p3.data();
+                    seg.p2DPoint = l.p2.data();
+                    for (bool vector : {true, false}) {
+                        SCOPED_TRACE(testing::Message() << "event " << e << " at " << at << " n " << n << " step "
+                                                        << step0 << " vector " << vector);
+                        const bool was = QxMulDevUseVectorScan(vector);
+                        double step = step0;
+                        const uint32_t j = Ov::_ScanToOverlapStart(seg, bound, step);
+                        QxMulDevUseVectorScan(was);
+                        EXPECT_EQ(j, ref);
+                        EXPECT_EQ(0, std::memcmp(&step, &refStep, sizeof step)) << step << " vs " << refStep;
+                    }
+                    ++cases;
+                }
+            }
+    EXPECT_GT(cases, 500);
+}
 
 TYPED_TEST(OverlayLayouts, ZAndYTolerances) {
     const PairCase cases[] = {

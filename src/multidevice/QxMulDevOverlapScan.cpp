@@ -1,0 +1,79 @@
+#include "multidevice/QxMulDevOverlapScan.h"
+
+#include <immintrin.h>
+
+#include <atomic>
+#include <cstring>
+
+namespace {
+
+bool HasAvx2() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}
+const bool s_bAvx2 = HasAvx2();
+std::atomic<bool> s_bVector{s_bAvx2};
+
+template <class V>
+inline V At(const uint8_t* p, uint32_t stride, uint32_t k) {
+    V v;
+    std::memcpy(&v, p + size_t(k) * stride, sizeof v);
+    return v;
+}
+
+// Points j to j + 3 per step; point j + 4 must exist. A step stops short at
+// the first group holding a point above the bound or a counted step that is
+// not quiet (or a NaN in Y), which the caller then walks one point at a time.
+template <bool kDouble, uint32_t S3, uint32_t S2>
+__attribute__((target("avx2"))) uint32_t Skip(const uint8_t* py, const uint8_t* pr, uint32_t j, uint32_t n,
+                                              double bound, uint64_t& halvings) {
+    const __m256d vBound = _mm256_set1_pd(bound), vOne = _mm256_set1_pd(1.0);
+    const __m256d vAbs = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFFll));
+    const __m128i vInc = _mm_set1_epi32(1);
+    uint64_t h = halvings;
+    for (; j + 4 < n; j += 4) {
+        __m256d y0, dd;  // Y of points j.., and the differences to the next point in the record's precision
+        if constexpr (kDouble) {
+            const double a = At<double>(py, S3, j), b = At<double>(py, S3, j + 1), c = At<double>(py, S3, j + 2),
+                         d = At<double>(py, S3, j + 3), e = At<double>(py, S3, j + 4);
+            y0 = _mm256_setr_pd(a, b, c, d);
+            dd = _mm256_sub_pd(_mm256_setr_pd(b, c, d, e), y0);
+        } else {
+            const float a = At<float>(py, S3, j), b = At<float>(py, S3, j + 1), c = At<float>(py, S3, j + 2),
+                        d = At<float>(py, S3, j + 3), e = At<float>(py, S3, j + 4);
+            const __m128 f0 = _mm_setr_ps(a, b, c, d);
+            y0 = _mm256_cvtps_pd(f0);
+            dd = _mm256_cvtps_pd(_mm_sub_ps(_mm_setr_ps(b, c, d, e), f0));
+        }
+        const int32_t ra = At<int32_t>(pr, S2, j), rb = At<int32_t>(pr, S2, j + 1), rc = At<int32_t>(pr, S2, j + 2),
+                      rd = At<int32_t>(pr, S2, j + 3), re = At<int32_t>(pr, S2, j + 4);
+        const __m128i r0 = _mm_setr_epi32(ra, rb, rc, rd), r1 = _mm_setr_epi32(rb, rc, rd, re);
+        // Not neighbours: the next row more than one further (r1 > r0 and
+        // r1 != r0 + 1, which never wraps where r1 > r0).
+        const __m128i far = _mm_andnot_si128(_mm_cmpeq_epi32(r1, _mm_add_epi32(r0, vInc)), _mm_cmpgt_epi32(r1, r0));
+        const int counted = ~_mm_movemask_ps(_mm_castsi128_ps(far)) & 0xF;
+        const int quiet = _mm256_movemask_pd(_mm256_cmp_pd(_mm256_and_pd(dd, vAbs), vOne, _CMP_LT_OQ));
+        const int above = _mm256_movemask_pd(_mm256_cmp_pd(y0, vBound, _CMP_GT_OQ));
+        if (above != 0 || (counted & ~quiet) != 0) break;
+        h += uint64_t((counted & 1) + ((counted >> 1) & 1) + ((counted >> 2) & 1) + (counted >> 3));
+    }
+    halvings = h;
+    return j;
+}
+
+}  // namespace
+
+uint32_t QxMulDevSkipQuietSteps(const SQxMulDevScanLayout& l, uint32_t j, uint32_t n, double bound,
+                                uint64_t& halvings) {
+    if (!s_bVector.load(std::memory_order_relaxed) || !l.pY || !l.pRow) return j;
+    const uint32_t s3 = l.nYStride, s2 = l.nRowStride;
+    if (l.bDoubleY && s3 == 32 && s2 == 20) return Skip<true, 32, 20>(l.pY, l.pRow, j, n, bound, halvings);
+    if (l.bDoubleY && s3 == 32 && s2 == 16) return Skip<true, 32, 16>(l.pY, l.pRow, j, n, bound, halvings);
+    if (!l.bDoubleY && s3 == 16 && s2 == 16) return Skip<false, 16, 16>(l.pY, l.pRow, j, n, bound, halvings);
+    if (!l.bDoubleY && s3 == 16 && s2 == 20) return Skip<false, 16, 20>(l.pY, l.pRow, j, n, bound, halvings);
+    if (!l.bDoubleY && s3 == 32 && s2 == 16) return Skip<false, 32, 16>(l.pY, l.pRow, j, n, bound, halvings);
+    if (!l.bDoubleY && s3 == 32 && s2 == 20) return Skip<false, 32, 20>(l.pY, l.pRow, j, n, bound, halvings);
+    return j;
+}
+
+bool QxMulDevUseVectorScan(bool on) { return s_bVector.exchange(on && s_bAvx2); }
