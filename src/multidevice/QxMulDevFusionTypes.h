@@ -53,13 +53,17 @@ namespace QxMulDevFusion {
 // |trunc(d)| as a 32-bit signed integer widened to double. Values beyond the
 // 32-bit range saturate and a NaN counts as the largest distance, so such
 // points never fuse and never shrink a step estimate.
+// (Inside the range the truncation of |d| is that of d made positive.)
 inline double TruncDist(double d) {
+    const double a = std::fabs(d);
+    if (a < 2147483647.0) return static_cast<double>(static_cast<int64_t>(a));
     if (!(d == d)) return 2147483647.0;
-    if (d >= 2147483647.0) return 2147483647.0;
-    if (d <= -2147483648.0) return 2147483648.0;
-    int64_t t = static_cast<int32_t>(d);
-    return static_cast<double>(t < 0 ? -t : t);
+    return d <= -2147483648.0 ? 2147483648.0 : 2147483647.0;
 }
+
+// limit > TruncDist(d) for a whole-numbered limit in [1, 2^31 - 1]: |d|
+// below the limit (false for a NaN).
+inline bool IsTruncDistBelow(double d, double limit) { return std::fabs(d) < limit; }
 
 // Difference in the coordinate type itself (float layouts subtract in float).
 template <class F>

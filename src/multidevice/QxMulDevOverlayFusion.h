@@ -246,7 +246,7 @@ public:
         // not; equal differences make P2 the leading point.
         auto p1Leads = [&](const T& a, const T& b) { return DiffD<F>(b.y, dLastY) > DiffD<F>(a.y, dLastY); };
         auto isSame = [](double step, double dY, const T& a, const T& b) {
-            return step > dY && kQxMulDevFusionZTolerance > TruncDist(DiffF<F>(a.z, b.z));
+            return step > dY && IsTruncDistBelow(DiffF<F>(a.z, b.z), kQxMulDevFusionZTolerance);
         };
         auto fused = [](const T& lead, const T& a, const T& b) {
             T f = lead;

@@ -327,3 +327,26 @@ TEST(OverlayWalk, HalvingsInOneGoMatchOneAtATime) {
                 << s0 << " halved " << k << " times: " << ref << " vs " << got;
         }
 }
+
+// The truncated distance: |trunc(d)| through a 32-bit signed integer,
+// saturating, a NaN the largest; and the test against a whole limit.
+TEST(OverlayWalk, TruncatedDistanceAtTheEdges) {
+    auto ref = [](double d) {
+        if (!(d == d)) return 2147483647.0;
+        if (d >= 2147483647.0) return 2147483647.0;
+        if (d <= -2147483648.0) return 2147483648.0;
+        const int64_t t = static_cast<int32_t>(d);
+        return static_cast<double>(t < 0 ? -t : t);
+    };
+    const double big = 2147483647.0;
+    for (double m :
+         {0.0,       4.9e-324,  0.5,       0.999, 1.0,       1.5,       9.0,       9.999, 10.0,     10.5,
+          big - 1.5, big - 1.0, big - 0.5, big,   big + 0.5, big + 1.0, big + 1.5, 1e300, HUGE_VAL, std::nan("")})
+        for (double d : {m, -m}) {
+            const double got = QxMulDevFusion::TruncDist(d);
+            const double want = ref(d);
+            EXPECT_EQ(0, std::memcmp(&got, &want, sizeof got)) << d << ": " << got << " vs " << want;
+            for (double limit : {1.0, 10.0, big})
+                EXPECT_EQ(QxMulDevFusion::IsTruncDistBelow(d, limit), limit > want) << d << " below " << limit;
+        }
+}
