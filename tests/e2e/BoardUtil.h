@@ -40,13 +40,17 @@ inline void* OpenBoard() {
 }
 
 // A test with the library started on the stand-in board's scene and the
-// board open in h.
+// board open in h. Built with a null scene, the test opens it itself with
+// Open(scene).
 class CQxBoardTest : public ::testing::Test {
 protected:
     explicit CQxBoardTest(const char* scene = "") : m_scene(scene) {}
     void SetUp() override {
+        if (m_scene) Open(m_scene);
+    }
+    void Open(const char* scene) {
         setenv("QXLV_PLUGIN_DIR", PluginDir().c_str(), 1);
-        setenv("QX_NUBRA_STUB_SCENE", m_scene, 1);
+        setenv("QX_NUBRA_STUB_SCENE", scene, 1);
         int init = 3;
         ASSERT_EQ(QxLv_Init(&init), 0);
         h = OpenBoard();

@@ -4,7 +4,6 @@
 // algorithm switch with the variant word, the diameter as a board command,
 // single detections of the board's marks, and the settings and the start a
 // board does not have.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -12,44 +11,24 @@
 #include <string>
 #include <vector>
 
-#include "E2EUtil.h"
+#include "BoardUtil.h"
 #include "QxLvDetect.h"
 
 namespace {
 
-// What the stand-in boards were told since the last call (emptied).
-std::string Journal() {
-    void* lib = dlopen((qxe2e::StubPluginDir() + "/libQxNubraDevice.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
-    if (!lib) return "no board plug-in";
-    auto fn = reinterpret_cast<int (*)(char*, int, int)>(dlsym(lib, "QxNubraStubJournal"));
-    std::string text(1 << 16, '\0');
-    const int n = fn ? fn(text.data(), int(text.size()), 1) : 0;
-    dlclose(lib);
-    text.resize(size_t(std::min<int>(n, int(text.size()) - 1)));
-    return text;
-}
+using qxboard::Journal;
 
-class CircleMarkBoard : public ::testing::Test {
+class CircleMarkBoard : public qxboard::CQxBoardTest {
 protected:
+    CircleMarkBoard() : CQxBoardTest(nullptr) {}
     void Open(const char* scene = "") {
-        setenv("QXLV_PLUGIN_DIR", qxe2e::StubPluginDir().c_str(), 1);
-        setenv("QX_NUBRA_STUB_SCENE", scene, 1);
-        int init = 3;
-        ASSERT_EQ(QxLv_Init(&init), 0);
-        qxe2e::OpenStubBoard(h);
-        ASSERT_NE(h, nullptr);
+        CQxBoardTest::Open(scene);
         Journal();
     }
     void TearDown() override {
-        if (h) {
-            QxLv_EndDetectCircleMark(h);
-            EXPECT_EQ(QxLv_CloseDevice(h), 0);
-        }
-        QxLv_Destroy();
-        unsetenv("QXLV_PLUGIN_DIR");
-        unsetenv("QX_NUBRA_STUB_SCENE");
+        if (h) QxLv_EndDetectCircleMark(h);
+        CQxBoardTest::TearDown();
     }
-    void* h = nullptr;
 };
 
 int OnMarks(SQxCircleMarkPosInfo*, int, void*) { return 0; }

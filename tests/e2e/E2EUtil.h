@@ -71,26 +71,4 @@ inline std::unique_ptr<qxsim::SimSensor> StartSimIn(uint32_t net, qxsim::SimConf
     return sim;
 }
 
-// The stand-in control board: the plug-in directory of the built library,
-// and the board opened from it (the library started with that directory).
-inline std::string StubPluginDir() {
-    const std::string lib = QX_LIB_PATH;
-    return lib.substr(0, lib.rfind('/')) + "/plugins";
-}
-inline void OpenStubBoard(void*& handle) {
-    ASSERT_EQ(QxLv_ResearchDevice(0x1), 0);
-    int count = 8;
-    SQxLvNubraInfo found[8]{};
-    ASSERT_EQ(QxLv_GetNubraDeviceInfo(found, &count), 0);
-    for (int i = 0; i < count && i < 8 && !handle; ++i) {
-        if (strcmp(found[i].szKey, "NUBRA-STUB") != 0) continue;
-        SQxLvOpenDeviceParam open;
-        open.nResolutionIndex = 1;
-        int err = 1;
-        handle = QxLv_OpenDevice(&found[i], &open, &err);
-        ASSERT_NE(handle, nullptr) << err;
-    }
-    ASSERT_NE(handle, nullptr) << "no stand-in board";
-}
-
 }  // namespace qxe2e
