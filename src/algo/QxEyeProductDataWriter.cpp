@@ -8,6 +8,7 @@
 #include "detect/QxDetectInterfaces.h"
 #include "kernel/QxLogUtils.h"
 #include "multidevice/QxMulDevDataReader.h"
+#include "multidevice/QxMulDevFusionTypes.h"
 #include "multidevice/QxMulDevRecord.h"
 
 namespace U = QxEyeAlgoLibUtils;
@@ -257,9 +258,12 @@ int CQxEyeProductDataWriter::WriteMulDevData(uint32_t index, const double transf
     if (int rc = _ReadMulDevBlock(block)) return rc;
     SQxCameraCalibrationExtData rec = StoredRecord(block);
     if (transform) std::memcpy(rec.dMatrix, transform, sizeof rec.dMatrix);
+    const bool board = QxIsBoardDevice(m_pDevice.get());
+    // A board keeps its range; one that has none stored (erased, cleared or
+    // unreadable) gets the open range, so its first record keeps its points.
+    if (board && rec.nDeviceIdx == -1) rec.dYRange[0] = -kQxMulDevYRangeOpen, rec.dYRange[1] = kQxMulDevYRangeOpen;
     rec.nDeviceIdx = int32_t(index);
-    if (range && !QxIsBoardDevice(m_pDevice.get()))
-        std::memcpy(rec.dYRange, range, sizeof rec.dYRange);  // a board keeps its range
+    if (range && !board) std::memcpy(rec.dYRange, range, sizeof rec.dYRange);
     if (QxMulDevRecord::WriteMultiDevInfo(rec, block, QxMulDevRecord::kLabelOffset) != 0)
         return keErrorCode_WriteFailed;
     return _WriteMulDevBlock(block);

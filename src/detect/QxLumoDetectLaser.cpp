@@ -74,6 +74,9 @@ bool CQxLumoDetectLaser::_Init(const SQxCreateDetectParam& param, IQxDevice* dev
         m_pLumo = dynamic_cast<IQxLumoDevice*>(device);
         if (type == keDeviceType_Lumotrix) m_pLumotrix = dynamic_cast<IQxLumotrixDevice*>(device);
     }
+    // A control board runs its laser algorithm for this tool.
+    if (type == keDeviceType_Nubra && (m_pNubra = dynamic_cast<IQxNubraDevice*>(device)) != nullptr)
+        m_pNubra->SwitchAlgorithm(keDetectType_Laser, nullptr, 0);
     m_pCaptureCB = CQxRef<CQxDetectLaserCaptureCB>(new CQxDetectLaserCaptureCB(this));
     m_pCaptureEngine = QxShare(param.pCaptureEngine);
     m_pSurfacePool = QxShare(param.pSurfacePool);
@@ -198,7 +201,10 @@ CQxLumoDetectLaser::~CQxLumoDetectLaser() {
 
 // ---------------------------------------------------------------- helpers
 
-bool CQxLumoDetectLaser::_IsAutoDetecting() { return m_pLumo ? m_pLumo->IsAutoDetecting() : false; }
+bool CQxLumoDetectLaser::_IsAutoDetecting() {
+    if (m_pLumo) return m_pLumo->IsAutoDetecting();
+    return m_pNubra && m_pNubra->IsCapturing();
+}
 
 int CQxLumoDetectLaser::_ImageHeight() {
     SQxVideoResolution r;
@@ -247,7 +253,11 @@ void CQxLumoDetectLaser::_ResetPositioning() {
 // ---------------------------------------------------------------- cycle
 
 void CQxLumoDetectLaser::GetResolution(SQxVideoResolution& res) {
-    if (m_pLumo) m_pLumo->GetResolution(res);
+    if (m_pLumo) {
+        m_pLumo->GetResolution(res);
+    } else if (m_pNubra) {
+        m_pNubra->GetResolution(res);
+    }
 }
 
 int CQxLumoDetectLaser::GetDetectResult(IQxDetectResult** out) {
@@ -545,6 +555,7 @@ void CQxLumoDetectLaser::SaveResult(const char* path) {
 }
 
 int CQxLumoDetectLaser::EnableLocalDetect(uint8_t on) {
+    if (m_pNubra) return m_pNubra->EnableLocalDetect(on);
     if (!m_pLumo) return keErrorCode_NotSupported;
     if (!on) {
         m_bLocalDetect = false;

@@ -117,6 +117,7 @@ private:
     CQxRef<IQxDevice> m_pDevice;
     IQxLumoDevice* m_pLumo = nullptr;          // the same device as a laser device, or null
     IQxLumotrixDevice* m_pLumotrix = nullptr;  // the same as a line-scan sensor, or null
+    IQxNubraDevice* m_pNubra = nullptr;        // the same as a control board, or null
     double m_dMinSlotDeep = 2.0;
     CQxRef<IQxDetectLaserPeakValleyResult> m_pPeakValleyResult;
     CQxRef<IQxDetectLaserResult> m_pLastResult;

@@ -18,13 +18,75 @@ constexpr uint32_t kLaserStandardSize = kQxLaserStandardSize;
 constexpr uint32_t kLaserStandardCheck = kQxLaserStandardCheck;  // XOR of bytes 0-103
 constexpr uint32_t kDropLogEvery = 256;
 
-// The laser-device role of a sensor; control boards live in their plug-in and
-// are not served by this source.
+// The laser-device role of a sensor.
 IQxLumoDevice* Laser(IQxDevice* d) {
     if (!d) return nullptr;
     const uint32_t t = d->GetDeviceType();
     return t == keDeviceType_Lumo || t == keDeviceType_Lumotrix ? dynamic_cast<IQxLumoDevice*>(d) : nullptr;
 }
+
+// A sensor of the group in the roles the source uses: a laser device through
+// its own operations, a control board through the board operations of the
+// same role. Neither (a smart camera, an unknown kind) is false.
+class CQxGroupMember {
+public:
+    explicit CQxGroupMember(IQxDevice* d)
+        : m_pLaser(Laser(d)), m_pBoard(!m_pLaser && QxIsBoardDevice(d) ? dynamic_cast<IQxNubraDevice*>(d) : nullptr) {}
+    explicit operator bool() const { return m_pLaser || m_pBoard; }
+    bool IsBoard() const { return m_pBoard != nullptr; }
+    bool Busy() { return m_pLaser ? m_pLaser->IsAutoDetecting() : m_pBoard && m_pBoard->IsCapturing(); }
+    bool PicMode() {
+        return (m_pLaser ? m_pLaser->IsEnableTransPicMode() : m_pBoard ? m_pBoard->IsEnableTransPicMode() : 0) != 0;
+    }
+    int SetPicMode(bool on) {
+        return Call(&IQxLumoDevice::EnableTransPicMode, &IQxNubraDevice::EnableTransPicMode, uint8_t(on));
+    }
+    int Prepare() { return Call(&IQxLumoDevice::PreAutoDetect, &IQxNubraDevice::PreAutoDetect); }
+    int Trigger(uint32_t mode) { return Call(&IQxLumoDevice::SetTriggerMode, &IQxNubraDevice::SetTriggerMode, mode); }
+    int Begin(IQxEyeDeviceDataCallBack* queue, IQxSignal** signal) {
+        if (m_pLaser) return m_pLaser->BeginGetAutoDetect(0, queue, signal);
+        return m_pBoard ? m_pBoard->BeginGetAutoDetect(queue, signal) : int(keErrorCode_NotSupported);
+    }
+    int End() { return Call(&IQxLumoDevice::EndGetAutoDetect, &IQxNubraDevice::EndGetAutoDetect); }
+    int Frame(IQxLumoResultBlock** out) { return Call(&IQxLumoDevice::Detect, &IQxNubraDevice::DetectLaser, out); }
+    int SetThres(uint32_t t) {
+        if (m_pLaser) return m_pLaser->SetLaserParam(t);
+        return m_pBoard ? m_pBoard->SendCommand(keNubraDeviceCmd_SetLaserThres, &t, 4, 1, -1)
+                        : int(keErrorCode_NotSupported);
+    }
+    // The threshold, 0 when it cannot be read.
+    uint32_t Thres() {
+        uint32_t v = 0;
+        if (m_pLaser) return m_pLaser->GetLaserParam(v) == 0 ? v : 0;
+        if (m_pBoard && m_pBoard->QueryCommand(keNubraDeviceCmd_GetLaserThres, nullptr, 0, &v, 4) == 0) return v;
+        return 0;
+    }
+    // One laser frame of the sensor as a laser result (the master's laser standard).
+    int FrameResult(CQxRef<IQxDetectLaserResult>& out) {
+        CQxRef<IQxDetectResult> r;
+        if (m_pBoard) {
+            const int32_t param[2] = {10, 1};
+            const int rc = m_pBoard->RequestDetectData(param, sizeof param, r.put());
+            if (rc != 0) return rc;
+            out = QxShare(dynamic_cast<IQxDetectLaserResult*>(r.get()));
+            return 0;
+        }
+        CQxRef<IQxLumoResultBlock> block;
+        const int rc = Frame(block.put());
+        if (rc != 0) return rc;
+        if (block) CQxDetectLaserLineResult::CreateInstance(true, block.get(), out.put());
+        return 0;
+    }
+
+private:
+    template <class L, class B, class... A>
+    int Call(L laserOp, B boardOp, A... args) {
+        if (m_pLaser) return (m_pLaser->*laserOp)(args...);
+        return m_pBoard ? (m_pBoard->*boardOp)(args...) : int(keErrorCode_NotSupported);
+    }
+    IQxLumoDevice* m_pLaser;
+    IQxNubraDevice* m_pBoard;
+};
 
 bool DebugTransPic() {
     IQxDebugProfile* p = QxQueryDebugProfile();
@@ -353,15 +415,15 @@ CQxMultiEyeDeviceDataCallBack* CQxMultiEyeSourceData::_NewQueue(const _SQxDevice
 }
 
 int CQxMultiEyeSourceData::_StartQueue(const _SQxDeviceSourceInfo& info, uint8_t hasMatrix, IQxSignal** signal) {
-    IQxLumoDevice* laser = Laser(info.pDevice.get());
-    if (!laser) return keErrorCode_NotSupported;
+    CQxGroupMember member(info.pDevice.get());
+    if (!member) return keErrorCode_NotSupported;
     CQxMultiEyeDeviceDataCallBack* q = _NewQueue(info, hasMatrix);
     // Appended before the sensor starts, so no frame can outrun the reader's view.
     {
         std::lock_guard<std::mutex> lk(m_mutexCallBack);
         m_vecCallBack.push_back(q);
     }
-    const int rc = laser->BeginGetAutoDetect(0, q, signal);
+    const int rc = member.Begin(q, signal);
     if (rc != 0) {
         std::lock_guard<std::mutex> lk(m_mutexCallBack);
         m_vecCallBack.pop_back();
@@ -380,19 +442,18 @@ void CQxMultiEyeSourceData::_FreeQueues() {
 }
 
 void CQxMultiEyeSourceData::_SaveMasterPicMode() {
-    IQxLumoDevice* m = Laser(m_pMasterDevice.get());
-    m_bSavedTransPicMode = m && m->IsEnableTransPicMode() != 0;
+    m_bSavedTransPicMode = CQxGroupMember(m_pMasterDevice.get()).PicMode();
     m_bStarted = true;
     m_nNextFrameIndex = 0;
 }
 
 int CQxMultiEyeSourceData::_PreDetect(IQxDevice* device, uint32_t triggerMode) {
-    IQxLumoDevice* l = Laser(device);
-    if (!l) return keErrorCode_NotSupported;
-    if (l->IsAutoDetecting()) return keErrorCode_Busy;
-    l->EnableTransPicMode(m_bSavedTransPicMode || DebugTransPic() ? 1 : 0);
-    if (int rc = l->PreAutoDetect()) return rc;
-    return l->SetTriggerMode(triggerMode);
+    CQxGroupMember m(device);
+    if (!m) return keErrorCode_NotSupported;
+    if (m.Busy()) return keErrorCode_Busy;
+    m.SetPicMode(m_bSavedTransPicMode || DebugTransPic());
+    if (int rc = m.Prepare()) return rc;
+    return m.Trigger(triggerMode);
 }
 
 int CQxMultiEyeSourceData::_PrePairDetect() {
@@ -409,10 +470,10 @@ int CQxMultiEyeSourceData::_PrePairDetect() {
 int CQxMultiEyeSourceData::_StopSensors() {
     int result = 0;
     auto stop = [&](IQxDevice* d) {
-        IQxLumoDevice* l = Laser(d);
-        if (!l) return;
-        const int rc = l->EndGetAutoDetect();
-        if (m_bStarted) l->EnableTransPicMode(m_bSavedTransPicMode ? 1 : 0);
+        CQxGroupMember m(d);
+        if (!m) return;
+        const int rc = m.End();
+        if (m_bStarted) m.SetPicMode(m_bSavedTransPicMode);
         if (rc != 0) result = rc;
     };
     stop(m_pMasterDevice.get());
@@ -427,7 +488,7 @@ int CQxMultiEyeSourceData::_BeginSameTimeDetect() {
     int rc = _PrePairDetect();
     for (size_t i = 0; rc == 0 && i < m_vecDeviceInfo.size(); ++i) {
         const auto& d = m_vecDeviceInfo[i];
-        if (d.pDevice == m_pMasterDevice || !Laser(d.pDevice.get())) continue;
+        if (d.pDevice == m_pMasterDevice || !CQxGroupMember(d.pDevice.get())) continue;
         rc = _StartQueue(d, 1, nullptr);
     }
     if (rc == 0) {
@@ -445,7 +506,7 @@ int CQxMultiEyeSourceData::_BeginSameTimeDetect() {
 int CQxMultiEyeSourceData::_BeginDetectNext() {
     // Under m_mutexScan.
     const auto& d = m_vecDeviceInfo[size_t(m_nScanIndex)];
-    if (!Laser(d.pDevice.get())) return 0;
+    if (!CQxGroupMember(d.pDevice.get())) return 0;
     m_pScanSignal.reset();
     const int rc = _StartQueue(d, 1, m_pScanSignal.put());
     // A failed step stops the sensors only: the queues may still be read and
@@ -565,7 +626,7 @@ int CQxMultiEyeSourceData::QueryDetectData(uint32_t detectType, IQxDetectResult*
     for (auto& d : m_vecDeviceInfo) {
         CQxRef<IQxLumoResultBlock> block;
         int rc = 0;
-        if (IQxLumoDevice* l = Laser(d.pDevice.get())) rc = l->Detect(block.put());
+        if (CQxGroupMember m{d.pDevice.get()}) rc = m.Frame(block.put());
         if (rc != 0 && code == 0) code = rc;
         SQxBlockResultPair pair;
         pair.pResultBlock = std::move(block);
@@ -603,17 +664,17 @@ int CQxMultiEyeSourceData::QuerySurface(IQxSurfaceCollection** out, IQxEvent*) {
 }
 
 int CQxMultiEyeSourceData::BeginCapture() {
-    IQxLumoDevice* m = Laser(m_pMasterDevice.get());
+    CQxGroupMember m(m_pMasterDevice.get());
     if (!m_pMasterDevice) return keErrorCode_NullParam;
     if (!m) return keErrorCode_NotSupported;
-    if (m->IsAutoDetecting()) return keErrorCode_Busy;
-    m_bSavedTransPicMode = m->IsEnableTransPicMode() != 0;
+    if (m.Busy()) return keErrorCode_Busy;
+    m_bSavedTransPicMode = m.PicMode();
     m_bStarted = true;
     m_pMasterDevice->LockDevice();
-    m->EnableTransPicMode(1);
+    m.SetPicMode(true);
     QxSafeDeleteObject(&m_pCaptureCallBack);
     m_pCaptureCallBack = _NewQueue(m_sMasterInfo, 0);
-    const int rc = m->BeginGetAutoDetect(0, m_pCaptureCallBack, nullptr);
+    const int rc = m.Begin(m_pCaptureCallBack, nullptr);
     m_pMasterDevice->UnLockDevice();
     if (rc != 0) QxSafeDeleteObject(&m_pCaptureCallBack);
     return rc;
@@ -633,12 +694,12 @@ int CQxMultiEyeSourceData::GetCaptureSurface(IQxSurfaceCollection** out, IQxEven
 }
 
 int CQxMultiEyeSourceData::EndCapture() {
-    IQxLumoDevice* m = Laser(m_pMasterDevice.get());
+    CQxGroupMember m(m_pMasterDevice.get());
     if (!m_pMasterDevice) return keErrorCode_NullParam;
     if (!m) return keErrorCode_NotSupported;
-    const int rc = m->EndGetAutoDetect();
+    const int rc = m.End();
     if (m_bStarted) {
-        m->EnableTransPicMode(m_bSavedTransPicMode ? 1 : 0);
+        m.SetPicMode(m_bSavedTransPicMode);
         m_bStarted = false;
     }
     if (rc == 0) QxSafeDeleteObject(&m_pCaptureCallBack);
@@ -649,25 +710,18 @@ int CQxMultiEyeSourceData::EndCapture() {
 
 int CQxMultiEyeSourceData::SetLaserThres(uint32_t thres) {
     if (thres > 255) return keErrorCode_ThresholdOutOfRange;
-    IQxLumoDevice* m = Laser(m_pMasterDevice.get());
-    return m ? m->SetLaserParam(thres) : keErrorCode_NullParam;
+    CQxGroupMember m(m_pMasterDevice.get());
+    return m ? m.SetThres(thres) : int(keErrorCode_NullParam);
 }
 
-int CQxMultiEyeSourceData::GetLaserThres() {
-    IQxLumoDevice* m = Laser(m_pMasterDevice.get());
-    uint32_t v = 0;
-    return m && m->GetLaserParam(v) == 0 ? int(v) : 0;
-}
+int CQxMultiEyeSourceData::GetLaserThres() { return int(CQxGroupMember(m_pMasterDevice.get()).Thres()); }
 
 int CQxMultiEyeSourceData::GetResolution(SQxVideoResolution& res) {
     if (m_pMasterDevice) m_pMasterDevice->GetResolution(res);
     return 0;
 }
 
-bool CQxMultiEyeSourceData::IsAutoDetecting() {
-    IQxLumoDevice* m = Laser(m_pMasterDevice.get());
-    return m && m->IsAutoDetecting();
-}
+bool CQxMultiEyeSourceData::IsAutoDetecting() { return CQxGroupMember(m_pMasterDevice.get()).Busy(); }
 
 int CQxMultiEyeSourceData::GetRefrenceLine(SQxReferenceLaserLine& line) {
     if (!m_pMasterDevice) return -1;
@@ -684,21 +738,17 @@ int CQxMultiEyeSourceData::GetRefrenceLine(SQxReferenceLaserLine& line) {
 
 int CQxMultiEyeSourceData::SetLaserStandard(int value, const std::vector<SQxLvROIRect>& left,
                                             const std::vector<SQxLvROIRect>& right) {
-    IQxLumoDevice* m = Laser(m_pMasterDevice.get());
+    CQxGroupMember m(m_pMasterDevice.get());
     if (!m) return keErrorCode_NullParam;
     uint8_t buf[kLaserStandardSize];
     std::memset(buf, 0x01, sizeof buf);
-    CQxRef<IQxLumoResultBlock> block;
-    int rc = m->Detect(block.put());
-    if (rc != 0) return rc;
     CQxRef<IQxDetectLaserResult> result;
-    if (block) CQxDetectLaserLineResult::CreateInstance(true, block.get(), result.put());
+    if (int rc = m.FrameResult(result)) return rc;
     SQxReferenceLaserLine line;
     const bool ok = result && !left.empty() && !right.empty() &&
                     QxLumoInnerUtils::GetRefenceLaserLine3DPoints(result.get(), left.data(), int(left.size()),
                                                                   right.data(), int(right.size()), double(value), line);
     result.reset();
-    block.reset();
     if (!ok) return keErrorCode_RefLineFailed;
     std::memcpy(buf, &line, kLaserStandardCheck);
     buf[kLaserStandardCheck] = QxVerifyUtils::XORDataCheck(buf, kLaserStandardCheck);
@@ -725,10 +775,9 @@ void CQxMultiEyeSourceData::SwitchExternTrigger(EQxMultiDevWorkMode mode) {
         m_nExternTriggerMode = 10;
         slave = 10;
     }
-    if (IQxLumoDevice* m = Laser(m_pMasterDevice.get())) m->SetTriggerMode(m_nExternTriggerMode);
+    CQxGroupMember(m_pMasterDevice.get()).Trigger(m_nExternTriggerMode);
     for (auto& d : m_vecDeviceInfo)
-        if (d.pDevice != m_pMasterDevice)
-            if (IQxLumoDevice* l = Laser(d.pDevice.get())) l->SetTriggerMode(slave);
+        if (d.pDevice != m_pMasterDevice) CQxGroupMember(d.pDevice.get()).Trigger(slave);
 }
 
 void CQxMultiEyeSourceData::UpdateCalibration() {

@@ -1,5 +1,8 @@
 #include "QxNubraBoard.h"
 
+#include "QxNubraLaserBlock.h"
+#include "device/QxDeviceInterfaces.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -61,6 +64,7 @@ CQxStubNubraDevice::CQxStubNubraDevice(const SQxLvNubraDeviceInfoEx& info, IQxSu
     memset(&m_info, 0, sizeof m_info);
     memcpy(&m_info, &info, sizeof info);
     memset(m_block, 0xFF, sizeof m_block);
+    memset(m_laserStandard, 0xFF, sizeof m_laserStandard);
     if (m_pPool) m_pPool->AddRef();
     for (FnMakeProducer make : Producers()) m_vecProducers.emplace_back(make());
     for (int i = 0; i < 16; ++i) m_robot[i] = i % 5 == 0 ? 1.0 : 0.0;
@@ -73,6 +77,7 @@ CQxStubNubraDevice::~CQxStubNubraDevice() {
 }
 
 void CQxStubNubraDevice::Close() {
+    EndGetAutoDetect();
     std::lock_guard<std::mutex> lk(m_lock);
     m_bOpen = false;
     m_bImages = m_bResults = false;
@@ -113,6 +118,23 @@ int CQxStubNubraDevice::ReadMultiDevData(unsigned char* buffer, uint32_t& length
 int CQxStubNubraDevice::WriteMultiDevData(const unsigned char* data, uint32_t length) {
     if (!data || length != sizeof m_block) return keErrorCode_InvalidParam;
     memcpy(m_block, data, sizeof m_block);
+    return 0;
+}
+
+int CQxStubNubraDevice::ReadData(EQxOpDataType type, unsigned char* data, uint32_t length, uint32_t* outLength) {
+    if (type != keOpDataType_LaserStandard) return keErrorCode_NotSupported;
+    if (outLength) *outLength = sizeof m_laserStandard;
+    if (!data) return 0;
+    std::lock_guard<std::mutex> lk(m_lock);
+    memcpy(data, m_laserStandard, std::min<size_t>(length, sizeof m_laserStandard));
+    return 0;
+}
+int CQxStubNubraDevice::WriteData(EQxOpDataType type, const unsigned char* data, uint32_t length) {
+    if (type != keOpDataType_LaserStandard) return keErrorCode_NotSupported;
+    if (!data || length != sizeof m_laserStandard) return keErrorCode_InvalidParam;
+    std::lock_guard<std::mutex> lk(m_lock);
+    memcpy(m_laserStandard, data, sizeof m_laserStandard);
+    JournalAdd("set laser_standard=108");
     return 0;
 }
 
@@ -393,12 +415,12 @@ int CQxStubNubraDevice::GetRebarResult(SQxRebarResult& out) {
 
 bool CQxStubNubraDevice::IsCapturing() {
     std::lock_guard<std::mutex> lk(m_lock);
-    return m_bImages || m_bResults;
+    return m_bImages || m_bResults || m_bPushing;
 }
 
 int CQxStubNubraDevice::StartImageCapture() {
     std::lock_guard<std::mutex> lk(m_lock);
-    if (m_bImages || m_bResults) return keErrorCode_Busy;
+    if (m_bImages || m_bResults || m_bPushing) return keErrorCode_Busy;
     m_script = CQxBoardScript::FromEnvironment();
     m_bImages = true;
     m_nFrame = 0;
@@ -415,7 +437,7 @@ int CQxStubNubraDevice::StopImageCapture() {
 
 int CQxStubNubraDevice::StartDetect(uint32_t detectType) {
     std::lock_guard<std::mutex> lk(m_lock);
-    if (m_bImages || m_bResults) return keErrorCode_Busy;
+    if (m_bImages || m_bResults || m_bPushing) return keErrorCode_Busy;
     IQxBoardProducer* p = _ProducerOf(detectType);
     if (!p) return keErrorCode_NotSupportedByBoard;
     m_script = CQxBoardScript::FromEnvironment();
@@ -441,11 +463,11 @@ int CQxStubNubraDevice::StopDetect() {
 
 bool CQxStubNubraDevice::_WaitForFrame(std::unique_lock<std::mutex>& lk, uint32_t timeoutMs) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (m_bImages || m_bResults) {
+    while (m_bImages || m_bResults || m_bPushing) {
         const double silentAfter = m_script.Number("silent_after", -1);
         if (silentAfter >= 0 && double(m_nFrame) >= silentAfter) {
             // The board went silent: it ends its stream by itself.
-            m_bImages = m_bResults = false;
+            m_bImages = m_bResults = m_bPushing = false;
             JournalAdd("silent");
             return false;
         }
@@ -530,4 +552,89 @@ int CQxStubNubraDevice::GetImage(IQxSurface** left, IQxSurface** right, uint32_t
     QxSafeRelease(left);
     QxSafeRelease(right);
     return keErrorCode_NoSurface;
+}
+
+// ---- laser frames ----
+
+int CQxStubNubraDevice::DetectLaser(IQxLumoResultBlock** out) {
+    if (!out) return keErrorCode_NullParam;
+    const CQxBoardScript script = CQxBoardScript::FromEnvironment();
+    JournalAdd("detect_laser");
+    *out = new CQxBoardLaserBlock(NowUs(), 0, BeltProfile(script, 0));
+    return 0;
+}
+
+int CQxStubNubraDevice::SetTriggerMode(uint32_t mode) {
+    {
+        std::lock_guard<std::mutex> lk(m_lock);
+        m_nTriggerMode = mode;
+    }
+    return _Keep("trigger", mode);
+}
+
+int CQxStubNubraDevice::BeginGetAutoDetect(IQxEyeDeviceDataCallBack* callback, IQxSignal** signal) {
+    if (!callback) return keErrorCode_NullParam;
+    if (signal) *signal = nullptr;
+    std::unique_lock<std::mutex> lk(m_lock);
+    if (m_bImages || m_bResults || m_bPushing) return keErrorCode_Busy;
+    // The thread of a stream that went silent (or was ended from inside its
+    // own delivery) has finished or is finishing.
+    if (m_pushThread.joinable()) {
+        if (m_pushThread.get_id() == std::this_thread::get_id()) {
+            m_pushThread.detach();
+        } else {
+            std::thread old = std::move(m_pushThread);
+            lk.unlock();
+            old.join();
+            lk.lock();
+            if (m_bImages || m_bResults || m_bPushing) return keErrorCode_Busy;
+        }
+    }
+    m_script = CQxBoardScript::FromEnvironment();
+    m_bPushing = true;
+    m_nFrame = 0;
+    m_nStartUs = m_nNextUs = NowUs();
+    m_pushThread = std::thread([this, callback] { _PushLaser(callback); });
+    lk.unlock();
+    JournalAdd("begin_get_auto_detect");
+    return 0;
+}
+
+void CQxStubNubraDevice::_PushLaser(IQxEyeDeviceDataCallBack* callback) {
+    std::unique_lock<std::mutex> lk(m_lock);
+    while (m_bPushing) {
+        if (!_WaitForFrame(lk, 100)) continue;
+        const uint64_t frame = m_nFrame++;
+        const uint64_t now = NowUs();
+        IQxLumoResultBlock* block = new CQxBoardLaserBlock(now, frame, BeltProfile(m_script, frame));
+        // With picture transfer on, the frame's image pair goes first.
+        IQxSurface* pair[2] = {};
+        if (m_nTransPic) _RenderPair(frame, &pair[0], &pair[1]);
+        lk.unlock();  // the receiver may call the board
+        if (pair[0] && pair[1]) callback->OnOutputSurface(pair[0], pair[1], SQxOutputFrameProps{frame, now});
+        QxSafeRelease(&pair[0]);
+        QxSafeRelease(&pair[1]);
+        callback->OnOutputResultBlock(block);
+        block->Release();
+        lk.lock();
+    }
+}
+
+int CQxStubNubraDevice::EndGetAutoDetect() {
+    std::thread t;
+    {
+        std::lock_guard<std::mutex> lk(m_lock);
+        if (!m_bPushing && !m_pushThread.joinable()) return 0;
+        m_bPushing = false;
+        m_cv.notify_all();
+        // Ended from inside its own delivery: the thread ends when it returns.
+        if (m_pushThread.get_id() == std::this_thread::get_id()) {
+            m_pushThread.detach();
+        } else {
+            t = std::move(m_pushThread);
+        }
+    }
+    if (t.joinable()) t.join();
+    JournalAdd("end_get_auto_detect");
+    return 0;
 }

@@ -6,6 +6,7 @@
 // QxNubraStubJournal (QxNubraDeviceStub.cpp).
 #pragma once
 #include <condition_variable>
+#include <thread>
 
 #include "QxNubraEntry.h"
 #include "QxNubraScene.h"
@@ -33,6 +34,9 @@ public:
     int GetResolution(SQxVideoResolution& r) override { return r = {1280, 960}, 0; }
     void LockDevice() override { m_deviceLock.lock(); }
     void UnLockDevice() override { m_deviceLock.unlock(); }
+    // The laser-standard record (108 bytes, erased at first) is kept as written.
+    int ReadData(EQxOpDataType type, unsigned char* data, uint32_t length, uint32_t* outLength) override;
+    int WriteData(EQxOpDataType type, const unsigned char* data, uint32_t length) override;
     // IQxNubraDevice
     int GetVersion(SQxLvVersionInfo& v) override { return v.nValidMask |= 2, 0; }
     int GetImage(IQxSurface** left, IQxSurface** right, uint32_t timeoutMs) override;
@@ -65,6 +69,15 @@ public:
     int Set3DEntity(const SQxLv3DObjectDesc* desc, uint32_t count) override;
     int RegisterCallBack(IQxNubraDeviceCallBack* callback) override;
     uint8_t IsEnableTransPicMode() override { return m_nTransPic; }
+    // Laser frames like a sensor: single frames, and a stream pushed to a
+    // receiver on a thread of the board (paced and silenced like the other
+    // streams). The board hands out no end signal.
+    int DetectLaser(IQxLumoResultBlock** out) override;
+    int EnableLocalDetect(uint8_t on) override { return _Keep("local_detect", on); }
+    int PreAutoDetect() override { return _Keep("pre_auto_detect", 1); }
+    int SetTriggerMode(uint32_t mode) override;
+    int BeginGetAutoDetect(IQxEyeDeviceDataCallBack* callback, IQxSignal** signal) override;
+    int EndGetAutoDetect() override;
     // Board settings: kept and read back as given.
     int GetFrameRate(uint16_t& rate) override { return rate = m_nFrameRate, 0; }
     int SetDebugCode(double code) override { return _Keep("debug", code); }
@@ -119,6 +132,7 @@ private:
     int _Idle(std::unique_lock<std::mutex>& lk, uint32_t timeoutMs);
     void _Push(uint32_t code, std::vector<uint8_t>& bytes);
     void _RenderPair(uint64_t frame, IQxSurface** left, IQxSurface** right);
+    void _PushLaser(IQxEyeDeviceDataCallBack* callback);
 
     SQxLvEyeDeviceInfoEx m_info;  // large enough for the 736-byte record
     bool m_bOpen = false;
@@ -133,7 +147,8 @@ private:
     QxBoardStub::CQxBoardScript m_script;
     uint32_t m_nAlgorithm = 0xFFFFFFFFu;  // none until switched
     uint32_t m_nStreamType = 0;
-    bool m_bImages = false, m_bResults = false;
+    bool m_bImages = false, m_bResults = false, m_bPushing = false;
+    std::thread m_pushThread;  // the laser stream's thread
     uint64_t m_nFrame = 0;
     uint64_t m_nStartUs = 0, m_nNextUs = 0;
     // Settings.
@@ -149,4 +164,5 @@ private:
     uint8_t m_nTransPic = 0, m_nEnhanced = 0, m_nLowLevel = 0;
     double m_robot[16] = {};
     unsigned char m_block[4096];
+    unsigned char m_laserStandard[108];
 };
