@@ -1,6 +1,7 @@
 // Fuzzes the rebar result block decoder: any bytes, both block versions. A
-// decoded block has as many items as its count word says, and the decoder
-// never reads past the bytes given (the sanitizers watch).
+// decoded block has as many items as its count word says, an unpacked image
+// has a size within the format's bounds, and the decoder never reads past
+// the bytes given (the sanitizers watch).
 //
 // Input: byte 0 selects the version (even: 3, odd: 4), the rest is the block.
 #include <cstddef>
@@ -10,6 +11,7 @@
 
 #include "blocks/QxRebarResultDecoder.h"
 #include "kernel/QxLogUtils.h"
+#include "kernel/QxSurface.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool quiet = (QxLogUtils::SetLogParam(0), true);
@@ -26,6 +28,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         uint32_t count = 0;
         memcpy(&count, data + 1 + (version > 3 ? 4 : 0), 4);
         if (r.vecItems.size() != count || r.vecPositions.size() != 1) __builtin_trap();
+        if (r.pImage) {
+            SQxSurfaceDesc d;
+            r.pImage->GetDesc(d);
+            if (d.nWidth == 0 || d.nHeight == 0 || d.nWidth > 16384 || d.nHeight > 16384) __builtin_trap();
+            QxSafeRelease(&r.pImage);
+        }
     }
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <limits>
 #include <vector>
 
+#include "kernel/QxImageCompress.h"
 #include "kernel/QxLogUtils.h"
 
 using namespace QxRebarResult;
@@ -31,6 +32,34 @@ SQxLvCounterItem Widen(const uint8_t* in) {
     SQxLvCounterItem item;
     memcpy(&item, out, sizeof item);
     return item;
+}
+
+// The decoder's own surfaces (no pool is handed in); made once, kept for the
+// process.
+IQxSurfacePool* ImagePool() {
+    static IQxSurfacePool* const pool = [] {
+        IQxRandomMemBlockPool* mem = nullptr;
+        IQxSurfacePool* surfaces = nullptr;
+        if (QxCreateRandomMemPool(5.0, &mem) && mem) QxCreateSurfacePool(mem, &surfaces);
+        QxSafeRelease(&mem);  // the surface pool holds its own reference
+        return surfaces;
+    }();
+    return pool;
+}
+
+// The compressed image after the mark block into the record (the old image,
+// if any, released); a malformed or truncated image leaves the record as it
+// is and is logged.
+void UnpackImage(const uint8_t* data, uint64_t length, SQxRebarResult* out) {
+    IQxSurface* image = nullptr;
+    IQxSurfacePool* pool = ImagePool();
+    if (!pool || !QxImageUtils::CompressData2Surface(data, length, SQxVideoResolution{0, 0}, pool, &image) || !image) {
+        QxLogUtils::PrintLog(1, "Parse Rebar Result: the image of %llu bytes is not usable; the count is kept",
+                             (unsigned long long)length);
+        return;
+    }
+    QxSafeRelease(&out->pImage);
+    out->pImage = image;
 }
 
 int Refuse(const char* what, uint64_t need, uint64_t have) {
@@ -84,5 +113,7 @@ int QxParseRebarResult(int version, const uint32_t* data, int length, int, SQxRe
     out->vecItems = std::move(items);
     out->vecPositions.assign(1, pos);
     memcpy(out->nMarkBlock, bytes + at, kMarkSize);
+    at += kMarkSize;
+    if (at < size) UnpackImage(bytes + at, size - at, out);
     return 1;
 }

@@ -1,5 +1,7 @@
-// The rebar result block decoder: both item sizes, the position entry, and a
-// table of malformed blocks that are refused with nothing written.
+// The rebar result block decoder: both item sizes, the position entry, a
+// table of malformed blocks that are refused with nothing written, and the
+// compressed image after the marks (unpacked, or logged and left out with the
+// count kept).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +10,8 @@
 #include <vector>
 
 #include "blocks/QxRebarResultDecoder.h"
+#include "kernel/QxImageCompress.h"
+#include "kernel/QxSurface.h"
 
 namespace {
 
@@ -84,12 +88,75 @@ TEST(RebarResultDecoder, FullItemsOfVersion4AreCopied) {
     item.dValues[0] = 12.5;
     b.Add(item);
     AddPointAndMarks(b);
-    b.Zeros(10);  // an image the decoder leaves alone
+    b.Zeros(10);  // not an image: logged, the count kept
     SQxRebarResult r;
     ASSERT_EQ(b.Parse(4, r), 1);
     ASSERT_EQ(r.vecItems.size(), 1u);
     EXPECT_EQ(memcmp(&r.vecItems[0], &item, sizeof item), 0);
     EXPECT_EQ(r.pImage, nullptr);
+}
+
+// The bytes after the mark block: a compressed image is unpacked into the
+// record; a malformed one leaves the record's image as it was and the count
+// decoded.
+TEST(RebarResultDecoder, TrailingImageIsUnpackedOrLeftOut) {
+    const uint8_t pixels[6] = {1, 1, 1, 200, 7, 7};  // 3 x 2, mono
+    const std::vector<uint8_t> image = QxImageUtils::CompressPixels(pixels, 3, 2, keLvImageType_Mono8);
+    auto with = [&](std::vector<uint8_t> tail) {
+        SQxBlock b;
+        b.Add(uint32_t(1)).Add(uint32_t(5));
+        AddShortItem(b, 1);
+        AddPointAndMarks(b);
+        b.bytes.insert(b.bytes.end(), tail.begin(), tail.end());
+        return b;
+    };
+    auto edit = [&](size_t at, uint8_t v) {
+        std::vector<uint8_t> t = image;
+        t[at] = v;
+        return t;
+    };
+    std::vector<uint8_t> cut = image, longer = image, big = image;
+    cut.pop_back();
+    longer.push_back(0);
+    longer.push_back(9);
+    big[5] = 0x40;  // width 3 + 0x4000: beyond the largest side
+    struct {
+        const char* what;
+        std::vector<uint8_t> tail;
+        bool image;
+    } cases[] = {
+        {"the image", image, true},
+        {"cut in the last run", cut, false},
+        {"a run more than the pixels", longer, false},
+        {"another magic", edit(0, 'X'), false},
+        {"width 0", edit(4, 0), false},
+        {"unknown pixel type", edit(12, 0xEE), false},
+        {"a width beyond 16384", big, false},
+        {"the head alone", std::vector<uint8_t>(image.begin(), image.begin() + 16), false},
+        {"one byte", {0x51}, false},
+    };
+    for (auto& c : cases) {
+        SQxRebarResult r;
+        ASSERT_EQ(with(c.tail).Parse(3, r), 1) << c.what;
+        ASSERT_EQ(r.vecItems.size(), 1u) << c.what;  // the count is kept either way
+        EXPECT_EQ(r.nTimeStamp, 5u) << c.what;
+        EXPECT_EQ(r.pImage != nullptr, c.image) << c.what;
+        if (!r.pImage) continue;
+        SQxSurfaceDesc d;
+        r.pImage->GetDesc(d);
+        EXPECT_EQ(d.nWidth, 3u);
+        EXPECT_EQ(d.nHeight, 2u);
+        EXPECT_EQ(d.eImageType, uint32_t(keLvImageType_Mono8));
+        SQxLockMemory m;
+        ASSERT_TRUE(r.pImage->LockSurface(m));
+        for (uint32_t y = 0; y < 2; ++y)
+            for (uint32_t x = 0; x < 3; ++x) EXPECT_EQ(m.data[y * d.nPitch + x], pixels[y * 3 + x]) << x << "," << y;
+        r.pImage->UnLockSurface();
+        // A second image replaces the first (whose reference is released).
+        ASSERT_EQ(with(image).Parse(3, r), 1);
+        EXPECT_NE(r.pImage, nullptr);
+        QxSafeRelease(&r.pImage);
+    }
 }
 
 // Malformed blocks: refused, the record untouched.

@@ -163,9 +163,12 @@ int CQxStubNubraDevice::GetExpose(EQxLvExposeMode& mode, uint32_t& value) {
 int CQxStubNubraDevice::SetCameraGain(uint32_t sensor, uint16_t gain) {
     if (sensor > 1) return keErrorCode_InvalidParam;
     m_nGain[sensor] = gain;
-    return 0;
+    return _Keep(sensor ? "gain1" : "gain0", gain);
 }
-int CQxStubNubraDevice::SetFrameRate(uint16_t rate) { return m_nFrameRate = rate, 0; }
+int CQxStubNubraDevice::SetFrameRate(uint16_t rate) {
+    m_nFrameRate = rate;
+    return _Keep("frame_rate", rate);
+}
 
 // ---- board settings (the records behind the pointers are this board's:
 // addresses 4 bytes, thresholds and values u32, Wi-Fi texts 32 bytes) ----

@@ -5,12 +5,17 @@
 // direction, then GetRebarResult) holds one item per bar that has fully passed
 // and whose y lies in the counting window [-front, back] (command 96 items
 // "nFrontDis" / "nBackDis", default 1000 each), the mark block and, unless
-// command 109 turned it off, an image with one bright column per item.
+// command 109 turned it off, an image with one bright column per item. The
+// board sends the result as a rebar result block (version 4) with the image
+// compressed after the marks, and decodes it with the library's block
+// decoder, as a board's own library does.
 // Scene keys: bars, bar_first, bar_every, bar_len.
 #include <cmath>
 #include <string>
 
 #include "QxNubraScene.h"
+#include "blocks/QxRebarResultDecoder.h"
+#include "kernel/QxImageCompress.h"
 
 namespace {
 using namespace QxBoardStub;
@@ -106,6 +111,7 @@ private:
     void _Count(uint32_t direction) {
         QxSafeRelease(&m_result.pImage);
         m_result = SQxRebarResult{};
+        std::vector<SQxLvCounterItem> items;
         const int bars = int(m_script.Number("bars", 5));
         const double first = m_script.Number("bar_first", 10), every = m_script.Number("bar_every", 20);
         const double length = m_script.Number("bar_len", 8);
@@ -113,7 +119,7 @@ private:
             const double start = first + every * k, y = -60.0 + 30.0 * (k % 5);
             if (start + length > double(m_nFrames) || y < -m_dFront || y > m_dBack) continue;
             SQxLvCounterItem item{};
-            item.nWord0 = uint32_t(m_result.vecItems.size() + 1);
+            item.nWord0 = uint32_t(items.size() + 1);
             item.nWord1 = direction;
             item.fValue = 6.0f;
             item.dValue = y;
@@ -122,27 +128,34 @@ private:
             item.dValues[0] = start + length / 2;
             item.dValues[1] = y;
             item.dValues[2] = 6.0;
-            m_result.vecItems.push_back(item);
+            items.push_back(item);
         }
-        SQxLvPosition pos{};
-        pos.nId = uint32_t(m_result.vecItems.size());
-        m_result.vecPositions.push_back(pos);
-        m_result.nTimeStamp = uint32_t(m_nFrames);
-        const uint64_t marks[7] = {m_nMark[0],          m_nMark[1], m_result.vecItems.size(),
+        const uint64_t marks[7] = {m_nMark[0],          m_nMark[1], items.size(),
                                    direction,           m_nFrames,  uint64_t(m_dSpeed * 1000),
                                    uint64_t(m_dTimeOut)};
-        memcpy(m_result.nMarkBlock, marks, sizeof marks);
-        if (m_bImage && (m_result.pImage = MakeSurface(m_pPool, 200, 100, keLvImageType_Mono8))) {
-            SQxLockMemory mem;
-            if (m_result.pImage->LockSurface(mem)) {
-                for (const SQxLvCounterItem& it : m_result.vecItems) {
-                    const uint32_t column = uint32_t(it.dValue + 100);
-                    for (uint32_t row = 0; row < 100 && uint64_t(row) * 200 + column < mem.size; ++row)
-                        mem.data[uint64_t(row) * 200 + column] = 255;
-                }
-                m_result.pImage->UnLockSurface();
+        // The block: flag, count, time stamp, items, point block (its first
+        // word the item count), marks, image.
+        std::vector<uint8_t> block;
+        Append(block, uint32_t(1));
+        Append(block, uint32_t(items.size()));
+        Append(block, uint32_t(m_nFrames));
+        for (const SQxLvCounterItem& it : items) Append(block, it);
+        Append(block, uint64_t(items.size()));
+        block.resize(block.size() + QxRebarResult::kPointBlockSize - 8, 0);
+        Append(block, marks);
+        if (m_bImage) {
+            std::vector<uint8_t> pixels(200 * 100, 0);
+            for (const SQxLvCounterItem& it : items) {
+                const uint32_t column = uint32_t(it.dValue + 100);
+                for (uint32_t row = 0; row < 100 && column < 200; ++row) pixels[row * 200 + column] = 255;
             }
+            const std::vector<uint8_t> image =
+                QxImageUtils::CompressPixels(pixels.data(), 200, 100, keLvImageType_Mono8);
+            block.insert(block.end(), image.begin(), image.end());
         }
+        std::vector<uint32_t> words((block.size() + 3) / 4);
+        memcpy(words.data(), block.data(), block.size());
+        if (QxParseRebarResult(4, words.data(), int(block.size()), 0, &m_result) != 1) return;
         m_bCounted = true;
     }
 
