@@ -1,7 +1,5 @@
 #include "link/QxFrameCutter.h"
 
-#include <emmintrin.h>
-
 #include <algorithm>
 #include <cstring>
 
@@ -20,23 +18,6 @@ void QxMakeProtocolInfo(SQxProtocolInfo& info, const char* head, const char* tai
     info.nLenSize = lenSize;
     info.bTotalLength = totalLength ? 1 : 0;
     info.bBigEndian = bigEndian ? 1 : 0;
-}
-
-void QxCopyStreamBytes(uint8_t* dst, const uint8_t* src, uint64_t n) {
-    constexpr uint64_t kStep = 128;
-    const uint64_t phase = (reinterpret_cast<uintptr_t>(dst) - reinterpret_cast<uintptr_t>(src)) & 4095u;
-    if (n < 2 * kStep || phase == 0 || phase >= 64) {
-        std::memcpy(dst, src, n);
-        return;
-    }
-    uint64_t i = 0;
-    for (; i + kStep <= n; i += kStep) {
-        __m128i v[kStep / 16];
-        for (uint64_t k = 0; k < kStep / 16; ++k)
-            v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 16 * k));
-        for (uint64_t k = 0; k < kStep / 16; ++k) _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 16 * k), v[k]);
-    }
-    if (i < n) std::memcpy(dst + i, src + i, n - i);
 }
 
 bool CQxFrameCutter::IsValidProtocol(const SQxProtocolInfo& p) {

@@ -9,6 +9,7 @@
 #pragma once
 #include <cstdint>
 
+#include "kernel/QxCopyBytes.h"
 #include "kernel/QxMemBlock.h"
 
 // Receive framing of a TCP byte stream (276 bytes).
@@ -27,13 +28,6 @@ static_assert(sizeof(SQxProtocolInfo) == 276);
 // Fills a framing record: head and tail texts, length field, mode.
 void QxMakeProtocolInfo(SQxProtocolInfo& info, const char* head, const char* tail, uint32_t lenOffset, uint32_t lenSize,
                         bool totalLength, bool bigEndian);
-
-// memcpy of n bytes, except where glibc's memcpy is slow: it runs about
-// twenty times slower when the destination lies a few bytes past a multiple
-// of 4 KiB from the source, and a frame cut out of a receive buffer lands
-// there whenever it starts just below a page boundary of that buffer. Such
-// copies run a plain vector loop instead.
-void QxCopyStreamBytes(uint8_t* dst, const uint8_t* src, uint64_t n);
 
 class CQxFrameCutter {
 public:
@@ -71,7 +65,7 @@ public:
             uint32_t room = 0;
             uint8_t* dst = WritePtr(room);
             const uint32_t take = room < n ? room : uint32_t(n);
-            if (dst != m_scratch) QxCopyStreamBytes(dst, data, take);  // skipped bytes are never read
+            if (dst != m_scratch) QxCopyBytes(dst, data, take);  // skipped bytes are never read
             data += take;
             n -= take;
             CQxRef<IQxMemBlock> frame;

@@ -51,7 +51,7 @@ class CQxTCPClient final : public IQxTCPClient {
 public:
     static constexpr uint32_t kConnectWaitMs = 500;
     static constexpr int kRecvBufferBytes = 4 * 1024 * 1024;
-    // The receive thread's read buffer; page-aligned (see QxCopyStreamBytes).
+    // The receive thread's read buffer; page-aligned (see QxCopyBytes).
     static constexpr size_t kStageBytes = 256 * 1024;
     static constexpr size_t kStageAlign = 4096;
 

@@ -16,6 +16,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "kernel/QxCopyBytes.h"
 #include "kernel/QxLogUtils.h"
 #include "multidevice/QxMulDevFusionTypes.h"
 #include "multidevice/QxMulDevOverlayFusion.h"
@@ -130,13 +131,13 @@ public:
                     Transform(in.dMatrix, in.p3D[k], w3[k]);
                 s.p3DPoint = w3;
             } else if (own) {
-                std::memcpy(static_cast<void*>(w3), in.p3D, sizeof(T) * n);
+                QxCopyBytes(w3, in.p3D, uint64_t(sizeof(T)) * n);
                 s.p3DPoint = w3;
             } else {
                 s.p3DPoint = in.p3D;
             }
             if (own) {
-                std::memcpy(static_cast<void*>(w2), in.p2D, sizeof(T2) * n);
+                QxCopyBytes(w2, in.p2D, uint64_t(sizeof(T2)) * n);
                 s.p2DPoint = w2;
             } else {
                 s.p2DPoint = in.p2D;
@@ -218,7 +219,7 @@ public:
         for (const Seg& s : segs) {
             if (s.nPointCnt == 0) continue;
             Overlay::CopyRecords(shift, out3D + total, s.p3DPoint, s.nPointCnt);
-            std::memcpy(static_cast<void*>(out2D + total), s.p2DPoint, sizeof(T2) * s.nPointCnt);
+            QxCopyBytes(out2D + total, s.p2DPoint, uint64_t(sizeof(T2)) * s.nPointCnt);
             total += s.nPointCnt;
         }
     }

@@ -1,7 +1,8 @@
 // Data fusion of overlapping sensor lines: the segments are walked in list
 // order, runs outside the overlaps are copied as they are, and inside each
 // overlap the two point sequences are merged by Y, two points close enough in
-// Y and Z becoming their average.
+// Y and Z becoming their average. Runs are appended at offsets the data
+// decide, so they go through QxCopyBytes (memcpy's slow 4 KiB case).
 //
 // Point records need members x, y, z of the coordinate type F; image records
 // need an overload QxMulDevRow(const T2&) giving the left-image row.
@@ -10,6 +11,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "kernel/QxCopyBytes.h"
 #include "kernel/QxLogUtils.h"
 #include "multidevice/QxMulDevFusionTypes.h"
 #include "multidevice/QxMulDevOverlapScan.h"
@@ -57,7 +59,7 @@ public:
         void Copy(const T* p, const T2* p2, uint32_t cnt) {
             if (cnt == 0) return;
             CopyRecords(shift, p3D, p, cnt);
-            std::memcpy(static_cast<void*>(p2D), p2, sizeof(T2) * cnt);
+            QxCopyBytes(p2D, p2, uint64_t(sizeof(T2)) * cnt);
             p3D += cnt;
             p2D += cnt;
             n += cnt;
@@ -70,7 +72,7 @@ public:
             if (shift.on && QxMulDevShiftBlock(src, dst, cnt, shift.dx, shift.flip) == cnt) return;
         }
         if (!shift.on) {
-            std::memcpy(static_cast<void*>(dst), src, sizeof(T) * cnt);
+            QxCopyBytes(dst, src, uint64_t(sizeof(T)) * cnt);
         } else if (shift.flip) {
             // Whole records as the plain copy moves them, then x and y.
             for (uint32_t k = 0; k < cnt; ++k) {

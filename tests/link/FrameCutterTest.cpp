@@ -193,7 +193,7 @@ TEST(StreamCopy, EqualsMemcpyAtEveryPagePhase) {
             const uintptr_t d0 = reinterpret_cast<uintptr_t>(dst.data());
             const uintptr_t d = d0 + ((s + phase - d0) & 4095u);  // (d - s) mod 4096 == phase
             uint8_t* to = reinterpret_cast<uint8_t*>(d);
-            QxCopyStreamBytes(to, src.data(), n);
+            QxCopyBytes(to, src.data(), n);
             EXPECT_EQ(std::memcmp(to, src.data(), n), 0) << phase << " " << n;
             EXPECT_EQ(to[n], 0xEE) << phase << " " << n;
             if (to > dst.data()) {
