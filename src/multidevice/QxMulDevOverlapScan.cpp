@@ -15,9 +15,9 @@ const bool s_bAvx2 = HasAvx2();
 std::atomic<bool> s_bVector{s_bAvx2};
 
 template <class V>
-inline V At(const uint8_t* p, uint32_t stride, uint32_t k) {
+inline V At(const uint8_t* p) {
     V v;
-    std::memcpy(&v, p + size_t(k) * stride, sizeof v);
+    std::memcpy(&v, p, sizeof v);
     return v;
 }
 
@@ -25,28 +25,30 @@ inline V At(const uint8_t* p, uint32_t stride, uint32_t k) {
 // the first group holding a point above the bound or a counted step that is
 // not quiet (or a NaN in Y), which the caller then walks one point at a time.
 template <bool kDouble, uint32_t S3, uint32_t S2>
-__attribute__((target("avx2"))) uint32_t Skip(const uint8_t* py, const uint8_t* pr, uint32_t j, uint32_t n,
-                                              double bound, uint64_t& halvings) {
+__attribute__((target("avx2,popcnt"))) uint32_t Skip(const uint8_t* py, const uint8_t* pr, uint32_t j, uint32_t n,
+                                                     double bound, uint64_t& halvings) {
     const __m256d vBound = _mm256_set1_pd(bound), vOne = _mm256_set1_pd(1.0);
     const __m256d vAbs = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFFll));
     const __m128i vInc = _mm_set1_epi32(1);
     uint64_t h = halvings;
-    for (; j + 4 < n; j += 4) {
+    const uint8_t* y = py + size_t(j) * S3;
+    const uint8_t* r = pr + size_t(j) * S2;
+    for (; j + 4 < n; j += 4, y += 4 * S3, r += 4 * S2) {
         __m256d y0, dd;  // Y of points j.., and the differences to the next point in the record's precision
         if constexpr (kDouble) {
-            const double a = At<double>(py, S3, j), b = At<double>(py, S3, j + 1), c = At<double>(py, S3, j + 2),
-                         d = At<double>(py, S3, j + 3), e = At<double>(py, S3, j + 4);
+            const double a = At<double>(y), b = At<double>(y + S3), c = At<double>(y + 2 * S3),
+                         d = At<double>(y + 3 * S3), e = At<double>(y + 4 * S3);
             y0 = _mm256_setr_pd(a, b, c, d);
             dd = _mm256_sub_pd(_mm256_setr_pd(b, c, d, e), y0);
         } else {
-            const float a = At<float>(py, S3, j), b = At<float>(py, S3, j + 1), c = At<float>(py, S3, j + 2),
-                        d = At<float>(py, S3, j + 3), e = At<float>(py, S3, j + 4);
+            const float a = At<float>(y), b = At<float>(y + S3), c = At<float>(y + 2 * S3), d = At<float>(y + 3 * S3),
+                        e = At<float>(y + 4 * S3);
             const __m128 f0 = _mm_setr_ps(a, b, c, d);
             y0 = _mm256_cvtps_pd(f0);
             dd = _mm256_cvtps_pd(_mm_sub_ps(_mm_setr_ps(b, c, d, e), f0));
         }
-        const int32_t ra = At<int32_t>(pr, S2, j), rb = At<int32_t>(pr, S2, j + 1), rc = At<int32_t>(pr, S2, j + 2),
-                      rd = At<int32_t>(pr, S2, j + 3), re = At<int32_t>(pr, S2, j + 4);
+        const int32_t ra = At<int32_t>(r), rb = At<int32_t>(r + S2), rc = At<int32_t>(r + 2 * S2),
+                      rd = At<int32_t>(r + 3 * S2), re = At<int32_t>(r + 4 * S2);
         const __m128i r0 = _mm_setr_epi32(ra, rb, rc, rd), r1 = _mm_setr_epi32(rb, rc, rd, re);
         // Not neighbours: the next row more than one further (r1 > r0 and
         // r1 != r0 + 1, which never wraps where r1 > r0).
@@ -54,8 +56,8 @@ __attribute__((target("avx2"))) uint32_t Skip(const uint8_t* py, const uint8_t* 
         const int counted = ~_mm_movemask_ps(_mm_castsi128_ps(far)) & 0xF;
         const int quiet = _mm256_movemask_pd(_mm256_cmp_pd(_mm256_and_pd(dd, vAbs), vOne, _CMP_LT_OQ));
         const int above = _mm256_movemask_pd(_mm256_cmp_pd(y0, vBound, _CMP_GT_OQ));
-        if (above != 0 || (counted & ~quiet) != 0) break;
-        h += uint64_t((counted & 1) + ((counted >> 1) & 1) + ((counted >> 2) & 1) + (counted >> 3));
+        if ((above | (counted & ~quiet)) != 0) break;
+        h += uint64_t(__builtin_popcount(unsigned(counted)));
     }
     halvings = h;
     return j;
