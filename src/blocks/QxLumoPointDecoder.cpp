@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <atomic>
 #include <immintrin.h>
@@ -477,11 +478,16 @@ inline void ProjectBlockIntSse2(const SQ& q, int32_t fd, double zMin, SRawBlock&
 }
 
 // ProjectInt four points a step (AVX2, no FMA: the same operations in the
-// same order, so the same roundings): the left column lc, right column rc
-// (before the fixed disparity) and row, not yet truncated; returns bit j set
-// when point j fits and has z > zMin.
+// same order, so the same roundings): the left column lx, right column rx
+// (before the fixed disparity) and row ly, truncated; returns bit j set when
+// point j fits and has z > zMin.
+//
+// A column or row fits when its magnitude is below 2^31, which is when its
+// truncation is not the integer the conversion gives for values outside
+// (0x80000000): a value in (-2^31 - 1, -2^31] truncates to that same integer
+// and fails either way, so the test of the converted integers says the same.
 struct SProjAvx2 {
-    __m256d q3, q7, q11, q14, q15, half, lim, zMin, absMask;
+    __m256d q3, q7, q11, q14, q15, half, zMin;
 };
 __attribute__((target("avx2"))) inline void SetProjAvx2(const SQ& q, double zMin, SProjAvx2& k) {
     k.q3 = _mm256_set1_pd(q.q3);
@@ -490,24 +496,21 @@ __attribute__((target("avx2"))) inline void SetProjAvx2(const SQ& q, double zMin
     k.q14 = _mm256_set1_pd(q.q14);
     k.q15 = _mm256_set1_pd(q.q15);
     k.half = _mm256_set1_pd(0.5);
-    k.lim = _mm256_set1_pd(kIntLimit);
     k.zMin = _mm256_set1_pd(zMin);
-    k.absMask = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFFll));
 }
 __attribute__((target("avx2"))) inline uint32_t Project4Avx2(const SProjAvx2& k, const __m256d& x, const __m256d& y,
-                                                             const __m256d& z, __m256d& lc, __m256d& rc, __m256d& row) {
+                                                             const __m256d& z, __m128i& lx, __m128i& rx, __m128i& ly) {
     const __m256d d = _mm256_div_pd(_mm256_sub_pd(k.q11, _mm256_mul_pd(z, k.q15)), _mm256_mul_pd(z, k.q14));
     const __m256d w = _mm256_add_pd(_mm256_mul_pd(k.q14, d), k.q15);
     const __m256d u = _mm256_sub_pd(_mm256_mul_pd(x, w), k.q3);
     const __m256d v = _mm256_sub_pd(_mm256_mul_pd(y, w), k.q7);
-    lc = _mm256_add_pd(u, k.half);
-    rc = _mm256_add_pd(_mm256_sub_pd(u, d), k.half);
-    row = _mm256_add_pd(v, k.half);
-    const __m256d okL = _mm256_cmp_pd(_mm256_and_pd(lc, k.absMask), k.lim, _CMP_LT_OQ);
-    const __m256d okR = _mm256_cmp_pd(_mm256_and_pd(rc, k.absMask), k.lim, _CMP_LT_OQ);
-    const __m256d okV = _mm256_cmp_pd(_mm256_and_pd(row, k.absMask), k.lim, _CMP_LT_OQ);
-    return uint32_t(_mm256_movemask_pd(
-        _mm256_and_pd(_mm256_and_pd(_mm256_and_pd(okL, okR), okV), _mm256_cmp_pd(z, k.zMin, _CMP_GT_OQ))));
+    lx = _mm256_cvttpd_epi32(_mm256_add_pd(u, k.half));
+    rx = _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_sub_pd(u, d), k.half));
+    ly = _mm256_cvttpd_epi32(_mm256_add_pd(v, k.half));
+    const __m128i outside = _mm_set1_epi32(INT32_MIN);
+    const __m128i bad = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi32(lx, outside), _mm_cmpeq_epi32(rx, outside)),
+                                     _mm_cmpeq_epi32(ly, outside));
+    return uint32_t(_mm256_movemask_pd(_mm256_cmp_pd(z, k.zMin, _CMP_GT_OQ)) & ~_mm_movemask_ps(_mm_castsi128_ps(bad)));
 }
 
 // ProjectBlockIntSse2 four points a step.
@@ -521,11 +524,11 @@ __attribute__((target("avx2"))) void ProjectBlockIntAvx2(const SQ& q, int32_t fd
     for (uint32_t i = 0; i < n; i += 4) {
         const __m256d x = _mm256_cvtps_pd(_mm_load_ps(b.x + i)), y = _mm256_cvtps_pd(_mm_load_ps(b.y + i));
         const __m256d z = _mm256_cvtps_pd(_mm_load_ps(b.z + i));
-        __m256d lc, rc, row;
-        mask |= uint64_t(Project4Avx2(k, x, y, z, lc, rc, row)) << i;
-        _mm_store_si128(reinterpret_cast<__m128i*>(b.lx + i), _mm256_cvttpd_epi32(lc));
-        _mm_store_si128(reinterpret_cast<__m128i*>(b.ly + i), _mm256_cvttpd_epi32(row));
-        _mm_store_si128(reinterpret_cast<__m128i*>(b.rx + i), _mm_add_epi32(_mm256_cvttpd_epi32(rc), vfd));
+        __m128i lx, rx, ly;
+        mask |= uint64_t(Project4Avx2(k, x, y, z, lx, rx, ly)) << i;
+        _mm_store_si128(reinterpret_cast<__m128i*>(b.lx + i), lx);
+        _mm_store_si128(reinterpret_cast<__m128i*>(b.ly + i), ly);
+        _mm_store_si128(reinterpret_cast<__m128i*>(b.rx + i), _mm_add_epi32(rx, vfd));
     }
     b.nOk = n >= 64 ? mask : mask & ((uint64_t(1) << n) - 1);
 }
@@ -758,12 +761,11 @@ __attribute__((target("avx2"))) uint32_t ProjectWriteAvx2(const SQ& q, int32_t f
     for (uint32_t i = 0; i < n; i += 4) {
         const __m128 fx = _mm_load_ps(b.x + i), fy = _mm_load_ps(b.y + i), fz = _mm_load_ps(b.z + i);
         const __m256d x = _mm256_cvtps_pd(fx), y = _mm256_cvtps_pd(fy), z = _mm256_cvtps_pd(fz);
-        __m256d lc, rc, row;
+        __m128i lx, rc, ly;
         const uint32_t lanes = n - i >= 4 ? 0xFu : (1u << (n - i)) - 1;
-        const uint32_t mask = Project4Avx2(k, x, y, z, lc, rc, row) & lanes;
-        const __m128i lx = _mm256_cvttpd_epi32(lc), ly = _mm256_cvttpd_epi32(row);
+        const uint32_t mask = Project4Avx2(k, x, y, z, lx, rc, ly) & lanes;
         // The right column wraps modulo 2^32, as in ProjectInt.
-        const __m128i rx = _mm_add_epi32(_mm256_cvttpd_epi32(rc), vfd);
+        const __m128i rx = _mm_add_epi32(rc, vfd);
         if (mask == 0xFu && cur + 4 <= maxSlots) {
             if constexpr (std::is_same_v<Real, float>) {
                 __m128 ox = _mm_add_ps(fx, offF), oy = _mm_xor_ps(fy, sign), oz = fz;

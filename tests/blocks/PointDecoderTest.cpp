@@ -522,6 +522,36 @@ TEST(PointDecoder, VectorAndScalarPlainPathsAgree) {
             }
 }
 
+// Columns and rows that land on either side of the 32-bit edges (the left
+// and right columns apart): both paths keep and drop the same points.
+TEST(PointDecoder, VectorAndScalarPathsAgreeAtThe32BitEdges) {
+    Bytes raw;
+    uint32_t n = 0;
+    for (double edge : {2147483648.0, -2147483648.0})
+        for (int k = -12; k <= 12; ++k)
+            for (float z : {500.0f, 470.0f, 530.0f}) {
+                const float far = float(edge + 64.0 * k);
+                AddPlain(raw, far, 3.0f, z);  // the columns near the edge
+                AddPlain(raw, 5.0f, far, z);  // the row near the edge
+                n += 2;
+            }
+    for (int32_t layout = 0; layout <= 7; ++layout) {
+        Decoder vec(n), sca(n);
+        QxLumoUseVectorDecode(true);
+        const int32_t nv = vec.Run(layout, raw, n);
+        QxLumoUseVectorDecode(false);
+        const int32_t ns = sca.Run(layout, raw, n);
+        QxLumoUseVectorDecode(true);
+        ASSERT_EQ(nv, ns) << "layout " << layout;
+        EXPECT_GT(nv, 0) << "layout " << layout;
+        if (layout != 7) {  // 7 has sub-pixel positions
+            EXPECT_LT(nv, int32_t(n)) << "layout " << layout;
+        }
+        EXPECT_EQ(vec.out3D, sca.out3D) << "layout " << layout;
+        EXPECT_EQ(vec.out2D, sca.out2D) << "layout " << layout;
+    }
+}
+
 // Fewer slots than points: both paths stop at the same point with the same
 // bytes, whether the room ends inside or at the edge of a vector step.
 TEST(PointDecoder, VectorAndScalarPathsStopWhereTheRoomEnds) {
