@@ -39,19 +39,31 @@ public:
         }
     };
 
-    // Output cursors, advanced together by every write.
+    // Output cursors, advanced together by every write. The one-record
+    // writes of the merge take the shift's switches as constants (kOn, kFlip
+    // as in `shift`), which keeps them out of its loop.
     struct SCursor {
         T* p3D;
         T2* p2D;
         uint32_t n;  // records written through this cursor
         SShift shift{};
+        template <bool kOn, bool kFlip>
+        T Shifted(T p) const {
+            if constexpr (kOn) {
+                p.x = static_cast<F>(static_cast<double>(p.x) + shift.dx);
+                if constexpr (kFlip) p.y = -p.y;
+            }
+            return p;
+        }
+        template <bool kOn, bool kFlip>
         void Write(const T& p, const T2& p2) {
-            *p3D++ = shift.on ? shift.Apply(p) : p;
+            *p3D++ = Shifted<kOn, kFlip>(p);
             *p2D++ = p2;
             ++n;
         }
+        template <bool kOn, bool kFlip>
         void WriteFused(const T& p) {
-            *p3D++ = shift.on ? shift.Apply(p) : p;
+            *p3D++ = Shifted<kOn, kFlip>(p);
             std::memset(static_cast<void*>(p2D), 0, sizeof(T2));
             ++p2D;
             ++n;
@@ -226,6 +238,22 @@ public:
                                           uint32_t nSrc2PointCnt, const T* pSrc2, const T2* pSrc2_2D,
                                           double dPointYStep, T sLastOut3DPoint, T** ppOut3D, T2** ppOut2D,
                                           uint32_t& nTotalPointCnt, const SShift& shift = {}) {
+        // The shift's switches as constants of the merge loop.
+        if (!shift.on)
+            _Merge<false, false>(name, nSrc1PointCnt, pSrc1, pSrc1_2D, nSrc2PointCnt, pSrc2, pSrc2_2D, dPointYStep,
+                                 sLastOut3DPoint, ppOut3D, ppOut2D, nTotalPointCnt, shift);
+        else if (shift.flip)
+            _Merge<true, true>(name, nSrc1PointCnt, pSrc1, pSrc1_2D, nSrc2PointCnt, pSrc2, pSrc2_2D, dPointYStep,
+                               sLastOut3DPoint, ppOut3D, ppOut2D, nTotalPointCnt, shift);
+        else
+            _Merge<true, false>(name, nSrc1PointCnt, pSrc1, pSrc1_2D, nSrc2PointCnt, pSrc2, pSrc2_2D, dPointYStep,
+                                sLastOut3DPoint, ppOut3D, ppOut2D, nTotalPointCnt, shift);
+    }
+
+    template <bool kOn, bool kFlip>
+    static void _Merge(const char* name, uint32_t nSrc1PointCnt, const T* pSrc1, const T2* pSrc1_2D,
+                       uint32_t nSrc2PointCnt, const T* pSrc2, const T2* pSrc2_2D, double dPointYStep,
+                       T sLastOut3DPoint, T** ppOut3D, T2** ppOut2D, uint32_t& nTotalPointCnt, const SShift& shift) {
         using namespace QxMulDevFusion;
         QxLogUtils::PrintLog(4,
                              "CQxLumoDetectMulDevLaserResult::%s_OverlayDataFusionProcess: Enter nSrc1PointCnt: %d "
@@ -258,11 +286,11 @@ public:
             return f;
         };
         auto emit = [&](const T& p, const T2& p2) {
-            out.Write(p, p2);
+            out.template Write<kOn, kFlip>(p, p2);
             dLastY = p.y;
         };
         auto emitFused = [&](const T& p) {
-            out.WriteFused(p);
+            out.template WriteFused<kOn, kFlip>(p);
             dLastY = p.y;
         };
 
@@ -350,13 +378,13 @@ public:
             const double dY = TruncDist(DiffD<F>(p2.y, p1.y));
             const bool b1 = p1Leads(p1, p2);
             if (isSame(b1 ? dStep1 : dStep2, dY, p1, p2)) {
-                out.WriteFused(fused(p1, p1, p2));
+                out.template WriteFused<kOn, kFlip>(fused(p1, p1, p2));
             } else if (b1) {
-                out.Write(p1, pSrc1_2D[i]);
-                out.Write(p2, pSrc2_2D[j]);
+                out.template Write<kOn, kFlip>(p1, pSrc1_2D[i]);
+                out.template Write<kOn, kFlip>(p2, pSrc2_2D[j]);
             } else {
-                out.Write(p2, pSrc2_2D[j]);
-                out.Write(p1, pSrc1_2D[i]);
+                out.template Write<kOn, kFlip>(p2, pSrc2_2D[j]);
+                out.template Write<kOn, kFlip>(p1, pSrc1_2D[i]);
             }
             ++i;
             ++j;
