@@ -9,8 +9,11 @@ void QxCopyBytes(void* dstv, const void* srcv, uint64_t n) {
     auto* dst = static_cast<uint8_t*>(dstv);
     const auto* src = static_cast<const uint8_t*>(srcv);
     constexpr uint64_t kStep = 128;
+    // Measured here (copies of 14 and 60 KB): glibc 2 GB/s at a distance of
+    // 1 to 31 bytes past a page multiple, 24 to 44 GB/s from 32 on; the loop
+    // below 15 to 20 GB/s at any distance.
     const uint64_t phase = (reinterpret_cast<uintptr_t>(dst) - reinterpret_cast<uintptr_t>(src)) & 4095u;
-    if (n < 2 * kStep || phase == 0 || phase >= 64) {
+    if (n < 2 * kStep || phase == 0 || phase >= 32) {
         std::memcpy(dst, src, n);
         return;
     }

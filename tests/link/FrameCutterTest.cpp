@@ -186,7 +186,7 @@ TEST_F(FrameCutter, FeedCutsEveryFrameOfABufferAndKeepsTheRest) {
 TEST(StreamCopy, EqualsMemcpyAtEveryPagePhase) {
     std::vector<uint8_t> src(3 * 4096), dst(4 * 4096);
     std::iota(src.begin(), src.end(), uint8_t(0));
-    for (uint32_t phase : {0u, 1u, 8u, 16u, 63u, 64u, 100u, 4095u})
+    for (uint32_t phase : {0u, 1u, 8u, 16u, 31u, 32u, 63u, 64u, 100u, 4095u})
         for (uint64_t n : {0ull, 1ull, 255ull, 256ull, 300ull, 4096ull, 8191ull}) {
             std::fill(dst.begin(), dst.end(), 0xEE);
             const uintptr_t s = reinterpret_cast<uintptr_t>(src.data());
