@@ -94,13 +94,15 @@
 #include "QxLv/QxLvPointCloud.h"
 #include "QxLv/QxLvLaserToolSettings.h"
 #include "QxLv/QxLvPointCloudSnapShot.h"
+/* lines mapped onto images, stereo pixel pairs */
+#include "QxLv/QxLvMapping.h"
 /* aggregate detection */
 #include "QxLv/QxLvAggregate.h"
 /* colour-mark detection */
 #include "QxLv/QxLvColorMark.h"
 #include "QxLv/QxLvGrain.h" /* grain detection */
 #include "QxLv/QxLvEthernet.h"
-#include "QxLv/QxLvEmulation.h"  /* emulation and left-eye calibration */
+#include "QxLv/QxLvEmulation.h" /* emulation and left-eye calibration */
 /* circle-mark detection */
 #include "QxLv/QxLvCircleMark.h"
 /* control boards: settings, rebar counting, gangue */

@@ -162,12 +162,7 @@ QXLV_API int QxLv_Calc3DPointFrom2DPoint(QxLvDeviceHandle handle, const SQxLv2DP
             int32_t offset = 0;
             if (d->GetDeviceType() != keDeviceType_Nubra)
                 if (const SQxLvEyeDeviceInfoEx* info = d->GetDeviceInfo()) offset = int32_t(info->nFixedDisparity);
-            for (int i = 0; i < count; ++i) {
-                // Formed in unsigned 32-bit arithmetic: a negative disparity is huge.
-                const uint32_t disparity = uint32_t(offset) + uint32_t(left[i].x) - uint32_t(right[i].x);
-                const double w = q[14] * double(disparity) + q[15];
-                points[i] = {(left[i].x + q[3]) / w, (left[i].y + q[7]) / w, q[11] / w};
-            }
+            for (int i = 0; i < count; ++i) points[i] = QxMatrixUtils::Calc3DFrom2D(q, left[i], right[i], offset);
             return 0;
         },
         left, right, points, count);

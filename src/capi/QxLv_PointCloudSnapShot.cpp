@@ -7,6 +7,7 @@
 
 #include "capi/QxLvFrameHelpers.h"
 #include "kernel/QxClock.h"
+#include "kernel/QxGlobalSetting.h"
 #include "kernel/QxPointCloudImage.h"
 
 using namespace QxLvFrame;
@@ -122,6 +123,56 @@ int Flatten(EQxResultDataType type, uint32_t nLines, const SQxLaserLineData* lin
     return 0;
 }
 
+// ---- mapping onto an image (own block of the mapping family)
+// The lines mapped onto the colour image: the mapped image and points.
+int MapOntoColourImage(void* handle, const SQxLvImageData* colour, EQxResultDataType type, uint32_t nLines,
+                       const SQxLaserLineData* lines, uint8_t clip, SQxLvImageData** image, int* count, void** points) {
+    uint32_t n = 0;
+    const int rc = QxLv_GetMappedRGBImageAndPointCloud(handle, colour, type, int(std::min<uint32_t>(nLines, INT32_MAX)),
+                                                       lines, clip != 0, image, &n, points);
+    *count = int(std::min<uint32_t>(n, INT32_MAX));
+    return rc;
+}
+
+// Without a colour image: the lines mapped onto an empty left image of the
+// calibration resolution (pixels in the global output image type, 8-bit
+// grey when that type has no pixel size); only the mapped points are kept.
+int MapOntoLeftImage(void* handle, IQxLumotrixDevice* device, EQxResultDataType type, uint32_t nLines,
+                     const SQxLaserLineData* lines, uint8_t clip, int* count, void** points) {
+    SQxVideoResolution res{};
+    device->GetCalibResolution(res);
+    uint32_t imageType = QxGlobalSetting::GetSetting()->eOutputImageType.load();
+    if (QxImageBytesPerPixel(imageType) == 0) imageType = keLvImageType_Mono8;
+    const uint64_t bpp = QxImageBytesPerPixel(imageType);
+    if (res.nWidth == 0 || res.nHeight == 0 || res.nWidth > QxPointCloudImage::kMaxSide ||
+        res.nHeight > QxPointCloudImage::kMaxSide) {
+        QxLogUtils::PrintLog(1, "QxLv_PointCloudSnapShort: calibration resolution %u x %u refused", res.nWidth,
+                             res.nHeight);
+        return keErrorCode_InvalidParam;
+    }
+    SQxLvImageData empty{};
+    empty.nWidth = res.nWidth;
+    empty.nHeight = res.nHeight;
+    empty.eImageType = imageType;
+    empty.nBitsPerChannel = 8;
+    empty.nChannels = QxImageChannelCount(imageType);
+    empty.pData = static_cast<uint8_t*>(std::calloc(size_t(res.nWidth) * res.nHeight, size_t(bpp)));
+    if (!empty.pData) {
+        QxLogUtils::PrintLog(1, "QxLv_PointCloudSnapShort: _createEmptySQxLvImage: Failed");
+        return keErrorCode_AllocFailed;
+    }
+    empty.nSize = uint32_t(uint64_t(res.nWidth) * res.nHeight * bpp);
+    SQxLvImageData* mapped = nullptr;
+    uint32_t n = 0;
+    const int rc = QxLv_GetMappedLRImageAndPointCloud(
+        handle, 0, &empty, type, int(std::min<uint32_t>(nLines, INT32_MAX)), lines, clip != 0, &mapped, &n, points);
+    *count = int(std::min<uint32_t>(n, INT32_MAX));
+    std::free(empty.pData);
+    QxLv_ReleaseImageAndPointCloudMappedResult(&mapped, nullptr);
+    return rc;
+}
+// ---- end of the mapping block
+
 int Scan(void* handle, IQxDevice* device, EQxResultDataType type, uint32_t flip, uint8_t map, uint8_t clip,
          SQxLvImageData** image, int* count, void** points) {
     CQxRef<IQxDetectLaser> tool;
@@ -142,10 +193,6 @@ int Scan(void* handle, IQxDevice* device, EQxResultDataType type, uint32_t flip,
     {
         CQxRef<IQxRGBCamera> camera;
         if (lumotrix->QueryRGBCamera(camera.put()) && camera) rgb = camera->IsEnable() != 0;
-    }
-    if (map == 1) {
-        QxLogUtils::PrintLog(1, "QxLv_PointCloudSnapShort: mapping onto an image is not available");
-        return keErrorCode_NotSupported;
     }
     int rc = QxLv_StartAutoDetectEx(handle, type, flip, NoLineCallback, nullptr);
     if (rc != 0) {
@@ -178,14 +225,20 @@ int Scan(void* handle, IQxDevice* device, EQxResultDataType type, uint32_t flip,
             QxLogUtils::PrintLog(
                 3, "QxLv_PointCloudSnapShort: pRGBImage: width: %d, height: %d, channel: %d, nBufSize: %d",
                 int(colour->nWidth), int(colour->nHeight), int(colour->nChannels), int(colour->nSize));
-            SRect r{0, int32_t(colour->nWidth), 0, int32_t(colour->nHeight)};
-            if (clip == 1) rc = BoundingRect(cached, nLines, lines, r);
-            QxLogUtils::PrintLog(3, "QxLv_PointCloudSnapShort: sImageRect: {%d, %d, %d, %d}", r.left, r.right, r.top,
-                                 r.bottom);
-            if (rc == 0) rc = ClipImage(colour, r, image);
-            if (rc == 0) rc = Flatten(cached, nLines, lines, count, points);
+            if (map == 1) {
+                rc = MapOntoColourImage(handle, colour, cached, nLines, lines, clip, image, count, points);
+            } else {
+                SRect r{0, int32_t(colour->nWidth), 0, int32_t(colour->nHeight)};
+                if (clip == 1) rc = BoundingRect(cached, nLines, lines, r);
+                QxLogUtils::PrintLog(3, "QxLv_PointCloudSnapShort: sImageRect: {%d, %d, %d, %d}", r.left, r.right,
+                                     r.top, r.bottom);
+                if (rc == 0) rc = ClipImage(colour, r, image);
+                if (rc == 0) rc = Flatten(cached, nLines, lines, count, points);
+            }
             QxLv_ReleaseImage(&colour);
         }
+    } else if (map == 1) {
+        rc = MapOntoLeftImage(handle, lumotrix, cached, nLines, lines, clip, count, points);
     } else {
         rc = Flatten(cached, nLines, lines, count, points);
         if (rc != 0) QxLogUtils::PrintLog(1, "QxLv_PointCloudSnapShort: _getPointListFormLaserLineList: Failed");

@@ -58,6 +58,13 @@ void Multiply4x4(const double* a, const double* b, double* out) {
     memcpy(out, t, sizeof t);
 }
 
+SQxLv3DPoint Calc3DFrom2D(const double* q, const SQxLv2DPoint& left, const SQxLv2DPoint& right,
+                          int32_t fixedDisparity) {
+    const uint32_t disparity = uint32_t(fixedDisparity) + uint32_t(left.x) - uint32_t(right.x);
+    const double w = q[14] * double(disparity) + q[15];
+    return {(left.x + q[3]) / w, (left.y + q[7]) / w, q[11] / w};
+}
+
 bool Calc2DFrom3D(const double* q, double x, double y, double z, int32_t fixedDisparity, int32_t left[2],
                   int32_t right[2]) {
     if (!q || !left || !right) return false;

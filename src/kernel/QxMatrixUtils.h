@@ -22,6 +22,11 @@ void Multiply4x4(const double* a, const double* b, double* out);
 // not fit 32 bits.
 bool Calc2DFrom3D(const double* q, double x, double y, double z, int32_t fixedDisparity, int32_t left[2],
                   int32_t right[2]);
+// The point seen at the left pixel and the right pixel with the Q matrix q:
+// disparity d = fixed disparity + left x - right x, formed in unsigned 32-bit
+// arithmetic (a negative one is huge), w = q14 d + q15, point = ((left x +
+// q3) / w, (left y + q7) / w, q11 / w).
+SQxLv3DPoint Calc3DFrom2D(const double* q, const SQxLv2DPoint& left, const SQxLv2DPoint& right, int32_t fixedDisparity);
 
 // Laser reference plane (calibration). Least-squares plane through the
 // points: plane = {a, b, c, e, rms} with a x + b y + c z + e = 0, (a, b, c) a

@@ -101,6 +101,25 @@ int OnPoints(SQxLv3DPosition*, SQxLv2DPosition*, int, uint64_t, double, double, 
 int OnFrame(SQxLvImageData*, SQxLvImageData*, SQxLvImageData*, const SQxOutputFrameProps*, void*) { return 0; }
 int OnStatus(EQxDeviceWorkStatus, void*) { return 0; }
 int OnColour(SQxLvImageData*, const SQxOutputFrameProps*, void*) { return 0; }
+// lines mapped onto images: one point onto a small colour image (the colour
+// camera's, or the right sensor's), its result freed.
+int MapOneLine(void* h, bool rightSensor) {
+    uint8_t px[16 * 16 * 3] = {};
+    const SQxLvImageData img{px, sizeof(px), 0, 0, 16, 16, 1, 8, 3};
+    const SQxLvPointXYZRGBA pt{0, 0, 500, 0};
+    SQxLaserLineData line{};
+    line.p3DPoints = &pt;
+    line.nPointCount = 1;
+    SQxLvImageData* out = nullptr;
+    uint32_t n = 0;
+    void* p = nullptr;
+    const int rc =
+        rightSensor
+            ? QxLv_GetMappedLRImageAndPointCloud(h, 1, &img, keResultDataType_PointXYZRGBA, 1, &line, 1, &out, &n, &p)
+            : QxLv_GetMappedRGBImageAndPointCloud(h, &img, keResultDataType_PointXYZRGBA, 1, &line, 0, &out, &n, &p);
+    QxLv_ReleaseImageAndPointCloudMappedResult(&out, &p);
+    return rc;
+}
 int OnStatusEx(EQxDeviceWorkStatus, unsigned char*, uint32_t, void*) { return 0; }
 int OnAggregate(EQxAggerateLaserStatus, SQxLv3DPosition*, int, void*) { return 0; }
 // circle-mark detection
@@ -1747,6 +1766,15 @@ std::vector<SQxExport> Exports() {
              const int rc = QxLv_PointCloudSnapShort(h, keResultDataType_Position, 0, 0, 0, &img, &n, &p);
              QxLv_ReleasePointCloudSnapShortResult(&img, &p);
              return rc;
+         }},
+        // lines mapped onto images, stereo pixel pairs
+        {"QxLv_GetMappedRGBImageAndPointCloud", "", [](H h) { return MapOneLine(h, false); }},
+        {"QxLv_GetMappedLRImageAndPointCloud", "", [](H h) { return MapOneLine(h, true); }},
+        {"QxLv_Cal3DPointsFromStereo2DPoints", "",
+         [](H h) {
+             const SQxLv2DLRPoint pair{{100, 10}, {40, 10}};
+             SQxLv3DPoint p{};
+             return QxLv_Cal3DPointsFromStereo2DPoints(h, 1, &pair, &p);
          }},
         {"QxLv_GetLaser2DFResult", "",
          [](H h) {

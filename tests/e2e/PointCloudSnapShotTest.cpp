@@ -93,8 +93,6 @@ TEST_F(SnapShot, GuardsAndRefusals) {
          keErrorCode_BadDataType},
         {"null handle", QxLv_PointCloudSnapShort(nullptr, keResultDataType_Position, 0, 0, 0, &image, &count, &points),
          keErrorCode_NullHandle},
-        {"map", QxLv_PointCloudSnapShort(m_handle, keResultDataType_Position, 0, 1, 0, &image, &count, &points),
-         keErrorCode_NotSupported},
     };
     for (const auto& k : cases) EXPECT_EQ(k.got, k.want) << k.what;
     EXPECT_EQ(image, nullptr);
