@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <new>
 
+#include "detect/QxDetectObjectTools.h"
+
 namespace {
 // A pool of capacity 4294967295 over a new allocator of E; null when it
 // does not come up. The factory's reference to the allocator goes once the
@@ -26,6 +28,11 @@ E* Draw(IQxPool<T>* pool) {
     if (E* e = dynamic_cast<E*>(element)) return e;
     element->Release();
     return nullptr;
+}
+
+template <class T>
+IQxDetect* NewTool() {
+    return new (std::nothrow) T();
 }
 
 SQxBoardLaserParam LaserParam(const IQxDetectFactory::SQxCreateDetectResultParam& p) {
@@ -83,8 +90,14 @@ CQxDetectFactory::~CQxDetectFactory() {
 }
 
 bool CQxDetectFactory::CreateDetectObj(uint32_t type, IQxDevice* /*device*/, IQxDetect** out) {
+    // Board shape and object tools (types 4 to 10): new, not attached to the device.
+    using FnMakeTool = IQxDetect* (*)();
+    static constexpr FnMakeTool kTools[] = {NewTool<CQxDetectLine>,      NewTool<CQxDetectRect>,
+                                            NewTool<CQxDetectTriangle>,  NewTool<CQxDetectWorkpieceSlot>,
+                                            NewTool<CQxDetectCowNipple>, NewTool<CQxDetectRedDates>,
+                                            NewTool<CQxDetectAsparagus>};
     if (!out || type < keDetectType_Line || type > keDetectType_Asparagus) return false;
-    return CreateBoardTool(type, out);
+    return QxHandOut(kTools[type - keDetectType_Line](), out);
 }
 
 bool CQxDetectFactory::CreateDetectResult(uint32_t type, IQxNubraResultDataMemBlock* block, IQxSurfacePool* surfaces,

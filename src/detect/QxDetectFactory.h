@@ -37,7 +37,6 @@ class IQxDetectFactoryPending {
 public:
     virtual bool Create3DObjectPool() = 0;
     virtual bool CreateCirclePool() = 0;
-    virtual bool CreateBoardTool(uint32_t type, IQxDetect** out) = 0;
 
 protected:
     ~IQxDetectFactoryPending() = default;
@@ -59,6 +58,13 @@ public:
     IQxPool<IQxDetectLaserResult>* LaserPool() const { return m_pLaser; }
     IQxPool<IQxDetectLineResult>* LinePool() const { return m_pLine; }
     IQxPool<IQxDetectLaserObjectResult>* LaserObjectPool() const { return m_pLaserObject; }
+    // The pools of the shape and object results (types 4 to 10).
+    IQxPool<IQxDetectRectResult>* RectPool() const { return m_pRect; }
+    IQxPool<IQxDetectTriangleResult>* TrianglePool() const { return m_pTriangle; }
+    IQxPool<IQxDetectWorkPieceSlotResult>* WorkPieceSlotPool() const { return m_pWorkPieceSlot; }
+    IQxPool<IQxDetectCowNippleResult>* CowNipplePool() const { return m_pCowNipple; }
+    IQxPool<IQxDetectRedResult>* RedDatesPool() const { return m_pRedDates; }
+    IQxPool<IQxDetectAsparagusResult>* AsparagusPool() const { return m_pAsparagus; }
 
 private:
     CQxDetectFactory() = default;

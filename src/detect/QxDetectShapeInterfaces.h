@@ -1,4 +1,5 @@
-// The control board's shape tools (lines, rectangles, triangles) and their
+// The control board's shape tools (lines, rectangles, triangles), its object
+// tools (workpiece slots, cow nipples, red dates, asparagus) and their
 // results, as the rest of the library sees them. Declaration order is
 // virtual-table order: never reorder.
 #pragma once
@@ -28,6 +29,31 @@ class IQxDetectTriangle : public IQxDetectShape {
 public:
     virtual int SetDetectTriangleParam(const std::vector<SQxLvTriangleInfo>& triangles) = 0;
     virtual void GetDetectTriangleParam(std::vector<SQxLvTriangleInfo>& triangles) = 0;
+};
+
+// The board's object tools (detection types 7 to 10).
+class IQxDetectWorkPieceSlot : public IQxDetectShape {
+public:
+    virtual void SetCatchDirect(uint8_t direction) = 0;
+    virtual uint8_t GetCatchDirect() = 0;
+    virtual void SendWorkpieceStandardFile(const char* path) = 0;
+    virtual void SendMachineDataFile(const char* path) = 0;
+};
+
+class IQxDetectCowNipple : public IQxDetect {
+public:
+    virtual int SetDetectCowNippleParam(int first, int second) = 0;
+    virtual int GetDetectCowNippleParam(int& first, int& second) = 0;
+};
+
+class IQxDetectRedDates : public IQxDetect {
+public:
+    virtual int SetTargetWidth(double width) = 0;
+};
+
+class IQxDetectAsparagus : public IQxDetect {
+public:
+    virtual int SetTargetWidth(double width) = 0;
 };
 
 // The shapes of one board answer: equal numbers of 3D and 2D records.

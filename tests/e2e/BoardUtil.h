@@ -14,9 +14,15 @@
 
 namespace qxboard {
 
+// The plug-in directory (beside the shared library, or QX_PLUGIN_DIR in
+// suites that link the library's parts).
 inline std::string PluginDir() {
+#ifdef QX_PLUGIN_DIR
+    return QX_PLUGIN_DIR;
+#else
     const std::string lib = QX_LIB_PATH;
     return lib.substr(0, lib.rfind('/')) + "/plugins";
+#endif
 }
 
 // Searches the boards and opens the stand-in board (the library must run

@@ -1,13 +1,15 @@
 // The line, rectangle and triangle families through the public header, on the
 // built-in sensor class over a simulated sensor (127.202.0.0/24 belongs to
-// this test): no tool of these types is ever bound, so every member takes its
-// path for a missing tool or result; and the guards of the frame.
+// this test) and on the stand-in control board: no tool of these types is
+// ever bound, so every member takes its path for a missing tool or result and
+// the board is told nothing; and the guards of the frame.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "BoardUtil.h"
 #include "OneSensorFixture.h"
 
 namespace {
@@ -116,6 +118,20 @@ TEST_F(ShapeExports, GuardsComeFirst) {
     for (const auto& m : Members()) EXPECT_EQ(m.call(&stale), keErrorCode_NotInitialized) << m.name;
     QxLv_EndDetectLine(&stale);  // before QxLv_Init: nothing
     EXPECT_EQ(QxLv_CreateObjCenterHandle(nullptr), nullptr);
+}
+
+// The families are the board's: on a board they answer the same, and no
+// command reaches it.
+class ShapeExportsOnBoard : public qxboard::CQxBoardTest {};
+
+TEST_F(ShapeExportsOnBoard, NoToolIsBoundAndTheBoardIsToldNothing) {
+    qxboard::Journal();
+    for (int round = 0; round < 2; ++round)
+        for (const auto& m : Members()) EXPECT_EQ(m.call(h), m.unbound) << m.name << " round " << round;
+    QxLv_EndDetectLine(h);
+    QxLv_EndDetectRect(h);
+    QxLv_EndDetectTriangle(h);
+    EXPECT_EQ(qxboard::Journal(), "");
 }
 
 }  // namespace
