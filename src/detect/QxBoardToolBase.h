@@ -43,9 +43,21 @@ private:
     bool m_bFits = true;
 };
 
+// The attachment of a board tool to its board.
+class IQxBoardToolAttach {
+public:
+    // Keeps the board with a reference: 0; -1 when a board is attached
+    // already or the device is no control board.
+    virtual int AttachDevice(IQxDevice* device) = 0;
+    virtual void DetachDevice() = 0;
+
+protected:
+    ~IQxBoardToolAttach() = default;
+};
+
 // The common part of every board tool of interface I and detection type kType.
 template <class I, uint32_t kType>
-class CQxBoardToolOf : public I {
+class CQxBoardToolOf : public I, public IQxBoardToolAttach {
 public:
     uint32_t GetDetectType() override { return kType; }
     void GetResolution(SQxVideoResolution&) override {}  // the caller's record stays as it is
@@ -56,15 +68,13 @@ public:
     void UnRegisterResultSink() override {}
     int QueryAlgo(IQxEyeAlgo**) override { return keErrorCode_NoAlgo; }
 
-    // Keeps the board with a reference: 0; -1 when a board is attached
-    // already or the device is no control board.
-    virtual int AttachDevice(IQxDevice* device) {
+    int AttachDevice(IQxDevice* device) override {
         auto* board = dynamic_cast<IQxNubraDevice*>(device);
         if (m_pBoard || !board) return -1;
         m_pBoard = QxShare(board);
         return 0;
     }
-    virtual void DetachDevice() { m_pBoard.reset(); }
+    void DetachDevice() override { m_pBoard.reset(); }
 
 protected:
     explicit CQxBoardToolOf(uint32_t capacity) : m_cmd(capacity) {}

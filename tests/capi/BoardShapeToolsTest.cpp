@@ -20,6 +20,7 @@
 #include "detect/QxDetectFactory.h"
 #include "detect/QxDetectObjectTools.h"
 #include "e2e/BoardUtil.h"
+#include "kernel/QxMemBlock.h"
 
 namespace {
 
@@ -95,13 +96,14 @@ protected:
     }
     // The last answer decoded by a result of the factory's pool (C its class).
     template <class C, class I>
-    CQxRef<C> Decode(IQxPool<I>* pool, const std::vector<uint8_t>& bytes, int expect = 0) {
+    CQxRef<C> Decode(IQxPool<I>* pool, const std::vector<uint8_t>& bytes, int expect = 0,
+                     IQxSurfacePool* surfaces = nullptr) {
         CQxRef<I> r;
         EXPECT_TRUE(pool && pool->QueryPoolElement(0, nullptr, r.put()));
         C* c = dynamic_cast<C*>(r.get());
         EXPECT_NE(c, nullptr);
         if (!c) return {};
-        EXPECT_EQ(c->SetResultData(bytes.data(), bytes.size(), nullptr), expect);
+        EXPECT_EQ(c->SetResultData(bytes.data(), bytes.size(), surfaces), expect);
         return CQxRef<C>(static_cast<C*>(r.detach()));
     }
 
@@ -412,6 +414,68 @@ TEST_F(BoardShapeTools, BoardAnswersDecodeIntoResults) {
                 break;
         }
         EXPECT_EQ(count, 0) << "kind " << k;
+    }
+}
+
+TEST_F(BoardShapeTools, AnswersCarryTheBoardsImage) {
+    Stop();
+    Start("shape_image=90");
+    CQxRef<IQxRandomMemBlockPool> mem;
+    ASSERT_TRUE(QxCreateRandomMemPool(5.0, mem.put()));
+    CQxRef<IQxSurfacePool> surfaces;
+    ASSERT_TRUE(QxCreateSurfacePool(mem.get(), surfaces.put()));
+    CQxAnswers answers;
+    ASSERT_EQ(m_board->RegisterCallBack(&answers), 0);
+    auto* s = surfaces.get();
+    using FnDecode = std::function<CQxRef<IQxDetectResult>(const std::vector<uint8_t>&)>;
+    auto as = [](auto r) { return CQxRef<IQxDetectResult>(r.detach()); };
+    struct {
+        uint32_t type;
+        FnDecode decode;
+    } kinds[] = {
+        {keDetectType_Line, [&](auto& b) { return as(Decode<CQxDetectLineResult>(m_factory->LinePool(), b, 0, s)); }},
+        {keDetectType_Rect, [&](auto& b) { return as(Decode<CQxDetectRectResult>(m_factory->RectPool(), b, 0, s)); }},
+        {keDetectType_Triangle,
+         [&](auto& b) { return as(Decode<CQxDetectTriangleResult>(m_factory->TrianglePool(), b, 0, s)); }},
+        {keDetectType_WorkpieceSlot,
+         [&](auto& b) { return as(Decode<CQxDetectWorkPieceSlotResult>(m_factory->WorkPieceSlotPool(), b, 0, s)); }},
+        {keDetectType_CowNipple,
+         [&](auto& b) { return as(Decode<CQxDetectCowNippleResult>(m_factory->CowNipplePool(), b, 0, s)); }},
+        {keDetectType_RedDates,
+         [&](auto& b) { return as(Decode<CQxDetectRedDatesResult>(m_factory->RedDatesPool(), b, 0, s)); }},
+        {keDetectType_Asparagus,
+         [&](auto& b) { return as(Decode<CQxDetectAsparagusResult>(m_factory->AsparagusPool(), b, 0, s)); }},
+    };
+    for (auto& k : kinds) {
+        CQxRef<IQxDetect> tool;
+        ASSERT_TRUE(m_factory->CreateDetectObj(k.type, m_device.get(), tool.put()));
+        auto* attach = dynamic_cast<IQxBoardToolAttach*>(tool.get());
+        ASSERT_NE(attach, nullptr);
+        ASSERT_EQ(attach->AttachDevice(m_device.get()), 0);
+        ASSERT_EQ(m_board->SwitchAlgorithm(k.type, nullptr, 0), 0);
+        if (auto* rect = dynamic_cast<IQxDetectRect*>(tool.get())) {
+            ASSERT_EQ(rect->SetDetectRectParam({{4, 2}}), 0);
+        }
+        if (auto* tri = dynamic_cast<IQxDetectTriangle*>(tool.get())) {
+            ASSERT_EQ(tri->SetDetectTriangleParam({{{3, 4, 5}}}), 0);
+        }
+        answers.codes.clear();
+        ASSERT_EQ(tool->Detect(), 0) << k.type;
+        ASSERT_EQ(answers.codes.size(), 1u) << k.type;
+        CQxRef<IQxDetectResult> r = k.decode(answers.last);
+        ASSERT_TRUE(r);
+        CQxRef<IQxSurface> left, right;
+        ASSERT_TRUE(r->GetSurface(left.put(), right.put())) << k.type;
+        EXPECT_FALSE(right) << "the board's image is the left one";
+        SQxSurfaceDesc desc;
+        left->GetDesc(desc);
+        EXPECT_EQ(desc.nWidth * 1000 + desc.nHeight, 64048u) << k.type;
+        SQxLockMemory m;
+        ASSERT_TRUE(left->LockSurface(m));
+        EXPECT_EQ(m.data[m.size - 1], 90) << k.type;
+        left->UnLockSurface();
+        r->ClearResource();  // the cow nipples' clearing keeps the image
+        EXPECT_EQ(r->GetSurface(left.put(), right.put()), k.type == keDetectType_CowNipple) << k.type;
     }
 }
 

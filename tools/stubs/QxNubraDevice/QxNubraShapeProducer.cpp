@@ -13,13 +13,15 @@
 // Everything lies at the middle of the distance window last sent (70, 71,
 // 84 or the text of 76; default 100 to 500 mm). Image points: column 640 +
 // 4 x, row 480 + 4 y on the left eye, 50 columns less on the right one.
-// Blocks carry no image. The settings (19, 77, 78, 80, 81, 82) are kept.
-// Scene keys: lines, slots, nipples, object, shape_silent (1: the board takes
-// the detect commands and answers nothing).
+// With the scene key shape_image=V a block ends with the board's compressed
+// 64 x 48 Mono8 image, every pixel V. The settings (19, 77, 78, 80, 81, 82)
+// are taken. Scene keys: lines, slots, nipples, object, shape_image,
+// shape_silent (1: the board takes the detect commands and answers nothing).
 #include <cmath>
 #include <cstdio>
 
 #include "QxNubraScene.h"
+#include "kernel/QxImageCompress.h"
 
 namespace {
 using namespace QxBoardStub;
@@ -111,6 +113,11 @@ private:
     static bool _Answer(SQxBoardCommand& cmd, const CQxBoardScript& script, std::vector<uint8_t> block) {
         if (script.Number("shape_silent", 0) != 0) return true;
         if (block.empty()) return cmd.nStatus = keErrorCode_InvalidParam, true;
+        if (script.Has("shape_image")) {
+            const std::vector<uint8_t> pixels(64 * 48, uint8_t(script.Number("shape_image", 0)));
+            const std::vector<uint8_t> image = QxImageUtils::CompressPixels(pixels.data(), 64, 48, keLvImageType_Mono8);
+            block.insert(block.end(), image.begin(), image.end());
+        }
         cmd.nPushCode = cmd.nCode;
         cmd.vecPush = std::move(block);
         return true;
