@@ -1,5 +1,7 @@
 #include "blocks/QxLumoFrameDump.h"
 
+#include "blocks/QxHexDump.h"
+
 #include <atomic>
 #include <cctype>
 #include <cstdio>
@@ -310,22 +312,22 @@ void CSave::HexWorker(IQxSurface* s, const char* suffix, bool colour) {
     SRows r;
     if (Rows(s, m, r)) {
         if (FILE* f = Open(suffix, "w")) {
-            bool go = true, first = true;
-            for (uint32_t y = 0; y < r.nHeight && go; ++y) {
-                if (colour) {
+            if (colour) {
+                bool go = true;
+                for (uint32_t y = 0; y < r.nHeight && go; ++y) {
                     for (uint32_t x = 0; x < r.nWidth; ++x) {
                         uint8_t rgb[3];
                         PixelRGB(r, x, y, rgb);
                         std::fprintf(f, "%02x_%02x_%02x\n", rgb[0], rgb[1], rgb[2]);
                     }
                     Add(uint64_t(r.nWidth) * 3);
-                } else {
-                    const uint8_t* p = r.pData + r.nPitch * y;
-                    for (uint64_t i = 0; i < r.RowBytes(); ++i, first = false)
-                        std::fprintf(f, first ? "%02x" : "\n%02x", p[i]);
-                    Add(r.RowBytes());
+                    go = Report();
                 }
-                go = Report();
+            } else {
+                QxWriteHexRows(f, r.pData, r.nSize, r.nPitch, r.RowBytes(), r.nHeight, [&](uint64_t n) {
+                    Add(n);
+                    return Report();
+                });
             }
             std::fclose(f);
         }

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "QxLv/QxLvErrors.h"
+#include "blocks/QxHexDump.h"
 #include "kernel/QxFilesUtils.h"
 #include "kernel/QxImageUtils.h"
 #include "kernel/QxStringUtils.h"
@@ -113,24 +114,14 @@ int QxWriteSurfaceHexDump(IQxSurface* surface, const char* path) {
     surface->GetDesc(d);
     SQxLockMemory m;
     if (!surface->LockSurface(m)) return keErrorCode_BadRecord;
-    // Rows of width bytes at the surface's pitch, never past its memory.
-    const uint64_t pitch = d.nPitch ? d.nPitch : d.nWidth;
-    std::string text;
-    text.reserve(uint64_t(d.nWidth) * d.nHeight * 3);
-    for (uint64_t y = 0; y < d.nHeight; ++y) {
-        for (uint64_t x = 0; x < d.nWidth; ++x) {
-            const uint64_t at = y * pitch + x;
-            if (at >= m.size) break;
-            char hex[4];
-            std::snprintf(hex, sizeof hex, "%02x", m.data[at]);
-            if (!text.empty()) text += '\n';
-            text += hex;
-        }
-    }
-    surface->UnLockSurface();
     FILE* f = std::fopen(path, "wb");
-    if (!f) return keErrorCode_BadRecord;
-    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    if (!f) {
+        surface->UnLockSurface();
+        return keErrorCode_BadRecord;
+    }
+    // Rows of width bytes at the surface's pitch, never past its memory.
+    const bool ok = QxWriteHexRows(f, m.data, m.size, d.nPitch ? d.nPitch : d.nWidth, d.nWidth, d.nHeight);
+    surface->UnLockSurface();
     return std::fclose(f) == 0 && ok ? 0 : keErrorCode_BadRecord;
 }
 

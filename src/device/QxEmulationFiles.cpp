@@ -67,12 +67,17 @@ uint32_t ParseNumbers(const std::string& s, double* out, uint32_t n) {
     return k;
 }
 
-// A map value: x 1024 truncated toward zero, -1 below 0, limited to int32.
-int32_t MapValue(float v) {
+// A map value: x 1024 rounded to the nearest integer, -1 below 0, limited
+// to int32. The debug dump writes a value as value / 1024 with six decimals,
+// which can lie just below it (9 / 1024 = 0.0087890625 is written 0.008789):
+// truncating would read such a value back one less, rounding reads back
+// every value written. Taken in double, so that large positions keep their
+// 1/1024 steps.
+int32_t MapValue(double v) {
     if (v < 0) return -1;
-    const double scaled = double(v * 1024.0f);
+    const double scaled = v * 1024.0;
     if (!(scaled < 2147483647.0)) return 2147483647;  // also NaN
-    return int32_t(scaled);
+    return int32_t(std::floor(scaled + 0.5));
 }
 
 void Put32(std::vector<uint8_t>& out, uint32_t v) {
@@ -220,12 +225,12 @@ bool LoadQMatrix(const char* path, double q[16]) {
 
 int64_t ParseMapData(const char* text, uint64_t length, std::vector<uint8_t>& out) {
     out.clear();
-    float x = 0, y = 0;
+    double x = 0, y = 0;
     ForEachLine(text, length, [&](uint32_t, const std::string& line) {
         double v[2];
         const uint32_t n = ParseNumbers(line.substr(0, 511), v, 2);
-        if (n >= 1) x = float(v[0]);
-        if (n >= 2) y = float(v[1]);
+        if (n >= 1) x = v[0];
+        if (n >= 2) y = v[1];
         Put32(out, uint32_t(MapValue(x)));
         Put32(out, uint32_t(MapValue(y)));
     });

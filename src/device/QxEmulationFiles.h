@@ -70,7 +70,7 @@ void ParseVerilogPara(const char* text, uint64_t length, SQxVerilogPara& p);
 // cannot be read.
 bool LoadOtherParam(const char* path, uint32_t wh[2], OtherParam& other);
 bool LoadQMatrix(const char* path, double q[16]);
-// The map bytes (8 per line: two int32, value x 1024 truncated, -1 for a
+// The map bytes (8 per line: two int32, value x 1024 rounded, -1 for a
 // negative value; a line that does not parse repeats the line before); the
 // byte count, or -1 for an empty or absent file.
 int64_t LoadMapData(const char* path, std::vector<uint8_t>& out);
