@@ -45,41 +45,64 @@ bool Moving(MotorState& s) {
     return true;
 }
 
+// The controller's plain commands, one table each: a read of a setting, a
+// write of one, a counted action, and a switch turned on or off.
+using U32Field = uint32_t MotorState::*;
+using FlagField = bool MotorState::*;
+const std::map<uint8_t, U32Field> kReads = {
+    {30, &MotorState::laserLevel},    {27, &MotorState::motorMaxAngle}, {37, &MotorState::sensorMaxAngle},
+    {28, &MotorState::startAngle},    {29, &MotorState::endAngle},      {31, &MotorState::speedPps},
+    {32, &MotorState::pulseScale},    {42, &MotorState::speedPI},       {44, &MotorState::currentPI},
+    {73, &MotorState::dustOpenAngle}, {75, &MotorState::warning},       {77, &MotorState::motorZero},
+};
+const std::map<uint8_t, U32Field> kWrites = {
+    {21, &MotorState::startAngle},  {22, &MotorState::endAngle},  {34, &MotorState::stopTime},
+    {41, &MotorState::speedPI},     {43, &MotorState::currentPI}, {52, &MotorState::readBackOffset},
+    {53, &MotorState::speedFactor},
+};
+const std::map<uint8_t, U32Field> kCounted = {
+    {11, &MotorState::leftLimitSets},  {12, &MotorState::rightLimitSets}, {45, &MotorState::reboots},
+    {51, &MotorState::resets},         {55, &MotorState::selfChecks},     {62, &MotorState::coverFindZero},
+    {71, &MotorState::coverMFindZero}, {74, &MotorState::closePosSaves},
+};
+struct FlagSet {
+    FlagField field;
+    bool value;
+};
+const std::map<uint8_t, FlagSet> kSwitches = {
+    {1, {&MotorState::laserOn, true}},       {2, {&MotorState::laserOn, false}},
+    {39, {&MotorState::flash, true}},        {40, {&MotorState::flash, false}},
+    {46, {&MotorState::adjustPID, true}},    {47, {&MotorState::adjustPID, false}},
+    {58, {&MotorState::coverEnabled, true}}, {59, {&MotorState::coverEnabled, false}},
+    {60, {&MotorState::coverOpen, true}},    {61, {&MotorState::coverOpen, false}},
+    {63, {&MotorState::coverFitted, true}},  {64, {&MotorState::coverFitted, false}},
+};
+
+// The plain commands of the tables above; false when the wire code is not one.
+bool ExecutePlain(MotorState& s, uint8_t wire, uint32_t v, uint32_t& a) {
+    if (auto r = kReads.find(wire); r != kReads.end()) {
+        a = s.*(r->second);
+    } else if (auto w = kWrites.find(wire); w != kWrites.end()) {
+        s.*(w->second) = v;
+    } else if (auto c = kCounted.find(wire); c != kCounted.end()) {
+        ++(s.*(c->second));
+    } else if (auto f = kSwitches.find(wire); f != kSwitches.end()) {
+        s.*(f->second.field) = f->second.value;
+    } else {
+        return false;
+    }
+    return true;
+}
+
 // One message: its answer, or a result other than 0.
-int32_t Execute(SimModel& m, MotorState& s, const MotorMessage& msg, uint32_t& a) {
+int32_t Execute(MotorState& s, const MotorMessage& msg, uint32_t& a) {
     a = 0;
     const uint32_t v = msg.value;
+    if (ExecutePlain(s, msg.wire, v, a)) return 0;
     switch (msg.wire) {
-        case 1:
-            s.laserOn = true;
-            return 0;
-        case 2:
-            s.laserOn = false;
-            return 0;
         case 3:
             if (v > 1000) return kSimBadRequest;
             s.laserLevel = v;
-            return 0;
-        case 30:
-            a = s.laserLevel;
-            return 0;
-        case 27:
-            a = s.motorMaxAngle;
-            return 0;
-        case 37:
-            a = s.sensorMaxAngle;
-            return 0;
-        case 21:
-            s.startAngle = v;
-            return 0;
-        case 22:
-            s.endAngle = v;
-            return 0;
-        case 28:
-            a = s.startAngle;
-            return 0;
-        case 29:
-            a = s.endAngle;
             return 0;
         case 9:
             if (std::abs(int32_t(v)) > int32_t(s.motorMaxAngle)) return kSimBadRequest;
@@ -99,27 +122,12 @@ int32_t Execute(SimModel& m, MotorState& s, const MotorMessage& msg, uint32_t& a
             if (v == 0) return kSimBadRequest;
             s.speedPps = v;
             return 0;
-        case 31:
-            a = s.speedPps;
-            return 0;
-        case 32:
-            a = s.pulseScale;
-            return 0;
-        case 34:
-            s.stopTime = v;
-            return 0;
         case 15:
             a = 0x8000 | (Moving(s) ? 0x2000 : 0) | (s.laserOn ? 0x2 : 0) | s.statusBits;
             return 0;
         case 10:
             ++s.zeroSets;
             s.position = 0;
-            return 0;
-        case 11:
-            ++s.leftLimitSets;
-            return 0;
-        case 12:
-            ++s.rightLimitSets;
             return 0;
         case 26:
             StartMove(s, std::max(s.position - 10, -int32_t(s.motorMaxAngle)));
@@ -129,33 +137,6 @@ int32_t Execute(SimModel& m, MotorState& s, const MotorMessage& msg, uint32_t& a
             return 0;
         case 36:
             a = uint32_t(s.version);
-            return 0;
-        case 39:
-            s.flash = true;
-            return 0;
-        case 40:
-            s.flash = false;
-            return 0;
-        case 41:
-            s.speedPI = v;
-            return 0;
-        case 42:
-            a = s.speedPI;
-            return 0;
-        case 43:
-            s.currentPI = v;
-            return 0;
-        case 44:
-            a = s.currentPI;
-            return 0;
-        case 45:
-            ++s.reboots;
-            return 0;
-        case 46:
-            s.adjustPID = true;
-            return 0;
-        case 47:
-            s.adjustPID = false;
             return 0;
         case 48:
             if (v > (1u << 24)) return kSimBadRequest;
@@ -185,45 +166,12 @@ int32_t Execute(SimModel& m, MotorState& s, const MotorMessage& msg, uint32_t& a
             s.transferEnded =
                 s.transfer.size() == s.transferSize && Crc16Modbus(s.transfer.data(), s.transfer.size()) == uint16_t(v);
             return 0;
-        case 51:
-            ++s.resets;
-            return 0;
-        case 52:
-            s.readBackOffset = v;
-            return 0;
-        case 53:
-            s.speedFactor = v;
-            return 0;
         case 54:
             ++s.zeroFinds;
             s.position = 0;
             return 0;
-        case 55:
-            ++s.selfChecks;
-            return 0;
         case 56:
             a = (uint32_t('Q') << 8) | 'X';
-            return 0;
-        case 58:
-            s.coverEnabled = true;
-            return 0;
-        case 59:
-            s.coverEnabled = false;
-            return 0;
-        case 60:
-            s.coverOpen = true;
-            return 0;
-        case 61:
-            s.coverOpen = false;
-            return 0;
-        case 62:
-            ++s.coverFindZero;
-            return 0;
-        case 63:
-            s.coverFitted = true;
-            return 0;
-        case 64:
-            s.coverFitted = false;
             return 0;
         case 65:
             a = s.coverFitted ? 1 : 0;
@@ -244,29 +192,13 @@ int32_t Execute(SimModel& m, MotorState& s, const MotorMessage& msg, uint32_t& a
         case 70:
             a = uint32_t(s.closeCoverOffset) & 0xFFFF;
             return 0;
-        case 71:
-            ++s.coverMFindZero;
-            return 0;
         case 72:
             if (v < 1 || v > 100) return kSimBadRequest;
             s.dustOpenAngle = v;
             return 0;
-        case 73:
-            a = s.dustOpenAngle;
-            return 0;
-        case 74:
-            ++s.closePosSaves;
-            return 0;
-        case 75:
-            a = s.warning;
-            return 0;
-        case 77:
-            a = s.motorZero;
-            return 0;
         default:
             return kSimUnsupported;
     }
-    (void)m;
 }
 
 Reply OnSwingMotor(SimModel& m, const Request& f) {
@@ -280,7 +212,7 @@ Reply OnSwingMotor(SimModel& m, const Request& f) {
         return {kSimMotorNoAnswer, {}};
     }
     uint32_t answer = 0;
-    const int32_t rc = Execute(m, s, msg, answer);
+    const int32_t rc = Execute(s, msg, answer);
     uint8_t seq = msg.sequence;
     if (s.wrongSequence && aimed && seq != 0) {
         --s.wrongSequence;
