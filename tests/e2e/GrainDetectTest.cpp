@@ -214,9 +214,10 @@ TEST_F(GrainDetect, RestartInTheMiddleOfABatchFramesAfresh) {
     {
         std::lock_guard<std::mutex> lock(m_seen.m);
         m_seen.calls.clear();
+        m_seen.begins = 0;  // the first run may have begun more than one batch
     }
     ASSERT_EQ(QxLv_StartAutoDetectGrains(m_handle, 1, OnGrains, &m_seen), 0);
-    ASSERT_TRUE(WaitFor([&] { return m_seen.begins >= 2; }));
+    ASSERT_TRUE(WaitFor([&] { return m_seen.begins >= 1; }));
     ASSERT_EQ(QxLv_StopAutoDetectGrains(m_handle), 0);
     const std::vector<SCall> calls = Calls();
     // Unknown until the 11th line with material in a row; never a Work line before it.
