@@ -118,5 +118,7 @@
 #include "QxLv/QxLvShapes.h"
 /* the device debug dump */
 #include "QxLv/QxLvDebugDump.h"
+/* logistics object records */
+#include "QxLv/QxLvLogisticsObjects.h"
 
 #endif

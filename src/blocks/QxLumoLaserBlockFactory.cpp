@@ -1,5 +1,7 @@
 #include "blocks/QxLumoLaserBlockFactory.h"
 
+#include "blocks/QxLogisticsAdditionData.h"  // logistics
+
 #include "QxLv/QxLvErrors.h"
 #include "blocks/QxLumoIRMarkDataBlock.h"
 #include "blocks/QxXilinxLumoResultBlock.h"
@@ -73,4 +75,6 @@ void QxInstallBlockFactory() {
     QxDeviceServices::SetLaserBlockFactory(&QxCreateLumoLaserBlock);
     // infrared marks
     QxDeviceServices::SetInfraredMarkFactories(&QxCreateInfraredMarkFrameBlock, &QxCreateInfraredTraceBlock);
+    // logistics
+    QxDeviceServices::SetLogisticsFactories(&QxLogisticsBlockFactories());
 }

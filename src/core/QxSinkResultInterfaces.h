@@ -8,23 +8,10 @@
 
 #include "QxLvDetect.h"
 #include "detect/QxDetectInterfaces.h"
+#include "device/QxLogisticsDataBlocks.h"       // the logistics addition data
 #include "detectors/QxDetectAggregateResult.h"  // aggregate detector
 #include "detectors/QxDetectColorMarkResult.h"  // colour-mark detector
 #include "detectors/QxDetectGrainsResult.h"     // grain detector
-
-class IQxLogisticsAdditionData : public IQxUnknown {
-public:
-    enum EQxLogisticsStatus : uint32_t {
-        keLogisticsStatus_ObjBegin = 1,
-        keLogisticsStatus_Working = 2,
-        keLogisticsStatus_ObjResult = 3,
-    };
-    virtual EQxLogisticsStatus GetWorkStatus() = 0;
-    virtual bool IsResetOffset() = 0;
-    virtual void ResetOffset() = 0;
-    virtual void SetXOffset(double offset) = 0;
-    virtual SQxLogisticsObjInfo* GetLogisticsResult(int* count) = 0;
-};
 
 class IQxDetectCircleResult : public IQxDetectResult {
 public:

@@ -9,6 +9,9 @@ std::atomic<QxDeviceChannelFactory> g_pChannel{nullptr};
 // infrared marks
 std::atomic<QxInfraredMarkFrameFactory> g_pMarkFrames{nullptr};
 std::atomic<QxInfraredTraceFactory> g_pMarkTraces{nullptr};
+// logistics
+const SQxLogisticsBlockFactories kNoLogisticsFactories{};
+std::atomic<const SQxLogisticsBlockFactories*> g_pLogistics{nullptr};
 }  // namespace
 
 // The link layer's executer, used when no other channel factory is installed.
@@ -32,4 +35,10 @@ void SetInfraredMarkFactories(QxInfraredMarkFrameFactory frame, QxInfraredTraceF
 }
 QxInfraredMarkFrameFactory GetInfraredMarkFrameFactory() { return g_pMarkFrames; }
 QxInfraredTraceFactory GetInfraredTraceFactory() { return g_pMarkTraces; }
+// logistics
+void SetLogisticsFactories(const SQxLogisticsBlockFactories* factories) { g_pLogistics = factories; }
+const SQxLogisticsBlockFactories& GetLogisticsFactories() {
+    const SQxLogisticsBlockFactories* f = g_pLogistics;
+    return f ? *f : kNoLogisticsFactories;
+}
 }  // namespace QxDeviceServices

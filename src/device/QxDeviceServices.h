@@ -9,6 +9,7 @@
 #include "device/QxDeviceCmdChannel.h"
 #include "device/QxDeviceInterfaces.h"
 #include "device/QxLumoLaserFrame.h"
+#include "device/QxLogisticsDataBlocks.h"  // logistics
 
 // calibration: the colour point convertor as the device reaches it (the
 // hardware layer's object behind it keeps its own operations non-virtual for
@@ -92,4 +93,8 @@ QxDeviceChannelFactory GetChannelFactory();
 void SetInfraredMarkFactories(QxInfraredMarkFrameFactory frame, QxInfraredTraceFactory trace);
 QxInfraredMarkFrameFactory GetInfraredMarkFrameFactory();
 QxInfraredTraceFactory GetInfraredTraceFactory();
+// logistics (blocks layer, QxInstallBlockFactory): the makers are kept by
+// pointer; Get answers an all-null table before they are installed.
+void SetLogisticsFactories(const SQxLogisticsBlockFactories* factories);
+const SQxLogisticsBlockFactories& GetLogisticsFactories();
 }  // namespace QxDeviceServices

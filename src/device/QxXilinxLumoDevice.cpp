@@ -1099,6 +1099,7 @@ void CQxXilinxLumoDevice::_OnProcessLoop(IQxEvent* stop) {
         if (stop->Wait(0)) break;
         if (m_pStopEvent->Wait(0)) {
             _DropJobs();
+            _ResetLogistics();
             if (active) {
                 m_eProcessStatus = keXilinxDevStatus_Idle;
                 active = false;
@@ -1107,13 +1108,18 @@ void CQxXilinxLumoDevice::_OnProcessLoop(IQxEvent* stop) {
         }
         if (!active) {
             m_bAheadKnown = false;  // a new stream: the consumer may ask for anything
+            _ResetLogistics();
             m_eProcessStatus = keXilinxDevStatus_Consuming;
             active = true;
         }
         if (!m_bCapturing) continue;
-        _PumpStream();
+        if (_IsLogisticsMode())
+            _PumpLogistics();
+        else
+            _PumpStream();
     }
     _DropJobs();
+    _ResetLogistics();
     m_eProcessStatus = keXilinxDevStatus_Idle;
 }
 
@@ -1271,9 +1277,11 @@ void CQxXilinxLumoDevice::_ProcessElement(const SQxXilinxPushDataEle& ele) {
             m_Counters.nDelivered++;
             return;
         }
+        case keXilinxPushDataType_LogisticsResult:  // logistics
+        case keXilinxPushDataType_LogisticsObjInfo:
+        case keXilinxPushDataType_LogisticsData:
+            return _OnLogisticsElement(ele);
         default:
-            // Logistics blocks are decoded by blocks not built yet; they are
-            // dropped here.
             QxLogUtils::PrintLog(4, "Push Kind %d Not Decoded", ele.nType);
             return;
     }

@@ -797,6 +797,24 @@ private:
     int _CreateInfraredMarkBlock(IQxMemBlock* block, IQxDataBlock** out);
     int _CreateInfraredTraceBlock(IQxMemBlock* block, IQxDataBlock** out);
     void _OnNormalModeOutputData(IQxLumoResultBlock* block);
+    // logistics: delivery in logistics mode (QxXilinxLumoDeviceLogistics.cpp),
+    // on the processing thread only.
+    struct SQxLogisticsDelivery {
+        CQxRef<IQxLumoResultBlock> pPending;                          // the finished line waiting for its result
+        std::deque<SQxXilinxPushDataEle> deferred;                    // taken while a line waits, not yet handled
+        std::deque<std::pair<CQxRef<IQxUnknown>, uint32_t>> results;  // {object results, part index}
+        uint32_t nPartIndex = 0;
+        uint32_t nState = 3;
+    };
+    bool _IsLogisticsMode() const { return m_nProjectType == 2 && m_nDetectType == 22; }
+    void _PumpLogistics();
+    void _ResetLogistics();
+    void _OnLogisticsElement(const SQxXilinxPushDataEle& ele);
+    void _OnLogisticsLine(IQxMemBlock* frame);
+    void _PairLogistics();
+    void _DeliverLogisticsPending(IQxUnknown* addition);
+    int _CreateLogisticsDataBlock(IQxMemBlock* block, IQxDataBlock** out);
+    SQxLogisticsDelivery m_Logistics;
     int _CreateSurfaceFromResult(const SQxLumoImageArea& area, IQxMemBlock* block, const uint8_t* frame,
                                  uint64_t length, bool left, IQxSurface** out);
     int _CreateSurface(const uint8_t* data, uint64_t length, IQxMemBlock* block, IQxSurface** out,

@@ -105,6 +105,68 @@ struct SimColorMark {
 std::vector<SimColorMark> SimColorMarks(uint32_t frame);
 void DrawColorMarkImages(uint32_t frame, LaserFrameSpec& spec);  // fills its left and right images
 
+// logistics and divided rebar (QxSimLogistics.cpp): the special commands of
+// the parcel program (project type 2) and of the divided-rebar program
+// (capability 0x80), and the pushes of both programs, sent by the caller.
+constexpr float kSimBeltZ = 500.0f;  // the belt's height (z) under the sensor
+constexpr uint32_t kSimLogisticsCalibBytes = 152;
+// A parcel on the belt: footprint length (along x) and width (along y), its
+// height above the belt, the x of its front edge, the y of its centre line and
+// the angle (degrees) by which its footprint is turned about z. mm.
+struct SimParcel {
+    float length, width, height;
+    float xStart, yCenter;
+    float angleDeg;
+};
+struct SimPoint3 {
+    double x, y, z;
+};
+// A message the sensor sends unasked: command 15 (laser line) or 17 (push).
+struct SimPush {
+    uint32_t command;
+    std::vector<uint8_t> payload;
+};
+// Eight corners: bit 0 of the index the far end in x, bit 1 the +y side,
+// bit 2 the top face (z = belt - height).
+std::vector<SimPoint3> SimParcelCorners(const SimParcel& parcel);
+// The object points the sensor reports: the top face's outline, 32 points.
+std::vector<SimPoint3> SimParcelPoints(const SimParcel& parcel);
+// Kind-2 object results of a part (kind word first): one record per parcel,
+// values {part, index in the part, point count, 0x4C4F4749}; points as floats
+// or as integers (mm, rounded).
+std::vector<uint8_t> BuildLogisticsResultPayload(uint32_t part, const std::vector<SimParcel>& parcels,
+                                                 bool floatPoints);
+// Kind-3 object map: the entries (at most 1024), the first entry's low half
+// replaced by the part index.
+std::vector<uint8_t> BuildLogisticsObjInfoPayload(uint32_t part, const std::vector<uint32_t>& entries);
+// Kind-4 raw logistics line with the default head (3D header at 132).
+std::vector<uint8_t> BuildLogisticsDataPayload(uint32_t word0, uint32_t word2, uint32_t timeStamp,
+                                               const std::vector<Point>& points, const std::vector<uint16_t>& flags);
+// A parcel's pass as the parcel program sends it: `lines` laser lines across
+// the belt (config points each, the parcel's top where it lies), the last
+// one with the finish bit, all with the part index; then, with result, the
+// part's object results (points as floats after special command 41 with 1).
+std::vector<SimPush> SimLogisticsPart(SimModel& model, const SimParcel& parcel, uint32_t part, uint32_t lines,
+                                      bool withResult = true);
+// The same pass as raw logistics lines (kind 4; mode 2+ sets has-object) and
+// the part's object map.
+std::vector<SimPush> SimLogisticsRawPart(SimModel& model, const SimParcel& parcel, uint32_t part, uint32_t lines);
+// One bar of the divided-rebar program: `lines` frames pushed as kind 6 (the
+// push-type word before the frame), the last one flagged as last line;
+// encoder 2 per frame, time stamp 1000 per frame; a bar 30 wide (|y| <= 15)
+// and 8 high on the belt.
+std::vector<SimPush> SimDivRebarBlock(SimModel& model, uint32_t lines);
+// The bytes last set with a special-command id (22: the calibration result).
+std::vector<uint8_t> SimLogisticsValue(SimModel& model, uint32_t id);
+std::vector<uint8_t> SimDivRebarValue(SimModel& model, uint32_t id);
+// A code label for the stand-in code reader: the bytes "QXCL", a length byte
+// and the text, drawn one byte a pixel along row y from column x of an 8-bit
+// image of width x height pixels.
+inline constexpr uint8_t kSimCodeLabelMagic[4] = {'Q', 'X', 'C', 'L'};
+void DrawSimCodeLabel(std::vector<uint8_t>& pixels, uint32_t width, uint32_t height, uint32_t x, uint32_t y,
+                      const std::string& text);
+void InstallLogisticsFeature(SimModel& model);
+
 inline constexpr FeatureInstaller kFeatures[] = {
     InstallRegisterFeature,      InstallAutoRegisterFeature, InstallStorageFeature,
     InstallDebugFeature,         InstallNetworkFeature,      InstallCalibFeature,
@@ -120,6 +182,7 @@ inline constexpr FeatureInstaller kFeatures[] = {
     InstallImageSensorFeature,    // image sensors, emulation and tracking scan
     InstallEmulationFeature,      // image sensors, emulation and tracking scan
     InstallMarkFeature,           // infrared marks
+    InstallLogisticsFeature,      // logistics and divided rebar
     InstallFlashFaultFeature,     // flash write faults (last: wraps the storage commands)
 };
 
