@@ -96,6 +96,8 @@
 #include "QxLv/QxLvPointCloudSnapShot.h"
 /* lines mapped onto images, stereo pixel pairs */
 #include "QxLv/QxLvMapping.h"
+/* point-cloud tools behind handles and image utilities */
+#include "QxLv/QxLvPointCloudTools.h"
 /* aggregate detection */
 #include "QxLv/QxLvAggregate.h"
 /* colour-mark detection */

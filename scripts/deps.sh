@@ -4,7 +4,7 @@
 # waited for, up to QXLV_APT_LOCK_WAIT seconds (default 600), not failed on.
 set -euo pipefail
 pkgs=(build-essential cmake ninja-build pkg-config g++ clang-14 clang-format-14 libclang-rt-14-dev
-      libjsoncpp-dev libssl-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev iproute2)
+      libjsoncpp-dev libssl-dev libpng-dev libtiff-dev libgtest-dev libgmock-dev libbenchmark-dev iproute2)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

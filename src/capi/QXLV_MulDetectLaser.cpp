@@ -9,6 +9,7 @@
 
 #include "capi/QxDetectUtils.h"
 #include "capi/QxLvCallFrame.h"
+#include "capi/QxLvMulDevHandles.h"
 #include "core/QxApplication.h"
 #include "core/QxDeviceNotify.h"
 #include "core/QxLumoDetectSink.h"
@@ -31,6 +32,12 @@ CQxRef<IQxDetectMultiDevLaser> Lease(void* handle) {
     return CQxRef<IQxDetectMultiDevLaser>::Share(
         dynamic_cast<IQxDetectMultiDevLaser*>(static_cast<IQxDetectLaser*>(handle)));
 }
+
+}  // namespace
+
+CQxRef<IQxDetectMultiDevLaser> QxLeaseMulDevHandle(void* handle) { return Lease(handle); }
+
+namespace {
 
 SQxFrame F(const char* name, int nullHandle = keErrorCode_InvalidMulDevHandle) {
     return {name, nullHandle, nullHandle};

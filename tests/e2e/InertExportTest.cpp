@@ -1776,6 +1776,26 @@ std::vector<SQxExport> Exports() {
              SQxLv3DPoint p{};
              return QxLv_Cal3DPointsFromStereo2DPoints(h, 1, &pair, &p);
          }},
+        // point-cloud tools behind handles
+        {"QxLv_AttachHandleForCloudPointAP", "",
+         [](H h) {
+             void* t = QxLv_CreateCloudPointAPTool();
+             const int rc = QxLv_AttachHandleForCloudPointAP(t, h);
+             QxLv_DestroyCloudPointAPTool(t);
+             return rc;
+         }},
+        {"QxLv_CreateImageGenerator", "",
+         [](H h) {
+             void* g = QxLv_CreateImageGenerator(h);
+             QxLv_DestroyImageGenerator(g);
+             return g ? 0 : -1;
+         }},
+        {"QxLv_CreateRGBCloudPointTool", "",
+         [](H h) {
+             void* t = QxLv_CreateRGBCloudPointTool(h);
+             QxLv_DestroyRGBCloudPointTool(t);
+             return t ? 0 : -1;
+         }},
         {"QxLv_GetLaser2DFResult", "",
          [](H h) {
              SQxLv2DPositionF p[2];
