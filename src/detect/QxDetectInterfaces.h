@@ -7,6 +7,7 @@
 
 #include "QxLv/QxLvPoints.h"
 #include "QxLv/QxLvTypes.h"
+#include "QxLv/plugin/QxLvPluginObjects.h"
 #include "device/QxLaserResultAfterProcParam.h"
 #include "device/QxLumoResultBlock.h"
 #include "detect/QxDetectSuites.h"
@@ -23,74 +24,6 @@ struct SQxVideoResolution;
 
 class IQxPoolElement;
 
-// A pool that takes its elements back.
-class IQxPoolUnknown : public IQxUnknown {
-public:
-    virtual bool RecoveryResource(IQxPoolElement* element) = 0;
-};
-
-// A reference-counted object that a pool may recycle: when only the pool's
-// reference is left (count falls from 2 to 1) it goes back to its pool.
-class IQxPoolElement : public IQxUnknown {
-public:
-    // The pool is read before the decrement: once our reference is gone,
-    // another holder may delete the element.
-    uint32_t Release() override {
-        IQxPoolUnknown* pool = m_pParentPool;
-        uint32_t before = m_nRef.fetch_sub(1, std::memory_order_acq_rel);
-        if (before == 2 && pool)
-            pool->RecoveryResource(this);
-        else if (before == 1)
-            delete this;
-        return before - 1;
-    }
-    virtual void ClearResource() = 0;
-    virtual void SetParent(IQxPoolUnknown* pool) { m_pParentPool = pool; }
-
-protected:
-    IQxPoolUnknown* m_pParentPool = nullptr;  // no reference held
-};
-
-class IQxDetectResult : public IQxPoolElement {
-public:
-    virtual uint32_t GetType() = 0;
-    virtual bool GetSurface(IQxSurface** left, IQxSurface** right) = 0;
-    virtual uint64_t GetTimeStamp() = 0;
-    virtual uint64_t GetFrameIndex() = 0;
-    virtual void GetDesc(char* desc) = 0;
-    virtual bool IsFinish() { return true; }
-    virtual bool QueryAdditionData(IQxUnknown** /*out*/) { return false; }
-};
-
-// Debug dump of the data behind a result (mix-in, no destructor entries).
-class IQxDetectResultDebug {
-public:
-    virtual uint32_t QuerySaveDataTotleSize() { return 0; }
-    // 0 when the data was written, else the write's code; a result without
-    // data to save answers keErrorCode_NotSupported.
-    virtual int SaveData(const char* /*path*/, double /*reportMs*/, IQxDebugSaveProgress* /*progress*/) {
-        return keErrorCode_NotSupported;
-    }
-
-protected:
-    ~IQxDetectResultDebug() = default;
-};
-
-class IQxDetectLaserResult : public IQxDetectResult, public IQxDetectResultDebug {
-public:
-    uint32_t GetType() override { return keDetectType_Laser; }
-    virtual int ProcessResult(const SQxLaserResultAfterProcParam& param) = 0;
-    virtual void QueryColorSurface(IQxSurface** color) = 0;
-    virtual const void* Get3DResult(EQxResultDataType type, int& count) = 0;
-    virtual const void* Get2DResult(EQxResultDataType type, int& count) = 0;
-    virtual void GetOffsetValue(double& xOffset, double& frameOffset) = 0;
-    virtual uint64_t GetEncodeNo() = 0;
-    virtual float GetSwingAngle(bool& valid) = 0;
-    virtual bool IsEndOnceScan() = 0;
-    virtual void ClearSourceData() = 0;
-    virtual void Dump(const char* file) = 0;
-};
-
 class IQxDetectLaserPeakValleyResult : public IQxDetectResult {
 public:
     uint32_t GetType() override { return keDetectType_LaserPeakValley; }
@@ -98,14 +31,6 @@ public:
     virtual const SQxLv3DPosition* Get3DValleyResult(int& count) = 0;
     virtual const SQxLv2DPosition* Get2DPeakResult(int& count) = 0;
     virtual const SQxLv2DPosition* Get2DValleyResult(int& count) = 0;
-};
-
-class IQxDetectInfraredMarkResult : public IQxDetectResult {
-public:
-    uint32_t GetType() override { return keDetectType_InfraredMark1; }
-    virtual const void* GetMarkPos(int& count) = 0;
-    // 0 when the file was written, else the write's code.
-    virtual int SaveFile(const char* path) = 0;
 };
 
 // Volume data of a line (mix-in, no destructor entries).

@@ -3,5 +3,4 @@
 // checked downcast.
 #pragma once
 #include "kernel/QxUnknown.h"
-
-class IQxDataBlock : public IQxUnknown {};
+#include "QxLv/plugin/QxLvPluginObjects.h"

@@ -14,18 +14,6 @@
 #include "kernel/QxThread.h"
 #include "kernel/QxUnknown.h"
 
-// Receiver of a stream's results; held by the device without a reference.
-// Called on the device's processing thread, in receive order; the callee adds
-// its own reference when it keeps a block.
-class IQxEyeDeviceDataCallBack {
-public:
-    virtual void OnOutputSurface(IQxSurface* left, IQxSurface* right, const SQxOutputFrameProps& props) = 0;
-    virtual void OnOutputResultBlock(IQxDataBlock* block) = 0;
-
-protected:
-    ~IQxEyeDeviceDataCallBack() = default;
-};
-
 class IQxEyeDetectDevice : public IQxEyeDevice {
 public:
 };

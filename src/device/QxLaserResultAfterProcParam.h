@@ -4,16 +4,7 @@
 #pragma once
 #include <cstdint>
 
-// The reference laser line: 13 doubles (104 bytes, stored as is by the laser
-// standard record). A cleared line is all zeros.
-struct SQxReferenceLaserLine {
-    double dRotate[9];     // 3 x 3, row-major, sensor (x, y, z) -> reference frame
-    double dRefX;          // x' of the laser plane; centre of the fake-point test
-    double dZBase;         // height origin of the mapping
-    double dZScale;        // measured -> real height units
-    double dMaxDeviation;  // fake-point tolerance around dRefX
-};
-static_assert(sizeof(SQxReferenceLaserLine) == 104, "reference line is 104 bytes");
+#include "QxLv/plugin/QxLvPluginObjects.h"
 
 // The laser standard record as stored in operation-data area 1: the 104
 // bytes of the reference line, their XOR check at byte 104, three spare bytes.
@@ -43,29 +34,4 @@ enum : uint32_t {
     kQxFilterCutZ = 32,
     kQxFilterKeepX = 256,
     kQxFilterCutX = 512,
-};
-
-struct SQxLaserResultAfterProcParam {
-    uint8_t bIsCalibration;  // 1: map through sRefLaserLine and test fake points
-    SQxReferenceLaserLine sRefLaserLine;
-    uint32_t nFilterFlags;
-    double dZRange[2];  // {low, high}
-    double dYRange[2];
-    double dXRange[2];          // Reset leaves it as it is
-    double dFrameOffset;        // scan distance of this frame (not applied)
-    double dXOffset;            // added to every x, x of tear points
-    uint32_t nFlip;             // exactly 1: y = -y
-    uint32_t nCaptureInterval;  // keep every n-th slot; 0 behaves as 1
-    uint8_t bFillPoint;         // one slot per left-image row
-    int32_t nFillBeginRow;
-    int32_t nFillEndRow;      // exclusive
-    uint8_t bKeepFrontPoint;  // fill: 1 keeps the smaller z of one row, 0 the larger
-
-    SQxLaserResultAfterProcParam();
-    void Reset();
-    // Equal when decoding with either record gives the same points: every
-    // enabled range and the keep-front flag take part. "Close" doubles differ
-    // by at most 1e-8; the rotation is compared bit for bit.
-    bool operator==(const SQxLaserResultAfterProcParam& o) const;
-    bool operator!=(const SQxLaserResultAfterProcParam& o) const { return !(*this == o); }
 };

@@ -4,12 +4,7 @@
 #include <functional>
 
 #include "kernel/QxUnknown.h"
-
-enum EQxSignalWait : int {
-    keSignalWait_Signaled = 1,
-    keSignalWait_Closed = 2,
-    keSignalWait_Pending = 3,
-};
+#include "QxLv/plugin/QxLvPluginObjects.h"
 
 // Manual- or auto-reset event; waits are in product milliseconds.
 class IQxEvent : public IQxUnknown {
@@ -19,15 +14,6 @@ public:
     // True when the event is (or becomes) set within ms; 0 polls.
     virtual bool Wait(uint32_t ms) = 0;
     virtual bool IsSet() = 0;
-};
-
-// Sticky signal: once fired a wait answers fired; once closed, closed; closed
-// wins over fired.
-class IQxSignal : public IQxUnknown {
-public:
-    virtual void Fire() = 0;
-    virtual void Close() = 0;
-    virtual int Wait(uint32_t ms) = 0;  // EQxSignalWait
 };
 
 // A thread running a bound function that receives the stop event and polls it.

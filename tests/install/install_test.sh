@@ -16,7 +16,8 @@ fail() { echo "install test: $*" >&2; exit 1; }
 cmake --install "$BUILD" --prefix "$PREFIX" >"$WORK/install.log" || { cat "$WORK/install.log"; fail "install failed"; }
 LIBDIR=$(dirname "$(find "$PREFIX" -name 'libQxLvDetect.so' | head -1)")
 [ -n "$LIBDIR" ] || fail "no libQxLvDetect.so link installed"
-for f in QxLvDetect.h QxLv/QxLvCore.h QxLv/QxLvTypes.h QxLv/plugin/QxLvPluginInterface.h QxLv/plugin/QxLvUnknown.h; do
+for f in QxLvDetect.h QxLv/QxLvCore.h QxLv/QxLvTypes.h QxLv/plugin/QxLvPluginInterface.h QxLv/plugin/QxLvUnknown.h \
+  QxLv/plugin/QxLvPluginMemory.h QxLv/plugin/QxLvPluginObjects.h; do
   [ -f "$PREFIX/include/$f" ] || fail "header $f not installed"
 done
 # A versioned library behind the link, named by its SONAME.
@@ -62,4 +63,9 @@ for stub in QxNubraDevice/QxNubraDeviceStub.cpp QxLumoDevice/QxLumoDeviceStub.cp
     "$SRC/tools/stubs/$stub" >"$WORK/plugin.log" 2>&1 ||
     { cat "$WORK/plugin.log"; fail "plug-in $stub does not build against the installed interface"; }
 done
+# 4: the objects a plug-in implements and receives (laser frames, board
+# results, surfaces, pools, the push receiver, signals) need it alone too.
+"$CXX" -std=c++20 -Wall -Wextra -Werror -fPIC -shared -I"$PREFIX/include" -o "$WORK/objects.so" \
+  "$SRC/tests/install/plugin_objects.cpp" >"$WORK/objects.log" 2>&1 ||
+  { cat "$WORK/objects.log"; fail "the plug-in objects do not build against the installed interface"; }
 echo "install test: ok ($REAL)"

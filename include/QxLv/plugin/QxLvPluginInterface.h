@@ -4,8 +4,10 @@
 // absolute path, else the directory of the library itself) and whose C entry points, named and typed below, make its
 // devices and enumerators. This header is all a plug-in needs: the
 // reference-counted root, the device interfaces a plug-in implements, the
-// enumerators and the Ethernet configuration it may offer, and the default
-// answers for the operations a plug-in device does not offer.
+// objects it hands out or receives (surfaces and pools, laser frames, results:
+// QxLvPluginMemory.h, QxLvPluginObjects.h), the enumerators and the Ethernet
+// configuration it may offer, and the default answers for the operations a
+// plug-in device does not offer.
 //
 // Objects cross the boundary with one reference: an entry point that makes
 // an object stores it with one reference in *out and answers true; the
@@ -17,16 +19,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "QxLv/plugin/QxLvPluginObjects.h"
 #include "QxLv/plugin/QxLvUnknown.h"
 #include "QxLvDetect.h"
-
-class IQxSurface;                // an image of the library
-class IQxSurfacePool;            // where a device's images come from
-class IQxRandomMemBlockPool;     // where a device's data blocks come from
-class IQxDetectResult;           // a finished result (a board's results implement it)
-class IQxEyeDeviceDataCallBack;  // receiver of pushed image pairs and blocks
-class IQxLumoResultBlock;        // one laser frame
-class IQxSignal;                 // end-of-stream signal of a push stream
 
 // Operation-data areas of ReadData / WriteData.
 enum EQxOpDataType : uint32_t {

@@ -1,7 +1,6 @@
 #include "QxNubraBoard.h"
 
 #include "QxNubraLaserBlock.h"
-#include "device/QxDeviceInterfaces.h"
 
 #include <algorithm>
 #include <chrono>

@@ -5,7 +5,6 @@
 // single laser frames and its pushed laser stream are such blocks.
 #pragma once
 #include "QxNubraScene.h"
-#include "device/QxLumoResultBlock.h"
 
 namespace QxBoardStub {
 

@@ -24,8 +24,7 @@
 #include <vector>
 
 #include "QxLv/plugin/QxLvPluginInterface.h"
-#include "detect/QxDetectInterfaces.h"
-#include "kernel/QxSurface.h"
+#include "kernel/QxUnknown.h"  // the reference helpers (CQxRef, QxShare)
 
 namespace QxBoardStub {
 

@@ -16,8 +16,7 @@
 #include <thread>
 
 #include "QxLv/plugin/QxLvPluginInterface.h"
-#include "device/QxDeviceInterfaces.h"
-#include "kernel/QxSurface.h"
+#include "kernel/QxUnknown.h"  // the reference helpers (CQxRef, QxShare)
 
 class CQxStubSmartCamera final : public CQxEyeDeviceDefaults<IQxEyeDevice>, public IQxTavixDevice {
 public:
