@@ -60,7 +60,9 @@
 #ifdef __cplusplus
 #define QXLV_EXTERN_C extern "C"
 #else
-#define QXLV_EXTERN_C extern
+#define QXLV_EXTERN_C extern /* logistics detection */
+#include "QxLv/QxLvLogistics.h"
+
 #endif
 #define QXLV_API QXLV_EXTERN_C __attribute__((visibility("default")))
 /* The few functions with C++ linkage. */
@@ -122,5 +124,7 @@
 #include "QxLv/QxLvDebugDump.h"
 /* logistics object records */
 #include "QxLv/QxLvLogisticsObjects.h"
+/* logistics detection */
+#include "QxLv/QxLvLogistics.h"
 
 #endif

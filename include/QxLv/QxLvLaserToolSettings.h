@@ -73,4 +73,10 @@ QXLV_API void QxLv_SaveLaserResult(QxLvDeviceHandle handle, const char* path);
  * without a current result (also before QxLv_Init and for a null handle). */
 QXLV_API int QxLv_GetLaser2DFResult(QxLvDeviceHandle handle, SQxLv2DPositionF* points, int* count);
 
+/* logistics tool */
+/* The inverse of the calibration transform of the handle's logistics tool (tool slot 22): its first three rows
+ * (rotation and translation, row by row; the fourth row of the 4 x 4 inverse is 0 0 0 1) into matrix (caller's
+ * 12 doubles). Codes: keErrorCode_ToolNotBound (no logistics tool bound). */
+QXLV_API int QxLv_QueryLogisticsInverseRT(QxLvDeviceHandle handle, double matrix[3][4]);
+
 #endif

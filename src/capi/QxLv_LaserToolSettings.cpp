@@ -3,9 +3,11 @@
 // standard, the Y range filter, saving and the float 2D result.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "capi/QxLvLaserToolCalls.h"
+#include "detectors/QxDetectLogistics.h"  // logistics tool
 
 namespace {
 using namespace QxLvLaserCalls;
@@ -135,4 +137,18 @@ QXLV_API int QxLv_GetLaser2DFResult(QxLvDeviceHandle handle, SQxLv2DPositionF* p
             return SafeCopyResult(f.data(), int(f.size()), points, count);
         },
         points, count);
+}
+
+// logistics tool
+QXLV_API int QxLv_QueryLogisticsInverseRT(QxLvDeviceHandle handle, double matrix[3][4]) {
+    return Call<Tool<IQxDetectLogistics, keDetectType_Logistics>>(
+        F(__func__), handle, {{!matrix, keErrorCode_NullParam}},
+        [&](IQxDetectLogistics* t) {
+            // The tool answers the whole 4 x 4 inverse; the caller's matrix holds three rows.
+            double inverse[4][4];
+            const int rc = t->QueryCalibMatrix(inverse, 1);
+            if (rc == 0) std::memcpy(matrix, inverse, 12 * sizeof(double));
+            return rc;
+        },
+        matrix);
 }

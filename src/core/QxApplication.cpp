@@ -16,6 +16,7 @@
 #include "detectors/QxDetectColorMark.h"  // colour-mark detector
 #include "detectors/QxDetectGangue.h"
 #include "detectors/QxDetectGrain.h"  // grain detector
+#include "detectors/QxDetectLogistics.h"
 #include "detectors/QxDetectInfraredMark.h"
 #include "detectors/QxDetectRebar.h"
 #include "hardware/QxStorageAreas.h"
@@ -403,7 +404,11 @@ int CQxApplication::CreateDetectTool(const std::vector<IQxDevice*>& devices, uin
         case keDetectType_Grain:
             made = QxCreateDetectGrain(param, first, out);
             break;
-        // The other application detectors (types 11, 12, 22 and 23) are not built yet.
+        // logistics detector
+        case keDetectType_Logistics:
+            made = QxCreateDetectLogisticsTool(param, first, out);
+            break;
+        // The other application detectors (types 11, 12 and 23) are not built yet.
         default:
             break;
     }
