@@ -133,7 +133,7 @@ bool CQxDetectGangue::IsCalibration() {
 int CQxDetectGangue::SetPLCNetwork(char* text) {
     if (!text) return keErrorCode_NullParam;
     char buffer[16] = {};
-    memcpy(buffer, text, strnlen(text, sizeof buffer));  // at most the 16 bytes of the caller's buffer
+    memcpy(buffer, text, strnlen(text, sizeof buffer - 1));  // at most 15 characters: the address stays terminated
     return _Send(keNubraDeviceCmd_SetPLCNetwork, buffer, sizeof buffer);
 }
 

@@ -19,6 +19,7 @@
 
 #include "OneSensorFixture.h"
 #include "common/QxTestWait.h"
+#include "sim/QxSimColour.h"
 #include "sim/QxSimFeatures.h"
 
 namespace {
@@ -29,7 +30,8 @@ const std::vector<std::string> kNames = {"SettingsReachTheSensorProgramAndComeBa
                                          "ParcelsArriveWithTheirSizesAndXOffsets",
                                          "ConcurrencyStartStopRestartAndStopEndCloseFromTheCallback",
                                          "GuardsAndCodesOfTheFamily",
-                                         "ASensorWithoutTheProgramGetsNoTool"};
+                                         "ASensorWithoutTheProgramGetsNoTool",
+                                         "AColourClipAndTheCodeReadOnItComeWithTheObject"};
 
 // Tolerance of sizes and offsets (mm): the sensor reports object points as
 // floats, the corners as doubles.
@@ -39,6 +41,10 @@ constexpr double kSpeed = 100.0;  // mm/s; lines are 1000 time-stamp units (us) 
 struct SObject {
     double xMin, xMax, yMin, yMax, zMin, zMax;
     uint32_t points;
+    int clip;  // 1 with a clip of the colour image
+    uint32_t clipWidth, clipHeight;
+    std::vector<std::string> codes;  // list 1
+    int codeImages;                  // codes of list 1 with an image
 };
 struct SLine {
     int status;
@@ -60,7 +66,12 @@ int OnLine(EQxLogisticsResultStatus status, SQxLogisticsResultData* d, void* use
     SLine line{int(status), d->dXOffset, d->bResetOffset, {}};
     for (int i = 0; i < d->nObjCount; ++i) {
         const SQxLogisticsObjInfo& o = d->pObjs[i];
-        SObject b{1e9, -1e9, 1e9, -1e9, 1e9, -1e9, o.nPointCount};
+        SObject b{1e9, -1e9, 1e9, -1e9, 1e9, -1e9, o.nPointCount, o.bHasClipImage, 0, 0, {}, 0};
+        if (o.bHasClipImage) b.clipWidth = o.sClipImage.nWidth, b.clipHeight = o.sClipImage.nHeight;
+        for (uint32_t k = 0; k < o.nCodeCount1; ++k) {
+            b.codes.push_back(o.pCodeInfo1[k].szCode);
+            b.codeImages += o.pCodeInfo1[k].bHasImage;
+        }
         for (const SQxLv3DPoint& c : o.sCorners) {
             b.xMin = std::min(b.xMin, c.x), b.xMax = std::max(b.xMax, c.x);
             b.yMin = std::min(b.yMin, c.y), b.yMax = std::max(b.yMax, c.y);
@@ -85,9 +96,10 @@ int OnLine(EQxLogisticsResultStatus status, SQxLogisticsResultData* d, void* use
 
 class LogisticsTest : public qxe2e::COneSensorTest {
 protected:
-    void Open(uint32_t projectType = 2) {
+    void Open(uint32_t projectType = 2, uint32_t capability = 0) {
         qxsim::SimConfig cfg;
         cfg.projectType = projectType;
+        cfg.capabilityExtra = capability;
         cfg.rate = 0;  // lines only when a test pushes them
         cfg.points = 64;
         OpenSensor("127.117.0.", kNames, cfg);
@@ -394,5 +406,60 @@ TEST_F(LogisticsTest, ASensorWithoutTheProgramGetsNoTool) {
     EXPECT_EQ(QxLv_BeginDetectLogistics(m_handle), keErrorCode_CreateToolFailed);
     double d = 0;
     EXPECT_EQ(QxLv_GetLogisticsFilterHeight(m_handle, &d), keErrorCode_ToolNotBound);
+}
+// A colour camera (capability 0x2) sends one colour image as the parcel
+// begins; a label of grey bands is painted where the parcel lies in it. The
+// complete object carries the clip of the colour image around the parcel and
+// the stand-in code reader's text of the label, with the code's image.
+TEST_F(LogisticsTest, AColourClipAndTheCodeReadOnItComeWithTheObject) {
+    Open(2, 0x2);
+    ASSERT_EQ(QxLv_SetCaptureMode(m_handle, 2), 0);
+    ASSERT_EQ(QxLv_EnableRGB(m_handle, 1), 0);
+    ASSERT_EQ(QxLv_BeginDetectLogistics(m_handle), 0);
+    ASSERT_EQ(QxLv_LogisticsCalibration(m_handle), 0);
+    ASSERT_EQ(QxLv_SetLogisticsSpeed(m_handle, kSpeed), 0);
+    ASSERT_EQ(QxLv_EnableLogisticsOutputClipImageMode(m_handle, 1 | 2), 0);
+    ASSERT_EQ(QxLv_SetLogisticsDetectDataType(m_handle, 1), 0);
+    const qxsim::SimParcel parcel{60, 50, 40, -30, 0, 0};
+    std::vector<SQxLv3DPoint> pts;
+    for (const qxsim::SimPoint3& q : qxsim::SimParcelPoints(parcel)) pts.push_back({q.x, q.y, q.z});
+    int err = 1;
+    const SQxLvROIRect r = QxLv_GetLogisticsRectFromPoints(m_handle, pts.data(), int(pts.size()), 0, &err);
+    ASSERT_EQ(err, 0);
+    const int w = 640, hgt = 480;  // the simulated colour camera
+    const int cx = std::clamp((r.nLeft + r.nRight) / 2, 40, w - 40),
+              cy = std::clamp((r.nTop + r.nBottom) / 2, 4, hgt - 4);
+    ASSERT_GT(r.nRight - r.nLeft, 60) << "the parcel must cover the label";
+    // The colour image (Y U Y V) with the label "PX-17" in 3-pixel bands, 5 rows high.
+    std::vector<uint8_t> body = qxsim::ColourPushBody(m_sim->Model(), 1, 0, 0);
+    const std::string text = "PX-17";
+    std::vector<uint8_t> bands{255};
+    for (char c : text) bands.push_back(0), bands.push_back(uint8_t(c));
+    bands.push_back(0);
+    bands.push_back(255);
+    const int x0 = cx - int(bands.size()) * 3 / 2;
+    for (int row = cy - 2; row <= cy + 2; ++row)
+        for (size_t b = 0; b < bands.size(); ++b)
+            for (int k = 0; k < 3; ++k) {
+                const size_t at = qxsim::colour::kBodyPixels + (size_t(row) * w + size_t(x0 + int(b) * 3 + k)) * 2;
+                body[at] = bands[b];
+                body[at + 1] = 128;
+            }
+    SSeen seen;
+    ASSERT_EQ(QxLv_StartLogisticsAutoDetect(m_handle, OnLine, &seen), 0);
+    ASSERT_TRUE(m_sim->PushKind(qxsim::colour::kPushFrame, body));
+    Pass(parcel, 0, 20);
+    ASSERT_TRUE(WaitUntil([&] { return seen.count.load() >= 20; }, 10000)) << seen.count.load();
+    EXPECT_EQ(QxLv_StopLogisticsAutoDetect(m_handle), 0);
+    std::lock_guard<std::mutex> lk(seen.m);
+    ASSERT_EQ(seen.lines.back().status, keLogisticsResultStatus_ObjResult);
+    ASSERT_EQ(seen.lines.back().objects.size(), 1u);
+    const SObject& o = seen.lines.back().objects[0];
+    EXPECT_EQ(o.clip, 1);
+    EXPECT_GE(o.clipWidth, uint32_t(std::min(r.nRight - r.nLeft, w)));
+    EXPECT_EQ(o.clipWidth % 4, 0u);
+    ASSERT_EQ(o.codes.size(), 1u);
+    EXPECT_EQ(o.codes[0], text);
+    EXPECT_EQ(o.codeImages, 1);
 }
 }  // namespace
