@@ -60,9 +60,7 @@
 #ifdef __cplusplus
 #define QXLV_EXTERN_C extern "C"
 #else
-#define QXLV_EXTERN_C extern /* logistics detection */
-#include "QxLv/QxLvLogistics.h"
-
+#define QXLV_EXTERN_C extern
 #endif
 #define QXLV_API QXLV_EXTERN_C __attribute__((visibility("default")))
 /* The few functions with C++ linkage. */
@@ -106,7 +104,7 @@
 #include "QxLv/QxLvColorMark.h"
 #include "QxLv/QxLvGrain.h" /* grain detection */
 #include "QxLv/QxLvEthernet.h"
-#include "QxLv/QxLvEmulation.h" /* emulation and left-eye calibration */
+#include "QxLv/QxLvEmulation.h"  /* emulation and left-eye calibration */
 /* circle-mark detection */
 #include "QxLv/QxLvCircleMark.h"
 /* control boards: settings, rebar counting, gangue */

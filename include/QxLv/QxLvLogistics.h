@@ -58,57 +58,71 @@ QXLV_API int QxLv_LogisticsIsCalibration(QxLvDeviceHandle handle, uint8_t* calib
 QXLV_API int QxLv_GetLogisticsBasePlaneHeight(QxLvDeviceHandle handle, double* height);
 /* The filter height of the sensor's program (mm): points lower above the belt are not part of an object. */
 QXLV_API int QxLv_SetLogisticsFilterHeight(QxLvDeviceHandle handle, double height);
+/* The filter height (mm) the tool keeps: the sensor's at binding, then the last one the sensor took. Returns 0. */
 QXLV_API int QxLv_GetLogisticsFilterHeight(QxLvDeviceHandle handle, double* height);
 /* Restarts the X offset at x (mm): the next line on which an object begins starts at x with step 0 (lines
  * before it keep counting); the sensor is told too. Returns the sensor's status. */
 QXLV_API int QxLv_ResetLogisticsBeginOffsetValue(QxLvDeviceHandle handle, double x);
 /* The longest scan block (mm) after which the sensor ends an object on its own (default 99999999999, no limit). */
 QXLV_API int QxLv_AutoStopForMaxScanBlockLen(QxLvDeviceHandle handle, double length);
+/* The longest scan block (mm) the tool keeps. Returns 0. */
 QXLV_API int QxLv_GetAutoStopForMaxScanBlockLen(QxLvDeviceHandle handle, double* length);
 /* X total length (mm, default 99999999999): a line on which an object begins restarts the X offset at the begin
  * offset when its step plus the X offset would exceed it. */
 QXLV_API int QxLv_AutoResetForXTotleLength(QxLvDeviceHandle handle, double length);
+/* The X total length (mm) the tool keeps. Returns 0. */
 QXLV_API int QxLv_GetAutoResetForXTotleLength(QxLvDeviceHandle handle, double* length);
 /* Object interval (mm, default 99999999999): a line on which an object begins restarts the X offset when its
  * step exceeds it. */
 QXLV_API int QxLv_AutoResetForObjectInterval(QxLvDeviceHandle handle, double interval);
+/* The object interval (mm) the tool keeps. Returns 0. */
 QXLV_API int QxLv_GetAutoResetForObjectInterval(QxLvDeviceHandle handle, double* interval);
 /* Object time-out (milliseconds, default 99999999999): a line on which an object begins restarts the X offset
  * when more time has passed since the last complete object. */
 QXLV_API int QxLv_AutoResetForObjectTimeOut(QxLvDeviceHandle handle, double milliseconds);
+/* The object time-out (milliseconds) the tool keeps. Returns 0. */
 QXLV_API int QxLv_GetAutoResetForObjectTimeOut(QxLvDeviceHandle handle, double* milliseconds);
 /* The Y offset of the sensor's program (mm). */
 QXLV_API int QxLv_SetLogisticsYDelta(QxLvDeviceHandle handle, double delta);
+/* The Y offset (mm) the tool keeps. Returns 0. */
 QXLV_API int QxLv_GetLogisticsYDelta(QxLvDeviceHandle handle, double* delta);
 /* The fewest points an object must have (the value's 32 bits are sent as they are). */
 QXLV_API int QxLv_SetLogisticsObjMinPoint(QxLvDeviceHandle handle, int points);
+/* The fewest points of an object, as the tool keeps it. Returns 0. */
 QXLV_API int QxLv_GetLogisticsObjMinPoint(QxLvDeviceHandle handle, uint32_t* points);
 /* The height step (the sensor program's unit) at which touching objects are split. */
 QXLV_API int QxLv_SetLogisticsSplitObjDeltaHeight(QxLvDeviceHandle handle, int delta);
+/* The split height step, as the tool keeps it. Returns 0. */
 QXLV_API int QxLv_GetLogisticsSplitObjDeltaHeight(QxLvDeviceHandle handle, uint32_t* delta);
 /* The scan delay of the sensor's program (its unit; lines). */
 QXLV_API int QxLv_SetLogisticsScanDelay(QxLvDeviceHandle handle, int delay);
+/* The scan delay, as the tool keeps it. Returns 0. */
 QXLV_API int QxLv_GetLogisticsScanDelay(QxLvDeviceHandle handle, uint32_t* delay);
-/* The most lines of one object. */
+/* The most lines of one object (lines; the value's 32 bits are sent as they are). */
 QXLV_API int QxLv_SetLogisticsScanMaxLine(QxLvDeviceHandle handle, int lines);
+/* The most lines of one object, as the tool keeps it. Returns 0. */
 QXLV_API int QxLv_GetLogisticsScanMaxLine(QxLvDeviceHandle handle, uint32_t* lines);
 /* Belt speed (mm/s): with a trigger mode other than 2 and 3 a line moves in x by its time since the previous
  * line times the speed. The setter returns 0 whatever the sensor answers (the copy changes only when the
  * sensor took it). */
 QXLV_API int QxLv_SetLogisticsSpeed(QxLvDeviceHandle handle, double speed);
+/* The belt speed (mm/s) the tool keeps. Returns 0. */
 QXLV_API int QxLv_GetLogisticsSpeed(QxLvDeviceHandle handle, double* speed);
 /* The run mode of the sensor's program (1: the caller gives the run signal; other values the program's). */
 QXLV_API int QxLv_SetLogisticsRunMode(QxLvDeviceHandle handle, int mode);
+/* The run mode the tool keeps (1 when the sensor never answered). Returns 0. */
 QXLV_API int QxLv_GetLogisticsRunMode(QxLvDeviceHandle handle, int* mode);
 /* Sends the run signal (the value's low byte) and restarts the X offset at the next object. Codes:
  * keErrorCode_NotSupported outside run mode 1 (nothing sent); otherwise the sensor's status. */
 QXLV_API int QxLv_LogisticsGenRunSignal(QxLvDeviceHandle handle, int value);
 /* Distance per encoder pulse (mm): with trigger mode 2 or 3 a line moves in x by its encoder distance. */
 QXLV_API int QxLv_SetLogisticsEncodeDistance(QxLvDeviceHandle handle, float distance);
+/* The distance per encoder pulse (mm) the tool keeps. Returns 0. */
 QXLV_API int QxLv_GetLogisticsEncodeDistance(QxLvDeviceHandle handle, float* distance);
 /* The package synchronisation type of the sensor's program (not kept: the getter asks the sensor and returns
  * its status). */
 QXLV_API int QxLv_SetLogisticsPackageSyncType(QxLvDeviceHandle handle, int type);
+/* Asks the sensor for its package synchronisation type; *type is written only on success. Returns the sensor's status. */
 QXLV_API int QxLv_GetLogisticsPackageSyncType(QxLvDeviceHandle handle, uint32_t* type);
 /* Starts continuous detection: every line reaches callback (status, record, user) on the tool's result thread,
  * never on the caller's. The record, its points (mm, X offset included), its objects (status 3: corners and

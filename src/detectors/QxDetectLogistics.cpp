@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "algo/QxEyeAlgoInterfaces.h"
-#include "core/QxSinkResultInterfaces.h"
+#include "device/QxLogisticsDataBlocks.h"
 #include "detect/QxLumoLaserGeometry.h"
-#include "detectors/QxLogisticsSpecialCommand.h"
+#include "detectors/QxLogisticsInnerUtils.h"
 #include "kernel/QxFilesUtils.h"
 #include "kernel/QxGlobalSetting.h"
 #include "kernel/QxLogUtils.h"

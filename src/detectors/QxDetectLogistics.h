@@ -24,6 +24,7 @@
 #include "detect/QxDetectSuites.h"
 #include "detect/QxToolCaptureCB.h"
 #include "detectors/QxLogisticsCalibrator.h"
+#include "detectors/QxLogisticsCodeReader.h"
 #include "device/QxDeviceInterfaces.h"
 #include "device/QxLaserResultAfterProcParam.h"
 #include "kernel/QxTestFactory.h"
@@ -83,29 +84,6 @@ public:
     virtual const uint8_t* QueryColorMap(uint32_t& height, uint32_t& width) = 0;
     virtual int ClipObjImage(uint32_t flags) = 0;
     virtual void SetDetectDataType(uint32_t type) = 0;
-};
-
-// The code-reading package "codereader": its object as the package makes it
-// (operations in slot order; no reference count: the package owns it).
-struct SQxCodeList {
-    uint32_t nCount;
-    const uint8_t* pEntries;  // nCount entries of 16 bytes; the second 8 bytes point to the text
-};
-class IQxCodeReader {
-public:
-    virtual void GetVersion(char* text) = 0;  // at least 64 bytes
-    virtual SQxCodeList ReadCodeList1(SQxLvImageData image) = 0;
-    virtual SQxCodeList ReadCodeList2(SQxLvImageData image) = 0;
-    virtual void Reserved3() = 0;
-    // With pixels null only the size of code index's image; else fills it
-    // (one byte per pixel, rows of width bytes).
-    virtual bool GetCodeImage(uint32_t index, int32_t* width, int32_t* height, uint8_t* pixels) = 0;
-    virtual void Reserved5() = 0;
-    virtual bool LoadConfig(const uint8_t* d1, int32_t s1, const uint8_t* d2, int32_t s2, const uint8_t* d3, int32_t s3,
-                            const uint8_t* d4, int32_t s4) = 0;
-
-protected:
-    ~IQxCodeReader() = default;
 };
 
 class CQxDetectLogistics;

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "QxLv/QxLvLogisticsObjects.h"
+#include "QxLvDetect.h"
 #include "algo/QxEyeAlgoInterfaces.h"
-#include "core/QxSinkResultInterfaces.h"
+#include "device/QxLogisticsDataBlocks.h"
 #include "detectors/QxDetectLogistics.h"
 #include "kernel/QxFilesUtils.h"
 #include "kernel/QxGlobalSetting.h"
@@ -123,6 +123,22 @@ bool GreySurface(IQxSurface* src, IQxSurfacePool* pool, IQxSurface** out) {
     return ok;
 }
 
+// A map read from storage that holds nothing (erased flash: every entry
+// outside the image, or every entry the same) would take every point away.
+bool UsableMap(const std::vector<uint8_t>& map, const SQxVideoResolution& res) {
+    uint64_t inside = 0;
+    bool varied = false;
+    for (uint64_t at = 0; at + 4 <= map.size(); at += 4) {
+        SQxLv2DPointShortU e;
+        std::memcpy(&e, map.data() + at, 4);
+        if (e.x < res.nWidth && e.y < res.nHeight) ++inside;
+        if (!varied && at && std::memcmp(map.data() + at, map.data(), 4) != 0) varied = true;
+    }
+    if (inside && varied) return true;
+    QxLogUtils::PrintLog(2, "Logistics: Colour Map Without Entries Ignored");
+    return false;
+}
+
 SQxLogisticsCodeInfo* ZeroedCodes(uint32_t n) {
     auto* p = static_cast<SQxLogisticsCodeInfo*>(std::calloc(n, sizeof(SQxLogisticsCodeInfo)));
     return p;
@@ -140,7 +156,7 @@ void CQxDetectLogistics::_InitColour(IQxEyeAlgoFactory* factory) {
     const uint64_t bytes = uint64_t(res.nWidth) * res.nHeight * 4;
     if (calib && bytes && bytes <= 64ull * 1024 * 1024) {
         m_vecColorMap.assign(bytes, 0);
-        if (calib->ReadRGBMap(m_vecColorMap.data(), uint32_t(bytes)) == 0) {
+        if (calib->ReadRGBMap(m_vecColorMap.data(), uint32_t(bytes)) == 0 && UsableMap(m_vecColorMap, res)) {
             m_nMapHeight = res.nHeight;
             m_nMapWidth = res.nWidth;
         } else {

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "QxLv/QxLvLogisticsObjects.h"
-#include "core/QxSinkResultInterfaces.h"
-#include "detectors/QxLogisticsSpecialCommand.h"
+#include "QxLvDetect.h"
+#include "device/QxLogisticsDataBlocks.h"
+#include "detectors/QxLogisticsInnerUtils.h"
 #include "kernel/QxLogUtils.h"
 #include "kernel/QxParcelGeometry.h"
 

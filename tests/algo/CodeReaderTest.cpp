@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "AlgoStubFixture.h"
-#include "detectors/QxDetectLogistics.h"
+#include "detectors/QxLogisticsCodeReader.h"
 
 namespace {
 // Paints a label of text from (x, y) along a row (or a column), each band

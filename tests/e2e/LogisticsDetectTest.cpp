@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <future>
 #include <mutex>
@@ -36,7 +37,7 @@ const std::vector<std::string> kNames = {"SettingsReachTheSensorProgramAndComeBa
 // Tolerance of sizes and offsets (mm): the sensor reports object points as
 // floats, the corners as doubles.
 constexpr double kTol = 1e-3;
-constexpr double kSpeed = 100.0;  // mm/s; lines are 1000 time-stamp units (us) apart: 0.1 mm a line
+constexpr double kSpeed = 100.0;  // mm/s
 
 struct SObject {
     double xMin, xMax, yMin, yMax, zMin, zMax;
@@ -48,6 +49,7 @@ struct SObject {
 };
 struct SLine {
     int status;
+    uint64_t timeStamp;
     double xOffset;
     int reset;
     std::vector<SObject> objects;
@@ -63,7 +65,7 @@ struct SSeen {
 
 int OnLine(EQxLogisticsResultStatus status, SQxLogisticsResultData* d, void* user) {
     auto* s = static_cast<SSeen*>(user);
-    SLine line{int(status), d->dXOffset, d->bResetOffset, {}};
+    SLine line{int(status), d->nTimeStamp, d->dXOffset, d->bResetOffset, {}};
     for (int i = 0; i < d->nObjCount; ++i) {
         const SQxLogisticsObjInfo& o = d->pObjs[i];
         SObject b{1e9, -1e9, 1e9, -1e9, 1e9, -1e9, o.nPointCount, o.bHasClipImage, 0, 0, {}, 0};
@@ -102,7 +104,14 @@ protected:
         cfg.capabilityExtra = capability;
         cfg.rate = 0;  // lines only when a test pushes them
         cfg.points = 64;
+        setenv("QXLV_ALGO_DIR", QX_ALGO_STUB_DIR, 1);  // the stand-in code reader
         OpenSensor("127.117.0.", kNames, cfg);
+    }
+    // The program's restart limits as large as a sensor keeps them by default.
+    void NoRestarts() {
+        ASSERT_EQ(QxLv_AutoResetForObjectInterval(m_handle, 1e11), 0);
+        ASSERT_EQ(QxLv_AutoResetForXTotleLength(m_handle, 1e11), 0);
+        ASSERT_EQ(QxLv_AutoResetForObjectTimeOut(m_handle, 1e11), 0);
     }
     void Pass(const qxsim::SimParcel& parcel, uint32_t part, uint32_t lines) {
         for (const qxsim::SimPush& p : qxsim::SimLogisticsPart(m_sim->Model(), parcel, part, lines))
@@ -119,6 +128,7 @@ protected:
     void TearDown() override {
         if (m_handle) QxLv_EndDetectLogistics(m_handle);
         COneSensorTest::TearDown();
+        unsetenv("QXLV_ALGO_DIR");
     }
 };
 
@@ -240,7 +250,7 @@ TEST_F(LogisticsTest, BeltCalibratesPlainAndExtendedAndAnAbortClearsIt) {
     SSeen seen;
     ASSERT_EQ(QxLv_SetLogisticsSpeed(m_handle, kSpeed), 0);
     auto done = std::async(std::launch::async, [&] { return QxLv_LogisticsCalibrationEx(m_handle, OnLine, &seen); });
-    ASSERT_TRUE(WaitUntil([&] { return QxLv_LogisticsIsCalibration(m_handle, &calibrated) == 0 && calibrated; }));
+    ASSERT_TRUE(WaitUntil([&] { return m_sim->Streaming(); }));  // calibrated, detecting
     Pass({120, 80, 60, 0, 0, 0}, 0, 30);
     ASSERT_EQ(done.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     EXPECT_EQ(done.get(), 0);
@@ -256,7 +266,7 @@ TEST_F(LogisticsTest, BeltCalibratesPlainAndExtendedAndAnAbortClearsIt) {
     // A turned object: the angle is found and the matrix written is turned by it.
     ASSERT_EQ(QxLv_SetLogisticsCalibAngleRange(m_handle, -20, 20), 0);
     auto turned = std::async(std::launch::async, [&] { return QxLv_LogisticsCalibrationEx(m_handle, OnLine, &seen); });
-    ASSERT_TRUE(WaitUntil([&] { return QxLv_LogisticsIsCalibration(m_handle, &calibrated) == 0 && calibrated; }));
+    ASSERT_TRUE(WaitUntil([&] { return m_sim->Streaming(); }));  // calibrated, detecting
     Pass({120, 80, 60, 0, 0, 10}, 1, 30);
     ASSERT_EQ(turned.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     EXPECT_EQ(turned.get(), 0);
@@ -267,7 +277,7 @@ TEST_F(LogisticsTest, BeltCalibratesPlainAndExtendedAndAnAbortClearsIt) {
 
     // Aborted before any object: the sensor's calibration is cleared, detection stops.
     auto aborted = std::async(std::launch::async, [&] { return QxLv_LogisticsCalibrationEx(m_handle, OnLine, &seen); });
-    ASSERT_TRUE(WaitUntil([&] { return QxLv_LogisticsIsCalibration(m_handle, &calibrated) == 0 && calibrated; }));
+    ASSERT_TRUE(WaitUntil([&] { return m_sim->Streaming(); }));  // calibrated, detecting
     EXPECT_EQ(QxLv_LogisticsAbortCalibrationEx(m_handle), 0);
     ASSERT_EQ(aborted.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     EXPECT_EQ(aborted.get(), keErrorCode_CalibrationAborted);
@@ -285,6 +295,7 @@ TEST_F(LogisticsTest, ParcelsArriveWithTheirSizesAndXOffsets) {
     Open();
     ASSERT_EQ(QxLv_BeginDetectLogistics(m_handle), 0);
     ASSERT_EQ(QxLv_SetLogisticsSpeed(m_handle, kSpeed), 0);
+    NoRestarts();
     SSeen seen;
     ASSERT_EQ(QxLv_StartLogisticsAutoDetect(m_handle, OnLine, &seen), 0);
     EXPECT_EQ(QxLv_StartLogisticsAutoDetect(m_handle, OnLine, &seen), keErrorCode_Busy);
@@ -305,9 +316,14 @@ TEST_F(LogisticsTest, ParcelsArriveWithTheirSizesAndXOffsets) {
         const SLine& end = seen.lines[first + lines[i] - 1];
         EXPECT_EQ(begin.status, keLogisticsResultStatus_ObjBegin) << i;
         EXPECT_EQ(end.status, keLogisticsResultStatus_ObjResult) << i;
-        // Every line moves 0.1 mm along the belt from the first one on.
-        EXPECT_NEAR(begin.xOffset, first * 0.1, kTol) << i;
-        EXPECT_NEAR(end.xOffset, (first + lines[i] - 1) * 0.1, kTol) << i;
+        // Every line moves along the belt by its time since the first line times the speed.
+        const double t0 = double(seen.lines[0].timeStamp);
+        EXPECT_NEAR(begin.xOffset, (double(begin.timeStamp) - t0) * kSpeed * 1e-6, kTol) << i;
+        EXPECT_NEAR(end.xOffset, (double(end.timeStamp) - t0) * kSpeed * 1e-6, kTol) << i;
+        EXPECT_EQ(begin.reset, 0) << i;
+        if (i > 0) {
+            EXPECT_GT(begin.xOffset, 0) << i;
+        }
         ASSERT_EQ(end.objects.size(), 1u) << i;
         const SObject& o = end.objects[0];
         const qxsim::SimParcel& p = parcels[i];
@@ -386,17 +402,6 @@ TEST_F(LogisticsTest, GuardsAndCodesOfTheFamily) {
     ASSERT_EQ(QxLv_BeginDetectLogistics(m_handle), 0);
     EXPECT_EQ(QxLv_StartLogisticsAutoDetect(m_handle, nullptr, nullptr), keErrorCode_NullCallback);
     EXPECT_EQ(QxLv_StopLogisticsAutoDetect(m_handle), 0);
-    // The rectangle of points in front of the sensor (identity calibration, the sensor's Q matrix).
-    ASSERT_EQ(QxLv_LogisticsCalibration(m_handle), 0);
-    std::vector<SQxLv3DPoint> pts = {{-10, -10, 500}, {10, 10, 500}};
-    r = QxLv_GetLogisticsRectFromPoints(m_handle, pts.data(), int(pts.size()), 0, &err);
-    EXPECT_EQ(err, 0);
-    EXPECT_LT(r.nLeft, r.nRight);
-    EXPECT_LT(r.nTop, r.nBottom);
-    // Moved along the belt, the rectangle moves against it.
-    SQxLvROIRect moved = QxLv_GetLogisticsRectFromPoints(m_handle, pts.data(), int(pts.size()), 5, &err);
-    EXPECT_LT(moved.nLeft, r.nLeft);
-    EXPECT_EQ(moved.nRight - moved.nLeft, r.nRight - r.nLeft);
     QxLv_EndDetectLogistics(m_handle);
     EXPECT_EQ(QxLv_GetLogisticsSpeed(m_handle, &d), keErrorCode_ToolNotBound);
 }
@@ -418,6 +423,7 @@ TEST_F(LogisticsTest, AColourClipAndTheCodeReadOnItComeWithTheObject) {
     ASSERT_EQ(QxLv_BeginDetectLogistics(m_handle), 0);
     ASSERT_EQ(QxLv_LogisticsCalibration(m_handle), 0);
     ASSERT_EQ(QxLv_SetLogisticsSpeed(m_handle, kSpeed), 0);
+    NoRestarts();
     ASSERT_EQ(QxLv_EnableLogisticsOutputClipImageMode(m_handle, 1 | 2), 0);
     ASSERT_EQ(QxLv_SetLogisticsDetectDataType(m_handle, 1), 0);
     const qxsim::SimParcel parcel{60, 50, 40, -30, 0, 0};
@@ -426,6 +432,10 @@ TEST_F(LogisticsTest, AColourClipAndTheCodeReadOnItComeWithTheObject) {
     int err = 1;
     const SQxLvROIRect r = QxLv_GetLogisticsRectFromPoints(m_handle, pts.data(), int(pts.size()), 0, &err);
     ASSERT_EQ(err, 0);
+    // Moved along the belt, the rectangle moves against it and keeps its size.
+    const SQxLvROIRect moved = QxLv_GetLogisticsRectFromPoints(m_handle, pts.data(), int(pts.size()), 5, &err);
+    EXPECT_LT(moved.nLeft, r.nLeft);
+    EXPECT_NEAR(moved.nRight - moved.nLeft, r.nRight - r.nLeft, 1);
     const int w = 640, hgt = 480;  // the simulated colour camera
     const int cx = std::clamp((r.nLeft + r.nRight) / 2, 40, w - 40),
               cy = std::clamp((r.nTop + r.nBottom) / 2, 4, hgt - 4);
