@@ -8,6 +8,7 @@
 
 #include "QxLvDetect.h"
 #include "algo/QxEyeAlgoInterfaces.h"
+#include "blocks/QxLogisticsAdditionData.h"
 #include "device/QxLogisticsDataBlocks.h"
 #include "detectors/QxDetectLogistics.h"
 #include "kernel/QxFilesUtils.h"
@@ -139,13 +140,9 @@ bool UsableMap(const std::vector<uint8_t>& map, const SQxVideoResolution& res) {
     return false;
 }
 
-SQxLogisticsCodeInfo* ZeroedCodes(uint32_t n) {
-    auto* p = static_cast<SQxLogisticsCodeInfo*>(std::calloc(n, sizeof(SQxLogisticsCodeInfo)));
-    return p;
-}
 }  // namespace
 
-void CQxDetectLogistics::_InitColour(IQxEyeAlgoFactory* factory) {
+QX_FOREIGN_CALL void CQxDetectLogistics::_InitColour(IQxEyeAlgoFactory* factory) {
     CQxRef<IQxRGBCamera> camera;
     if (!m_pDevice->QueryRGBCamera(camera.put()) || !camera) return;
     m_bHasRGB = true;
@@ -301,7 +298,7 @@ void CQxDetectLogistics::_ClipObject(IQxSurface* colour, SQxLogisticsObjInfo& ob
     }
 }
 
-void CQxDetectLogistics::_ReadCodes(IQxSurface* grey, SQxLogisticsObjInfo& obj) {
+QX_FOREIGN_CALL void CQxDetectLogistics::_ReadCodes(IQxSurface* grey, SQxLogisticsObjInfo& obj) {
     SQxLvImageData image;
     Describe(grey, image);
     IQxDebugProfile* prof = QxQueryDebugProfile();
@@ -316,7 +313,7 @@ void CQxDetectLogistics::_ReadCodes(IQxSurface* grey, SQxLogisticsObjInfo& obj) 
         if (!(type & (1u << list))) continue;
         const SQxCodeList codes = list == 0 ? m_pCodeReader->ReadCodeList1(image) : m_pCodeReader->ReadCodeList2(image);
         if (codes.nCount == 0 || !codes.pEntries || codes.nCount > 4096) continue;
-        SQxLogisticsCodeInfo* out = ZeroedCodes(codes.nCount);
+        SQxLogisticsCodeInfo* out = QxNewLogisticsCodes(codes.nCount);
         if (!out) continue;
         for (uint32_t j = 0; j < codes.nCount; ++j) {
             SQxLogisticsCodeInfo& c = out[j];

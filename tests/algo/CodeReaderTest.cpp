@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "AlgoStubFixture.h"
+#include "algo/QxEyeAlgoInterfaces.h"
 #include "detectors/QxLogisticsCodeReader.h"
 
 namespace {
@@ -34,12 +35,19 @@ std::string Text(const SQxCodeList& l, uint32_t i) {
 
 class CodeReaderTest : public AlgoStubTest {};
 
+// The reader's calls go into the loaded package (see QX_FOREIGN_CALL).
+QX_FOREIGN_CALL void ReadsTheLabels(IQxCodeReader* reader);
+
 TEST_F(CodeReaderTest, ReadsTheLabelsOfAGreyImageAtAnyScale) {
     void* obj = nullptr;
     char params[64] = {};
     ASSERT_EQ(m_factory->LoadAlgoPackage("codereader", m_dev->dev, &obj, params), 0);
     auto* reader = static_cast<IQxCodeReader*>(obj);
     ASSERT_NE(reader, nullptr);
+    ReadsTheLabels(reader);
+}
+
+QX_FOREIGN_CALL void ReadsTheLabels(IQxCodeReader* reader) {
     char version[64] = {};
     reader->GetVersion(version);
     EXPECT_STRNE(version, "");
