@@ -1,7 +1,8 @@
 // Control-board result records from arbitrary bytes: byte 0 picks the format
 // (laser block, peak/valley list, 3D point lists, 3D object list, line,
 // rectangle, triangle, workpiece slot, cow nipple, red dates, asparagus,
-// compressed image), the rest is the block. A decoded record never reaches
+// circle block, circle parameter list, compressed image), the rest is the
+// block. A decoded record never reaches
 // past the bytes given and its counts are bounded by them.
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +11,8 @@
 #include "detect/QxBoardLaserResults.h"
 #include "detect/QxBoardRecords.h"
 #include "detect/QxBoardShapeResults.h"
+#include "detect/QxDetectCircleResult.h"  // circle blocks
+#include "detectors/QxDetectCircle.h"     // circle parameter lists
 #include "kernel/QxImageCompress.h"
 #include "kernel/QxLogUtils.h"
 
@@ -34,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t* b = block.data();
     const uint64_t n = block.size();
     const int len = int(n);
-    switch (data[0] % 12) {
+    switch (data[0] % 14) {
         case 0: {
             SQxLaserBlockView v;
             if (ParseLaserBlock(b, n, v) == 0) {
@@ -133,6 +136,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 10: {
             SQxAsparagus a;
             if (ParseAsparagusBlock(b, n, a) == 0) CheckInside(a.pImage, a.nImage, b, n);
+            break;
+        }
+        // circle blocks: every object's circles and point lists were in the bytes
+        case 11: {
+            CQxDetectCircleResult r;
+            if (r.SetResultData(b, n, nullptr, SQxBoardLaserParam{}) == 0) {
+                int count = 0;
+                const SQxLv3DCircleObjectResult* o = r.GetCircle3DResult(count);
+                uint64_t bytes = 4;
+                for (int i = 0; i < count; ++i) {
+                    bytes += 40;
+                    for (int k = 0; k < o[i].nCircleCount; ++k)
+                        bytes += 44 + uint64_t(o[i].pCircles[k].nPointCount) * 24;
+                }
+                Check(bytes <= n);
+            }
+            break;
+        }
+        case 12: {
+            std::vector<SQx3DCircleParam> list;
+            if (QxCircleParamList::Read(b, n, list) == 0) {
+                uint64_t bytes = 8;
+                for (const auto& p : list) {
+                    Check(p.vecValues.size() == p.vecDeviations.size());
+                    bytes += 8 + p.vecValues.size() * 8;
+                }
+                Check(bytes <= n);
+            }
             break;
         }
         default: {

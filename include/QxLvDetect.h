@@ -111,6 +111,7 @@
 #include "QxLv/QxLvBoardSettings.h"
 #include "QxLv/QxLvCounter.h"
 #include "QxLv/QxLvGangue.h"
+#include "QxLv/QxLvCircle.h" /* circle detection on a control board */
 /* user profiles */
 #include "QxLv/QxLvProfile.h"
 /* named parameter configurations */

@@ -78,5 +78,9 @@ QXLV_API int QxLv_GetLaser2DFResult(QxLvDeviceHandle handle, SQxLv2DPositionF* p
  * (rotation and translation, row by row; the fourth row of the 4 x 4 inverse is 0 0 0 1) into matrix (caller's
  * 12 doubles). Codes: keErrorCode_ToolNotBound (no logistics tool bound). */
 QXLV_API int QxLv_QueryLogisticsInverseRT(QxLvDeviceHandle handle, double matrix[3][4]);
+/* Sets the maximum deviation of the handle's circle tool (QxLvCircle.h) and gives every deviation of its parameter
+ * list that value (sent with the next update or detection); the board's units. Codes:
+ * keErrorCode_InvalidMulDevHandle when no circle tool is bound to the handle. */
+QXLV_API int QxLv_SetCircleMaxRDeviation(QxLvDeviceHandle handle, int deviation);
 
 #endif

@@ -51,4 +51,34 @@ inline CQxRef<CQxLumoDeviceSink> MakeLaserPointSink(void* handle, QxLv_LaserPoin
     return CQxRef<CQxLumoDeviceSink>(new CQxLumoDeviceSink(callback, user, res, native, pool.get()));
 }
 
+// Circle and 3D-object detectors: the start with the busy check and a sink
+// for the caller's callback (a start that fails keeps no sink), the stop,
+// and the end that stops and releases the tool (0, or
+// keErrorCode_NotInitialized before the library is up).
+template <class CB>
+int StartBoardTool(void* handle, IQxDetect* tool, CB callback, void* user) {
+    if (tool->IsAutoDetecting()) return keErrorCode_Busy;
+    CQxRef<CQxLumoDeviceSink> sink = MakeDeviceSink(handle, callback, user);
+    tool->RegisterResultSink(sink.get());
+    const int rc = tool->EnableAutoDetect(true);
+    if (rc != 0) tool->UnRegisterResultSink();
+    return rc;
+}
+inline int StopBoardTool(IQxDetect* tool) {
+    const int rc = tool->EnableAutoDetect(false);
+    tool->UnRegisterResultSink();
+    return rc;
+}
+inline int EndBoardTool(const char* name, void* handle, uint32_t type) {
+    return Free(
+        name, 0,
+        [&]() -> int {
+            if (!QxSDKAppHelper::GetApp()) return keErrorCode_NotInitialized;
+            QuiesceBoardTool(handle, type);
+            QxSDKAppHelper::DestroyDetectTool(handle, type);
+            return 0;
+        },
+        handle);
+}
+
 }  // namespace QxLvFrame

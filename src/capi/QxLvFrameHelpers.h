@@ -127,6 +127,19 @@ inline void HandOutImage(CQxRef<IQxSurface> image, SQxVideoResolution res, SQxLv
     QxImageConvertUtils::CreateImageData(image.get(), out);
 }
 
+// Hands out the result's left and right images (HandOutImage at the
+// handle's resolution) to the out pointers that are not null: 0, or
+// keErrorCode_NoResult when the result has no left image.
+inline int HandOutResultImages(void* handle, IQxDetectResult* r, SQxLvImageData** left, SQxLvImageData** right) {
+    CQxRef<IQxSurface> s[2];
+    if (!r->GetSurface(s[0].put(), s[1].put()) || !s[0]) return keErrorCode_NoResult;
+    SQxVideoResolution res{};
+    QxSDKAppHelper::GetDeviceResolution(handle, res);
+    HandOutImage(std::move(s[0]), res, left);
+    HandOutImage(std::move(s[1]), res, right);
+    return 0;
+}
+
 // A result sink for the caller's callback cb (any of the sink's callback
 // kinds) with the handle's device output and original resolutions and the
 // application's surface pool; the caller owns the reference.

@@ -100,16 +100,7 @@ QXLV_API int QxLv_GetColorMarkResult(QxLvDeviceHandle handle, SQxLvColorMarkResu
 QXLV_API int QxLv_GetColorMarkImageResult(QxLvDeviceHandle handle, SQxLvImageData** left, SQxLvImageData** right) {
     return Unguarded<MarkResult>(
         __func__, handle, int(keErrorCode_NoResult),
-        [&](IQxDetectColorMarkResult* r) {
-            CQxRef<IQxSurface> s[2];
-            if (!r->GetSurface(s[0].put(), s[1].put()) || !s[0]) return int(keErrorCode_NoResult);
-            SQxVideoResolution res{};
-            QxSDKAppHelper::GetDeviceResolution(handle, res);
-            HandOutImage(std::move(s[0]), res, left);
-            HandOutImage(std::move(s[1]), res, right);
-            return 0;
-        },
-        left, right);
+        [&](IQxDetectColorMarkResult* r) { return HandOutResultImages(handle, r, left, right); }, left, right);
 }
 
 QXLV_API int QxLv_StartColorMarkAutoDetect(QxLvDeviceHandle handle, QxLv_ColorMarkResultCB callback, void* user) {

@@ -8,6 +8,7 @@
 
 #include "capi/QxLvLaserToolCalls.h"
 #include "detectors/QxDetectLogistics.h"  // logistics tool
+#include "detectors/QxDetectCircle.h"  // circle tool
 
 namespace {
 using namespace QxLvLaserCalls;
@@ -151,4 +152,11 @@ QXLV_API int QxLv_QueryLogisticsInverseRT(QxLvDeviceHandle handle, double matrix
             return rc;
         },
         matrix);
+}
+
+// circle tool: its maximum deviation (the tool of slot 12)
+QXLV_API int QxLv_SetCircleMaxRDeviation(QxLvDeviceHandle handle, int deviation) {
+    return Call<Tool<IQxDetectCircle, keDetectType_Circle>>(
+        {__func__, keErrorCode_NullHandle, keErrorCode_InvalidMulDevHandle}, handle, {},
+        [&](IQxDetectCircle* t) { return t->SetMaxReviation(deviation); }, deviation);
 }

@@ -13,6 +13,7 @@
 #include "detect/QxDetectFactory.h"
 #include "core/QxDeviceEnum.h"
 #include "detectors/QxDetectAggregate.h"
+#include "detectors/QxDetectCircle.h"     // circle detector on a control board
 #include "detectors/QxDetectColorMark.h"  // colour-mark detector
 #include "detectors/QxDetectGangue.h"
 #include "detectors/QxDetectGrain.h"  // grain detector
@@ -408,7 +409,11 @@ int CQxApplication::CreateDetectTool(const std::vector<IQxDevice*>& devices, uin
         case keDetectType_Logistics:
             made = QxCreateDetectLogisticsTool(param, first, out);
             break;
-        // The other application detectors (types 11, 12 and 23) are not built yet.
+        // circle detector on a control board
+        case keDetectType_Circle:
+            made = QxCreateDetectCircle(param, first, out);
+            break;
+        // The other application detectors (types 11 and 23) are not built yet.
         default:
             break;
     }

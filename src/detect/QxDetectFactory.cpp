@@ -87,6 +87,7 @@ CQxDetectFactory::~CQxDetectFactory() {
     QxSafeRelease(&m_pAsparagus);
     QxSafeRelease(&m_pLaserObject);
     QxSafeRelease(&m_pInfraredMark);
+    QxSafeRelease(&m_pCircle);  // circle results
 }
 
 bool CQxDetectFactory::CreateDetectObj(uint32_t type, IQxDevice* /*device*/, IQxDetect** out) {
@@ -133,8 +134,26 @@ bool CQxDetectFactory::CreateDetectResult(uint32_t type, IQxNubraResultDataMemBl
             *out = r;
             return true;
         }
+        // circle results
+        case keDetectType_Circle: {
+            CQxDetectCircleResult* r = Draw<CQxDetectCircleResult>(m_pCircle);
+            if (!r) return false;
+            SQxLockMemory m;
+            int rc = keErrorCode_InvalidParam;
+            if (block->LockMemory(m)) {
+                rc = r->SetResultData(m.data, m.size, surfaces, LaserParam(param));
+                block->UnLockMemory();
+            }
+            if (rc != 0) {
+                r->Release();  // back to its pool, cleared
+                *out = nullptr;
+                return false;
+            }
+            *out = r;
+            return true;
+        }
         default:
-            return false;  // 11 and 12 come with their pools (not built yet)
+            return false;  // 11 comes with its pool (not built yet)
     }
 }
 
@@ -151,6 +170,12 @@ bool CQxDetectFactory::CreateDetectLaserBlock(IQxNubraResultDataMemBlock* block,
     }
     *out = b;
     return true;
+}
+
+// circle results
+bool CQxDetectFactory::CreateCirclePool() {
+    m_pCircle = MakePool<IQxDetectCircleResult, CQxDetectCircleResult>();
+    return m_pCircle != nullptr;
 }
 
 bool CQxDetectFactory::CreateLaserObjectResult(IQxDetectLaserObjectResult** out) {

@@ -6,6 +6,7 @@
 
 #include "detect/QxBoardLaserResults.h"
 #include "detect/QxBoardShapeResults.h"
+#include "detect/QxDetectCircleResult.h"  // circle results
 #include "detect/QxPubDetectInfraredMarkResult.h"
 #include "detect/QxResultPool.h"
 #include "device/QxPendingOperations.h"
@@ -65,12 +66,15 @@ public:
     IQxPool<IQxDetectCowNippleResult>* CowNipplePool() const { return m_pCowNipple; }
     IQxPool<IQxDetectRedResult>* RedDatesPool() const { return m_pRedDates; }
     IQxPool<IQxDetectAsparagusResult>* AsparagusPool() const { return m_pAsparagus; }
+    IQxPool<IQxDetectCircleResult>* CirclePool() const { return m_pCircle; }  // circle results
 
 private:
     CQxDetectFactory() = default;
     ~CQxDetectFactory() override;
     bool _Init();
     QX_PENDING_DETECT_FACTORY(QX_PENDING_OVERRIDE)
+    // circle results
+    bool CreateCirclePool() override;
 
     IQxPool<IQxDetectLaserResult>* m_pLaser = nullptr;
     IQxPool<IQxDetectLaserPeakValleyResult>* m_pPeakValley = nullptr;
@@ -83,7 +87,9 @@ private:
     IQxPool<IQxDetectAsparagusResult>* m_pAsparagus = nullptr;
     IQxPool<IQxDetectLaserObjectResult>* m_pLaserObject = nullptr;
     IQxPool<IQxDetectInfraredMarkResult>* m_pInfraredMark = nullptr;
-    // the 3D-object and circle pools come with their result classes
+    // the 3D-object pool comes with its result class
+    // circle results
+    IQxPool<IQxDetectCircleResult>* m_pCircle = nullptr;
 };
 
 // Forwards to CQxDetectFactory::CreateInstance.

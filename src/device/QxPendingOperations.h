@@ -61,9 +61,7 @@ struct SQxOperation {
 #define QX_PENDING_LASER_ALGO(X)
 
 // CQxDetectFactory (detect factory): the result pools and tools whose classes are not built yet.
-#define QX_PENDING_DETECT_FACTORY(X)                                                 \
-    X(bool, Create3DObjectPool, (), nullptr, "3D-object results of a control board") \
-    X(bool, CreateCirclePool, (), nullptr, "circle results of a control board")
+#define QX_PENDING_DETECT_FACTORY(X) X(bool, Create3DObjectPool, (), nullptr, "3D-object results of a control board")
 
 namespace QxPending {
 #define QX_PENDING_SENSOR_ROW(R, Name, Params, Code, Subject) {"CQxXilinxLumoDevice", #Name, Subject},

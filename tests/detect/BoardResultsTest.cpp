@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/QxBoardBlocks.h"
 #include "detect/QxDetectFactory.h"
 #include "kernel/QxImageCompress.h"
 #include "kernel/QxMatrixUtils.h"
@@ -17,65 +18,16 @@
 namespace {
 using namespace QxBoardRecords;
 
-// Little-endian block builder.
-struct CBytes {
-    std::vector<uint8_t> b;
-    template <class T>
-    CBytes& Put(T v) {
-        const auto* p = reinterpret_cast<const uint8_t*>(&v);
-        b.insert(b.end(), p, p + sizeof v);
-        return *this;
-    }
-    CBytes& Append(const std::vector<uint8_t>& o) {
-        b.insert(b.end(), o.begin(), o.end());
-        return *this;
-    }
-    // One board point block: left (lx, ly), right (rx, ry), 3D (x, y, z).
-    CBytes& Point(double lx, double ly, double rx, double ry, double x, double y, double z, int32_t word = 0) {
-        double d[13] = {0, lx, ly, 0, rx, ry, 0, x, y, z, 0, 0, 0};
-        const size_t at = b.size();
-        for (double v : d) Put(v);
-        std::memcpy(&b[at], &word, 4);
-        return *this;
-    }
-};
-
-CQxRef<IQxSurfacePool> SurfacePool() {
-    static CQxRef<IQxRandomMemBlockPool> mem = [] {
-        IQxRandomMemBlockPool* p = nullptr;
-        QxCreateRandomMemPool(5.0, &p);
-        return CQxRef<IQxRandomMemBlockPool>(p);
-    }();
-    IQxSurfacePool* s = nullptr;
-    QxCreateSurfacePool(mem.get(), &s);
-    return CQxRef<IQxSurfacePool>(s);
-}
+using qxtest::CBytes;
+CQxRef<IQxSurfacePool> SurfacePool() { return qxtest::BoardSurfacePool(); }
 CQxRef<IQxRandomMemBlockPool> MemPool() {
     IQxRandomMemBlockPool* p = nullptr;
     QxCreateRandomMemPool(5.0, &p);
     return CQxRef<IQxRandomMemBlockPool>(p);
 }
 
-// A window over a copy of bytes, at offset 8 of a larger block.
-CQxRef<IQxNubraResultDataMemBlock> Window(const std::vector<uint8_t>& bytes) {
-    IQxMemBlock* block = nullptr;
-    EXPECT_TRUE(QxCreateCustomMemBlock(uint32_t(bytes.size() + 16), &block));
-    SQxLockMemory m;
-    block->LockMemory(m);
-    std::memset(m.data, 0xEE, m.size);
-    std::memcpy(m.data + 8, bytes.data(), bytes.size());
-    block->UnLockMemory();
-    IQxNubraResultDataMemBlock* w = nullptr;
-    EXPECT_TRUE(QxCreateNubraDataMemBlock(block, 8, uint32_t(bytes.size()), &w));
-    block->Release();
-    return CQxRef<IQxNubraResultDataMemBlock>(w);
-}
-
-// A 4 x 2 mono image, compressed.
-std::vector<uint8_t> Image(uint8_t v) {
-    const uint8_t px[8] = {v, v, v, v, 1, 2, 3, 4};
-    return QxImageUtils::CompressPixels(px, 4, 2, keLvImageType_Mono8);
-}
+CQxRef<IQxNubraResultDataMemBlock> Window(const std::vector<uint8_t>& bytes) { return qxtest::BoardWindow(bytes); }
+std::vector<uint8_t> Image(uint8_t v) { return qxtest::BoardImage(v); }
 
 // Laser block: optional head, points (x, y, z) with index words, optional images.
 std::vector<uint8_t> LaserBlock(std::vector<uint32_t> head, const std::vector<SQxLv3DPoint>& pts,

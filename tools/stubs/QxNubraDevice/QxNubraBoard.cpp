@@ -443,6 +443,8 @@ int CQxStubNubraDevice::StartDetect(uint32_t detectType) {
     IQxBoardProducer* p = _ProducerOf(detectType);
     if (!p) return keErrorCode_NotSupportedByBoard;
     m_script = CQxBoardScript::FromEnvironment();
+    if (m_script.Has("refuse_start") && uint32_t(m_script.Number("refuse_start", -1)) == detectType)
+        return keErrorCode_NotSupportedByBoard;
     m_nStreamType = detectType;
     m_bResults = true;
     m_nFrame = 0;

@@ -11,6 +11,7 @@
 //                capturing and hands out nothing more (default: never)
 //   refuse_algo  detection type whose SwitchAlgorithm the board refuses
 //   refuse_cmd   command code the board refuses (-79970), read at each command
+//   refuse_start detection type whose result stream the board refuses to start
 // Producers read their own keys (see their files).
 #pragma once
 #include <atomic>
@@ -99,6 +100,15 @@ template <class T>
 bool ReadAt(const uint8_t* data, uint64_t length, uint64_t offset, T& out) {
     if (!data || offset > length || length - offset < sizeof(T)) return false;
     memcpy(&out, data + offset, sizeof(T));
+    return true;
+}
+// A setting of exactly size bytes kept in `to`, else the board's
+// keErrorCode_InvalidParam; true (the command is answered).
+inline bool StoreCommand(SQxBoardCommand& cmd, void* to, uint32_t size) {
+    if (cmd.nLength != size || !cmd.pData)
+        cmd.nStatus = keErrorCode_InvalidParam;
+    else
+        memcpy(to, cmd.pData, size);
     return true;
 }
 template <class T>
