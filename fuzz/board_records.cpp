@@ -1,7 +1,7 @@
 // Control-board result records from arbitrary bytes: byte 0 picks the format
 // (laser block, peak/valley list, 3D point lists, 3D object list, line,
 // rectangle, triangle, workpiece slot, cow nipple, red dates, asparagus,
-// circle block, circle parameter list, compressed image), the rest is the
+// circle block, circle parameter list, 3D-object block, compressed image), the rest is the
 // block. A decoded record never reaches
 // past the bytes given and its counts are bounded by them.
 #include <cstdint>
@@ -11,8 +11,9 @@
 #include "detect/QxBoardLaserResults.h"
 #include "detect/QxBoardRecords.h"
 #include "detect/QxBoardShapeResults.h"
-#include "detect/QxDetectCircleResult.h"  // circle blocks
-#include "detectors/QxDetectCircle.h"     // circle parameter lists
+#include "detect/QxDetectCircleResult.h"    // circle blocks
+#include "detect/QxDetectObject3DResult.h"  // 3D-object blocks
+#include "detectors/QxDetectCircle.h"       // circle parameter lists
 #include "kernel/QxImageCompress.h"
 #include "kernel/QxLogUtils.h"
 
@@ -37,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t* b = block.data();
     const uint64_t n = block.size();
     const int len = int(n);
-    switch (data[0] % 14) {
+    switch (data[0] % 15) {
         case 0: {
             SQxLaserBlockView v;
             if (ParseLaserBlock(b, n, v) == 0) {
@@ -163,6 +164,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     bytes += 8 + p.vecValues.size() * 8;
                 }
                 Check(bytes <= n);
+            }
+            break;
+        }
+        // 3D-object blocks: every object's points, lines and faces were in the bytes
+        case 13: {
+            CQxDetect3DModelObjectResult r;
+            if (r.SetResultData(b, n, nullptr) == 0) {
+                uint64_t bytes = 20;
+                for (int i = 0; i < r.Get3DObjectResultCnt(); ++i) {
+                    const SQx3DObjectInfo* o = r.Get3DObjectResult(i);
+                    bytes += 24 + o->vecPoints.size() * 24 + o->vecLines.size() * 8 + o->vecPanels.size() * 4;
+                    Check(r.Get2DObjectResult(i)->vecLeftPoints.size() ==
+                          r.Get2DObjectResult(i)->vecRightPoints.size());
+                }
+                int lines = 0;
+                r.Get3DLineResult(lines);
+                Check(bytes + uint64_t(lines) * 216 <= n);
+                Check(r.Get3DObjectType(r.Get3DObjectResultCnt()) == -1);
             }
             break;
         }

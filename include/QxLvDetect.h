@@ -112,6 +112,7 @@
 #include "QxLv/QxLvCounter.h"
 #include "QxLv/QxLvGangue.h"
 #include "QxLv/QxLvCircle.h" /* circle detection on a control board */
+#include "QxLv/QxLvObject3D.h" /* 3D model object detection on a control board */
 /* user profiles */
 #include "QxLv/QxLvProfile.h"
 /* named parameter configurations */

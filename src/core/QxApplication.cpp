@@ -13,7 +13,8 @@
 #include "detect/QxDetectFactory.h"
 #include "core/QxDeviceEnum.h"
 #include "detectors/QxDetectAggregate.h"
-#include "detectors/QxDetectCircle.h"     // circle detector on a control board
+#include "detectors/QxDetectCircle.h"
+#include "detectors/QxDetectObject3D.h"  // 3D model object detector on a control board     // circle detector on a control board
 #include "detectors/QxDetectColorMark.h"  // colour-mark detector
 #include "detectors/QxDetectGangue.h"
 #include "detectors/QxDetectGrain.h"  // grain detector
@@ -413,7 +414,11 @@ int CQxApplication::CreateDetectTool(const std::vector<IQxDevice*>& devices, uin
         case keDetectType_Circle:
             made = QxCreateDetectCircle(param, first, out);
             break;
-        // The other application detectors (types 11 and 23) are not built yet.
+        // 3D model object detector on a control board
+        case keDetectType_3DModelObject:
+            made = QxCreateDetect3DModelObject(param, first, out);
+            break;
+        // The other application detectors (type 23) are not built yet.
         default:
             break;
     }

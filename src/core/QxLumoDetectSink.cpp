@@ -6,6 +6,7 @@
 
 #include "device/QxSEResultIntreface.h"
 #include "core/QxImageConvertUtils.h"
+#include "core/QxObject3DCopy.h"
 #include "kernel/QxGlobalSetting.h"
 #include "kernel/QxLogUtils.h"
 
@@ -28,48 +29,6 @@ QX_SINK_CTOR(QxLv_DivRebarResultCB, m_pDivRebarCB)
 #undef QX_SINK_CTOR
 
 namespace {
-template <class T>
-T* QxCopyArray(const std::vector<T>& v) {
-    if (v.empty()) return nullptr;
-    T* p = new T[v.size()];
-    memcpy(p, v.data(), v.size() * sizeof(T));
-    return p;
-}
-
-SQxLv3DObjectPanel* QxCopyPanels(const std::vector<SQx3DObjectPanelInfo>& v) {
-    if (v.empty()) return nullptr;
-    auto* p = new SQxLv3DObjectPanel[v.size()]();
-    for (size_t i = 0; i < v.size(); ++i) {
-        p[i].nIndexCount = static_cast<int32_t>(v[i].size());
-        p[i].pIndices = QxCopyArray(v[i]);
-    }
-    return p;
-}
-
-void QxFreePanels(SQxLv3DObjectPanel* p, int32_t n) {
-    if (!p) return;
-    for (int32_t i = 0; i < n; ++i) delete[] p[i].pIndices;
-    delete[] p;
-}
-
-void _Release3DObject3DResult(SQxLv3DObjectDesc& d) {
-    delete d.pGrabPoint;
-    delete[] d.pPoints;
-    delete[] d.pLines;
-    QxFreePanels(d.pPanels, d.nPanelCount);
-    d = SQxLv3DObjectDesc{};
-}
-
-void _Release3DObject2DResult(SQxLv3DObject2DResult& r) {
-    delete r.pLeftGrabPoint;
-    delete r.pRightGrabPoint;
-    delete[] r.pLeftPoints;
-    delete[] r.pRightPoints;
-    delete[] r.pLines;
-    QxFreePanels(r.pPanels, r.nPanelCount);
-    r = SQxLv3DObject2DResult{};
-}
-
 // Bytes of one point of each output layout; false for a type outside 0..6.
 bool QxPointSizes(EQxResultDataType type, uint32_t& size3D, uint32_t& size2D) {
     switch (type) {
@@ -465,34 +424,12 @@ void CQxLumoDeviceSink::_Output3DObject(IQxDetectResult* r) {
     std::unique_ptr<SQxLv3DObjectDesc[]> descs(new SQxLv3DObjectDesc[n ? n : 1]());
     std::unique_ptr<SQxLv3DObject2DResult[]> res2D(new SQxLv3DObject2DResult[n ? n : 1]());
     for (int i = 0; i < n; ++i) {
-        if (const SQx3DObjectInfo* info = o->Get3DObjectResult(i)) {
-            SQxLv3DObjectDesc& d = descs[i];
-            d.pGrabPoint = new SQxLv3DPoint(info->sGrabPoint);
-            d.nGrabPointCount = 1;
-            d.pPoints = QxCopyArray(info->vecPoints);
-            d.nPointCount = static_cast<int32_t>(info->vecPoints.size());
-            d.pLines = QxCopyArray(info->vecLines);
-            d.nLineCount = static_cast<int32_t>(info->vecLines.size());
-            d.pPanels = QxCopyPanels(info->vecPanels);
-            d.nPanelCount = static_cast<int32_t>(info->vecPanels.size());
-        }
-        if (const SQx3DObject2DInfo* info = o->Get2DObjectResult(i)) {
-            SQxLv3DObject2DResult& e = res2D[i];
-            e.pLeftGrabPoint = new SQxLv2DPoint(info->sLeftGrabPoint);
-            e.pRightGrabPoint = new SQxLv2DPoint(info->sRightGrabPoint);
-            e.bValid = 1;
-            e.pLeftPoints = QxCopyArray(info->vecLeftPoints);
-            e.pRightPoints = QxCopyArray(info->vecRightPoints);
-            e.nLeftPointCount = static_cast<int32_t>(info->vecLeftPoints.size());
-            e.pLines = QxCopyArray(info->vecLines);
-            e.nLineCount = static_cast<int32_t>(info->vecLines.size());
-            e.pPanels = QxCopyPanels(info->vecPanels);
-            e.nPanelCount = static_cast<int32_t>(info->vecPanels.size());
-        }
+        if (const SQx3DObjectInfo* info = o->Get3DObjectResult(i)) QxCopy3DObjectDesc(*info, descs[i]);
+        if (const SQx3DObject2DInfo* info = o->Get2DObjectResult(i)) QxCopy3DObject2D(*info, res2D[i]);
     }
     m_p3DObjectCB(descs.get(), res2D.get(), n, m_pUser);
     for (int i = 0; i < n; ++i) {
-        _Release3DObject3DResult(descs[i]);
-        _Release3DObject2DResult(res2D[i]);
+        QxFree3DObjectDesc(descs[i]);
+        QxFree3DObject2D(res2D[i]);
     }
 }

@@ -49,4 +49,10 @@ public:
     virtual int Get3DObjectResultCnt() = 0;
     virtual const SQx3DObjectInfo* Get3DObjectResult(int index) = 0;
     virtual const SQx3DObject2DInfo* Get2DObjectResult(int index) = 0;
+    // 3D-object results: the type of object index (-1 outside), the record
+    // whose first 24 bytes are its grab point, and the line results.
+    virtual int Get3DObjectType(int /*index*/) { return -1; }
+    virtual const SQx3DObjectInfo* Get3DObjectGrabPoint(int index) { return Get3DObjectResult(index); }
+    virtual const SQxLv3DLineResult* Get3DLineResult(int& count) { return count = 0, nullptr; }
+    virtual const SQxLv2DLineResult* Get2DLineResult(int& count) { return count = 0, nullptr; }
 };

@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "QxLv/QxLvCircle.h"
+#include "QxLvDetect.h"
 #include "core/QxSinkResultInterfaces.h"
 #include "detect/QxBoardLaserResults.h"
 

@@ -87,7 +87,8 @@ CQxDetectFactory::~CQxDetectFactory() {
     QxSafeRelease(&m_pAsparagus);
     QxSafeRelease(&m_pLaserObject);
     QxSafeRelease(&m_pInfraredMark);
-    QxSafeRelease(&m_pCircle);  // circle results
+    QxSafeRelease(&m_pCircle);    // circle results
+    QxSafeRelease(&m_p3DObject);  // 3D-object results
 }
 
 bool CQxDetectFactory::CreateDetectObj(uint32_t type, IQxDevice* /*device*/, IQxDetect** out) {
@@ -152,8 +153,27 @@ bool CQxDetectFactory::CreateDetectResult(uint32_t type, IQxNubraResultDataMemBl
             *out = r;
             return true;
         }
+        // 3D-object results
+        case keDetectType_3DModelObject: {
+            CQxDetect3DModelObjectResult* r = Draw<CQxDetect3DModelObjectResult>(m_p3DObject);
+            if (!r) return false;
+            SQxLockMemory m;
+            int rc = keErrorCode_InvalidParam;
+            if (block->LockMemory(m)) {
+                rc = r->SetResultData(m.data, m.size, surfaces);
+                block->UnLockMemory();
+            }
+            if (rc != 0) {
+                r->Release();  // back to its pool, cleared
+                *out = nullptr;
+                return false;
+            }
+            r->SetTimeStamp(uint32_t(param.nTimeStamp));
+            *out = r;
+            return true;
+        }
         default:
-            return false;  // 11 comes with its pool (not built yet)
+            return false;
     }
 }
 
@@ -170,6 +190,12 @@ bool CQxDetectFactory::CreateDetectLaserBlock(IQxNubraResultDataMemBlock* block,
     }
     *out = b;
     return true;
+}
+
+// 3D-object results
+bool CQxDetectFactory::Create3DObjectPool() {
+    m_p3DObject = MakePool<IQxDetect3DObjectResult, CQxDetect3DModelObjectResult>();
+    return m_p3DObject != nullptr;
 }
 
 // circle results

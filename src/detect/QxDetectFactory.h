@@ -6,7 +6,8 @@
 
 #include "detect/QxBoardLaserResults.h"
 #include "detect/QxBoardShapeResults.h"
-#include "detect/QxDetectCircleResult.h"  // circle results
+#include "detect/QxDetectCircleResult.h"    // circle results
+#include "detect/QxDetectObject3DResult.h"  // 3D-object results
 #include "detect/QxPubDetectInfraredMarkResult.h"
 #include "detect/QxResultPool.h"
 #include "device/QxPendingOperations.h"
@@ -66,7 +67,8 @@ public:
     IQxPool<IQxDetectCowNippleResult>* CowNipplePool() const { return m_pCowNipple; }
     IQxPool<IQxDetectRedResult>* RedDatesPool() const { return m_pRedDates; }
     IQxPool<IQxDetectAsparagusResult>* AsparagusPool() const { return m_pAsparagus; }
-    IQxPool<IQxDetectCircleResult>* CirclePool() const { return m_pCircle; }  // circle results
+    IQxPool<IQxDetectCircleResult>* CirclePool() const { return m_pCircle; }      // circle results
+    IQxPool<IQxDetect3DObjectResult>* ObjectPool() const { return m_p3DObject; }  // 3D-object results
 
 private:
     CQxDetectFactory() = default;
@@ -75,6 +77,8 @@ private:
     QX_PENDING_DETECT_FACTORY(QX_PENDING_OVERRIDE)
     // circle results
     bool CreateCirclePool() override;
+    // 3D-object results
+    bool Create3DObjectPool() override;
 
     IQxPool<IQxDetectLaserResult>* m_pLaser = nullptr;
     IQxPool<IQxDetectLaserPeakValleyResult>* m_pPeakValley = nullptr;
@@ -87,7 +91,8 @@ private:
     IQxPool<IQxDetectAsparagusResult>* m_pAsparagus = nullptr;
     IQxPool<IQxDetectLaserObjectResult>* m_pLaserObject = nullptr;
     IQxPool<IQxDetectInfraredMarkResult>* m_pInfraredMark = nullptr;
-    // the 3D-object pool comes with its result class
+    // 3D-object results
+    IQxPool<IQxDetect3DObjectResult>* m_p3DObject = nullptr;
     // circle results
     IQxPool<IQxDetectCircleResult>* m_pCircle = nullptr;
 };

@@ -10,6 +10,8 @@
 // nullptr, "subject").
 #pragma once
 #include <cstddef>
+#include <iterator>
+#include <span>
 #include <type_traits>
 
 #include "QxLvDetect.h"
@@ -61,7 +63,7 @@ struct SQxOperation {
 #define QX_PENDING_LASER_ALGO(X)
 
 // CQxDetectFactory (detect factory): the result pools and tools whose classes are not built yet.
-#define QX_PENDING_DETECT_FACTORY(X) X(bool, Create3DObjectPool, (), nullptr, "3D-object results of a control board")
+#define QX_PENDING_DETECT_FACTORY(X)
 
 namespace QxPending {
 #define QX_PENDING_SENSOR_ROW(R, Name, Params, Code, Subject) {"CQxXilinxLumoDevice", #Name, Subject},
@@ -70,9 +72,11 @@ namespace QxPending {
 #define QX_PENDING_IMAGE_SENSOR_ROW(R, Name, Params, Code, Subject) {"CQxXilinxDeviceSensorInterface", #Name, Subject},
 #define QX_PENDING_ALGO_ROW(R, Name, Params, Code, Subject) {"CQxXilinxHardwareLaserAlgo", #Name, Subject},
 #define QX_PENDING_FACTORY_ROW(R, Name, Params, Code, Subject) {"CQxDetectFactory", #Name, Subject},
-// Every operation of the lists, in list order.
+// Every operation of the lists, in list order, after a first row that only
+// keeps the array from being empty once every operation is built.
 // clang-format off
-inline constexpr SQxOperation kOperations[] = {
+inline constexpr SQxOperation kOperationRows[] = {
+    {nullptr, nullptr, nullptr},
     QX_PENDING_SENSOR(QX_PENDING_SENSOR_ROW)
     QX_PENDING_CALIB_DATA(QX_PENDING_CALIB_ROW)
     QX_PENDING_FILE_SYSTEM(QX_PENDING_FILE_ROW)
@@ -87,5 +91,6 @@ inline constexpr SQxOperation kOperations[] = {
 #undef QX_PENDING_IMAGE_SENSOR_ROW
 #undef QX_PENDING_ALGO_ROW
 #undef QX_PENDING_FACTORY_ROW
-inline constexpr size_t kOperationCount = sizeof(kOperations) / sizeof(kOperations[0]);
+inline constexpr std::span<const SQxOperation> kOperations{kOperationRows + 1, std::size(kOperationRows) - 1};
+inline constexpr size_t kOperationCount = kOperations.size();
 }  // namespace QxPending

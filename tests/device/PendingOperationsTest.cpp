@@ -56,7 +56,7 @@ TEST(PendingOperations, EachNamedOncePerObjectWithASubject) {
         if (std::string(e.name) == "UpdateFile") continue;
         EXPECT_TRUE(seen.insert({e.owner, e.name}).second) << e.owner << "::" << e.name << " listed twice";
     }
-    EXPECT_EQ(QxPending::kOperationCount, sizeof QxPending::kOperations / sizeof QxPending::kOperations[0]);
+    EXPECT_EQ(QxPending::kOperationCount, QxPending::kOperations.size());
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 #include <cmath>
 #include <deque>
 
-#include "QxLv/QxLvCircle.h"
+#include "QxLvDetect.h"
 #include "QxNubraScene.h"
 #include "core/QxSinkResultInterfaces.h"
 
