@@ -126,5 +126,7 @@
 #include "QxLv/QxLvLogisticsObjects.h"
 /* logistics detection */
 #include "QxLv/QxLvLogistics.h"
+/* divided-rebar detection */
+#include "QxLv/QxLvDividedRebar.h"
 
 #endif

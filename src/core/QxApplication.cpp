@@ -19,6 +19,7 @@
 #include "detectors/QxDetectGangue.h"
 #include "detectors/QxDetectGrain.h"  // grain detector
 #include "detectors/QxDetectLogistics.h"
+#include "detectors/QxDetectDivRebar.h"  // divided-rebar detector
 #include "detectors/QxDetectInfraredMark.h"
 #include "detectors/QxDetectRebar.h"
 #include "hardware/QxStorageAreas.h"
@@ -418,7 +419,10 @@ int CQxApplication::CreateDetectTool(const std::vector<IQxDevice*>& devices, uin
         case keDetectType_3DModelObject:
             made = QxCreateDetect3DModelObject(param, first, out);
             break;
-        // The other application detectors (type 23) are not built yet.
+        // divided-rebar detector
+        case keDetectType_DivRebar:
+            made = QxCreateDetectDivRebarTool(param, first, out);
+            break;
         default:
             break;
     }

@@ -11,6 +11,7 @@
 #include "device/QxLogisticsDataBlocks.h"       // the logistics addition data
 #include "detectors/QxDetectAggregateResult.h"  // aggregate detector
 #include "detectors/QxDetectColorMarkResult.h"  // colour-mark detector
+#include "detectors/QxDetectDivRebarResult.h"   // divided-rebar detector
 #include "detectors/QxDetectGrainsResult.h"     // grain detector
 
 class IQxDetectCircleResult : public IQxDetectResult {
@@ -18,11 +19,6 @@ public:
     virtual int GetCircleResultCnt() = 0;
     virtual SQxLv3DCircleObjectResult* GetCircle3DResult(int& count) = 0;
     virtual SQxLv2DCircleObjectResult* GetCircle2DResult(int& count) = 0;
-};
-
-class IQxDetectDivRebarResult : public IQxDetectResult {
-public:
-    virtual SQxLaserLineData* QueryLaserLine(uint32_t& count) = 0;
 };
 
 // One face of a 3D object: indices into its point array.

@@ -34,6 +34,13 @@ public:
             if (m_pOwner) m_pOwner->OnOutputUnknownData(source, block);
         }
     }
+    // Owners that take the raw blocks of laser lines as well say so (kRawBlocks).
+    bool NeedOriBlockInfo() override {
+        if constexpr (requires { Owner::kRawBlocks; })
+            return Owner::kRawBlocks;
+        else
+            return false;
+    }
     void Detach() {
         std::lock_guard<std::recursive_mutex> lk(m_lock);
         m_pOwner = nullptr;

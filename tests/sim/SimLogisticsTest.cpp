@@ -147,7 +147,8 @@ TEST(SimLogistics, DividedRebarBlockAndCodeLabel) {
     for (uint32_t i = 0; i < 3; ++i) {
         const Bytes& p = pushes[i].payload;
         EXPECT_EQ(LoadU32(&p[0]), 6u);
-        EXPECT_EQ(LoadU32(&p[4 + 140 + 8]) >> 16, i == 2 ? 1u : 0u);
+        EXPECT_EQ(LoadU32(&p[140 + 8]) >> 16, i == 2 ? 1u : 0u);
+        EXPECT_EQ(LoadU32(&p[140 + 4]), 4u);  // the 3D kind
     }
     Bytes image(32 * 4, 0);
     DrawSimCodeLabel(image, 32, 4, 2, 1, "AB12");

@@ -152,7 +152,8 @@ std::vector<SimPush> SimLogisticsPart(SimModel& model, const SimParcel& parcel, 
 // the part's object map.
 std::vector<SimPush> SimLogisticsRawPart(SimModel& model, const SimParcel& parcel, uint32_t part, uint32_t lines);
 // One bar of the divided-rebar program: `lines` frames pushed as kind 6 (the
-// push-type word before the frame), the last one flagged as last line;
+// push-type word first, the offset table behind it at byte 4, the 3D header
+// at 140 as in any frame), the last one flagged as last line;
 // encoder 2 per frame, time stamp 1000 per frame; a bar 30 wide (|y| <= 15)
 // and 8 high on the belt.
 std::vector<SimPush> SimDivRebarBlock(SimModel& model, uint32_t lines);

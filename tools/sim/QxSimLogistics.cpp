@@ -331,8 +331,13 @@ std::vector<SimPush> SimDivRebarBlock(SimModel& m, uint32_t lines) {
         // A bar 30 wide across the middle of the line, 8 high, over the belt.
         const SimParcel bar{1.0f, 30.0f, 8.0f, 0.0f, 0.0f, 0.0f};
         spec.points = ParcelLine(&bar, m.Config().points);
-        const Bytes frameBytes = BuildLaserFrame(spec);
-        out.push_back({cmd::PushData, BuildPushPayload(6, frameBytes.data(), frameBytes.size())});
+        // The push-type word goes first and moves the offset table to byte 4;
+        // the 3D header stays where the head puts it.
+        const Bytes plain = BuildLaserFrame(spec);
+        Bytes payload = plain;
+        StoreU32(payload.data(), 6);
+        std::memcpy(payload.data() + 4, plain.data(), 16);
+        out.push_back({cmd::PushData, std::move(payload)});
     }
     return out;
 }
