@@ -116,8 +116,16 @@ TEST_F(Gangue, StreamPassesBetweenOutputOnAndTheObjectList) {
     for (int round = 0; round < 2; ++round) {
         SQxLines s;
         ASSERT_EQ(QxLv_StartAutoDetectGangue(h, 0, OnLine, &s), 0);
+        // Stopped before `s` goes, also when an assertion below ends the round.
+        struct SStop {
+            void* h;
+            ~SStop() { QxLv_StopAutoDetectGangue(h); }
+        } stop{h};
         EXPECT_EQ(QxLv_StartAutoDetectGangue(h, 0, OnLine, &s), keErrorCode_Busy);
-        for (int i = 0; i < 2500 && s.lines < 20; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        // Bounded in time, not in turns: the sanitizers slow the stream down.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (s.lines < 20 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         Settle(s);
         EXPECT_EQ(s.lines.load(), 20);
         int count = 0;
