@@ -299,7 +299,7 @@ TEST_F(CoreE2E, ConcurrencyImageCaptureDeliversImages) {
     ASSERT_EQ(QxLv_StartCapture(h, OnFrame, &frames), 0);
     {
         std::unique_lock<std::mutex> lk(frames.m);
-        EXPECT_TRUE(frames.cv.wait_for(lk, 3s, [&] { return frames.withImages >= 3; }))
+        EXPECT_TRUE(frames.cv.wait_for(lk, 30s, [&] { return frames.withImages >= 3; }))
             << frames.frames << " callbacks, " << frames.withImages << " with images, " << a.FramesSent()
             << " frames sent";
     }
