@@ -114,17 +114,28 @@ int CQxStubSmartCamera::GetImage(IQxSurface** left, IQxSurface** right, uint32_t
 int CQxStubSmartCamera::StartImageStream(IQxEyeDeviceDataCallBack* callback) {
     std::unique_lock<std::mutex> lk(m_lock);
     if (m_bStreaming) return keErrorCode_Busy;
+    // An earlier push thread that ended itself (its receiver stopped the
+    // stream) is joined before the stream is on again, so that it cannot
+    // see the new stream and go on; outside the lock, which it may still
+    // need to leave its loop. From that thread itself (a receiver that
+    // restarts) its loop simply goes on.
+    const bool fromPushThread = m_thread.joinable() && m_thread.get_id() == std::this_thread::get_id();
+    if (m_thread.joinable() && !fromPushThread) {
+        std::thread ended = std::move(m_thread);
+        lk.unlock();
+        ended.join();
+        lk.lock();
+        if (m_bStreaming) return keErrorCode_Busy;
+    }
     m_scene = _ReadScene();
     if (m_scene.bCallBack && !callback) return keErrorCode_NullParam;
     m_pCallBack = callback;
     m_nFrame = 0;
     m_next = std::chrono::steady_clock::now();
     m_bStreaming = true;
-    if (m_scene.bCallBack) {
-        lk.unlock();
-        if (m_thread.joinable()) m_thread.join();  // an earlier push thread that ended itself
-        m_thread = std::thread([this] { _PushLoop(); });
-    }
+    // Made under the lock, which the loop takes first: a receiver that stops
+    // the stream at once finds m_thread already set.
+    if (m_scene.bCallBack && !fromPushThread) m_thread = std::thread([this] { _PushLoop(); });
     return 0;
 }
 
