@@ -30,6 +30,8 @@ CQxRef<IQxTestDataNotify> TestNotify() {
     if (IQxTestFactory* f = QxGlobalSetting::GetTestFactory()) f->QueryNofity(n.put());
     return n;
 }
+// The smart-camera capture whose frame call runs on this thread, if any.
+thread_local const void* t_pInOutput = nullptr;
 // Swaps the held receiver; the one let go is released.
 void Replace(std::atomic<IQxDataCaptureCallBack*>& held, IQxDataCaptureCallBack* next) {
     CQxRef<IQxDataCaptureCallBack>(held.exchange(QxShare(next).detach())).reset();
@@ -260,6 +262,11 @@ CQxTavixDataCapture::~CQxTavixDataCapture() {
         // halted here before the thread is asked to end.
         if (m_pStartEvent) m_pStartEvent->Reset();
     }
+    // A frame call still running on the camera's thread (its receiver
+    // stopped the stream from inside it, then the capture was released from
+    // another thread) finishes first; not on that thread itself.
+    if (t_pInOutput != this)
+        for (int i = 0; i < 2000 && m_nInOutput.load() > 0; ++i) QxClock::SleepMs(1);
     if (m_pThread) {
         m_pThread->Stop();
         m_pThread->Wait(2000);
@@ -312,6 +319,15 @@ int CQxTavixDataCapture::_StopCapture() {
 }
 
 void CQxTavixDataCapture::OnOutputSurface(IQxSurface* left, IQxSurface* right, const SQxOutputFrameProps& props) {
+    ++m_nInOutput;
+    const void* outer = t_pInOutput;
+    t_pInOutput = this;
+    _OnOutputSurface(left, right, props);
+    t_pInOutput = outer;
+    --m_nInOutput;  // the last touch of this object
+}
+
+void CQxTavixDataCapture::_OnOutputSurface(IQxSurface* left, IQxSurface* right, const SQxOutputFrameProps& props) {
     CQxRef<IQxSurfaceCollection> col = Pair(left, right);
     CQxRef<IQxDataCaptureCallBack> cb = QxShare(m_pCallBack.load());
     if (col && cb)

@@ -76,10 +76,12 @@ private:
     int _StartCapture(IQxDataCaptureCallBack* cb);
     int _StopCapture();
     void _OnCaptureLoop(IQxEvent* stop);
+    void _OnOutputSurface(IQxSurface* left, IQxSurface* right, const SQxOutputFrameProps& props);
 
     enum : int { keStatus_Init = 1, keStatus_Fetching = 2, keStatus_Idle = 3 };
 
-    CQxRef<IQxDevice> m_pDevice;  // the camera; m_pCamera is its smart-camera interface
+    CQxRef<IQxDevice> m_pDevice;      // the camera; m_pCamera is its smart-camera interface
+    std::atomic<int> m_nInOutput{0};  // frame calls of the camera still running
     IQxTavixDevice* m_pCamera = nullptr;
     CQxRef<IQxThread> m_pThread;
     CQxRef<IQxEvent> m_pStartEvent;
