@@ -104,14 +104,14 @@
 #include "QxLv/QxLvColorMark.h"
 #include "QxLv/QxLvGrain.h" /* grain detection */
 #include "QxLv/QxLvEthernet.h"
-#include "QxLv/QxLvEmulation.h"  /* emulation and left-eye calibration */
+#include "QxLv/QxLvEmulation.h" /* emulation and left-eye calibration */
 /* circle-mark detection */
 #include "QxLv/QxLvCircleMark.h"
 /* control boards: settings, rebar counting, gangue */
 #include "QxLv/QxLvBoardSettings.h"
 #include "QxLv/QxLvCounter.h"
 #include "QxLv/QxLvGangue.h"
-#include "QxLv/QxLvCircle.h" /* circle detection on a control board */
+#include "QxLv/QxLvCircle.h"   /* circle detection on a control board */
 #include "QxLv/QxLvObject3D.h" /* 3D model object detection on a control board */
 /* user profiles */
 #include "QxLv/QxLvProfile.h"

@@ -122,7 +122,8 @@ QXLV_API int QxLv_GetLogisticsEncodeDistance(QxLvDeviceHandle handle, float* dis
 /* The package synchronisation type of the sensor's program (not kept: the getter asks the sensor and returns
  * its status). */
 QXLV_API int QxLv_SetLogisticsPackageSyncType(QxLvDeviceHandle handle, int type);
-/* Asks the sensor for its package synchronisation type; *type is written only on success. Returns the sensor's status. */
+/* Asks the sensor for its package synchronisation type; *type is written only on success. Returns the sensor's
+ * status. */
 QXLV_API int QxLv_GetLogisticsPackageSyncType(QxLvDeviceHandle handle, uint32_t* type);
 /* Starts continuous detection: every line reaches callback (status, record, user) on the tool's result thread,
  * never on the caller's. The record, its points (mm, X offset included), its objects (status 3: corners and

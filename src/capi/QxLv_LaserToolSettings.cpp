@@ -8,7 +8,7 @@
 
 #include "capi/QxLvLaserToolCalls.h"
 #include "detectors/QxDetectLogistics.h"  // logistics tool
-#include "detectors/QxDetectCircle.h"  // circle tool
+#include "detectors/QxDetectCircle.h"     // circle tool
 
 namespace {
 using namespace QxLvLaserCalls;
