@@ -643,14 +643,9 @@ TEST(SimThroughput, FullSpeedPushes) {
     uint64_t frames = 0, need = 0, have = 0;
     uint8_t hdr[8];
     size_t hdrHave = 0;
-    // Time from the first bytes on, so that building the frame cache is not counted.
-    pollfd first{c.Fd(), POLLIN, 0};
-    ASSERT_EQ(poll(&first, 1, 10000), 1);
-    const auto t0 = std::chrono::steady_clock::now();
-    const auto end = t0 + std::chrono::milliseconds(500);
-    while (std::chrono::steady_clock::now() < end) {
+    const auto receive = [&] {
         const ssize_t n = recv(c.Fd(), b.data(), b.size(), 0);
-        ASSERT_GT(n, 0);
+        if (n <= 0) return false;
         size_t i = 0;
         while (i < size_t(n)) {
             if (need == 0) {
@@ -664,9 +659,22 @@ TEST(SimThroughput, FullSpeedPushes) {
             have += take, i += take;
             if (have == need) need = 0, ++frames;
         }
-    }
+        return true;
+    };
+    // The first period of the scene builds the frame cache, each frame once
+    // (slow in a sanitizer build): the time runs from the first frame sent
+    // from the cache on, so that only pushing is measured.
+    pollfd first{c.Fd(), POLLIN, 0};
+    ASSERT_EQ(poll(&first, 1, 10000), 1);
+    const auto warmEnd = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (frames <= Scene::kPeriod && std::chrono::steady_clock::now() < warmEnd) ASSERT_TRUE(receive());
+    ASSERT_GT(frames, uint64_t(Scene::kPeriod));
+    const uint64_t warm = frames;
+    const auto t0 = std::chrono::steady_clock::now();
+    const auto end = t0 + std::chrono::milliseconds(500);
+    while (std::chrono::steady_clock::now() < end) ASSERT_TRUE(receive());
     const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    const double fps = double(frames) / secs;
+    const double fps = double(frames - warm) / secs;
     std::printf("simulated sensor: %.0f frames/s of 3072 points (%.0f MB/s)\n", fps, fps * 49432 / 1e6);
     RecordProperty("frames_per_second", int(fps));
     EXPECT_GT(fps, 100.0);  // sanity only (sanitizer builds are slow); the figure is the measurement
