@@ -54,16 +54,23 @@ int BoundingRect(EQxResultDataType type, uint32_t nLines, const SQxLaserLineData
     return 0;
 }
 
+// Bytes of one pixel of a handed-out image: by its type, else its channels
+// of nBitsPerChannel bits (a 16-bit grey pixel is one channel of 2 bytes).
+int64_t PixelBytes(const SQxLvImageData* im) {
+    if (const uint32_t n = QxImageBytesPerPixel(im->eImageType)) return n;
+    return int64_t(im->nChannels) * ((int64_t(im->nBitsPerChannel) + 7) / 8);
+}
+
 // A new image of the source's pixels inside r, clamped to the source.
 int ClipImage(const SQxLvImageData* src, SRect r, SQxLvImageData** out) {
     *out = nullptr;
     if (!src) return keErrorCode_NullBuffer;
-    const int64_t sw = src->nWidth, sh = src->nHeight, ch = src->nChannels;
+    const int64_t sw = src->nWidth, sh = src->nHeight, bpp = PixelBytes(src);
     const int64_t left = std::clamp<int64_t>(r.left, 0, sw), top = std::clamp<int64_t>(r.top, 0, sh);
     const int64_t right = std::clamp<int64_t>(r.right, left, sw), bottom = std::clamp<int64_t>(r.bottom, top, sh);
     int64_t w = (right - left) / 4 * 4, h = bottom - top;
     // Rows the source's buffer does not hold are not read.
-    const int64_t rowBytes = sw * ch;
+    const int64_t rowBytes = sw * bpp;
     if (rowBytes > 0) h = std::min<int64_t>(h, std::max<int64_t>(int64_t(src->nSize) / rowBytes - top, 0));
     if (!src->pData) w = h = 0;
     auto* img = static_cast<SQxLvImageData*>(std::calloc(1, sizeof(SQxLvImageData)));
@@ -78,7 +85,7 @@ int ClipImage(const SQxLvImageData* src, SRect r, SQxLvImageData** out) {
     img->eImageType = src->eImageType;
     img->nBitsPerChannel = src->nBitsPerChannel;
     img->nChannels = src->nChannels;
-    const size_t size = size_t(w * ch * h);
+    const size_t size = size_t(w * bpp * h);
     if (size > 0) {
         img->pData = static_cast<uint8_t*>(std::calloc(size, 1));
         if (!img->pData) {
@@ -87,7 +94,7 @@ int ClipImage(const SQxLvImageData* src, SRect r, SQxLvImageData** out) {
             return keErrorCode_AllocFailed;
         }
         for (int64_t row = 0; row < h; ++row)
-            std::memcpy(img->pData + row * w * ch, src->pData + (top + row) * rowBytes + left * ch, size_t(w * ch));
+            std::memcpy(img->pData + row * w * bpp, src->pData + (top + row) * rowBytes + left * bpp, size_t(w * bpp));
     }
     img->nSize = uint32_t(size);
     *out = img;
