@@ -11,8 +11,6 @@
 
 namespace {
 constexpr uint32_t kDivRebarCapability = 0x80;
-constexpr uint32_t kCapabilityRegister = 0x100034;
-constexpr int kReadRegister = 1;
 // Maximum encoder number: u32 at byte 512 of the 1084-byte information record.
 constexpr size_t kMaxEncoderAt = 512;
 
@@ -55,12 +53,7 @@ bool CQxDetectDivRebar::_Init(const SQxCreateDetectParam& param, IQxDevice* devi
         return false;
     }
     m_pDevice = CQxRef<IQxLumoDevice>::Share(dynamic_cast<IQxLumoDevice*>(device));
-    const uint32_t address = kCapabilityRegister;
-    uint32_t capability = 0;
-    if (!m_pDevice ||
-        m_pDevice->SendEyeCmd(kReadRegister, reinterpret_cast<const unsigned char*>(&address), 4,
-                              reinterpret_cast<unsigned char*>(&capability), 4) != 0 ||
-        !(capability & kDivRebarCapability)) {
+    if (!QxSensorRegisterUtils::HasCapability(m_pDevice.get(), kDivRebarCapability)) {
         QxLogUtils::PrintLog(3, "No Support DivRebar");
         return false;
     }

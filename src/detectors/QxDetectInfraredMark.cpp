@@ -5,13 +5,13 @@
 
 #include "blocks/QxLumoIRMarkDataBlock.h"
 #include "detect/QxPubDetectInfraredMarkResult.h"
+#include "detectors/QxLogisticsInnerUtils.h"
 #include "kernel/QxLogUtils.h"
 
 namespace {
-constexpr int kSensorAppCommand = 100;  // the sensor's special command
-constexpr int kReadRegister = 1, kWriteRegister = 2;
+constexpr int kWriteRegister = 2;
 constexpr uint32_t kSaturationRegister = 0x610000;
-constexpr uint32_t kCapabilityRegister = 0x100034, kMarkCapability = 0x40;
+constexpr uint32_t kMarkCapability = 0x40;
 // Special command ids of the mark program.
 enum : uint32_t {
     keMarkCmd_Enter = 1,
@@ -65,13 +65,7 @@ bool CQxDetectInfraredMark::_Init(bool variant, const SQxCreateDetectParam& para
         return true;
     }
     // The capability word as the sensor reports it.
-    IQxLumotrixDevice* sensor = _Sensor();
-    const uint32_t address = kCapabilityRegister;
-    uint32_t capability = 0;
-    if (!sensor ||
-        sensor->SendEyeCmd(kReadRegister, reinterpret_cast<const unsigned char*>(&address), 4,
-                           reinterpret_cast<unsigned char*>(&capability), 4) != 0 ||
-        !(capability & kMarkCapability)) {
+    if (!QxSensorRegisterUtils::HasCapability(_Sensor(), kMarkCapability)) {
         QxLogUtils::PrintLog(1, "No Infrared Mark Device");
         return false;
     }
@@ -93,17 +87,13 @@ IQxLumotrixDevice* CQxDetectInfraredMark::_Sensor() const {
 int CQxDetectInfraredMark::_SendLogisticsSpecialCommand(uint32_t id, const void* data, uint32_t length) {
     IQxLumotrixDevice* s = _Sensor();
     if (!s) return keErrorCode_NotSupported;
-    std::vector<unsigned char> msg(4 + uint64_t(length));
-    std::memcpy(msg.data(), &id, 4);
-    if (length) std::memcpy(msg.data() + 4, data, length);
-    return s->SendEyeCmd(kSensorAppCommand, msg.data(), int(msg.size()), nullptr, 0);
+    return QxLogisticsInnerUtils::SendLogisticsSpecialCommand(s, id, static_cast<const uint8_t*>(data), length);
 }
 
 int CQxDetectInfraredMark::_GetLogisticsSpecialCommand(uint32_t id, void* reply, uint32_t length) {
     IQxLumotrixDevice* s = _Sensor();
     if (!s) return keErrorCode_NotSupported;
-    return s->SendEyeCmd(kSensorAppCommand, reinterpret_cast<const unsigned char*>(&id), 4,
-                         static_cast<unsigned char*>(reply), int(length));
+    return QxLogisticsInnerUtils::GetLogisticsSpecialCommand(s, id, static_cast<uint8_t*>(reply), length);
 }
 
 void CQxDetectInfraredMark::GetResolution(SQxVideoResolution& res) {
@@ -197,11 +187,9 @@ int CQxDetectInfraredMark::SetSatureateVal(int value) {
 int CQxDetectInfraredMark::GetSatureateVal(int& value) {
     IQxLumotrixDevice* s = _Sensor();
     if (!s) return keErrorCode_NotSupported;
-    const uint32_t address = kSaturationRegister;
-    int32_t v = value;
-    const int rc = s->SendEyeCmd(kReadRegister, reinterpret_cast<const unsigned char*>(&address), 4,
-                                 reinterpret_cast<unsigned char*>(&v), 4);
-    value = v;
+    uint32_t v = uint32_t(value);
+    const int rc = QxSensorRegisterUtils::ReadRegister(s, kSaturationRegister, v);
+    value = int(v);
     return rc;
 }
 

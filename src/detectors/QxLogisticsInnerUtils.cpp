@@ -8,6 +8,7 @@
 
 namespace {
 constexpr int kSpecialCommand = 100;
+constexpr int kReadRegister = 1;
 }  // namespace
 
 namespace QxLogisticsInnerUtils {
@@ -35,3 +36,16 @@ int GetDivRebarSpecialCommand(IQxLumoDevice* device, uint32_t id, uint8_t* reply
     return QxLogisticsInnerUtils::GetLogisticsSpecialCommand(device, id, reply, length);
 }
 }  // namespace QxDivRebarInnerUtils
+
+namespace QxSensorRegisterUtils {
+int ReadRegister(IQxLumoDevice* device, uint32_t address, uint32_t& value) {
+    if (!device) return keErrorCode_NullParam;
+    return device->SendEyeCmd(kReadRegister, reinterpret_cast<const unsigned char*>(&address), 4,
+                              reinterpret_cast<unsigned char*>(&value), 4);
+}
+
+bool HasCapability(IQxLumoDevice* device, uint32_t mask) {
+    uint32_t capability = 0;
+    return ReadRegister(device, kCapabilityRegister, capability) == 0 && (capability & mask) == mask;
+}
+}  // namespace QxSensorRegisterUtils

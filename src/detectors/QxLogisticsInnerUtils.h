@@ -5,7 +5,8 @@
 // caller's buffer, which is written only when the status is 0 and the reply
 // fits (a failed query leaves it as it was). The result is the command's
 // status: 0, the sensor's code or a channel code; nothing is tested before
-// sending.
+// sending. Register reads of these programs' tools go through sensor
+// command 1 (the payload is the u32 address, the reply the u32 value).
 #pragma once
 #include <cstdint>
 
@@ -88,6 +89,16 @@ int SendLogisticsSpecialCommand(IQxLumoDevice* device, uint32_t id, const uint8_
 // Sends the bare id and reads at most length reply bytes into reply.
 int GetLogisticsSpecialCommand(IQxLumoDevice* device, uint32_t id, uint8_t* reply, uint32_t length);
 }  // namespace QxLogisticsInnerUtils
+
+namespace QxSensorRegisterUtils {
+constexpr uint32_t kCapabilityRegister = 0x100034;
+// Reads the 32-bit register at address through sensor command 1 into value
+// (the reply buffer of the command). The command's status;
+// keErrorCode_NullParam for a null device.
+int ReadRegister(IQxLumoDevice* device, uint32_t address, uint32_t& value);
+// True when the sensor's capability word answers and has every bit of mask.
+bool HasCapability(IQxLumoDevice* device, uint32_t mask);
+}  // namespace QxSensorRegisterUtils
 
 namespace QxDivRebarInnerUtils {
 // The same two operations for the divided-rebar program's ids.
