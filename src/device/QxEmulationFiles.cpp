@@ -12,6 +12,7 @@
 
 #include "QxLvDetect.h"
 #include "device/QxLumoBytes.h"
+#include "kernel/QxBmpDecoder.h"
 #include "kernel/QxLogUtils.h"
 
 namespace QxEmulationFiles {
@@ -308,44 +309,30 @@ bool LoadFloats(const char* path, float* out, uint32_t n) {
 }
 
 bool ParseBmpGrey(const uint8_t* d, uint64_t length, std::vector<uint8_t>& pixels, uint32_t& width, uint32_t& height) {
-    if (!d || length < 54 || d[0] != 'B' || d[1] != 'M') return false;
-    const uint64_t dataOffset = U32(d + 10);
-    const uint64_t infoSize = U32(d + 14);
-    if (infoSize < 40 || 14 + infoSize > length) return false;
-    const int32_t w = int32_t(U32(d + 18));
-    const int32_t hRaw = int32_t(U32(d + 22));
-    const uint16_t planes = U16(d + 26), bits = U16(d + 28);
-    const uint32_t compression = U32(d + 30);
-    if (planes != 1 || compression != 0 || (bits != 8 && bits != 24 && bits != 32)) return false;
-    if (w <= 0 || hRaw == 0 || hRaw == INT32_MIN) return false;
-    const bool topDown = hRaw < 0;
-    const uint64_t h = topDown ? uint64_t(-int64_t(hRaw)) : uint64_t(hRaw);
-    if (uint64_t(w) > kMaxImageSide || h > kMaxImageSide) return false;
-    const uint64_t stride = (uint64_t(w) * bits + 31) / 32 * 4;
-    if (dataOffset > length || stride * h > length - dataOffset) return false;
-    uint8_t palette[256] = {};
-    if (bits == 8) {
-        uint64_t colours = U32(d + 46);
-        if (colours == 0 || colours > 256) colours = 256;
-        const uint64_t at = 14 + infoSize;
-        if (at + 4 * colours > dataOffset) return false;
-        for (uint64_t i = 0; i < colours; ++i) {
-            const uint8_t* c = d + at + 4 * i;  // B G R 0
-            palette[i] = uint8_t((114u * c[0] + 587u * c[1] + 299u * c[2] + 500u) / 1000u);
+    QxBmpDecoder::SQxBmpImage bmp;
+    if (QxBmpDecoder::Decode(d, length, bmp, nullptr) != 0) return false;
+    // Luma of each palette entry or pixel, rounded.
+    auto luma = [](const uint8_t rgb[3]) {
+        return uint8_t((299u * rgb[0] + 587u * rgb[1] + 114u * rgb[2] + 500u) / 1000u);
+    };
+    uint8_t palette[256];
+    for (int i = 0; i < 256; ++i) palette[i] = luma(bmp.palette[i]);
+    pixels.assign(size_t(uint64_t(bmp.nWidth) * bmp.nHeight), 0);
+    for (uint64_t row = 0; row < bmp.nHeight; ++row) {
+        const uint8_t* src = bmp.Row(row);
+        uint8_t* dst = pixels.data() + row * bmp.nWidth;
+        for (uint64_t x = 0; x < bmp.nWidth; ++x) {
+            uint8_t rgb[3], alpha = 0;
+            if (bmp.nBits == 8) {
+                dst[x] = palette[src[x]];
+                continue;
+            }
+            bmp.Pixel(src, x, rgb, alpha);
+            dst[x] = luma(rgb);
         }
     }
-    pixels.assign(size_t(uint64_t(w) * h), 0);
-    const uint32_t bpp = bits / 8;
-    for (uint64_t row = 0; row < h; ++row) {
-        const uint8_t* src = d + dataOffset + stride * (topDown ? row : h - 1 - row);
-        uint8_t* dst = pixels.data() + row * uint64_t(w);
-        for (uint64_t x = 0; x < uint64_t(w); ++x) {
-            const uint8_t* px = src + x * bpp;
-            dst[x] = bits == 8 ? palette[px[0]] : uint8_t((114u * px[0] + 587u * px[1] + 299u * px[2] + 500u) / 1000u);
-        }
-    }
-    width = uint32_t(w);
-    height = uint32_t(h);
+    width = bmp.nWidth;
+    height = bmp.nHeight;
     return true;
 }
 

@@ -21,7 +21,8 @@
 //   "RGBASyncParam.txt"          6 numbers: a, p[2], q[2], count
 //   "<prefix>_L.bmp", "_R.bmp"   Windows bitmaps, 8 bits with palette, 24 or
 //                                32 bits, bottom-up or top-down, no
-//                                compression; read as 8-bit grey (luma)
+//                                compression; read as 8-bit grey (luma);
+//                                a palette has at most 256 entries
 //
 // Numbers are separated by blanks, commas or line ends. Every reader refuses
 // files over kMaxFileBytes.
@@ -86,8 +87,9 @@ bool ParseStaticPanelParam(const char* text, uint64_t length, float& value, std:
 // Exactly n numbers from the file; false otherwise.
 bool LoadFloats(const char* path, float* out, uint32_t n);
 
-// An 8-bit grey image of a bitmap, rows top to bottom; false for anything
-// that is not a whole bitmap of the supported kinds.
+// An 8-bit grey image (luma) of a bitmap, rows top to bottom, decoded by
+// the library's one BMP decoder (kernel/QxBmpDecoder.h); false for anything
+// that decoder refuses (a palette of more than 256 entries included).
 bool LoadBmpGrey(const char* path, std::vector<uint8_t>& pixels, uint32_t& width, uint32_t& height);
 bool ParseBmpGrey(const uint8_t* data, uint64_t length, std::vector<uint8_t>& pixels, uint32_t& width,
                   uint32_t& height);

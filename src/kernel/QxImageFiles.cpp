@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "QxLv/QxLvErrors.h"
+#include "kernel/QxBmpDecoder.h"
 #include "kernel/QxLogUtils.h"
 #include "kernel/QxPointLayouts.h"
 
@@ -22,11 +23,6 @@ constexpr uint32_t kPngSideBound = 1u << 24;
 int Refuse(int code, const char* what) {
     QxLogUtils::PrintLog(1, "LoadImage: %s refused (%d)", what, code);
     return code;
-}
-
-uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-uint32_t Le32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
 // A new surface of the decoded size, locked for writing while it is filled.
@@ -182,53 +178,30 @@ int LoadPng(const uint8_t* data, uint64_t size, IQxSurfacePool* pool, IQxSurface
 }
 
 // ---- BMP ----
+static_assert(QxBmpDecoder::kMaxImageSide == kMaxImageSide);
 
 int LoadBmp(const uint8_t* d, uint64_t n, IQxSurfacePool* pool, IQxSurface** out) {
-    if (n < 54) return Refuse(keErrorCode_BadRecord, "BMP header cut short");
-    const uint64_t dataOffset = Le32(d + 10), infoSize = Le32(d + 14);
-    if (infoSize < 40 || 14 + infoSize > n) return Refuse(keErrorCode_BadRecord, "BMP info header");
-    const int32_t w = int32_t(Le32(d + 18)), hRaw = int32_t(Le32(d + 22));
-    const uint16_t planes = Le16(d + 26), bits = Le16(d + 28);
-    const uint32_t compression = Le32(d + 30);
-    if (planes != 1 || w <= 0 || hRaw == 0 || hRaw == INT32_MIN) return Refuse(keErrorCode_BadRecord, "BMP size");
-    if (compression != 0 || (bits != 8 && bits != 24 && bits != 32))
-        return Refuse(keErrorCode_BadDataType, "BMP sample layout");
-    const bool topDown = hRaw < 0;
-    const uint64_t width = uint64_t(w), height = topDown ? uint64_t(-int64_t(hRaw)) : uint64_t(hRaw);
-    if (width > kMaxImageSide || height > kMaxImageSide) return Refuse(keErrorCode_ImageSizeOutOfRange, "BMP size");
-    const uint64_t stride = (width * bits + 31) / 32 * 4;
-    if (dataOffset > n || stride * height > n - dataOffset) return Refuse(keErrorCode_BadRecord, "BMP pixel data");
-    uint8_t palette[256][3] = {};  // R G B; indices past the palette are black
-    bool grey = false;
-    if (bits == 8) {
-        uint64_t colours = Le32(d + 46);
-        if (colours == 0) colours = 256;
-        const uint64_t at = 14 + infoSize;
-        if (colours > 256 || at + 4 * colours > dataOffset) return Refuse(keErrorCode_BadRecord, "BMP palette");
-        grey = colours == 256;
-        for (uint64_t i = 0; i < colours; ++i) {
-            const uint8_t* c = d + at + 4 * i;  // B G R 0
-            palette[i][0] = c[2], palette[i][1] = c[1], palette[i][2] = c[0];
-            grey = grey && c[0] == i && c[1] == i && c[2] == i;
-        }
-    }
-    const uint32_t type = bits == 32 ? keLvImageType_RGBA32 : grey ? keLvImageType_Mono8 : keLvImageType_RGB24;
+    QxBmpDecoder::SQxBmpImage bmp;
+    const char* what = "BMP";
+    if (int c = QxBmpDecoder::Decode(d, n, bmp, &what)) return Refuse(c, what);
+    const uint32_t type = bmp.nBits == 32 ? keLvImageType_RGBA32
+                          : bmp.bGreyRamp ? keLvImageType_Mono8
+                                          : keLvImageType_RGB24;
     CNewImage image;
-    if (int c = image.Make(pool, width, height, type)) return c;
-    for (uint64_t row = 0; row < height; ++row) {
-        const uint8_t* s = d + dataOffset + stride * (topDown ? row : height - 1 - row);
+    if (int c = image.Make(pool, bmp.nWidth, bmp.nHeight, type)) return c;
+    const uint32_t bpp = QxImageBytesPerPixel(type);
+    for (uint64_t row = 0; row < bmp.nHeight; ++row) {
+        const uint8_t* s = bmp.Row(row);
         uint8_t* t = image.Row(row);
-        for (uint64_t x = 0; x < width; ++x) {
-            if (bits == 8 && grey) {
-                t[x] = s[x];
-            } else if (bits == 8) {
-                std::memcpy(t + 3 * x, palette[s[x]], 3);
-            } else {
-                const uint8_t* px = s + x * (bits / 8);
-                uint8_t* q = t + x * (bits / 8);
-                q[0] = px[2], q[1] = px[1], q[2] = px[0];
-                if (bits == 32) q[3] = px[3];
-            }
+        if (bmp.bGreyRamp) {
+            std::memcpy(t, s, bmp.nWidth);
+            continue;
+        }
+        for (uint64_t x = 0; x < bmp.nWidth; ++x) {
+            uint8_t* q = t + x * bpp;
+            uint8_t alpha = 255;
+            bmp.Pixel(s, x, q, alpha);
+            if (bpp == 4) q[3] = alpha;
         }
     }
     *out = image.Detach();

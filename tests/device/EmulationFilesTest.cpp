@@ -160,6 +160,12 @@ TEST(EmulationFiles, Bitmaps) {
              v[10] = 54;
              return v;
          }()},
+        {"palette of 300 entries",
+         [] {
+             auto v = Bmp(2, 1, 8);
+             v[46] = 300 & 0xFF, v[47] = 300 >> 8;
+             return v;
+         }()},
         {"compressed",
          [] {
              auto v = Bmp(2, 1, 24);
