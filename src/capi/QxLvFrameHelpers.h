@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "capi/QxLvCallFrame.h"
+#include "capi/QxLvStartStopGate.h"
 #include "core/QxApplication.h"
 #include "core/QxImageConvertUtils.h"
 #include "core/QxLumoDetectSink.h"
@@ -156,12 +157,16 @@ CQxRef<CQxLumoDeviceSink> MakeDeviceSink(void* handle, CB cb, void* user) {
 // Application detectors bound to a handle under a type: before the detector
 // is replaced or released, its continuous detection is stopped when
 // running(tool) says it runs, and its sink is dropped.
+// It counts as a stop of the pair (QxLvStartStopGate.h).
 template <class Running>
 void QuiesceDetector(void* handle, uint32_t type, Running&& running) {
     CQxRef<IQxDetect> tool;
     if (!QxSDKAppHelper::QueryBindTool(handle, type, tool.put()) || !tool) return;
-    if (running(tool.get())) tool->EnableAutoDetect(false);
-    tool->UnRegisterResultSink();
+    QxLvGate::Stop(handle, type, [&] {
+        if (running(tool.get())) tool->EnableAutoDetect(false);
+        tool->UnRegisterResultSink();
+        return 0;
+    });
 }
 // Binds a new detector of the type to the handle (one bound before is
 // stopped and replaced): 0 or the binding's code.

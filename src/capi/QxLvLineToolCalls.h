@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "capi/QxLvFrameHelpers.h"
+#include "capi/QxLvStartStopGate.h"
 #include "core/QxApplication.h"
 #include "core/QxLumoDetectSink.h"
 
@@ -18,10 +19,7 @@ inline SQxFrame F(const char* name) { return {name, keErrorCode_NullHandle, keEr
 // Stops the handle's tool and drops its sink, so that nothing calls back
 // once it is replaced or ended.
 inline void Quiesce(void* handle, uint32_t type) {
-    CQxRef<IQxDetect> tool;
-    if (!QxSDKAppHelper::QueryBindTool(handle, type, tool.put()) || !tool) return;
-    if (tool->IsAutoDetecting()) tool->EnableAutoDetect(false);
-    tool->UnRegisterResultSink();
+    QuiesceDetector(handle, type, [](IQxDetect* t) { return t->IsAutoDetecting(); });
 }
 
 inline int Begin(const char* name, void* handle, uint32_t type) {
@@ -118,21 +116,25 @@ int Start(const char* name, void* handle, int flip, Callback callback, void* use
     return Call<Tool<I, kType>>(
         F(name), handle, {{!callback, keErrorCode_NullCallback}},
         [&](I* t) {
-            t->RegisterResultSink(MakeDeviceSink(handle, callback, user).get());
-            t->SetFlip(uint32_t(flip));
-            const int rc = t->EnableAutoDetect(true);
-            if (rc != 0) t->UnRegisterResultSink();
-            return rc;
+            return QxLvGate::Start(handle, kType, [&] {
+                t->RegisterResultSink(MakeDeviceSink(handle, callback, user).get());
+                t->SetFlip(uint32_t(flip));
+                const int rc = t->EnableAutoDetect(true);
+                if (rc != 0) t->UnRegisterResultSink();
+                return rc;
+            });
         },
         flip, callback, user);
 }
 
 template <class I, uint32_t kType>
 int Stop(const char* name, void* handle) {
-    return Call<Tool<I, kType>>(F(name), handle, {}, [](I* t) {
-        const int rc = t->EnableAutoDetect(false);
-        t->UnRegisterResultSink();
-        return rc;
+    return Call<Tool<I, kType>>(F(name), handle, {}, [&](I* t) {
+        return QxLvGate::Stop(handle, kType, [&] {
+            const int rc = t->EnableAutoDetect(false);
+            t->UnRegisterResultSink();
+            return rc;
+        });
     });
 }
 }  // namespace QxLvLineTool

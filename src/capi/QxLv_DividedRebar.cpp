@@ -123,11 +123,13 @@ QXLV_API int QxLv_StartDivRebarAutoDetect(QxLvDeviceHandle handle, QxLv_DivRebar
     return Call<DivRebarTool>(
         F(__func__), handle, {{!callback, keErrorCode_NullCallback}},
         [&](IQxDetectDivRebar* t) {
-            if (t->IsAutoDetecting()) return int(keErrorCode_Busy);
-            t->RegisterResultSink(MakeDeviceSink(handle, callback, user).get());
-            const int rc = t->EnableAutoDetect(true);
-            if (rc != 0) t->UnRegisterResultSink();
-            return rc;
+            return QxLvGate::Start(handle, kDivRebar, [&] {
+                if (t->IsAutoDetecting()) return int(keErrorCode_Busy);
+                t->RegisterResultSink(MakeDeviceSink(handle, callback, user).get());
+                const int rc = t->EnableAutoDetect(true);
+                if (rc != 0) t->UnRegisterResultSink();
+                return rc;
+            });
         },
         callback, user);
 }

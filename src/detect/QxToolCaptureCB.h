@@ -5,7 +5,9 @@
 // tool) detaches on the delivering thread without waiting for itself, and the
 // tool touches nothing of its own once it has handed the line on.
 #pragma once
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 #include "detect/QxDetectInterfaces.h"
 
@@ -44,6 +46,21 @@ public:
     void Detach() {
         std::lock_guard<std::recursive_mutex> lk(m_lock);
         m_pOwner = nullptr;
+    }
+    // Waits up to ms until no delivery runs in the owner (at once on the
+    // delivering thread itself): a start from another thread after a stop
+    // from inside a callback lets the rest of that delivery finish before it
+    // resets the owner's state. False when one still runs.
+    bool WaitIdle(uint32_t ms) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        for (;;) {
+            if (m_lock.try_lock()) {
+                m_lock.unlock();
+                return true;
+            }
+            if (std::chrono::steady_clock::now() >= until) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
 
 private:

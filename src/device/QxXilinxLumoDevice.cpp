@@ -1490,9 +1490,9 @@ int CQxXilinxLumoDevice::BeginGetAutoDetect(uint32_t type, IQxEyeDeviceDataCallB
     m_StreamStart = m_Counters.Read();
     _ReleaseColorImages(true);
     m_RGBSurfaceQueue.SetMaxCount(kiRGBQueueMax);
-    // The processing thread owns its status once the event is reset; setting
-    // it afterwards could hide a thread that is already consuming.
-    m_eProcessStatus = keXilinxDevStatus_Idle;
+    // The processing thread owns its status: one still in the delivery whose
+    // receiver stopped the previous stream from inside stays consuming, so a
+    // stop of this stream waits for it.
     m_pStopEvent->Reset();
     if (m_sCapability & kCapDelta) {
         bool debug = m_pDebugInterface && m_pDebugInterface->IsEnterDebugMode();
@@ -1534,7 +1534,19 @@ int CQxXilinxLumoDevice::BeginGetAutoDetect(uint32_t type, IQxEyeDeviceDataCallB
 
 int CQxXilinxLumoDevice::EndGetAutoDetect() {
     if (!m_pCmdExecuter) return keErrorCode_NoCmdExecuter;
-    std::lock_guard<std::recursive_mutex> g(m_DeviceLock);
+    const bool self = QxKernel::IsCurrentThread(m_pProcessThread.get());
+    std::unique_lock<std::recursive_mutex> g(m_DeviceLock, std::defer_lock);
+    if (!self) {
+        g.lock();
+    } else {
+        // A stop on another thread holds the lock while it waits for this
+        // thread to leave its delivery: once it has set the event, it ends the
+        // stream, and waiting for the lock would wait for ourselves.
+        while (!g.try_lock()) {
+            if (m_pStopEvent->Wait(0)) return 0;
+            QxClock::SleepMs(1);
+        }
+    }
     const bool endedOffline = m_bStreamEndedOffline.exchange(false);
     int rc = m_pCmdExecuter->SetCustomMsg(keXilinxCommand_StopCapture, nullptr, 0);
     if (rc != 0) QxLogUtils::PrintLog(1, "Sensor %s: Stop Stream Failed", m_pDeviceInfo->szIP);
@@ -1544,7 +1556,7 @@ int CQxXilinxLumoDevice::EndGetAutoDetect() {
     // Asked from a receiver on the processing thread itself, the stop takes
     // effect when the receiver returns: the thread sees the event and goes
     // idle; waiting here would wait for ourselves.
-    if (!QxKernel::IsCurrentThread(m_pProcessThread.get()))
+    if (!self)
         while (m_pProcessThread && m_eProcessStatus == keXilinxDevStatus_Consuming) QxClock::SleepMs(1);
     if (rc == 0 && m_bAutoSwitchMode) _SwitchDebugMode(m_nAutoSwitchMode);
     m_bCapturing = false;
