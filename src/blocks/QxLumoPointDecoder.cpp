@@ -478,9 +478,11 @@ inline void ProjectBlockIntSse2(const SQ& q, int32_t fd, double zMin, SRawBlock&
 }
 
 // ProjectInt four points a step (AVX2, no FMA: the same operations in the
-// same order, so the same roundings): the left column lx, right column rx
-// (before the fixed disparity) and row ly, truncated; returns bit j set when
-// point j fits and has z > zMin.
+// same order, so the same roundings), in two parts so that a loop can start
+// the division of its next step before it finishes this one: the
+// disparities d of the depths z, then the left column lx, right column rx
+// (before the fixed disparity) and row ly, truncated, with bit j set when
+// point j fits.
 //
 // A column or row fits when its magnitude is below 2^31, which is when its
 // truncation is not the integer the conversion gives for values outside
@@ -498,9 +500,16 @@ __attribute__((target("avx2"))) inline void SetProjAvx2(const SQ& q, double zMin
     k.half = _mm256_set1_pd(0.5);
     k.zMin = _mm256_set1_pd(zMin);
 }
-__attribute__((target("avx2"))) inline uint32_t Project4Avx2(const SProjAvx2& k, const __m256d& x, const __m256d& y,
-                                                             const __m256d& z, __m128i& lx, __m128i& rx, __m128i& ly) {
-    const __m256d d = _mm256_div_pd(_mm256_sub_pd(k.q11, _mm256_mul_pd(z, k.q15)), _mm256_mul_pd(z, k.q14));
+__attribute__((target("avx2"))) inline __m256d Disparity4Avx2(const SProjAvx2& k, const __m256d& z) {
+    return _mm256_div_pd(_mm256_sub_pd(k.q11, _mm256_mul_pd(z, k.q15)), _mm256_mul_pd(z, k.q14));
+}
+// Bit j set when depth j is above zMin.
+__attribute__((target("avx2"))) inline uint32_t Deep4Avx2(const SProjAvx2& k, const __m256d& z) {
+    return uint32_t(_mm256_movemask_pd(_mm256_cmp_pd(z, k.zMin, _CMP_GT_OQ)));
+}
+__attribute__((target("avx2"))) inline uint32_t Positions4Avx2(const SProjAvx2& k, const __m256d& x, const __m256d& y,
+                                                               const __m256d& d, __m128i& lx, __m128i& rx,
+                                                               __m128i& ly) {
     const __m256d w = _mm256_add_pd(_mm256_mul_pd(k.q14, d), k.q15);
     const __m256d u = _mm256_sub_pd(_mm256_mul_pd(x, w), k.q3);
     const __m256d v = _mm256_sub_pd(_mm256_mul_pd(y, w), k.q7);
@@ -510,7 +519,19 @@ __attribute__((target("avx2"))) inline uint32_t Project4Avx2(const SProjAvx2& k,
     const __m128i outside = _mm_set1_epi32(INT32_MIN);
     const __m128i bad = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi32(lx, outside), _mm_cmpeq_epi32(rx, outside)),
                                      _mm_cmpeq_epi32(ly, outside));
-    return uint32_t(_mm256_movemask_pd(_mm256_cmp_pd(z, k.zMin, _CMP_GT_OQ)) & ~_mm_movemask_ps(_mm_castsi128_ps(bad)));
+    return ~uint32_t(_mm_movemask_ps(_mm_castsi128_ps(bad))) & 0xFu;
+}
+// The first part from four depths as floats, with their depth test.
+__attribute__((target("avx2"))) inline void StartDisparity4Avx2(const SProjAvx2& k, const float* zf, __m256d& d,
+                                                                uint32_t& deep) {
+    const __m256d z = _mm256_cvtps_pd(_mm_load_ps(zf));
+    d = Disparity4Avx2(k, z);
+    deep = Deep4Avx2(k, z);
+}
+// Both parts: bit j set when point j fits and has z > zMin.
+__attribute__((target("avx2"))) inline uint32_t Project4Avx2(const SProjAvx2& k, const __m256d& x, const __m256d& y,
+                                                             const __m256d& z, __m128i& lx, __m128i& rx, __m128i& ly) {
+    return Positions4Avx2(k, x, y, Disparity4Avx2(k, z), lx, rx, ly) & Deep4Avx2(k, z);
 }
 
 // ProjectBlockIntSse2 four points a step.
@@ -671,21 +692,26 @@ constexpr bool kFusedLayout =
 
 // Four kept points into slots cur to cur + 3: float layouts take the rows
 // x, y, z with the offset and flip applied, layout 0 the rows widened to
-// double (wide) and applies them itself; image positions lx, ly, rx. Layout
-// 2's reserved word keeps what it held.
+// double (wide) and applies them itself; image positions lx, ly, rx.
+// Layout 2's reserved word keeps what it held.
 template <class L>
-__attribute__((target("avx2"))) inline void Write4Avx2(__m128& x, __m128& y, __m128& z, const __m128i& lx,
-                                                       const __m128i& ly, const __m128i& rx, const __m256d* wide,
-                                                       double xoff, bool flip, uint32_t cur, typename L::P3* o3,
-                                                       typename L::P2* o2) {
+__attribute__((target("avx2"))) inline void Write4Avx2(const __m128& x, const __m128& y, const __m128& z,
+                                                       const __m128i& lx, const __m128i& ly, const __m128i& rx,
+                                                       const __m256d* wide, double xoff, bool flip, uint32_t cur,
+                                                       typename L::P3* o3, typename L::P2* o2) {
     using P3 = typename L::P3;
     if constexpr (std::is_same_v<P3, SQxLvPointXYZ>) {
-        __m128 w = _mm_setzero_ps();
-        _MM_TRANSPOSE4_PS(x, y, z, w);
+        // (x | z) and (y | -) interleaved give (x0 y0 x1 y1 | z0 - z1 -) and
+        // the same of points 2 and 3; 64-bit lanes in the order 0 2 1 3 are
+        // two records each, whose reserved words (-) come from memory.
+        const __m256 xz = _mm256_set_m128(z, x), yy = _mm256_castps128_ps256(y);
+        const __m256d lo = _mm256_castps_pd(_mm256_unpacklo_ps(xz, yy));
+        const __m256d hi = _mm256_castps_pd(_mm256_unpackhi_ps(xz, yy));
         float* d = &o3[cur].x;
-        const __m256 r01 = _mm256_set_m128(y, x), r23 = _mm256_set_m128(w, z);
-        _mm256_storeu_ps(d, _mm256_blend_ps(r01, _mm256_loadu_ps(d), 0x88));
-        _mm256_storeu_ps(d + 8, _mm256_blend_ps(r23, _mm256_loadu_ps(d + 8), 0x88));
+        _mm256_storeu_ps(d,
+                         _mm256_blend_ps(_mm256_castpd_ps(_mm256_permute4x64_pd(lo, 0xD8)), _mm256_loadu_ps(d), 0x88));
+        _mm256_storeu_ps(
+            d + 8, _mm256_blend_ps(_mm256_castpd_ps(_mm256_permute4x64_pd(hi, 0xD8)), _mm256_loadu_ps(d + 8), 0x88));
     } else if constexpr (std::is_same_v<P3, SQxLv3DPointF>) {
         const __m128 xyLo = _mm_unpacklo_ps(x, y), xyHi = _mm_unpackhi_ps(x, y);
         const __m128 a = _mm_shuffle_ps(z, x, _MM_SHUFFLE(1, 1, 0, 0));     // z0 z0 x1 x1
@@ -713,16 +739,18 @@ __attribute__((target("avx2"))) inline void Write4Avx2(__m128& x, __m128& y, __m
         _mm256_storeu_pd(d + 12, _mm256_permute2f128_pd(t1, t3, 0x31));
     }
     // 2D records (lx, ly, rx, ly), after the index in layout 0.
-    const __m128i a0 = _mm_unpacklo_epi32(lx, ly), a1 = _mm_unpackhi_epi32(lx, ly);
-    const __m128i c0 = _mm_unpacklo_epi32(rx, ly), c1 = _mm_unpackhi_epi32(rx, ly);
-    const __m128i r[4] = {_mm_unpacklo_epi64(a0, c0), _mm_unpackhi_epi64(a0, c0), _mm_unpacklo_epi64(a1, c1),
-                          _mm_unpackhi_epi64(a1, c1)};
     if constexpr (std::is_same_v<typename L::P2, SQxLv2DLRPoint>) {
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(&o2[cur]), _mm256_set_m128i(r[1], r[0]));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(&o2[cur + 2]), _mm256_set_m128i(r[3], r[2]));
+        // (lx | rx) and (ly | ly) interleaved give (lx0 ly0 lx1 ly1 | rx0 ly0
+        // rx1 ly1) and the same of points 2 and 3; 64-bit lanes in the order
+        // 0 2 1 3 are two records each.
+        const __m256i lr = _mm256_set_m128i(rx, lx), lyly = _mm256_set_m128i(ly, ly);
+        const __m256i lo = _mm256_unpacklo_epi32(lr, lyly), hi = _mm256_unpackhi_epi32(lr, lyly);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(&o2[cur]), _mm256_permute4x64_epi64(lo, 0xD8));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(&o2[cur + 2]), _mm256_permute4x64_epi64(hi, 0xD8));
     } else {
         // Four 20-byte records are 80 bytes: two 32-byte stores gathered from
-        // (lx, ly) and (rx, index), and one of 16.
+        // (lx | ly) and (rx | index), and one of 16 (the last record's
+        // positions).
         int32_t* d = &o2[cur].nIndex;
         const __m256i v1 = _mm256_set_m128i(ly, lx);
         const __m256i v2 =
@@ -735,14 +763,15 @@ __attribute__((target("avx2"))) inline void Write4Avx2(__m128& x, __m128& y, __m
                                _mm256_permutevar8x32_epi32(v2, _mm256_setr_epi32(1, 0, 6, 0, 0, 2, 0, 7)), 0xA5);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), a);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 8), b);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16), r[3]);
+        const __m128i lyHi = _mm_unpackhi_epi32(lx, ly), ryHi = _mm_unpackhi_epi32(rx, ly);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16), _mm_unpackhi_epi64(lyHi, ryHi));
     }
 }
 
 // The common path of layouts 0 to 2 for a block of n raw points (AVX2): the
-// projection of Project4Avx2 and the
-// writes of the per-point loop in one pass, four points a step; a step with
-// a dropped point, or too little room, writes its kept points one by one.
+// projection of Project4Avx2 and the writes of the per-point loop in one
+// pass, four points a step; a step with a dropped point, or too little
+// room, writes its kept points one by one.
 // Returns the next slot; `full` when a kept point found no room.
 template <class L>
 __attribute__((target("avx2"))) uint32_t ProjectWriteAvx2(const SQ& q, int32_t fd, double zMin, SRawBlock& b,
@@ -758,22 +787,29 @@ __attribute__((target("avx2"))) uint32_t ProjectWriteAvx2(const SQ& q, int32_t f
     // double records after widening.
     const __m128 offF = _mm_set1_ps(std::is_same_v<Real, float> ? float(xoff) : 0.0f);
     const __m128 sign = _mm_set1_ps(flip ? -0.0f : 0.0f);
+    // The division of a step is started one step ahead, so that its
+    // latency overlaps the positions and writes of the step before.
+    __m256d dNext = _mm256_setzero_pd();
+    uint32_t zNext = 0;
+    if (n) StartDisparity4Avx2(k, b.z, dNext, zNext);
     for (uint32_t i = 0; i < n; i += 4) {
+        const __m256d d = dNext;
+        const uint32_t zOk = zNext;
+        if (i + 4 < n) StartDisparity4Avx2(k, b.z + i + 4, dNext, zNext);
         const __m128 fx = _mm_load_ps(b.x + i), fy = _mm_load_ps(b.y + i), fz = _mm_load_ps(b.z + i);
-        const __m256d x = _mm256_cvtps_pd(fx), y = _mm256_cvtps_pd(fy), z = _mm256_cvtps_pd(fz);
+        const __m256d x = _mm256_cvtps_pd(fx), y = _mm256_cvtps_pd(fy);
         __m128i lx, rc, ly;
         const uint32_t lanes = n - i >= 4 ? 0xFu : (1u << (n - i)) - 1;
-        const uint32_t mask = Project4Avx2(k, x, y, z, lx, rc, ly) & lanes;
+        const uint32_t mask = Positions4Avx2(k, x, y, d, lx, rc, ly) & zOk & lanes;
         // The right column wraps modulo 2^32, as in ProjectInt.
         const __m128i rx = _mm_add_epi32(rc, vfd);
         if (mask == 0xFu && cur + 4 <= maxSlots) {
             if constexpr (std::is_same_v<Real, float>) {
-                __m128 ox = _mm_add_ps(fx, offF), oy = _mm_xor_ps(fy, sign), oz = fz;
-                Write4Avx2<L>(ox, oy, oz, lx, ly, rx, nullptr, 0.0, false, cur, o3, o2);
+                Write4Avx2<L>(_mm_add_ps(fx, offF), _mm_xor_ps(fy, sign), fz, lx, ly, rx, nullptr, 0.0, false, cur, o3,
+                              o2);
             } else {
-                __m128 ox = fx, oy = fy, oz = fz;
-                const __m256d wide[3] = {x, y, z};
-                Write4Avx2<L>(ox, oy, oz, lx, ly, rx, wide, xoff, flip, cur, o3, o2);
+                const __m256d wide[3] = {x, y, _mm256_cvtps_pd(fz)};
+                Write4Avx2<L>(fx, fy, fz, lx, ly, rx, wide, xoff, flip, cur, o3, o2);
             }
             cur += 4;
             continue;
