@@ -128,7 +128,8 @@ bool CQxXilinxLumoDevice::_Init(IQxSurfacePool* surfacePool, IQxRandomMemBlockPo
         return false;
     const uint32_t workers = CQxOrderedWorkPool::DefaultWorkers();
     m_Jobs.resize(4 * workers);
-    return m_DecodePool.Start(workers, uint32_t(m_Jobs.size()), &CQxXilinxLumoDevice::_RunLaserJob, this);
+    return m_DecodePool.Start(workers, uint32_t(m_Jobs.size()), &CQxXilinxLumoDevice::_RunLaserJob, this,
+                              kInlineBacklog);
 }
 
 void CQxXilinxLumoDevice::_ReleaseHardware() {
@@ -1125,16 +1126,23 @@ void CQxXilinxLumoDevice::_OnProcessLoop(IQxEvent* stop) {
 
 // Keeps the pool's slots filled from the push queue and delivers the oldest
 // frame as soon as it is made; returns when both are empty or on a stop.
+//
+// This thread makes the frames itself while it keeps up: the workers are
+// woken only for frames queued beyond its share (kInlineBacklog), which a
+// stream this thread keeps up with never has. A worker would add two thread
+// wake-ups (and their CPU time) to every frame it takes, and a late
+// wake-up of this thread leaves only a frame or two queued. Once more
+// frames queue up, the workers take those beyond the share.
 void CQxXilinxLumoDevice::_PumpStream() {
+    uint32_t slot = 0;
     for (;;) {
         if (!m_pDataCallBack || m_pStopEvent->Wait(0)) return;
-        uint32_t slot = 0;
         while (m_DecodePool.InFlight() < m_DecodePool.Depth()) {
             SQxXilinxPushDataEle e;
             if (!m_PushQueue.Pop(e)) break;
             if (e.nType != keXilinxPushDataType_LaserData && e.nType != keXilinxPushDataType_DivRebar) {
                 // In order: everything taken before it goes out first.
-                while (m_DecodePool.Front(slot, true, 1000)) {
+                while (_NextMadeJob(slot, 1000)) {
                     _DeliverJob(m_Jobs[slot]);
                     m_DecodePool.Retire();
                 }
@@ -1151,23 +1159,24 @@ void CQxXilinxLumoDevice::_PumpStream() {
                 j.nAheadType = m_nAheadType;
                 j.sAhead = m_sAheadParam;
             }
-            // A frame with nothing in flight before it and only a short
-            // backlog behind it is made right here and delivered at once: a
-            // worker would add two thread wake-ups (and their CPU time) to
-            // every such frame, which is every frame of a stream the thread
-            // keeps up with, and a late wake-up of this thread leaves a frame
-            // or two queued. Once more frames queue up, the workers take them.
-            const bool alone = m_DecodePool.InFlight() == 1 && m_PushQueue.GetCount() < kInlineBacklog;
-            if (alone && j.nRc == 0) _MakeLaserBlock(j);
-            m_DecodePool.Submit(slot, j.nRc == 0 && !alone);
-            if (alone) break;
+            m_DecodePool.Submit(slot, j.nRc == 0);
         }
         if (m_DecodePool.InFlight() == 0) return;
-        if (m_DecodePool.Front(slot, true, 2)) {
+        if (_NextMadeJob(slot, 2)) {
             _DeliverJob(m_Jobs[slot]);
             m_DecodePool.Retire();
         }
     }
+}
+
+// The oldest frame in flight once it is made: this thread makes queued frames
+// (the oldest first) while the oldest is not done, and waits up to timeoutMs
+// for a worker only when none is left queued. False when nothing is in
+// flight or the wait ran out.
+bool CQxXilinxLumoDevice::_NextMadeJob(uint32_t& slot, uint32_t timeoutMs) {
+    while (!m_DecodePool.Front(slot, false, 0))
+        if (!m_DecodePool.RunQueued()) return m_DecodePool.Front(slot, true, timeoutMs);
+    return true;
 }
 
 void CQxXilinxLumoDevice::_DeliverJob(SQxLaserJob& j) {
@@ -1189,6 +1198,7 @@ void CQxXilinxLumoDevice::_DeliverJob(SQxLaserJob& j) {
 // Frames made but not delivered when a stream stops: released unseen.
 void CQxXilinxLumoDevice::_DropJobs() {
     uint32_t slot = 0;
+    m_DecodePool.DropQueued();
     while (m_DecodePool.InFlight() > 0) {
         if (!m_DecodePool.Front(slot, true, 100)) continue;
         _ReleaseJob(m_Jobs[slot]);

@@ -783,6 +783,7 @@ private:
     };
     void _OnProcessLoop(IQxEvent* stop);
     void _PumpStream();
+    bool _NextMadeJob(uint32_t& slot, uint32_t timeoutMs);
     void _DeliverJob(SQxLaserJob& job);
     void _DropJobs();
     static void _ReleaseJob(SQxLaserJob& job);
@@ -894,8 +895,8 @@ private:
     CQxStreamOrder m_Order{m_PushQueue, m_Counters};
     SQxStreamCounts m_StreamStart;  // the counters when the stream started
     CQxOrderedWorkPool m_DecodePool;
-    // Frames queued behind the next one at which the workers take over from
-    // the processing thread.
+    // Queued frames the processing thread makes itself; the workers take
+    // those beyond.
     static constexpr uint32_t kInlineBacklog = 4;
     std::vector<SQxLaserJob> m_Jobs;  // one per pool slot
     // The consumer's last request (processing thread only): what the

@@ -8,14 +8,16 @@ uint32_t CQxOrderedWorkPool::DefaultWorkers() {
     return std::max(1u, std::min(kMaxWorkers, hw / 2));
 }
 
-bool CQxOrderedWorkPool::Start(uint32_t workers, uint32_t depth, Work work, void* owner) {
-    if (IsStarted() || !work || workers == 0 || workers > kMaxWorkers || depth == 0 || depth > 64) return false;
+bool CQxOrderedWorkPool::Start(uint32_t workers, uint32_t depth, Work work, void* owner, uint32_t keep) {
+    if (IsStarted() || !work || workers == 0 || workers > kMaxWorkers || depth == 0 || depth > 64 || keep > depth)
+        return false;
     {
         std::lock_guard<std::mutex> g(m_Lock);
         m_State.assign(depth, keFree);
         m_Work = work;
         m_pOwner = owner;
         m_nDepth = depth;
+        m_nKeep = keep;
         m_nHead = m_nCount = m_nQueued = 0;
         m_bStop = false;
     }
@@ -53,7 +55,7 @@ void CQxOrderedWorkPool::Submit(uint32_t slot, bool run) {
             return;
         }
         m_State[slot] = keQueued;
-        ++m_nQueued;
+        if (++m_nQueued <= m_nKeep) return;  // the dispatcher's share
     }
     m_WorkCv.notify_one();
 }
@@ -83,6 +85,36 @@ void CQxOrderedWorkPool::Retire() {
     --m_nCount;
 }
 
+bool CQxOrderedWorkPool::RunQueued() {
+    std::unique_lock<std::mutex> g(m_Lock);
+    if (m_bStop || m_nQueued == 0) return false;
+    const uint32_t slot = _TakeQueued();
+    g.unlock();
+    m_Work(m_pOwner, slot);
+    g.lock();
+    m_State[slot] = keDone;
+    return true;
+}
+
+void CQxOrderedWorkPool::DropQueued() {
+    std::lock_guard<std::mutex> g(m_Lock);
+    for (uint32_t i = 0, slot = m_nHead; i < m_nCount && m_nQueued > 0; ++i, slot = (slot + 1) % m_nDepth) {
+        if (m_State[slot] != keQueued) continue;
+        m_State[slot] = keDone;
+        --m_nQueued;
+    }
+}
+
+uint32_t CQxOrderedWorkPool::_TakeQueued() {
+    // The oldest queued slot first, so the front is never starved.
+    uint32_t slot = m_nHead;
+    for (uint32_t i = 0; i < m_nCount; ++i, slot = (slot + 1) % m_nDepth)
+        if (m_State[slot] == keQueued) break;
+    m_State[slot] = keRunning;
+    --m_nQueued;
+    return slot;
+}
+
 uint32_t CQxOrderedWorkPool::InFlight() const {
     std::lock_guard<std::mutex> g(m_Lock);
     return m_nCount;
@@ -91,14 +123,9 @@ uint32_t CQxOrderedWorkPool::InFlight() const {
 void CQxOrderedWorkPool::_Loop() {
     std::unique_lock<std::mutex> g(m_Lock);
     for (;;) {
-        m_WorkCv.wait(g, [&] { return m_bStop || m_nQueued > 0; });
+        m_WorkCv.wait(g, [&] { return m_bStop || m_nQueued > m_nKeep; });
         if (m_bStop) return;
-        // The oldest queued slot first, so the front is never starved.
-        uint32_t slot = m_nHead;
-        for (uint32_t i = 0; i < m_nCount; ++i, slot = (slot + 1) % m_nDepth)
-            if (m_State[slot] == keQueued) break;
-        m_State[slot] = keRunning;
-        --m_nQueued;
+        const uint32_t slot = _TakeQueued();
         g.unlock();
         m_Work(m_pOwner, slot);
         g.lock();

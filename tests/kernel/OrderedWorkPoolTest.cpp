@@ -17,6 +17,7 @@ struct SOwner {
         uint32_t seq = 0;
         uint32_t delayUs = 0;
         bool done = false;
+        std::thread::id ranOn;
     };
     std::vector<SItem> items;
     std::mutex lock;
@@ -30,6 +31,7 @@ struct SOwner {
         }
         SItem& it = o->items[slot];
         std::this_thread::sleep_for(std::chrono::microseconds(it.delayUs));
+        it.ranOn = std::this_thread::get_id();
         it.done = true;
         --o->running;
         std::lock_guard<std::mutex> g(o->lock);
@@ -111,7 +113,7 @@ TEST(OrderedWorkPool, ConcurrencyStopWithQueuedItems) {
     ASSERT_TRUE(pool.Start(1, 8, &SOwner::Work, &o));
     uint32_t slot = 0;
     for (uint32_t i = 0; i < 8 && pool.Reserve(slot); ++i) {
-        o.items[slot] = {i, 2000, false};
+        o.items[slot] = {i, 2000, false, {}};
         pool.Submit(slot, true);
     }
     pool.Stop();
@@ -122,4 +124,73 @@ TEST(OrderedWorkPool, ConcurrencyStopWithQueuedItems) {
     }
     EXPECT_EQ(n, 8u);
     EXPECT_LT(o.finished.size(), 8u) << "queued items are not run after a stop";
+}
+
+// With a dispatcher's share the workers leave that many queued items alone:
+// the dispatcher runs them on its own thread, the workers take only those
+// beyond; items dropped from the queue come back done without having run.
+TEST(OrderedWorkPool, ConcurrencyDispatcherShareStaysWithTheDispatcher) {
+    constexpr uint32_t kDepth = 8, kKeep = 3;
+    SOwner o;
+    o.items.resize(kDepth);
+    CQxOrderedWorkPool pool;
+    ASSERT_TRUE(pool.Start(2, kDepth, &SOwner::Work, &o, kKeep));
+    EXPECT_FALSE(CQxOrderedWorkPool().Start(2, kDepth, &SOwner::Work, &o, kDepth + 1));
+    const std::thread::id me = std::this_thread::get_id();
+    auto submit = [&](uint32_t n, uint32_t first) {
+        uint32_t slot = 0;
+        for (uint32_t i = 0; i < n; ++i) {
+            ASSERT_TRUE(pool.Reserve(slot));
+            o.items[slot] = {first + i, 0, false, {}};
+            pool.Submit(slot, true);
+        }
+    };
+    auto finished = [&] {
+        std::lock_guard<std::mutex> g(o.lock);
+        return o.finished.size();
+    };
+    // Drains the pool in order; true when every item ran on the expected side.
+    uint32_t next = 0;
+    auto drain = [&](uint32_t n, uint32_t onWorkers) {
+        uint32_t slot = 0, workers = 0;
+        for (uint32_t i = 0; i < n; ++i) {
+            while (!pool.Front(slot, false, 0) && pool.RunQueued()) {
+            }
+            EXPECT_TRUE(pool.Front(slot, true, 5000));
+            EXPECT_EQ(o.items[slot].seq, next++);
+            EXPECT_TRUE(o.items[slot].done);
+            workers += o.items[slot].ranOn != me;
+            pool.Retire();
+        }
+        EXPECT_EQ(workers, onWorkers);
+    };
+
+    // Within the share: no worker runs anything.
+    submit(kKeep, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(finished(), 0u);
+    drain(kKeep, 0);
+    EXPECT_FALSE(pool.RunQueued()) << "nothing queued";
+
+    // Beyond it the workers take the oldest ones and leave the share.
+    submit(kDepth, kKeep);
+    for (int i = 0; i < 5000 && finished() < kKeep + kDepth - kKeep; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(finished(), size_t(kKeep + kDepth - kKeep));
+    drain(kDepth, kDepth - kKeep);
+
+    // Dropped from the queue: done, not run.
+    submit(2, next);
+    pool.DropQueued();
+    EXPECT_FALSE(pool.RunQueued());
+    uint32_t slot = 0;
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(pool.Front(slot, false, 0));
+        EXPECT_FALSE(o.items[slot].done);
+        pool.Retire();
+    }
+    EXPECT_EQ(pool.InFlight(), 0u);
+    pool.Stop();
+    EXPECT_EQ(finished(), size_t(kKeep + kDepth));
 }
