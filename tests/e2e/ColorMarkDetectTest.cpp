@@ -106,11 +106,22 @@ protected:
 };
 
 TEST_F(ColorMarkDetect, MarksOfTheSceneKeepTheirIdentitiesAcrossPairs) {
-    Open(2);
+    // One frame at a time, the next after the callback of the last: the
+    // detector takes the newest pair and tracks each mark within 50 pixels of
+    // its last place, so frames dropped behind a stalled detection (a loaded
+    // sanitizer run: half a second is a hundred frames at 200 frames/s) let
+    // a mark leave its region and that pair lacks it.
+    Open(2, 0);
     ASSERT_NE(m_handle, nullptr);
     Bind();
     ASSERT_EQ(QxLv_StartColorMarkAutoDetect(m_handle, OnMarks, &m_seen), 0);
-    ASSERT_TRUE(WaitFor([&] { return m_seen.calls >= 150; }, 60000));  // slow under the sanitizers
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);  // slow under the sanitizers
+    while (m_seen.calls < 150 && std::chrono::steady_clock::now() < deadline) {
+        const int before = m_seen.calls;
+        m_sim->SendFrames(1);
+        WaitFor([&] { return m_seen.calls > before; }, 5000);  // a frame lost on the way: the next one
+    }
+    ASSERT_GE(m_seen.calls, 150);
     ASSERT_EQ(QxLv_StopColorMarkAutoDetect(m_handle), 0);
     const int after = m_seen.calls;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
