@@ -363,7 +363,8 @@ TEST(ColorMarkSmartCamera, MarksOfTheCameraReachTheCallback) {
     SSeen seen;
     seen.handle = handle;
     ASSERT_EQ(QxLv_StartColorMarkAutoDetect(handle, OnMarks, &seen), 0);
-    ASSERT_TRUE(WaitFor([&] { return seen.calls >= 20; }));
+    // A pair of 640 x 480 images takes about half a second in a sanitizer build on a loaded machine.
+    ASSERT_TRUE(WaitFor([&] { return seen.calls >= 20; }, 60000));
     ASSERT_EQ(QxLv_StopColorMarkAutoDetect(handle), 0);
     int whole = 0;
     {
