@@ -206,18 +206,42 @@ __attribute__((target("avx2"))) inline void PrefixSum8(__m256i& v, const __m256i
     v = _mm256_add_epi32(v, carry);
 }
 
-// The low 32 bits of the 64-bit lanes of a, then of b, in lane order.
-__attribute__((target("avx2"))) inline void LowWords(const __m256i& a, const __m256i& b, __m256i& out) {
-    out = _mm256_permute4x64_epi64(
-        _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), 0x88)), 0xD8);
+// How eight delta records are cut out of the four 16-byte pieces from the
+// byte of the first and 9, 18 and 27 bytes on (two records each, the second
+// 36 bits after the first). Records are 36 or 72 bits long, so a record
+// starts at bit 0 or 4 of a byte: per phase, the byte shuffle that takes the
+// 32-bit words at the first byte of each record and two bytes on, then the
+// right shifts of the first words that bring each record to bit 0, and the
+// left shifts of the second that bring the top of dz to bit 31.
+struct SDeltaPhase {
+    alignas(32) uint8_t take[32];
+    alignas(32) int32_t lowShift[8];
+    alignas(32) int32_t zShift[8];
+};
+constexpr SDeltaPhase DeltaPhase(unsigned sh) {
+    SDeltaPhase ph{};
+    const unsigned second = (36 + sh) / 8, secondSh = (36 + sh) % 8;  // the second record's byte and phase
+    for (unsigned lane = 0; lane < 2; ++lane)
+        for (unsigned k = 0; k < 4; ++k) {
+            ph.take[16 * lane + k] = uint8_t(k);
+            ph.take[16 * lane + 4 + k] = uint8_t(2 + k);
+            ph.take[16 * lane + 8 + k] = uint8_t(second + k);
+            ph.take[16 * lane + 12 + k] = uint8_t(second + 2 + k);
+        }
+    for (unsigned j = 0; j < 8; ++j) {
+        ph.lowShift[j] = int32_t(j & 1 ? secondSh : sh);
+        ph.zShift[j] = 12 - ph.lowShift[j];
+    }
+    return ph;
 }
+constexpr SDeltaPhase kDeltaPhase[2] = {DeltaPhase(0), DeltaPhase(4)};
 
 // Records of the delta stream from bit `pos`, up to `want`, as floats in
 // units (value / 256) into ox, oy, oz, which have room for 8 more than
 // `want`. Runs of delta records are read eight at a time: record j of a run
-// starts at bit 36 j, so four records lie in the five 32-bit words from
-// their first byte and the next four begin 18 bytes later at the same bit
-// phase. A key in a run is read alone. The values x, y, z must start within
+// starts at bit 36 j, so records 2m and 2m + 1 lie in the 16 bytes from
+// byte 9 m on, all at the bit phase of the first (SDeltaPhase). A key in a
+// run is read alone. The values x, y, z must start within
 // +-2^30 (32-bit lanes; a block of 64 records then cannot leave 32 bits).
 // Stops where fewer than kVecBytes bytes are left from a record's first byte
 // (byte > lastVec); returns how many records were read.
@@ -226,25 +250,29 @@ __attribute__((target("avx2"))) uint32_t UnpackDeltaAvx2(const uint8_t* p, uint6
                                                          int64_t& y, int64_t& z, uint32_t want, float* ox, float* oy,
                                                          float* oz) {
     const __m256 unit = _mm256_set1_ps(1.0f / 256.0f);
-    const __m256i pairs = _mm256_setr_epi32(0, 1, 1, 2, 2, 3, 3, 4);
     __m256i cx = _mm256_set1_epi32(int32_t(x)), cy = _mm256_set1_epi32(int32_t(y)), cz = _mm256_set1_epi32(int32_t(z));
     uint64_t at = pos;
     uint32_t i = 0;
     while (i < want) {
         const uint64_t byte = at >> 3;
         if (byte > lastVec) break;
-        const int64_t sh = int64_t(at & 7);
-        const __m256i shifts = _mm256_setr_epi64x(sh, sh + 4, sh + 8, sh + 12);
-        // Records 0-3 and 4-7 of the run, each shifted to bit 0 of a 64-bit lane.
-        const __m256i r0 = _mm256_srlv_epi64(
-            _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + byte)), pairs), shifts);
-        const __m256i r1 = _mm256_srlv_epi64(
-            _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + byte + 18)), pairs),
-            shifts);
-        // Bits 0-31 and 4-35 of the eight records, in record order.
-        __m256i lo, hi;
-        LowWords(r0, r1, lo);
-        LowWords(_mm256_srli_epi64(r0, 4), _mm256_srli_epi64(r1, 4), hi);
+        // Per 128-bit lane: the words of records 0, 1 and 4, 5 (a), 2, 3 and
+        // 6, 7 (b); interleaved, the words of all eight in order.
+        const SDeltaPhase& ph = kDeltaPhase[(at >> 2) & 1];
+        const uint8_t* r = p + byte;
+        const __m256i pick = _mm256_load_si256(reinterpret_cast<const __m256i*>(ph.take));
+        const __m256i a = _mm256_shuffle_epi8(
+            _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(r + 18), reinterpret_cast<const __m128i*>(r)), pick);
+        const __m256i b = _mm256_shuffle_epi8(
+            _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(r + 27), reinterpret_cast<const __m128i*>(r + 9)),
+            pick);
+        // Bits 0-22 of each record from bit 0 (lo); dz at bits 19-31 (hi).
+        const __m256i lo = _mm256_srlv_epi32(
+            _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), 0x88)),
+            _mm256_load_si256(reinterpret_cast<const __m256i*>(ph.lowShift)));
+        const __m256i hi = _mm256_sllv_epi32(
+            _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), 0xDD)),
+            _mm256_load_si256(reinterpret_cast<const __m256i*>(ph.zShift)));
         const uint32_t m = std::min(want - i, 8u);
         const uint32_t keys =
             uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_slli_epi32(lo, 31)))) & ((1u << m) - 1);

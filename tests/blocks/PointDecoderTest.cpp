@@ -445,8 +445,22 @@ std::vector<SStream> DeltaStreams() {
             }
             v.push_back({"key every " + std::to_string(every) + ", " + std::to_string(count), w.Data(), count});
         }
+    // Every field at both ends of its range, in runs that start at either
+    // nibble phase of a byte.
+    for (uint32_t every : {8u, 64u, 65u}) {
+        CBitWriter w;
+        constexpr int32_t kDx[] = {-1024, 1023, 0, -1, 1, -1023};
+        constexpr int32_t kDy[] = {1023, -1024, -1, 0, -1023, 1};
+        for (uint32_t i = 0; i < 200; ++i) {
+            if (i % every == 0)
+                w.Key(int32_t(i) - 4194304, 8388607 - int32_t(i), 16777215 - 9000 * i);  // the key ends of x, y, z
+            else
+                w.Delta(kDx[i % 6], kDy[i % 6], (i & 1) ? -4096 : 4095);
+        }
+        v.push_back({"ends of the ranges, key every " + std::to_string(every), w.Data(), 200});
+    }
     // Cut windows: every length from 20 bytes short to the full stream.
-    const SStream base = v[v.size() - 3];  // key every 65, 65 records
+    const SStream base = v[v.size() - 6];  // key every 65, 65 records
     for (size_t cut = 1; cut <= 20; ++cut) {
         SStream s = base;
         s.bytes.resize(s.bytes.size() - cut);
