@@ -550,9 +550,9 @@ __attribute__((target("avx2"))) inline uint32_t Positions4Avx2(const SProjAvx2& 
     return ~uint32_t(_mm_movemask_ps(_mm_castsi128_ps(bad))) & 0xFu;
 }
 // The first part from four depths as floats, with their depth test.
-__attribute__((target("avx2"))) inline void StartDisparity4Avx2(const SProjAvx2& k, const float* zf, __m256d& d,
-                                                                uint32_t& deep) {
-    const __m256d z = _mm256_cvtps_pd(_mm_load_ps(zf));
+__attribute__((target("avx2"))) inline void StartDisparity4Avx2(const SProjAvx2& k, const float* zf, __m256d& z,
+                                                                __m256d& d, uint32_t& deep) {
+    z = _mm256_cvtps_pd(_mm_load_ps(zf));
     d = Disparity4Avx2(k, z);
     deep = Deep4Avx2(k, z);
 }
@@ -725,7 +725,8 @@ constexpr bool kFusedLayout =
 template <class L>
 __attribute__((target("avx2"))) inline void Write4Avx2(const __m128& x, const __m128& y, const __m128& z,
                                                        const __m128i& lx, const __m128i& ly, const __m128i& rx,
-                                                       const __m256d* wide, double xoff, bool flip, uint32_t cur,
+                                                       const __m256d* wide, const __m256i& slots64,
+                                                       const __m128i& slots32, double xoff, bool flip, uint32_t cur,
                                                        typename L::P3* o3, typename L::P2* o2) {
     using P3 = typename L::P3;
     if constexpr (std::is_same_v<P3, SQxLvPointXYZ>) {
@@ -756,8 +757,7 @@ __attribute__((target("avx2"))) inline void Write4Avx2(const __m128& x, const __
         const __m256d hx = _mm256_add_pd(wide[0], _mm256_set1_pd(xoff));
         const __m256d hy = _mm256_xor_pd(wide[1], _mm256_set1_pd(flip ? -0.0 : 0.0));
         const __m256d hz = wide[2];
-        const __m256d hh =
-            _mm256_castsi256_pd(_mm256_add_epi64(_mm256_set1_epi64x(int64_t(cur)), _mm256_setr_epi64x(0, 1, 2, 3)));
+        const __m256d hh = _mm256_castsi256_pd(slots64);
         const __m256d t0 = _mm256_unpacklo_pd(hh, hx), t1 = _mm256_unpackhi_pd(hh, hx);
         const __m256d t2 = _mm256_unpacklo_pd(hy, hz), t3 = _mm256_unpackhi_pd(hy, hz);
         double* d = reinterpret_cast<double*>(&o3[cur]);
@@ -781,8 +781,7 @@ __attribute__((target("avx2"))) inline void Write4Avx2(const __m128& x, const __
         // positions).
         int32_t* d = &o2[cur].nIndex;
         const __m256i v1 = _mm256_set_m128i(ly, lx);
-        const __m256i v2 =
-            _mm256_set_m128i(_mm_add_epi32(_mm_set1_epi32(int32_t(cur)), _mm_setr_epi32(0, 1, 2, 3)), rx);
+        const __m256i v2 = _mm256_set_m128i(slots32, rx);
         const __m256i a =
             _mm256_blend_epi32(_mm256_permutevar8x32_epi32(v1, _mm256_setr_epi32(0, 0, 4, 0, 4, 0, 1, 5)),
                                _mm256_permutevar8x32_epi32(v2, _mm256_setr_epi32(4, 0, 0, 0, 0, 5, 0, 0)), 0x29);
@@ -817,13 +816,16 @@ __attribute__((target("avx2"))) uint32_t ProjectWriteAvx2(const SQ& q, int32_t f
     const __m128 sign = _mm_set1_ps(flip ? -0.0f : 0.0f);
     // The division of a step is started one step ahead, so that its
     // latency overlaps the positions and writes of the step before.
-    __m256d dNext = _mm256_setzero_pd();
+    __m256d zWideNext = _mm256_setzero_pd(), dNext = _mm256_setzero_pd();
     uint32_t zNext = 0;
-    if (n) StartDisparity4Avx2(k, b.z, dNext, zNext);
+    if (n) StartDisparity4Avx2(k, b.z, zWideNext, dNext, zNext);
+    // Slots cur to cur + 3 (the heads and indices of layout 0's records).
+    __m256i slots64 = _mm256_add_epi64(_mm256_set1_epi64x(int64_t(cur)), _mm256_setr_epi64x(0, 1, 2, 3));
+    __m128i slots32 = _mm_add_epi32(_mm_set1_epi32(int32_t(cur)), _mm_setr_epi32(0, 1, 2, 3));
     for (uint32_t i = 0; i < n; i += 4) {
-        const __m256d d = dNext;
+        const __m256d d = dNext, zWide = zWideNext;
         const uint32_t zOk = zNext;
-        if (i + 4 < n) StartDisparity4Avx2(k, b.z + i + 4, dNext, zNext);
+        if (i + 4 < n) StartDisparity4Avx2(k, b.z + i + 4, zWideNext, dNext, zNext);
         const __m128 fx = _mm_load_ps(b.x + i), fy = _mm_load_ps(b.y + i), fz = _mm_load_ps(b.z + i);
         const __m256d x = _mm256_cvtps_pd(fx), y = _mm256_cvtps_pd(fy);
         __m128i lx, rc, ly;
@@ -833,13 +835,17 @@ __attribute__((target("avx2"))) uint32_t ProjectWriteAvx2(const SQ& q, int32_t f
         const __m128i rx = _mm_add_epi32(rc, vfd);
         if (mask == 0xFu && cur + 4 <= maxSlots) {
             if constexpr (std::is_same_v<Real, float>) {
-                Write4Avx2<L>(_mm_add_ps(fx, offF), _mm_xor_ps(fy, sign), fz, lx, ly, rx, nullptr, 0.0, false, cur, o3,
-                              o2);
+                Write4Avx2<L>(_mm_add_ps(fx, offF), _mm_xor_ps(fy, sign), fz, lx, ly, rx, nullptr, slots64, slots32,
+                              0.0, false, cur, o3, o2);
             } else {
-                const __m256d wide[3] = {x, y, _mm256_cvtps_pd(fz)};
-                Write4Avx2<L>(fx, fy, fz, lx, ly, rx, wide, xoff, flip, cur, o3, o2);
+                const __m256d wide[3] = {x, y, zWide};
+                Write4Avx2<L>(fx, fy, fz, lx, ly, rx, wide, slots64, slots32, xoff, flip, cur, o3, o2);
             }
             cur += 4;
+            if constexpr (L::kIndex) {
+                slots64 = _mm256_add_epi64(slots64, _mm256_set1_epi64x(4));
+                slots32 = _mm_add_epi32(slots32, _mm_set1_epi32(4));
+            }
             continue;
         }
         alignas(16) int32_t tlx[4], tly[4], trx[4];
@@ -859,6 +865,10 @@ __attribute__((target("avx2"))) uint32_t ProjectWriteAvx2(const SQ& q, int32_t f
             if constexpr (L::kIndex) SetIndex(d3, cur);
             Write2D(o2[cur], int32_t(cur), tlx[j], tly[j], trx[j], tly[j]);
             ++cur;
+        }
+        if constexpr (L::kIndex) {
+            slots64 = _mm256_add_epi64(_mm256_set1_epi64x(int64_t(cur)), _mm256_setr_epi64x(0, 1, 2, 3));
+            slots32 = _mm_add_epi32(_mm_set1_epi32(int32_t(cur)), _mm_setr_epi32(0, 1, 2, 3));
         }
     }
     return cur;
