@@ -10,6 +10,7 @@
 #include "capi/QxDetectUtils.h"
 #include "capi/QxLvCallFrame.h"
 #include "capi/QxLvMulDevHandles.h"
+#include "capi/QxLvStartStopGate.h"
 #include "core/QxApplication.h"
 #include "core/QxDeviceNotify.h"
 #include "core/QxLumoDetectSink.h"
@@ -21,6 +22,8 @@ using namespace QxLvFrame;
 namespace {
 constexpr double kNoLowBound = -99999999999.0;
 constexpr uint32_t kHeightFilter = 16;
+// The start and stop of a multi-device handle's tool run one at a time (one tool per handle).
+constexpr uint32_t kMulDevGate = 0;
 
 std::mutex s_handleLock;
 std::set<void*> s_handles;
@@ -354,8 +357,11 @@ QXLV_API int QxLv_GetMulDevLaser3DResult(QxLvMulDevHandle handle, SQxLv3DPositio
 QXLV_API int QxLv_StartMulDeviceAutoDetect(QxLvMulDevHandle handle, QxLv_LaserPointCB callback, void* user) {
     return MulDev(
         F(__func__), handle, {},
-        [&](IQxDetectMultiDevLaser* t) { return Start(t, callback, user, keResultDataType_Position, false); }, callback,
-        user);
+        [&](IQxDetectMultiDevLaser* t) {
+            return QxLvGate::Start(handle, kMulDevGate,
+                                   [&] { return Start(t, callback, user, keResultDataType_Position, false); });
+        },
+        callback, user);
 }
 
 QXLV_API int QxLv_StartMulDeviceAutoDetectEx(QxLvMulDevHandle handle, EQxResultDataType type, QxLv_LaserLineCB callback,
@@ -363,17 +369,16 @@ QXLV_API int QxLv_StartMulDeviceAutoDetectEx(QxLvMulDevHandle handle, EQxResultD
     return MulDev(
         F(__func__), handle, {{!callback, keErrorCode_NullCallback}},
         [&](IQxDetectMultiDevLaser* t) {
-            return t->IsAutoDetecting() ? int(keErrorCode_Busy) : Start(t, callback, user, type, true);
+            return QxLvGate::Start(handle, kMulDevGate, [&] {
+                return t->IsAutoDetecting() ? int(keErrorCode_Busy) : Start(t, callback, user, type, true);
+            });
         },
         type, callback, user);
 }
 
 QXLV_API int QxLv_StopMulDeviceAutoDetect(QxLvMulDevHandle handle) {
-    return MulDev(F(__func__), handle, {}, [](IQxDetectMultiDevLaser* t) {
-        const int r = t->EnableAutoDetect(false);
-        t->UnRegisterResultSink();
-        return r;
-    });
+    return MulDev(F(__func__), handle, {},
+                  [&](IQxDetectMultiDevLaser* t) { return QxLvGate::StopTool(handle, kMulDevGate, t); });
 }
 
 QXLV_API int QxLv_SetMulDevType(QxLvMulDevHandle handle, EQxMultiDevType type) {

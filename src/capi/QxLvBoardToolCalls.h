@@ -9,10 +9,7 @@ namespace QxLvFrame {
 
 // Stops the stream of the tool bound under type (when it runs) and drops its sink.
 inline void QuiesceBoardTool(void* handle, uint32_t type) {
-    CQxRef<IQxDetect> tool;
-    if (!QxSDKAppHelper::QueryBindTool(handle, type, tool.put()) || !tool) return;
-    if (tool->IsAutoDetecting()) tool->EnableAutoDetect(false);
-    tool->UnRegisterResultSink();
+    QuiesceDetector(handle, type, [](IQxDetect* t) { return t->IsAutoDetecting(); });
 }
 
 // The points of the current laser line of the tool under kType (2D or 3D:
@@ -56,18 +53,18 @@ inline CQxRef<CQxLumoDeviceSink> MakeLaserPointSink(void* handle, QxLv_LaserPoin
 // and the end that stops and releases the tool (0, or
 // keErrorCode_NotInitialized before the library is up).
 template <class CB>
-int StartBoardTool(void* handle, IQxDetect* tool, CB callback, void* user) {
-    if (tool->IsAutoDetecting()) return keErrorCode_Busy;
-    CQxRef<CQxLumoDeviceSink> sink = MakeDeviceSink(handle, callback, user);
-    tool->RegisterResultSink(sink.get());
-    const int rc = tool->EnableAutoDetect(true);
-    if (rc != 0) tool->UnRegisterResultSink();
-    return rc;
+int StartBoardTool(void* handle, uint32_t type, IQxDetect* tool, CB callback, void* user) {
+    return QxLvGate::Start(handle, type, [&] {
+        if (tool->IsAutoDetecting()) return int(keErrorCode_Busy);
+        CQxRef<CQxLumoDeviceSink> sink = MakeDeviceSink(handle, callback, user);
+        tool->RegisterResultSink(sink.get());
+        const int rc = tool->EnableAutoDetect(true);
+        if (rc != 0) tool->UnRegisterResultSink();
+        return rc;
+    });
 }
-inline int StopBoardTool(IQxDetect* tool) {
-    const int rc = tool->EnableAutoDetect(false);
-    tool->UnRegisterResultSink();
-    return rc;
+inline int StopBoardTool(void* handle, uint32_t type, IQxDetect* tool) {
+    return QxLvGate::StopTool(handle, type, tool);
 }
 inline int EndBoardTool(const char* name, void* handle, uint32_t type) {
     return Free(

@@ -129,12 +129,6 @@ int Start(const char* name, void* handle, int flip, Callback callback, void* use
 
 template <class I, uint32_t kType>
 int Stop(const char* name, void* handle) {
-    return Call<Tool<I, kType>>(F(name), handle, {}, [&](I* t) {
-        return QxLvGate::Stop(handle, kType, [&] {
-            const int rc = t->EnableAutoDetect(false);
-            t->UnRegisterResultSink();
-            return rc;
-        });
-    });
+    return Call<Tool<I, kType>>(F(name), handle, {}, [&](I* t) { return QxLvGate::StopTool(handle, kType, t); });
 }
 }  // namespace QxLvLineTool

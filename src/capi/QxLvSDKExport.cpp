@@ -270,7 +270,11 @@ QXLV_API int QxLv_ReleaseImage(SQxLvImageData** image) {
 QXLV_API int QxLv_StartCapture(QxLvDeviceHandle handle, QxLv_CaptureFrameCB callback, void* user) {
     return Call<Device<IQxDevice>>(
         {__func__, keErrorCode_NullHandle, -1}, handle, {},
-        [&](IQxDevice* d) { return QxDeviceDataCapture::Start(handle, d, callback, user); }, callback);
+        [&](IQxDevice* d) {
+            return QxLvGate::Start(handle, keDetectType_ImageCapture,
+                                   [&] { return QxDeviceDataCapture::Start(handle, d, callback, user); });
+        },
+        callback);
 }
 
 QXLV_API uint8_t QxLv_IsCapturing(QxLvDeviceHandle handle, int* error) {
@@ -282,8 +286,9 @@ QXLV_API uint8_t QxLv_IsCapturing(QxLvDeviceHandle handle, int* error) {
 }
 
 QXLV_API int QxLv_StopCapture(QxLvDeviceHandle handle) {
-    return Call<Device<IQxDevice>>({__func__, keErrorCode_NullHandle, -1}, handle, {},
-                                   [&](IQxDevice* d) { return QxDeviceDataCapture::Stop(d); });
+    return Call<Device<IQxDevice>>({__func__, keErrorCode_NullHandle, -1}, handle, {}, [&](IQxDevice* d) {
+        return QxLvGate::Stop(handle, keDetectType_ImageCapture, [&] { return QxDeviceDataCapture::Stop(d); });
+    });
 }
 
 QXLV_API int QxLv_GetVersion(QxLvDeviceHandle handle, SQxLvVersionInfo* info) {

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "QxLvDetect.h"
+#include "detect/QxDetectInterfaces.h"
 #include "kernel/QxLogUtils.h"
 #include "kernel/QxThread.h"
 
@@ -66,3 +67,11 @@ int QxLvGate::Start(void* handle, uint32_t type, const std::function<int()>& fn)
 }
 
 int QxLvGate::Stop(void* handle, uint32_t type, const std::function<int()>& fn) { return Run(handle, type, true, fn); }
+
+int QxLvGate::StopTool(void* handle, uint32_t type, IQxDetect* tool) {
+    return Stop(handle, type, [&] {
+        const int rc = tool->EnableAutoDetect(false);
+        tool->UnRegisterResultSink();
+        return rc;
+    });
+}

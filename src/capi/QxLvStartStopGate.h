@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <functional>
 
+class IQxDetect;
+
 namespace QxLvGate {
 // Runs fn as the start of (handle, type): its code, or keErrorCode_Busy when
 // the gate did not open.
@@ -21,4 +23,7 @@ int Start(void* handle, uint32_t type, const std::function<int()>& fn);
 // another thread does the work, or keErrorCode_Busy when the gate did not
 // open.
 int Stop(void* handle, uint32_t type, const std::function<int()>& fn);
+// The stop of (handle, type) on its tool: continuous detection ended and
+// the sink dropped; the stop's code as Stop gives it.
+int StopTool(void* handle, uint32_t type, IQxDetect* tool);
 }  // namespace QxLvGate

@@ -221,10 +221,10 @@ QXLV_API int QxLv_GetCircleImageResult(QxLvDeviceHandle handle, SQxLvImageData**
 QXLV_API int QxLv_StartAutoDetectCircle(QxLvDeviceHandle handle, QxLv_CircleResultCB callback, void* user) {
     return Call<Circle>(
         {__func__, keErrorCode_NullHandle, keErrorCode_ToolNotBound}, handle, {{!callback, keErrorCode_NullCallback}},
-        [&](IQxDetectCircle* t) { return StartBoardTool(handle, t, callback, user); }, callback, user);
+        [&](IQxDetectCircle* t) { return StartBoardTool(handle, kCircle, t, callback, user); }, callback, user);
 }
 QXLV_API int QxLv_StopAutoDetectCircle(QxLvDeviceHandle handle) {
     return Call<Circle>({__func__, keErrorCode_NullHandle, keErrorCode_ToolNotBound}, handle, {},
-                        [](IQxDetectCircle* t) { return StopBoardTool(t); });
+                        [&](IQxDetectCircle* t) { return StopBoardTool(handle, kCircle, t); });
 }
 QXLV_API int QxLv_EndDetectCircle(QxLvDeviceHandle handle) { return EndBoardTool(__func__, handle, kCircle); }

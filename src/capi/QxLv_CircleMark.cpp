@@ -16,10 +16,7 @@ SQxFrame F(const char* name, int noTool = kNoTool) { return {name, keErrorCode_N
 
 // Stops the tool bound under type and drops its sink.
 void QuiesceTool(void* handle, uint32_t type) {
-    CQxRef<IQxDetect> tool;
-    if (!QxSDKAppHelper::QueryBindTool(handle, type, tool.put()) || !tool) return;
-    if (tool->IsAutoDetecting()) tool->EnableAutoDetect(false);
-    tool->UnRegisterResultSink();
+    QuiesceDetector(handle, type, [](IQxDetect* t) { return t->IsAutoDetecting(); });
 }
 }  // namespace
 
@@ -98,18 +95,17 @@ QXLV_API int QxLv_StartAutoDetectCircleMark(QxLvDeviceHandle handle, QxLv_Circle
             uint8_t trace = 0;
             if (int rc = mark->IsEnableTraceMark(trace)) return rc;
             if (trace && rate != 120) return int(keErrorCode_FrameRateMismatch);
-            mark->RegisterResultSink(MakeDeviceSink(handle, callback, user).get());
-            return mark->EnableAutoDetect(true);
+            return QxLvGate::Start(handle, kMark, [&] {
+                mark->RegisterResultSink(MakeDeviceSink(handle, callback, user).get());
+                return mark->EnableAutoDetect(true);
+            });
         },
         callback, user);
 }
 
 QXLV_API int QxLv_StopAutoDetectCircleMark(QxLvDeviceHandle handle) {
-    return Call<MarkTool>(F(__func__, keErrorCode_ToolNotBound), handle, {}, [](IQxDetectInfraredMark* t) {
-        const int rc = t->EnableAutoDetect(false);
-        t->UnRegisterResultSink();
-        return rc;
-    });
+    return Call<MarkTool>(F(__func__, keErrorCode_ToolNotBound), handle, {},
+                          [&](IQxDetectInfraredMark* t) { return QxLvGate::StopTool(handle, kMark, t); });
 }
 
 QXLV_API void QxLv_EndDetectCircleMark(QxLvDeviceHandle handle) {

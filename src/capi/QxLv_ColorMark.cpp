@@ -107,20 +107,19 @@ QXLV_API int QxLv_StartColorMarkAutoDetect(QxLvDeviceHandle handle, QxLv_ColorMa
     return Call<AnyTool>(
         Switch(__func__), handle, {{!callback, keErrorCode_NullCallback}},
         [&](IQxDetect* t) {
-            t->RegisterResultSink(MakeDeviceSink(handle, callback, user).get());
-            const int rc = t->EnableAutoDetect(true);
-            if (rc != 0) t->UnRegisterResultSink();  // a failed start keeps no sink
-            return rc;
+            return QxLvGate::Start(handle, kColorMark, [&] {
+                t->RegisterResultSink(MakeDeviceSink(handle, callback, user).get());
+                const int rc = t->EnableAutoDetect(true);
+                if (rc != 0) t->UnRegisterResultSink();  // a failed start keeps no sink
+                return rc;
+            });
         },
         callback, user);
 }
 
 QXLV_API int QxLv_StopColorMarkAutoDetect(QxLvDeviceHandle handle) {
-    return Call<AnyTool>(Switch(__func__), handle, {}, [](IQxDetect* t) {
-        const int rc = t->EnableAutoDetect(false);
-        t->UnRegisterResultSink();
-        return rc;
-    });
+    return Call<AnyTool>(Switch(__func__), handle, {},
+                         [&](IQxDetect* t) { return QxLvGate::StopTool(handle, kColorMark, t); });
 }
 
 QXLV_API int QxLv_Calc2DPointFrom3DPoint(QxLvDeviceHandle handle, const SQxLv3DPoint* points, SQxLv2DPoint* left,

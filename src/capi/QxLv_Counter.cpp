@@ -25,9 +25,12 @@ int OnCounter(const char* name, void* handle, SQxChecks checks, Fn&& fn, const A
 }
 
 // Stops a pass that still runs and drops its sink.
-void Quiesce(IQxDetect* t) {
-    if (t->IsAutoDetecting()) t->EnableAutoDetect(false);
-    t->UnRegisterResultSink();
+void Quiesce(void* handle, IQxDetect* t) {
+    QxLvGate::Stop(handle, kRebar, [&] {
+        if (t->IsAutoDetecting()) t->EnableAutoDetect(false);
+        t->UnRegisterResultSink();
+        return 0;
+    });
 }
 
 // The count result as a new record (malloc'ed; freed by QxLv_ReleaseCounterRes).
@@ -123,13 +126,15 @@ QXLV_API int QxLv_CounterStartFromLaser(QxLvDeviceHandle handle, int direction, 
     return OnCounter(
         __func__, handle, {{!callback, keErrorCode_NullCallback}},
         [&](IQxDetectRebar* t) {
-            CQxRef<CQxLumoDeviceSink> sink = MakeLaserPointSink(handle, callback, user);
-            sink->EnableOutputZeroData(true);
-            t->RegisterResultSink(sink.get());
-            t->SetDirection(direction == keObjRunDirect_Forward ? keObjRunDirect_Forward : keObjRunDirect_Reverse);
-            const int rc = t->EnableAutoDetect(true);
-            if (rc != 0) t->UnRegisterResultSink();  // a failed start keeps no sink
-            return rc;
+            return QxLvGate::Start(handle, kRebar, [&] {
+                CQxRef<CQxLumoDeviceSink> sink = MakeLaserPointSink(handle, callback, user);
+                sink->EnableOutputZeroData(true);
+                t->RegisterResultSink(sink.get());
+                t->SetDirection(direction == keObjRunDirect_Forward ? keObjRunDirect_Forward : keObjRunDirect_Reverse);
+                const int rc = t->EnableAutoDetect(true);
+                if (rc != 0) t->UnRegisterResultSink();  // a failed start keeps no sink
+                return rc;
+            });
         },
         direction, callback, user);
 }
@@ -145,7 +150,7 @@ QXLV_API int QxLv_CounterStopLaserGetRes(QxLvDeviceHandle handle, SQxLvCounter**
                 if (!*result) rc = keErrorCode_NoMemory;
             }
             r.reset();
-            Quiesce(t);
+            Quiesce(handle, t);
             return rc;
         },
         result);

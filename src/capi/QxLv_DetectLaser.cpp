@@ -24,10 +24,7 @@ constexpr double kNoLowBound = -99999999999.0;
 // A slot's tool is stopped and loses its sink before it is let go, so no
 // capture can call into a tool that is being released.
 void QuiesceTool(void* handle) {
-    CQxRef<IQxDetect> tool;
-    if (!QxSDKAppHelper::QueryBindTool(handle, kLaser, tool.put()) || !tool) return;
-    if (tool->IsAutoDetecting()) tool->EnableAutoDetect(false);
-    tool->UnRegisterResultSink();
+    QuiesceDetector(handle, kLaser, [](IQxDetect* t) { return t->IsAutoDetecting(); });
 }
 
 int WithTool(void* handle, const std::function<int(IQxDetectLaser*)>& fn) {
@@ -107,6 +104,12 @@ public:
 
     template <class CB>
     int Run(bool lineCallback, EQxResultDataType type, uint32_t flip, CB cb, void* user) {
+        return QxLvGate::Start(m_handle, kLaser, [&] { return _Run(lineCallback, type, flip, cb, user); });
+    }
+
+private:
+    template <class CB>
+    int _Run(bool lineCallback, EQxResultDataType type, uint32_t flip, CB cb, void* user) {
         if (m_tool->IsAutoDetecting()) return keErrorCode_Busy;
         if (!QxSDKAppHelper::QueryDevice(m_handle, m_device.put()) || !m_device) return keErrorCode_NullHandle;
         m_sensor = CQxRef<IQxLumotrixDevice>::Share(dynamic_cast<IQxLumotrixDevice*>(m_device.get()));
@@ -127,7 +130,6 @@ public:
         return r;
     }
 
-private:
     uint32_t _LineHeight() {
         QxSDKAppHelper::GetApp()->QuerySurfacePool(m_pool.put());
         QxSDKAppHelper::GetDeviceResolution(m_handle, m_res);
@@ -197,7 +199,7 @@ private:
     SQxVideoResolution m_res{}, m_native{};
 };
 
-int Stop(void* handle, IQxDetect* tool) {
+int StopNow(void* handle, IQxDetect* tool) {
     CQxRef<IQxLumotrixDevice> sensor;
     bool busy = false, swingOn = false;
     if (QxSDKAppHelper::ConvertDetectDevice(handle, sensor.put())) {
@@ -219,6 +221,10 @@ int Stop(void* handle, IQxDetect* tool) {
             r = keErrorCode_SwingWaitTimeout;
     }
     return r;
+}
+
+int Stop(void* handle, IQxDetect* tool) {
+    return QxLvGate::Stop(handle, kLaser, [&] { return StopNow(handle, tool); });
 }
 
 int WorkRangeCheck(IQxDevice* d, uint32_t selector, const double* range) {

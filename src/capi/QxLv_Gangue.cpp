@@ -180,21 +180,19 @@ QXLV_API int QxLv_StartAutoDetectGangue(QxLvDeviceHandle handle, int unused, QxL
     return OnGangue(
         __func__, handle, {{!callback, keErrorCode_NullCallback}},
         [&](IQxDetectGangue* t) {
-            if (t->IsAutoDetecting()) return int(keErrorCode_Busy);
-            CQxRef<CQxLumoDeviceSink> sink = MakeLaserPointSink(handle, callback, user);
-            t->RegisterResultSink(sink.get());
-            const int rc = t->EnableAutoDetect(true);
-            if (rc != 0) t->UnRegisterResultSink();  // a failed start keeps no sink
-            return rc;
+            return QxLvGate::Start(handle, kGangue, [&] {
+                if (t->IsAutoDetecting()) return int(keErrorCode_Busy);
+                CQxRef<CQxLumoDeviceSink> sink = MakeLaserPointSink(handle, callback, user);
+                t->RegisterResultSink(sink.get());
+                const int rc = t->EnableAutoDetect(true);
+                if (rc != 0) t->UnRegisterResultSink();  // a failed start keeps no sink
+                return rc;
+            });
         },
         unused, callback, user);
 }
 QXLV_API int QxLv_StopAutoDetectGangue(QxLvDeviceHandle handle) {
-    return OnGangue(__func__, handle, {}, [](IQxDetectGangue* t) {
-        const int rc = t->EnableAutoDetect(false);
-        t->UnRegisterResultSink();
-        return rc;
-    });
+    return OnGangue(__func__, handle, {}, [&](IQxDetectGangue* t) { return QxLvGate::StopTool(handle, kGangue, t); });
 }
 QXLV_API void QxLv_EndDetectGangue(QxLvDeviceHandle handle) {
     FreeVoid(

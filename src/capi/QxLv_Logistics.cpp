@@ -248,21 +248,19 @@ QXLV_API int QxLv_StartLogisticsAutoDetect(QxLvDeviceHandle handle, QxLv_Logisti
     return On(
         __func__, handle, {{!callback, keErrorCode_NullCallback}},
         [&](IQxDetectLogistics* t) {
-            if (t->IsAutoDetecting()) return int(keErrorCode_Busy);
-            if (int rc = RegisterSink(handle, t, callback, user)) return rc;
-            const int rc = t->EnableAutoDetect(true);
-            if (rc != 0) t->UnRegisterResultSink();
-            return rc;
+            return QxLvGate::Start(handle, kLogistics, [&] {
+                if (t->IsAutoDetecting()) return int(keErrorCode_Busy);
+                if (int rc = RegisterSink(handle, t, callback, user)) return rc;
+                const int rc = t->EnableAutoDetect(true);
+                if (rc != 0) t->UnRegisterResultSink();
+                return rc;
+            });
         },
         callback, user);
 }
 
 QXLV_API int QxLv_StopLogisticsAutoDetect(QxLvDeviceHandle handle) {
-    return On(__func__, handle, {}, [](IQxDetectLogistics* t) {
-        const int rc = t->EnableAutoDetect(false);
-        t->UnRegisterResultSink();
-        return rc;
-    });
+    return On(__func__, handle, {}, [&](IQxDetectLogistics* t) { return QxLvGate::StopTool(handle, kLogistics, t); });
 }
 
 QXLV_API int QxLv_EnableLogisticsOutputClipImageMode(QxLvDeviceHandle handle, int flags) {

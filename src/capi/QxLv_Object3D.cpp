@@ -138,10 +138,10 @@ QXLV_API int QxLv_Get3DObjectLine3DResult(QxLvDeviceHandle handle, SQxLv3DLineRe
 QXLV_API int QxLv_StartAutoDetect3DObject(QxLvDeviceHandle handle, QxLv_3DObjectResultCB callback, void* user) {
     return Call<Object>(
         {__func__, keErrorCode_NullHandle, keErrorCode_ToolNotBound}, handle, {{!callback, keErrorCode_NullCallback}},
-        [&](IQxDetect3DObject* t) { return StartBoardTool(handle, t, callback, user); }, callback, user);
+        [&](IQxDetect3DObject* t) { return StartBoardTool(handle, kObject, t, callback, user); }, callback, user);
 }
 QXLV_API int QxLv_StopAutoDetect3DObject(QxLvDeviceHandle handle) {
     return Call<Object>({__func__, keErrorCode_NullHandle, keErrorCode_ToolNotBound}, handle, {},
-                        [](IQxDetect3DObject* t) { return StopBoardTool(t); });
+                        [&](IQxDetect3DObject* t) { return StopBoardTool(handle, kObject, t); });
 }
 QXLV_API int QxLv_EndDetect3DObject(QxLvDeviceHandle handle) { return EndBoardTool(__func__, handle, kObject); }

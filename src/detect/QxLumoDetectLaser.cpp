@@ -294,6 +294,7 @@ int CQxLumoDetectLaser::EnableAutoDetect(bool on) {
         return rc;
     }
 
+    if (m_pCaptureCB) m_pCaptureCB->SettleBeforeStart("Laser");
     _ClearCache();
     SQxLvROIRect left{}, right{};
     {

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "detect/QxDetectInterfaces.h"
+#include "kernel/QxLogUtils.h"
 
 template <class Owner>
 class CQxToolCaptureCB final : public IQxDataCaptureCallBack {
@@ -61,6 +62,11 @@ public:
             if (std::chrono::steady_clock::now() >= until) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
+    }
+    // The owner's start, before it resets its state: WaitIdle bounded to 5 s,
+    // with a log line naming the tool when a delivery still runs.
+    void SettleBeforeStart(const char* tool) {
+        if (!WaitIdle(5000)) QxLogUtils::PrintLog(2, "%s Start While A Delivery Runs", tool);
     }
 
 private:

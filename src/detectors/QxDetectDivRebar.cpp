@@ -13,9 +13,6 @@ namespace {
 constexpr uint32_t kDivRebarCapability = 0x80;
 // Maximum encoder number: u32 at byte 512 of the 1084-byte information record.
 constexpr size_t kMaxEncoderAt = 512;
-// A start waits this long for a delivery still running (its callback stopped
-// the detection from inside) before it resets the state.
-constexpr uint32_t kDeliveryWaitMs = 5000;
 
 // The step of one line by processing mode.
 double Step(uint32_t mode, double dt, double speed, double encoderStep, double perPulse) {
@@ -144,7 +141,7 @@ int CQxDetectDivRebar::EnableAutoDetect(bool on) {
         if (rc == 0) m_pEncoderSuite->EndConvertEncodeData();
         return rc;
     }
-    if (!m_pCaptureCB->WaitIdle(kDeliveryWaitMs)) QxLogUtils::PrintLog(2, "DivRebar Start While A Delivery Runs");
+    m_pCaptureCB->SettleBeforeStart("DivRebar");
     m_dLastEncoder = 0;
     m_sParam.dFrameOffset = 0;
     m_sParam.dXOffset = m_dBeginOffset;

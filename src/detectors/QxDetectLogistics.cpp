@@ -185,6 +185,7 @@ int CQxDetectLogistics::EnableAutoDetect(bool on) {
         }
         return rc;
     }
+    if (m_pCaptureCB) m_pCaptureCB->SettleBeforeStart("Logistics");
     m_dLastEncoder = 0;
     m_dStep = 0;
     m_dXOffset = m_dBeginOffset;

@@ -153,6 +153,7 @@ int CQxDetectRebar::EnableAutoDetect(bool on) {
     if (!m_pEngine || !m_pDevice) return keErrorCode_NullParam;
     if (on == IsAutoDetecting()) return 0;
     if (on) {
+        if (m_pCaptureCB) m_pCaptureCB->SettleBeforeStart("Rebar");
         if (int rc = m_pAlgo->SetRunSpeedValue(m_dRunSpeed)) return rc;
         m_sAfterProc.dFrameOffset = 0.0;
         m_sAfterProc.dXOffset = 0.0;

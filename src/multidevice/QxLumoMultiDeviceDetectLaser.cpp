@@ -143,6 +143,7 @@ int CQxLumoMultiDeviceDetectLaser::EnableAutoDetect(bool on) {
         }
         return rc;
     }
+    if (m_pCaptureCB) m_pCaptureCB->SettleBeforeStart("Multi-Device Laser");
     {
         std::lock_guard<std::mutex> lk(m_paramLock);
         _ResetState(m_sState, m_dBeginOffset.load());

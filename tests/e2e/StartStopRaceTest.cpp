@@ -1,13 +1,16 @@
 // A stop from inside the callback and a restart from another thread at once,
 // on the built-in sensor class against the simulator on loopback
-// (127.144.7.0/24 belongs to this file, one host per test): the restart
+// (127.144.7.0/24 belongs to this file, one host per test and family): the restart
 // always wins over the rest of the stop, and a stop from another thread
-// while the callback stops as well returns on both sides.
+// while the callback stops as well returns on both sides. One row per tool
+// family whose start and stop share that shape.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <ostream>
+#include <string>
 #include <thread>
 
 #include "E2EUtil.h"
@@ -20,65 +23,121 @@ namespace {
 
 struct SRace {
     void* handle = nullptr;
+    int (*stop)(void*) = nullptr;
     std::atomic<int> calls{0};
     std::atomic<int> stopRc{1};
     std::atomic<bool> inside{false};  // the callback has begun
     std::atomic<int> holdMs{0};       // the callback waits this long before its stop
 };
 
-void StopInside(SQxLvDivRebarBlockData*, void* user) {
+// Every call stops the detection from inside.
+void StopInside(void* user) {
     auto* r = static_cast<SRace*>(user);
     r->inside = true;
     if (const int ms = r->holdMs) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-    r->stopRc = QxLv_StopDivRebarAutoDetect(r->handle);
+    r->stopRc = r->stop(r->handle);
     ++r->calls;
 }
+void OnBar(SQxLvDivRebarBlockData*, void* user) { StopInside(user); }
+int OnPoints(SQxLv3DPosition*, SQxLv2DPosition*, int, uint64_t, double, double, SQxLvImageData*, SQxLvImageData*,
+             void* user) {
+    StopInside(user);
+    return 0;
+}
+int OnLine(EQxResultDataType, SQxLaserLineData*, void* user) {
+    StopInside(user);
+    return 0;
+}
+int OnFrame(SQxLvImageData*, SQxLvImageData*, SQxLvImageData*, const SQxOutputFrameProps*, void* user) {
+    StopInside(user);
+    return 0;
+}
 
-class StartStopRace : public ::testing::Test {
+struct SFamily {
+    const char* name;
+    int host;
+    uint32_t capability;
+    bool images;
+    int (*begin)(void*);
+    int (*start)(void*, SRace*);
+    int (*stop)(void*);
+    void (*end)(void*);
+    void (*feed)(qxsim::SimSensor&);  // one unit that reaches the callback once
+};
+
+void PrintTo(const SFamily& f, std::ostream* os) { *os << f.name; }
+
+int NoTool(void*) { return 0; }
+void NoEnd(void*) {}
+int BeginDivRebar(void* h) {
+    const int rc = QxLv_BeginDetectDivRebar(h);
+    return rc ? rc : QxLv_SetDivRebarScanMaxLine(h, 100);
+}
+void FeedBar(qxsim::SimSensor& sim) {
+    for (const auto& p : qxsim::SimDivRebarBlock(sim.Model(), 2)) ASSERT_TRUE(sim.Push(p.command, p.payload));
+}
+void FeedFrame(qxsim::SimSensor& sim) { sim.SendFrames(1); }
+
+const SFamily kFamilies[] = {
+    {"DividedRebar", 1, 0x80, false, BeginDivRebar,
+     [](void* h, SRace* r) { return QxLv_StartDivRebarAutoDetect(h, OnBar, r); }, QxLv_StopDivRebarAutoDetect,
+     QxLv_EndDetectDivRebar, FeedBar},
+    {"LaserPoints", 2, 0, false, QxLv_BeginDetectLaser,
+     [](void* h, SRace* r) { return QxLv_StartAutoDetect(h, 0, OnPoints, r); }, QxLv_StopAutoDetect,
+     QxLv_EndDetectLaser, FeedFrame},
+    {"LaserLines", 3, 0, false, QxLv_BeginDetectLaser,
+     [](void* h, SRace* r) { return QxLv_StartAutoDetectEx(h, keResultDataType_Position, 0, OnLine, r); },
+     QxLv_StopAutoDetect, QxLv_EndDetectLaser, FeedFrame},
+    {"Images", 4, 0, true, NoTool, [](void* h, SRace* r) { return QxLv_StartCapture(h, OnFrame, r); }, QxLv_StopCapture,
+     NoEnd, FeedFrame},
+};
+
+class StartStopRace : public ::testing::TestWithParam<SFamily> {
 protected:
-    void Open(int host) {
+    // Each test of a family on a host of its own (test `slot` 0 or 1).
+    void Open(int slot) {
+        const SFamily& f = GetParam();
         qxsim::SimConfig cfg;
-        cfg.ip = "127.144.7." + std::to_string(host);
-        cfg.rate = 0;
+        cfg.ip = "127.144.7." + std::to_string(f.host + 100 * slot);
+        cfg.rate = 0;  // frames only when fed
         cfg.points = 16;
-        cfg.capabilityExtra = 0x80;  // the divided-rebar program
+        cfg.capabilityExtra = f.capability;
+        cfg.images = f.images;
         m_sim = std::make_unique<qxsim::SimSensor>(cfg);
         ASSERT_TRUE(m_sim->Start()) << "cannot bind " << cfg.ip;
         qxe2e::OpenOnlyListedSensor(cfg.ip, m_handle);
         ASSERT_NE(m_handle, nullptr);
         m_race.handle = m_handle;
-        ASSERT_EQ(QxLv_BeginDetectDivRebar(m_handle), 0);
-        ASSERT_EQ(QxLv_SetDivRebarScanMaxLine(m_handle, 100), 0);
+        m_race.stop = f.stop;
+        ASSERT_EQ(f.begin(m_handle), 0);
     }
     void TearDown() override {
         if (m_handle) {
-            QxLv_StopDivRebarAutoDetect(m_handle);
-            QxLv_EndDetectDivRebar(m_handle);
+            GetParam().stop(m_handle);
+            GetParam().end(m_handle);
         }
         qxe2e::CloseLaserSensorAndLibrary(m_handle);
         if (m_sim) m_sim->Stop();
     }
-    void Bar() {
-        for (const auto& p : qxsim::SimDivRebarBlock(m_sim->Model(), 2)) ASSERT_TRUE(m_sim->Push(p.command, p.payload));
-    }
+    void Feed() { GetParam().feed(*m_sim); }
     bool WaitCalls(int n) {
         return qxtest::WaitUntil([&] { return m_race.calls >= n; }, 10000, 1);
     }
-    int Start() { return QxLv_StartDivRebarAutoDetect(m_handle, StopInside, &m_race); }
+    int Start() { return GetParam().start(m_handle, &m_race); }
     qxe2e::CQxWorkDir m_dir{"qxlv-startstoprace"};
     std::unique_ptr<qxsim::SimSensor> m_sim;
     void* m_handle = nullptr;
     SRace m_race;
 };
 
-// Every bar's callback stops the detection from inside while this thread
-// restarts it as soon as it may: every restart delivers the next bar.
-TEST_F(StartStopRace, ConcurrencyRestartWhileTheCallbackStops) {
-    Open(1);
+// Every callback stops the detection from inside while this thread restarts
+// it as soon as it may: every restart delivers the next unit.
+TEST_P(StartStopRace, ConcurrencyRestartWhileTheCallbackStops) {
+    ASSERT_NO_FATAL_FAILURE(Open(0));
     ASSERT_EQ(Start(), 0);
     constexpr int kRounds = 40;
     for (int round = 0; round < kRounds; ++round) {
-        Bar();
+        Feed();
         // Busy while the stream runs; the first start that is taken must hold.
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         int rc = -1;
@@ -87,34 +146,37 @@ TEST_F(StartStopRace, ConcurrencyRestartWhileTheCallbackStops) {
         ASSERT_TRUE(WaitCalls(round + 1)) << round;
         EXPECT_EQ(m_race.stopRc, 0) << round;
     }
-    Bar();
+    Feed();
     ASSERT_TRUE(WaitCalls(kRounds + 1)) << "the last restart delivers";
 }
 
 // A stop from this thread while the callback stops from inside: both return
 // (neither waits for the other), nothing arrives afterwards, and a new start
 // delivers again.
-TEST_F(StartStopRace, ConcurrencyStopHereWhileTheCallbackStops) {
-    Open(2);
+TEST_P(StartStopRace, ConcurrencyStopHereWhileTheCallbackStops) {
+    ASSERT_NO_FATAL_FAILURE(Open(1));
     for (int round = 0; round < 5; ++round) {
         m_race.inside = false;
         m_race.holdMs = 30 + 10 * round;
         ASSERT_EQ(Start(), 0) << round;
-        Bar();
+        Feed();
         ASSERT_TRUE(qxtest::WaitUntil([&] { return m_race.inside.load(); }, 10000, 1)) << round;
-        auto stop = std::async(std::launch::async, [&] { return QxLv_StopDivRebarAutoDetect(m_handle); });
+        auto stop = std::async(std::launch::async, [&] { return GetParam().stop(m_handle); });
         ASSERT_EQ(stop.wait_for(std::chrono::seconds(20)), std::future_status::ready) << round;
         EXPECT_EQ(stop.get(), 0) << round;
         ASSERT_TRUE(WaitCalls(round + 1)) << round;
         EXPECT_EQ(m_race.stopRc, 0) << round;
     }
-    Bar();
+    Feed();
     qxtest::WaitUntil([] { return false; }, 100, 10);
     EXPECT_EQ(m_race.calls, 5);
     m_race.holdMs = 0;
     ASSERT_EQ(Start(), 0);
-    Bar();
+    Feed();
     ASSERT_TRUE(WaitCalls(6));
 }
+
+INSTANTIATE_TEST_SUITE_P(Families, StartStopRace, ::testing::ValuesIn(kFamilies),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
