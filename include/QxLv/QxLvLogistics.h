@@ -22,9 +22,13 @@
 #include "QxLvTypes.h"
 
 /* Binds a new logistics tool to the handle (a tool bound before is stopped and replaced). It reads the sensor's
- * settings, the calibration result and, with a colour camera, the colour data and the code reader.
+ * settings, the calibration result and, with a colour camera, the colour data and the code reader. A sensor that
+ * leaves cutting the stream into parcels to the host (capability 0x20) also gets the segmentation package
+ * "parcelcutlinux" (looked up as every algorithm package is), which gets the belt height of the
+ * calibration held when the tool is bound and the scan maximum lines of that moment; its lines and objects
+ * reach the callback like those of a sensor that cuts on its own.
  * Codes: keErrorCode_CreateToolFailed (not a built-in sensor, no logistics program, or a sensor that wants the
- * stream cut on the host, which this library does not do). */
+ * stream cut on the host when the package cannot be loaded). */
 QXLV_API int QxLv_BeginDetectLogistics(QxLvDeviceHandle handle);
 /* Stops and releases the handle's logistics tool; nothing without one or before QxLv_Init. */
 QXLV_API void QxLv_EndDetectLogistics(QxLvDeviceHandle handle);

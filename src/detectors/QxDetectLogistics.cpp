@@ -38,6 +38,8 @@ CQxDetectLogistics::~CQxDetectLogistics() {
         m_pCaptureEngine->StopCapture(m_pDevice.get());
         m_pCaptureEngine->RemoveCacheSource(m_pDevice.get());
     }
+    // No line reaches the segmentation object any more.
+    m_pSegmenter.reset();
 }
 
 bool CQxDetectLogistics::_Init(const SQxCreateDetectParam& param, IQxDevice* device) {
@@ -63,12 +65,7 @@ bool CQxDetectLogistics::_Init(const SQxCreateDetectParam& param, IQxDevice* dev
     if (_Send(keLogisticsCmd_EnableFloatResult, &on, 4) == 0) m_pDevice->EnableLogisticsFloatResult(1);
     CQxRef<IQxEyeAlgoFactory> factory;
     QxCreateEyeAlgoFactory(factory.put());
-    if (cap & kCapHostSegmentation) {
-        // Cutting the stream into parcels on the host is not built: such a
-        // sensor cannot run the tool.
-        QxLogUtils::PrintLog(1, "Logistics: Segmentation On The Host Is Not Built");
-        return false;
-    }
+    if ((cap & kCapHostSegmentation) && !_LoadSegmenter(factory.get())) return false;
     if (!m_pEncoderSuite && QxCreateEncodeSuite("Logistics Encode Suite", m_pEncoderSuite.put()) && m_pEncoderSuite) {
         m_pEncoderSuite->SetEncodeParamType(EQxEncodeParamType(1));
         uint32_t maxEncoder = 0;
@@ -80,6 +77,25 @@ bool CQxDetectLogistics::_Init(const SQxCreateDetectParam& param, IQxDevice* dev
     if (IQxTestFactory* f = QxGlobalSetting::GetTestFactory()) f->QueryDataSaver(m_pDataSaver.put());
     if (!QxKernel::QxCreateEvent(m_pAbortEvent.put(), true, false) || !m_pAbortEvent) return false;
     _InitColour(factory.get());
+    return true;
+}
+
+// The sensor leaves cutting the stream into parcels to the host: the package
+// "parcelcutlinux" makes the object that does it; without one the tool fails.
+bool CQxDetectLogistics::_LoadSegmenter(IQxEyeAlgoFactory* factory) {
+    if (!m_pSegmenter) {
+        void* object = nullptr;
+        char params[64] = {};
+        const int rc = factory ? factory->LoadAlgoPackage("parcelcutlinux", m_pDevice.get(), &object, params)
+                               : keErrorCode_AlgoLoadFailed;
+        if (rc != 0) QxLogUtils::PrintLog(3, "Logistics: Segmentation Package Not Loaded %d", rc);
+        if (object) m_pSegmenter = CQxRef<IQxLogisticsSegmenter>(static_cast<IQxLogisticsSegmenter*>(object));
+    }
+    if (!m_pSegmenter) return false;
+    double base = 0;
+    GetBasePlaneHeight(base);
+    m_pSegmenter->SetScanMaxLine(m_nScanMaxLine);
+    m_pSegmenter->SetBasePlaneHeight(base);
     return true;
 }
 
@@ -181,6 +197,7 @@ int CQxDetectLogistics::EnableAutoDetect(bool on) {
         const int rc = m_pCaptureEngine->StopDetect(m_pDevice.get());
         if (rc == 0) {
             m_pEncoderSuite->EndConvertEncodeData();
+            if (m_pSegmenter) m_pSegmenter->Stop();
             if (saving) m_pDataSaver->EndSaveLaserData();
         }
         return rc;
@@ -206,6 +223,10 @@ int CQxDetectLogistics::EnableAutoDetect(bool on) {
                                              QxLumoInnerUtils::GetTimePerTimeStamp(m_pDevice.get()));
         }
     }
+    if (m_pSegmenter) {
+        m_pSegmenter->SetCaptureCallBack(m_pCaptureCB.get());
+        m_pSegmenter->Start();
+    }
     uint32_t mode = 0;
     if (m_pDevice->GetTriggerMode(mode) == 0) m_nStepSource = (mode == 2 || mode == 3) ? 2 : 1;
     m_pEncoderSuite->BeginConvertEncodeData();
@@ -229,6 +250,18 @@ void CQxDetectLogistics::OnCaptureResultData(IQxUnknown*, IQxDetectResult* resul
     CQxRef<IQxUnknown> self = QxShare<IQxUnknown>(this);
     sink->OutputResult(line);
     calibrator->CalibObj(line);
+    QxKernel::ReleaseOffLibraryThread(self.detach());
+}
+
+void CQxDetectLogistics::OnOutputBlockData(IQxUnknown*, IQxDataBlock* block) {
+    if (!m_pSegmenter || !block) return;
+    // The segmentation object answers with lines whose callback may end this
+    // tool: the tool (and with it the object) stays until the call is done.
+    CQxRef<IQxUnknown> self = QxShare<IQxUnknown>(this);
+    if (auto* line = dynamic_cast<IQxLogisticsLaserDataBlock*>(block))
+        m_pSegmenter->InputLaserBlock(line);
+    else if (auto* map = dynamic_cast<IQxLogisticsObjInfoDataBlock*>(block))
+        m_pSegmenter->InputObjInfoBlock(map);
     QxKernel::ReleaseOffLibraryThread(self.detach());
 }
 

@@ -25,6 +25,7 @@
 #include "detect/QxToolCaptureCB.h"
 #include "detectors/QxLogisticsCalibrator.h"
 #include "detectors/QxLogisticsCodeReader.h"
+#include "detectors/QxLogisticsSegmenter.h"
 #include "device/QxDeviceInterfaces.h"
 #include "device/QxLaserResultAfterProcParam.h"
 #include "kernel/QxTestFactory.h"
@@ -152,11 +153,15 @@ public:
 
     // From the capture (the device's result thread).
     void OnCaptureResultData(IQxUnknown* source, IQxDetectResult* result);
+    // Raw logistics lines and object maps, for the segmentation object.
+    void OnOutputBlockData(IQxUnknown* source, IQxDataBlock* block);
+    void OnOutputUnknownData(IQxUnknown* source, IQxDataBlock* block) { OnOutputBlockData(source, block); }
 
 private:
     CQxDetectLogistics() = default;
     ~CQxDetectLogistics() override;
     bool _Init(const SQxCreateDetectParam& param, IQxDevice* device);
+    bool _LoadSegmenter(IQxEyeAlgoFactory* factory);
     void _LoadReferenceLine();
     void _ReadSettings();
     int _Send(uint32_t id, const void* data, uint32_t length);
@@ -229,6 +234,11 @@ private:
     IQxCodeReader* m_pCodeReader = nullptr;  // the package's
     bool m_bConfigLoaded = false;
     std::vector<uint8_t> m_vecConfig;
+
+    // Segmentation on the host (capability bit 0x20): the package's object,
+    // set at initialisation; the tool holds the reference the package handed
+    // out and drops it when it goes, after the last delivery.
+    CQxRef<IQxLogisticsSegmenter> m_pSegmenter;
 };
 
 bool QxCreateDetectLogisticsTool(const SQxCreateDetectParam& param, IQxDevice* device, IQxDetect** out);

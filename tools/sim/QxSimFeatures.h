@@ -151,6 +151,14 @@ std::vector<SimPush> SimLogisticsPart(SimModel& model, const SimParcel& parcel, 
 // The same pass as raw logistics lines (kind 4; mode 2+ sets has-object) and
 // the part's object map.
 std::vector<SimPush> SimLogisticsRawPart(SimModel& model, const SimParcel& parcel, uint32_t part, uint32_t lines);
+// The belt scene of a sensor that leaves cutting into parcels to the host
+// (parcel program with capability bit 0x80, which the device reports as
+// capability 0x20): `lines` raw logistics lines (kind 4, part index 0, no
+// finish bit), line i at x = i x pitch along the belt (time stamps 1 ms
+// apart: pitch x 1000 mm/s is the belt's speed), each with the top of every parcel whose footprint covers that x
+// (front edge and far end included; angles are not used).
+std::vector<SimPush> SimLogisticsRawBelt(SimModel& model, const std::vector<SimParcel>& parcels, float pitch,
+                                         uint32_t lines);
 // One bar of the divided-rebar program: `lines` frames pushed as kind 6 (the
 // push-type word first, the offset table behind it at byte 4, the 3D header
 // at 140 as in any frame), the last one flagged as last line;

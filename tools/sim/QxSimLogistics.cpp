@@ -1,7 +1,8 @@
 // The parcel (logistics) and divided-rebar programs of the simulated sensor.
 //
 // Special command 100 ({u32 id, argument}): a sensor of project type 2 answers
-// the logistics ids, a sensor with capability bit 0x80 the divided-rebar ids;
+// the logistics ids, any other sensor with capability bit 0x80 the
+// divided-rebar ids;
 // other sensors and unknown ids go on to the earlier handler. A set must carry
 // exactly its argument's bytes (else kSimBadRequest); a query answers the
 // stored bytes (zeros until set; the divided-rebar run mode starts at 1).
@@ -14,8 +15,10 @@
 // The programs' pushes are made here and sent by whoever drives the sensor
 // (tests, qxlv-sim): a parcel's laser lines (command 15, 40-byte 3D header;
 // part index and finish bit by frame-id mode), its object results (kind 2),
-// object maps (kind 3), raw logistics lines (kind 4) and divided-rebar frames
-// (kind 6, last line flagged).
+// object maps (kind 3), raw logistics lines (kind 4; a parcel's pass, or the
+// belt scene a sensor that leaves the cutting to the host sends) and
+// divided-rebar frames (kind 6, last line flagged).
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -140,8 +143,10 @@ Reply OnLogistics(SimModel& m, uint32_t id, const uint8_t* d, size_t n, const Re
 
 Reply OnSpecialCommand(SimModel& m, const Request& f, const RequestHandler& next) {
     const Bytes& p = f.payload;
-    const bool rebar = (m.Capability() & kDivRebarCapability) != 0;
-    const bool logistics = !rebar && m.RegisterU32(reg::ProjectType) == kLogisticsProject;
+    // A parcel sensor that leaves the cutting to the host also carries bit
+    // 0x80 (its device capability then shows 0x20): the parcel program wins.
+    const bool logistics = m.RegisterU32(reg::ProjectType) == kLogisticsProject;
+    const bool rebar = !logistics && (m.Capability() & kDivRebarCapability) != 0;
     if ((!rebar && !logistics) || p.size() < 4) return next ? next(f) : Reply{kSimUnsupported, {}};
     const uint32_t id = LoadU32(p.data());
     const uint8_t* d = p.data() + 4;
@@ -179,6 +184,22 @@ void LineWords(uint32_t mode, uint32_t frame, uint32_t part, bool finish, uint32
     }
     last = finish;
 }
+
+// Word 0 and word 2 of a raw logistics line by frame-id mode (has-object only
+// in modes 2 and up).
+void RawLineWords(uint32_t mode, uint32_t frame, uint32_t part, bool last, bool object, uint32_t& word0,
+                  uint32_t& word2) {
+    if (mode < 2) {
+        word0 = mode == 0 ? frame : (frame & 0xFFFF);
+        word2 = part | (last ? 0x10000u : 0u);
+    } else {
+        word0 = (frame & 0xFFFF) | (part << 16);
+        word2 = (frame & 0xFFFF) | (last ? 0x10000u : 0u) | (object ? 0x1000000u : 0u);
+    }
+}
+
+// 1 ms from line to line at the sensor's tick of 5 ns.
+constexpr uint32_t kTicksPerLine = 200000;
 
 }  // namespace
 
@@ -299,21 +320,36 @@ std::vector<SimPush> SimLogisticsRawPart(SimModel& m, const SimParcel& parcel, u
     std::vector<SimPush> out;
     for (uint32_t i = 0; i < lines; ++i) {
         const uint32_t frame = s.rawFrames++;
-        const bool last = i + 1 == lines;
         uint32_t word0 = 0, word2 = 0;
-        if (mode < 2) {
-            word0 = mode == 0 ? frame : (frame & 0xFFFF);
-            word2 = part | (last ? 0x10000u : 0u);
-        } else {
-            word0 = (frame & 0xFFFF) | (part << 16);
-            word2 = (frame & 0xFFFF) | (last ? 0x10000u : 0u) | 0x1000000u;
-        }
+        RawLineWords(mode, frame, part, i + 1 == lines, true, word0, word2);
         std::vector<Point> pts = ParcelLine(&parcel, m.Config().points);
         std::vector<uint16_t> flags(pts.size());
         for (size_t k = 0; k < flags.size(); ++k) flags[k] = uint16_t(k);
         out.push_back({cmd::PushData, BuildLogisticsDataPayload(word0, word2, frame * 1000, pts, flags)});
     }
     out.push_back({cmd::PushData, BuildLogisticsObjInfoPayload(part, {part, 1, 2, 3})});
+    return out;
+}
+
+std::vector<SimPush> SimLogisticsRawBelt(SimModel& m, const std::vector<SimParcel>& parcels, float pitch,
+                                         uint32_t lines) {
+    auto lk = m.Lock();
+    LogisticsState& s = m.State<LogisticsState>();
+    const uint32_t mode = m.RegisterU32(reg::FrameIdMode);
+    std::vector<SimPush> out;
+    for (uint32_t i = 0; i < lines; ++i) {
+        const uint32_t frame = s.rawFrames++;
+        const float x = float(i) * pitch;
+        std::vector<Point> pts = ParcelLine(nullptr, m.Config().points);
+        for (const SimParcel& p : parcels) {
+            if (x < p.xStart || x > p.xStart + p.length) continue;
+            for (Point& q : pts)
+                if (std::fabs(q.y - p.yCenter) <= p.width / 2) q.z = std::min(q.z, kSimBeltZ - p.height);
+        }
+        uint32_t word0 = 0, word2 = 0;
+        RawLineWords(mode, frame, 0, false, false, word0, word2);
+        out.push_back({cmd::PushData, BuildLogisticsDataPayload(word0, word2, frame * kTicksPerLine, pts, {})});
+    }
     return out;
 }
 
