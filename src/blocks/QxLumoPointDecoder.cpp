@@ -106,6 +106,35 @@ struct SRawBlock {
     uint64_t nOk;
 };
 
+bool HasAvx2() {
+    __builtin_cpu_init();  // static initialisers may run before the library's own
+    return __builtin_cpu_supports("avx2") != 0;
+}
+// The vector path is chosen once, from what the processor has.
+std::atomic<bool> s_bVector{HasAvx2()};
+
+// Records j and j + 4 of 16-byte records from r, in the halves of a vector.
+__attribute__((target("avx2"))) inline __m256 TwoRecords(const uint8_t* r, int j) {
+    return _mm256_loadu2_m128(reinterpret_cast<const float*>(r + 16 * (j + 4)),
+                              reinterpret_cast<const float*>(r + 16 * j));
+}
+// The x, y and z rows of eight 16-byte records (x, y, z, attribute) a step
+// (AVX2), as long as eight are left of `want`: records j and j + 4 in the
+// two halves of a vector, so that one transposition within the halves gives
+// the rows in order. Returns how many records were read.
+__attribute__((target("avx2"))) uint32_t PlainRowsAvx2(const uint8_t* r, uint32_t want, float* x, float* y, float* z) {
+    uint32_t i = 0;
+    for (; i + 8 <= want; i += 8, r += 128) {
+        const __m256 a = TwoRecords(r, 0), c = TwoRecords(r, 1), d = TwoRecords(r, 2), e = TwoRecords(r, 3);
+        const __m256 t0 = _mm256_unpacklo_ps(a, c), t1 = _mm256_unpackhi_ps(a, c);  // x0 x1 y0 y1, z0 z1 . .
+        const __m256 t2 = _mm256_unpacklo_ps(d, e), t3 = _mm256_unpackhi_ps(d, e);  // x2 x3 y2 y3, z2 z3 . .
+        _mm256_store_ps(x + i, _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0)));
+        _mm256_store_ps(y + i, _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2)));
+        _mm256_store_ps(z + i, _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0)));
+    }
+    return i;
+}
+
 // 16-byte records: x, y, z, attribute.
 struct SPlainDualReader {
     static constexpr bool kAttr = true;
@@ -116,6 +145,10 @@ struct SPlainDualReader {
         const uint8_t* r = p + size_t(k0) * kRecord;
         uint32_t i = 0;
         if constexpr (!kWantAttr) {
+            if (s_bVector.load(std::memory_order_relaxed)) {
+                i = PlainRowsAvx2(r, want, b.x, b.y, b.z);
+                r += size_t(i) * kRecord;
+            }
             // Four records a step, turned into x, y and z rows.
             for (; i + 4 <= want; i += 4, r += 4 * kRecord) {
                 __m128 a = _mm_loadu_ps(reinterpret_cast<const float*>(r));
@@ -170,12 +203,6 @@ void ToUnitsSse2(const int32_t* in, float* out, uint32_t n) {
                       _mm_mul_ps(_mm_cvtepi32_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(in + i))), unit));
     for (; i < n; ++i) out[i] = float(in[i]) * (1.0f / 256.0f);
 }
-bool HasAvx2() {
-    __builtin_cpu_init();  // static initialisers may run before the library's own
-    return __builtin_cpu_supports("avx2") != 0;
-}
-// The vector path is chosen once, from what the processor has.
-std::atomic<bool> s_bVector{HasAvx2()};
 
 // One record of the delta stream at bit `pos` of p (16 bytes from its first
 // byte readable): a key sets the values, a delta adds to them; returns the
