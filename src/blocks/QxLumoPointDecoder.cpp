@@ -752,9 +752,9 @@ constexpr bool kFusedLayout =
 template <class L>
 __attribute__((target("avx2"))) inline void Write4Avx2(const __m128& x, const __m128& y, const __m128& z,
                                                        const __m128i& lx, const __m128i& ly, const __m128i& rx,
-                                                       const __m256d* wide, const __m256i& slots64,
-                                                       const __m128i& slots32, double xoff, bool flip, uint32_t cur,
-                                                       typename L::P3* o3, typename L::P2* o2) {
+                                                       const __m256d* wide, const __m256i& slots64, double xoff,
+                                                       bool flip, uint32_t cur, typename L::P3* o3,
+                                                       typename L::P2* o2) {
     using P3 = typename L::P3;
     if constexpr (std::is_same_v<P3, SQxLvPointXYZ>) {
         // (x | z) and (y | -) interleaved give (x0 y0 x1 y1 | z0 - z1 -) and
@@ -793,32 +793,24 @@ __attribute__((target("avx2"))) inline void Write4Avx2(const __m128& x, const __
         _mm256_storeu_pd(d + 8, _mm256_permute2f128_pd(t0, t2, 0x31));
         _mm256_storeu_pd(d + 12, _mm256_permute2f128_pd(t1, t3, 0x31));
     }
-    // 2D records (lx, ly, rx, ly), after the index in layout 0.
+    // 2D records (lx, ly, rx, ly), after the index in layout 0: (lx | rx)
+    // and (ly | ly) interleaved give (lx0 ly0 lx1 ly1 | rx0 ly0 rx1 ly1) and
+    // the same of points 2 and 3; 64-bit lanes in the order 0 2 1 3 are two
+    // records each.
+    const __m256i lr = _mm256_set_m128i(rx, lx), lyly = _mm256_set_m128i(ly, ly);
+    const __m256i r01 = _mm256_permute4x64_epi64(_mm256_unpacklo_epi32(lr, lyly), 0xD8);
+    const __m256i r23 = _mm256_permute4x64_epi64(_mm256_unpackhi_epi32(lr, lyly), 0xD8);
     if constexpr (std::is_same_v<typename L::P2, SQxLv2DLRPoint>) {
-        // (lx | rx) and (ly | ly) interleaved give (lx0 ly0 lx1 ly1 | rx0 ly0
-        // rx1 ly1) and the same of points 2 and 3; 64-bit lanes in the order
-        // 0 2 1 3 are two records each.
-        const __m256i lr = _mm256_set_m128i(rx, lx), lyly = _mm256_set_m128i(ly, ly);
-        const __m256i lo = _mm256_unpacklo_epi32(lr, lyly), hi = _mm256_unpackhi_epi32(lr, lyly);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(&o2[cur]), _mm256_permute4x64_epi64(lo, 0xD8));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(&o2[cur + 2]), _mm256_permute4x64_epi64(hi, 0xD8));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(&o2[cur]), r01);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(&o2[cur + 2]), r23);
     } else {
-        // Four 20-byte records are 80 bytes: two 32-byte stores gathered from
-        // (lx | ly) and (rx | index), and one of 16 (the last record's
-        // positions).
-        int32_t* d = &o2[cur].nIndex;
-        const __m256i v1 = _mm256_set_m128i(ly, lx);
-        const __m256i v2 = _mm256_set_m128i(slots32, rx);
-        const __m256i a =
-            _mm256_blend_epi32(_mm256_permutevar8x32_epi32(v1, _mm256_setr_epi32(0, 0, 4, 0, 4, 0, 1, 5)),
-                               _mm256_permutevar8x32_epi32(v2, _mm256_setr_epi32(4, 0, 0, 0, 0, 5, 0, 0)), 0x29);
-        const __m256i b =
-            _mm256_blend_epi32(_mm256_permutevar8x32_epi32(v1, _mm256_setr_epi32(0, 5, 0, 2, 6, 0, 6, 0)),
-                               _mm256_permutevar8x32_epi32(v2, _mm256_setr_epi32(1, 0, 6, 0, 0, 2, 0, 7)), 0xA5);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), a);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 8), b);
-        const __m128i lyHi = _mm_unpackhi_epi32(lx, ly), ryHi = _mm_unpackhi_epi32(rx, ly);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16), _mm_unpackhi_epi64(lyHi, ryHi));
+        // 20-byte records: the index, then the 16 bytes of positions.
+        typename L::P2* d = &o2[cur];
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(&d[0].left), _mm256_castsi256_si128(r01));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(&d[1].left), _mm256_extracti128_si256(r01, 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(&d[2].left), _mm256_castsi256_si128(r23));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(&d[3].left), _mm256_extracti128_si256(r23, 1));
+        for (uint32_t j = 0; j < 4; ++j) d[j].nIndex = int32_t(cur + j);
     }
 }
 
@@ -846,9 +838,8 @@ __attribute__((target("avx2"))) uint32_t ProjectWriteAvx2(const SQ& q, int32_t f
     __m256d zWideNext = _mm256_setzero_pd(), dNext = _mm256_setzero_pd();
     uint32_t zNext = 0;
     if (n) StartDisparity4Avx2(k, b.z, zWideNext, dNext, zNext);
-    // Slots cur to cur + 3 (the heads and indices of layout 0's records).
+    // Slots cur to cur + 3 (the heads of layout 0's records).
     __m256i slots64 = _mm256_add_epi64(_mm256_set1_epi64x(int64_t(cur)), _mm256_setr_epi64x(0, 1, 2, 3));
-    __m128i slots32 = _mm_add_epi32(_mm_set1_epi32(int32_t(cur)), _mm_setr_epi32(0, 1, 2, 3));
     for (uint32_t i = 0; i < n; i += 4) {
         const __m256d d = dNext, zWide = zWideNext;
         const uint32_t zOk = zNext;
@@ -862,17 +853,14 @@ __attribute__((target("avx2"))) uint32_t ProjectWriteAvx2(const SQ& q, int32_t f
         const __m128i rx = _mm_add_epi32(rc, vfd);
         if (mask == 0xFu && cur + 4 <= maxSlots) {
             if constexpr (std::is_same_v<Real, float>) {
-                Write4Avx2<L>(_mm_add_ps(fx, offF), _mm_xor_ps(fy, sign), fz, lx, ly, rx, nullptr, slots64, slots32,
-                              0.0, false, cur, o3, o2);
+                Write4Avx2<L>(_mm_add_ps(fx, offF), _mm_xor_ps(fy, sign), fz, lx, ly, rx, nullptr, slots64, 0.0, false,
+                              cur, o3, o2);
             } else {
                 const __m256d wide[3] = {x, y, zWide};
-                Write4Avx2<L>(fx, fy, fz, lx, ly, rx, wide, slots64, slots32, xoff, flip, cur, o3, o2);
+                Write4Avx2<L>(fx, fy, fz, lx, ly, rx, wide, slots64, xoff, flip, cur, o3, o2);
             }
             cur += 4;
-            if constexpr (L::kIndex) {
-                slots64 = _mm256_add_epi64(slots64, _mm256_set1_epi64x(4));
-                slots32 = _mm_add_epi32(slots32, _mm_set1_epi32(4));
-            }
+            if constexpr (L::kIndex) slots64 = _mm256_add_epi64(slots64, _mm256_set1_epi64x(4));
             continue;
         }
         alignas(16) int32_t tlx[4], tly[4], trx[4];
@@ -893,10 +881,8 @@ __attribute__((target("avx2"))) uint32_t ProjectWriteAvx2(const SQ& q, int32_t f
             Write2D(o2[cur], int32_t(cur), tlx[j], tly[j], trx[j], tly[j]);
             ++cur;
         }
-        if constexpr (L::kIndex) {
+        if constexpr (L::kIndex)
             slots64 = _mm256_add_epi64(_mm256_set1_epi64x(int64_t(cur)), _mm256_setr_epi64x(0, 1, 2, 3));
-            slots32 = _mm_add_epi32(_mm_set1_epi32(int32_t(cur)), _mm_setr_epi32(0, 1, 2, 3));
-        }
     }
     return cur;
 }
