@@ -155,4 +155,35 @@ TEST(SimLogistics, DividedRebarBlockAndCodeLabel) {
     EXPECT_EQ(Bytes(image.begin() + 34, image.begin() + 43), (Bytes{'Q', 'X', 'C', 'L', 4, 'A', 'B', '1', '2'}));
 }
 
+// A parcel sensor that leaves the cutting to the host (bit 0x80) keeps the
+// parcel program's commands; its belt scene comes as raw lines along x, 1 ms
+// (200000 ticks) apart, the parcels' tops where they cover the line's x.
+TEST(SimLogistics, HostCutSensorAndItsBeltScene) {
+    SimConfig cfg;
+    cfg.projectType = 2;
+    cfg.capabilityExtra = 0x80;
+    cfg.points = 5;  // y = -96, -48, 0, 48, 96
+    SimModel m(cfg);
+    EXPECT_EQ(m.Handle(Special(2)).data, U32s({0}));  // "calibrated?" of the parcel program
+    EXPECT_EQ(m.Handle(Special(22)).data.size(), size_t(kSimLogisticsCalibBytes));
+    const auto pushes = SimLogisticsRawBelt(m, {{10, 100, 30, 10, 0, 0}, {5, 20, 60, 15, 48, 0}}, 5, 5);
+    ASSERT_EQ(pushes.size(), 5u);
+    const float top[5][5] = {{500, 500, 500, 500, 500},
+                             {500, 500, 500, 500, 500},
+                             {500, 470, 470, 470, 500},
+                             {500, 470, 470, 440, 500},
+                             {500, 470, 470, 440, 500}};
+    for (uint32_t i = 0; i < 5; ++i) {
+        const Bytes& f = pushes[i].payload;
+        EXPECT_EQ(pushes[i].command, cmd::PushData);
+        EXPECT_EQ(LoadU32(&f[0]), 4u);
+        EXPECT_EQ(LoadU32(&f[132]), i);            // frame index (mode 0)
+        EXPECT_EQ(LoadU32(&f[140]), 0u);           // part 0, no finish bit
+        EXPECT_EQ(LoadU32(&f[144]), i * 200000u);  // time stamp
+        ASSERT_EQ(LoadU16(&f[160]), 5u);
+        for (uint32_t k = 0; k < 5; ++k)
+            EXPECT_EQ(int32_t(LoadU32(&f[252 + 16 * k + 8])), int32_t(top[i][k] * 1024)) << i << " " << k;
+    }
+}
+
 }  // namespace
