@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "OneSensorFixture.h"
@@ -226,6 +228,18 @@ TEST_F(LogisticsHostCut, ConcurrencyStartStopRestartAndStopInsideTheCallback) {
         EXPECT_NEAR(got[11].objects[0].hi[0] - got[11].objects[0].lo[0], parcel.length, kTol);
         EXPECT_EQ(got[11].objects[0].points, GridPoints(parcel));
     }
+    // Starts and stops from this thread while another sends the belt.
+    std::atomic<bool> sending{true};
+    std::thread sender([&] {
+        while (sending) Belt({parcel}, 14);
+    });
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(QxLv_StartLogisticsAutoDetect(m_handle, OnLine, &seen), 0) << i;
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        EXPECT_EQ(QxLv_StopLogisticsAutoDetect(m_handle), 0) << i;
+    }
+    sending = false;
+    sender.join();
     // Stop from inside the callback, then stop and end, then close.
     for (int how = 1; how <= 3; ++how) {
         if (how == 3) {
