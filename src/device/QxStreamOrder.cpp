@@ -1,6 +1,7 @@
 #include "device/QxStreamOrder.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "kernel/QxClock.h"
@@ -49,6 +50,7 @@ bool CQxPushQueue::Push(SQxXilinxPushDataEle&& e, uint64_t bytes) {
         std::lock_guard<std::mutex> g(m_Lock);
         if (m_Items.size() >= m_nMaxCount || (!m_Items.empty() && m_nBytes + bytes > m_nMaxBytes)) return false;
         m_Items.push_back({std::move(e), bytes});
+        m_nItems.store(uint32_t(m_Items.size()), std::memory_order_release);
         m_nBytes += bytes;
     }
     if (m_pWake) m_pWake->Set();
@@ -61,7 +63,23 @@ bool CQxPushQueue::Pop(SQxXilinxPushDataEle& e) {
     e = std::move(m_Items.front().e);
     m_nBytes -= m_Items.front().bytes;
     m_Items.pop_front();
+    m_nItems.store(uint32_t(m_Items.size()), std::memory_order_relaxed);
     return true;
+}
+
+bool CQxPushQueue::SpinForPush(uint32_t us) const {
+    if (m_nItems.load(std::memory_order_acquire) != 0) return true;
+    // The real clock: a spin must end whatever clock the tests install.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(us);
+    do {
+        for (int i = 0; i < 16; ++i) {
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+            if (m_nItems.load(std::memory_order_acquire) != 0) return true;
+        }
+    } while (std::chrono::steady_clock::now() < end);
+    return false;
 }
 
 bool CQxPushQueue::IsEmpty() {

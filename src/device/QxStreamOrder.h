@@ -94,6 +94,10 @@ public:
     // The element passes to the queue only when true is answered.
     bool Push(SQxXilinxPushDataEle&& e, uint64_t bytes);
     bool Pop(SQxXilinxPushDataEle& e);
+    // Spins up to us microseconds (no lock, no sleep) until an element is
+    // queued; true when one is. Cheaper than a sleep and a wake-up when the
+    // next element is that close.
+    bool SpinForPush(uint32_t us) const;
     bool IsEmpty();
     uint32_t GetCount();
     uint64_t GetBytes();
@@ -107,6 +111,7 @@ private:
     };
     std::mutex m_Lock;
     std::deque<SItem> m_Items;
+    std::atomic<uint32_t> m_nItems{0};  // m_Items.size(), for the spin
     uint64_t m_nBytes = 0;
     uint32_t m_nMaxCount = kiMaxCount;
     uint64_t m_nMaxBytes = kiMaxBytes;

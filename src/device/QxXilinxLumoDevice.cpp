@@ -1,5 +1,7 @@
 #include "device/QxXilinxLumoDevice.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -1093,10 +1095,25 @@ void CQxXilinxLumoDevice::_OnProcessLoop(IQxEvent* stop) {
     // Starts inactive, so a stream begun before the first pass is still
     // announced as consuming and a stop waits for it.
     bool active = false;
+    bool flowing = false;   // the last pass took frames
+    int32_t spinScore = 0;  // recent waits the spin would have caught, less those it would not
     for (;;) {
         // Looks at the queue every 1 ms when idle; a push wakes it at once, so
-        // a busy stream never sleeps between frames.
-        m_pWakeEvent->Wait(1);
+        // a busy stream never sleeps between frames. While frames flow and
+        // the next one has lately come within kSpinForFrameUs, it is first
+        // waited for without sleeping: a sleep and a wake-up cost more.
+        if (flowing && spinScore > 0 && m_PushQueue.SpinForPush(kSpinForFrameUs)) {
+            spinScore = std::min(spinScore + 1, 8);
+        } else {
+            const auto t0 = std::chrono::steady_clock::now();
+            const bool woken = m_pWakeEvent->Wait(1);
+            if (flowing) {
+                const bool soon =
+                    woken && std::chrono::steady_clock::now() - t0 < std::chrono::microseconds(kSpinForFrameUs);
+                spinScore = soon ? std::min(spinScore + 1, 8) : std::max(spinScore - 2, -8);
+            }
+        }
+        flowing = false;
         if (stop->Wait(0)) break;
         if (m_pStopEvent->Wait(0)) {
             _DropJobs();
@@ -1117,7 +1134,7 @@ void CQxXilinxLumoDevice::_OnProcessLoop(IQxEvent* stop) {
         if (_IsLogisticsMode())
             _PumpLogistics();
         else
-            _PumpStream();
+            flowing = _PumpStream();
     }
     _DropJobs();
     _ResetLogistics();
@@ -1125,7 +1142,8 @@ void CQxXilinxLumoDevice::_OnProcessLoop(IQxEvent* stop) {
 }
 
 // Keeps the pool's slots filled from the push queue and delivers the oldest
-// frame as soon as it is made; returns when both are empty or on a stop.
+// frame as soon as it is made; returns when both are empty or on a stop,
+// true when it took anything from the queue.
 //
 // This thread makes the frames itself while it keeps up: the workers are
 // woken only for frames queued beyond its share (kInlineBacklog), which a
@@ -1133,13 +1151,15 @@ void CQxXilinxLumoDevice::_OnProcessLoop(IQxEvent* stop) {
 // wake-ups (and their CPU time) to every frame it takes, and a late
 // wake-up of this thread leaves only a frame or two queued. Once more
 // frames queue up, the workers take those beyond the share.
-void CQxXilinxLumoDevice::_PumpStream() {
+bool CQxXilinxLumoDevice::_PumpStream() {
     uint32_t slot = 0;
+    bool took = false;
     for (;;) {
-        if (!m_pDataCallBack || m_pStopEvent->Wait(0)) return;
+        if (!m_pDataCallBack || m_pStopEvent->Wait(0)) return took;
         while (m_DecodePool.InFlight() < m_DecodePool.Depth()) {
             SQxXilinxPushDataEle e;
             if (!m_PushQueue.Pop(e)) break;
+            took = true;
             if (e.nType != keXilinxPushDataType_LaserData && e.nType != keXilinxPushDataType_DivRebar) {
                 // In order: everything taken before it goes out first.
                 while (_NextMadeJob(slot, 1000)) {
@@ -1161,7 +1181,7 @@ void CQxXilinxLumoDevice::_PumpStream() {
             }
             m_DecodePool.Submit(slot, j.nRc == 0);
         }
-        if (m_DecodePool.InFlight() == 0) return;
+        if (m_DecodePool.InFlight() == 0) return took;
         if (_NextMadeJob(slot, 2)) {
             _DeliverJob(m_Jobs[slot]);
             m_DecodePool.Retire();

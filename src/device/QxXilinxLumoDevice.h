@@ -782,7 +782,7 @@ private:
         }
     };
     void _OnProcessLoop(IQxEvent* stop);
-    void _PumpStream();
+    bool _PumpStream();
     bool _NextMadeJob(uint32_t& slot, uint32_t timeoutMs);
     void _DeliverJob(SQxLaserJob& job);
     void _DropJobs();
@@ -898,6 +898,9 @@ private:
     // Queued frames the processing thread makes itself; the workers take
     // those beyond.
     static constexpr uint32_t kInlineBacklog = 4;
+    // How long the processing thread waits for the next frame of a flowing
+    // stream before it sleeps (about what a sleep and a wake-up cost).
+    static constexpr uint32_t kSpinForFrameUs = 8;
     std::vector<SQxLaserJob> m_Jobs;  // one per pool slot
     // The consumer's last request (processing thread only): what the
     // workers decode the next frames into.

@@ -4,7 +4,9 @@
 // queue's bounds.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -312,6 +314,25 @@ TEST_F(StreamOrder, PushQueueBounds) {
         EXPECT_TRUE(queue.IsEmpty());
     }
     EXPECT_EQ(CQxPushQueue().GetBytes(), 0u);
+}
+
+// The processing thread's brief wait for the next element: it ends at once
+// on an element already queued, with the element another thread pushes
+// while it waits, and after its time on an empty queue.
+TEST_F(StreamOrder, ConcurrencySpinForPushSeesAPushFromAnotherThread) {
+    using Clock = std::chrono::steady_clock;
+    const auto t0 = Clock::now();
+    EXPECT_FALSE(queue.SpinForPush(2000));
+    EXPECT_GE(Clock::now() - t0, std::chrono::microseconds(2000));
+    std::thread pusher([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        queue.Push({keXilinxPushDataType_LaserData, CQxRef<IQxMemBlock>(qxtest::MakeBlock({1}))}, 1);
+    });
+    EXPECT_TRUE(queue.SpinForPush(10000000)) << "the push ends the wait";
+    pusher.join();
+    EXPECT_TRUE(queue.SpinForPush(0)) << "already queued";
+    queue.ReleaseAll();
+    EXPECT_FALSE(queue.SpinForPush(0));
 }
 
 TEST(StreamLogRateLimit, OneLinePerPeriodCountsTheRest) {
