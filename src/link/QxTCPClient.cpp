@@ -7,8 +7,10 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -86,6 +88,19 @@ bool CQxTCPClient::Connect(const char* ip, uint32_t port, IQxTCPClientNotify* no
         QxLogUtils::PrintLog(3, "_connet error\n");  // the caller reports the failed connect
         return false;
     }
+    // From here the receive thread waits inside recv itself, one call per
+    // wake-up where a poll and a recv took two, in slices of kRecvSliceMs so
+    // that a stop is seen quickly; sends never block (MSG_DONTWAIT).
+    const int flags = fcntl(fd, F_GETFL);
+    const uint64_t sliceUs = std::min<uint64_t>(QxClock::ScaledWaitUs(kRecvSliceMs), kRecvSliceMs * 1000ull);
+    timeval slice{time_t(sliceUs / 1000000), suseconds_t(sliceUs % 1000000)};
+    if (sliceUs == 0) slice.tv_usec = 1;  // 0 would wait for ever
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 ||
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &slice, sizeof(slice)) != 0) {
+        ::close(fd);
+        QxLogUtils::PrintLog(3, "_connet error\n");
+        return false;
+    }
     CQxRef<IQxThread> thread;
     if (!QxKernel::QxCreateThread(thread.put()) || !thread) {
         ::close(fd);
@@ -121,9 +136,9 @@ void CQxTCPClient::_OnRecvProcLoop(IQxEvent* stop) {
     t_receivingClient = this;
     const int fd = m_nSocket.load();
     // One read takes whatever has arrived, up to the receive buffer, and the
-    // cutter takes every frame in it; the socket is waited for only when the
-    // last read found it drained. A frame body larger than half the buffer
-    // is read straight into its block.
+    // cutter takes every frame in it; a read of a drained socket waits for
+    // the next bytes (a slice at most). A frame body larger than half the
+    // buffer is read straight into its block.
     std::unique_ptr<uint8_t[], SQxStageDelete> stage(
         static_cast<uint8_t*>(::operator new[](kStageBytes, std::align_val_t(kStageAlign), std::nothrow)));
     if (!stage) {
@@ -134,26 +149,11 @@ void CQxTCPClient::_OnRecvProcLoop(IQxEvent* stop) {
     auto deliver = [this](IQxMemBlock* frame) {
         if (m_pNotify) m_pNotify->OnReceiveData(frame);
     };
-    bool wait = true;
     bool stopped = false;
     for (;;) {
         if (stop->Wait(0)) {
             stopped = true;
             break;
-        }
-        if (wait) {
-            // Up to 1 s in short slices, so that a stop is seen quickly.
-            int r = 0;
-            for (int slice = 0; slice < 10 && r == 0; ++slice) {
-                r = WaitSocket(fd, POLLIN, 100);
-                if (r == 0 && stop->Wait(0)) break;
-            }
-            if (r < 0) {
-                QxLogUtils::PrintLog(1, "Broken Recv Select %d", errno);
-                _ReportBroken();
-                break;
-            }
-            if (r == 0) continue;
         }
         const bool lose = m_bLoseData.load();
         uint32_t room = 0;
@@ -162,12 +162,9 @@ void CQxTCPClient::_OnRecvProcLoop(IQxEvent* stop) {
         uint8_t* dst = direct ? body : stage.get();
         const uint32_t want = direct ? room : uint32_t(kStageBytes);
         ssize_t n = ::recv(fd, dst, want, 0);
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
-            wait = errno != EINTR;
-            continue;
-        }
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) continue;  // a slice ended
         if (n == 0) {
-            _ReportBroken();  // readable with nothing to read: the peer has closed
+            _ReportBroken();  // the peer has closed
             break;
         }
         if (n < 0) {
@@ -175,7 +172,6 @@ void CQxTCPClient::_OnRecvProcLoop(IQxEvent* stop) {
             _ReportBroken();
             break;
         }
-        wait = uint64_t(n) < want;  // a short read drained the socket
         if (lose) {
             m_cutter.Reset();  // delivery resumes at the next head found
             continue;

@@ -51,6 +51,8 @@ class CQxTCPClient final : public IQxTCPClient {
 public:
     static constexpr uint32_t kConnectWaitMs = 500;
     static constexpr int kRecvBufferBytes = 4 * 1024 * 1024;
+    // Longest wait of one read on the receive thread (a stop is seen after it).
+    static constexpr uint32_t kRecvSliceMs = 100;
     // The receive thread's read buffer; page-aligned (see QxCopyBytes).
     static constexpr size_t kStageBytes = 256 * 1024;
     static constexpr size_t kStageAlign = 4096;

@@ -266,6 +266,16 @@ TEST_F(CommandChannel, ClosedSocketIsReportedOnceAndSendsFailFast) {
     EXPECT_EQ(exe->GetRegister(0x100034, &v, 4), 0);
 }
 
+// The receive thread waits inside its read in short slices: a quiet channel
+// closes at once.
+TEST_F(CommandChannel, QuietChannelClosesWithinTheReceiveSlice) {
+    Open("127.25.8.2");
+    std::this_thread::sleep_for(milliseconds(50));
+    const auto t0 = steady_clock::now();
+    exe.reset();
+    EXPECT_LT(steady_clock::now() - t0, milliseconds(1000));
+}
+
 TEST(CommandChannelPeer, MismatchedSequenceIsIgnoredAndPushesDoNotComplete) {
     auto pool = MakePool();
     std::atomic<int> mode{0};
