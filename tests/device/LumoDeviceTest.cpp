@@ -3,9 +3,11 @@
 // push dispatch and the heartbeat.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "QxDeviceTestFakes.h"
 #include "kernel/QxGlobalSetting.h"
@@ -277,22 +279,26 @@ TEST_F(LumoDevice, TenThousandFramesArriveInOrder) {
 }
 
 // A queued frame wakes the processing thread at once: frames sent one at a
-// time never wait for the 1 ms idle poll (300 of them would take >= 300 ms).
+// time never wait for the 1 ms idle poll. Each frame goes out just after the
+// thread has delivered the previous one and gone back to its wait, so with
+// the poll alone every frame would take about 1 ms; the median is taken so
+// that a few frames held up by a loaded machine do not count.
 TEST_F(LumoDevice, QueuedFrameIsProcessedWithoutWaitingForTheIdlePoll) {
     Open();
     CRecordingCallback cb;
     ASSERT_EQ(dev->BeginGetAutoDetect(0, &cb, nullptr), 0);
     const uint32_t n = 300;
-    const auto t0 = std::chrono::steady_clock::now();
+    std::vector<double> us;
     for (uint32_t i = 0; i < n; ++i) {
-        PushFrame(i);
         const auto ts = std::chrono::steady_clock::now();
+        PushFrame(i);
         while (cb.Count() <= i && std::chrono::steady_clock::now() - ts < std::chrono::seconds(2))
             std::this_thread::yield();
         ASSERT_EQ(cb.Count(), i + 1u);
+        us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - ts).count());
     }
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    EXPECT_LT(ms, 150.0);
+    std::nth_element(us.begin(), us.begin() + n / 2, us.end());
+    EXPECT_LT(us[n / 2], 500.0);
     EXPECT_EQ(dev->EndGetAutoDetect(), 0);
 }
 
