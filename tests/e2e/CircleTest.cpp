@@ -35,6 +35,13 @@ int ListsSent(const std::string& told) {
 }
 
 struct SQxCircles {
+    // The handle whose detection is stopped before the counters go, also when
+    // an assertion ends the test while the board still streams.
+    explicit SQxCircles(void* handle = nullptr) : h(handle) {}
+    void* h;
+    ~SQxCircles() {
+        if (h) QxLv_StopAutoDetectCircle(h);
+    }
     std::atomic<int> frames{0};
     std::atomic<int> good{0};  // frames whose objects and images were as the board made them
     std::function<void()> onFrame;
@@ -56,9 +63,16 @@ void Settle(const SQxCircles& s) {
         std::this_thread::sleep_for(std::chrono::milliseconds(60));
     }
 }
+// Bounded in time, not in turns: the sanitizers slow the stream down.
+template <class Pred>
+bool WaitUntil(Pred done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return done();
+}
 bool WaitFrames(const SQxCircles& s, int n) {
-    for (int i = 0; i < 2500 && s.frames < n; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    return s.frames >= n;
+    return WaitUntil([&] { return s.frames >= n; });
 }
 
 class Circle : public qxboard::CQxBoardTest {
@@ -247,7 +261,7 @@ TEST_F(Circle, SingleDetectionDeepCopiesAndImages) {
 TEST_F(Circle, ContinuousDetectionStartStopRestart) {
     EXPECT_EQ(QxLv_StartAutoDetectCircle(h, nullptr, nullptr), keErrorCode_NullCallback);
     for (int round = 0; round < 2; ++round) {
-        SQxCircles s;
+        SQxCircles s{h};
         ASSERT_EQ(QxLv_StartAutoDetectCircle(h, OnCircles, &s), 0);
         EXPECT_EQ(QxLv_StartAutoDetectCircle(h, OnCircles, &s), keErrorCode_Busy);
         ASSERT_TRUE(WaitFrames(s, 10));
@@ -264,7 +278,7 @@ TEST_F(Circle, ContinuousDetectionStartStopRestart) {
 // nothing more, the stop answers 0 and the next start works.
 TEST_F(Circle, SilentBoardEndsTheDetection) {
     setenv("QX_NUBRA_STUB_SCENE", "period_ms=2;silent_after=6", 1);
-    SQxCircles s;
+    SQxCircles s{h};
     ASSERT_EQ(QxLv_StartAutoDetectCircle(h, OnCircles, &s), 0);
     ASSERT_TRUE(WaitFrames(s, 6));
     std::string told;
@@ -277,7 +291,7 @@ TEST_F(Circle, SilentBoardEndsTheDetection) {
     EXPECT_EQ(s.frames.load(), 6);
     EXPECT_EQ(QxLv_StopAutoDetectCircle(h), 0);
     setenv("QX_NUBRA_STUB_SCENE", "period_ms=2", 1);
-    SQxCircles again;
+    SQxCircles again{h};
     ASSERT_EQ(QxLv_StartAutoDetectCircle(h, OnCircles, &again), 0);
     ASSERT_TRUE(WaitFrames(again, 3));
     EXPECT_EQ(QxLv_StopAutoDetectCircle(h), 0);
@@ -290,7 +304,7 @@ TEST_F(Circle, FailedStartKeepsNoCallback) {
     SQxCircles s;
     EXPECT_EQ(QxLv_StartAutoDetectCircle(h, OnCircles, &s), keErrorCode_NotSupportedByBoard);
     setenv("QX_NUBRA_STUB_SCENE", "period_ms=2", 1);
-    SQxCircles ok;
+    SQxCircles ok{h};
     ASSERT_EQ(QxLv_StartAutoDetectCircle(h, OnCircles, &ok), 0);
     ASSERT_TRUE(WaitFrames(ok, 3));
     EXPECT_EQ(QxLv_StopAutoDetectCircle(h), 0);
@@ -300,8 +314,8 @@ TEST_F(Circle, FailedStartKeepsNoCallback) {
 // The callback stops the detection, then ends the tool, from inside.
 TEST_F(Circle, ConcurrencyCallbackStopsAndEnds) {
     for (bool end : {false, true}) {
-        SQxCircles s;
         std::atomic<bool> done{false};
+        SQxCircles s{h};
         void* handle = h;
         s.onFrame = [&] {
             if (s.frames == 3 && !done) {
@@ -310,8 +324,7 @@ TEST_F(Circle, ConcurrencyCallbackStopsAndEnds) {
             }
         };
         ASSERT_EQ(QxLv_StartAutoDetectCircle(h, OnCircles, &s), 0);
-        for (int i = 0; i < 2500 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        ASSERT_TRUE(done.load());
+        ASSERT_TRUE(WaitUntil([&] { return done.load(); }));
         Settle(s);
         EXPECT_EQ(s.frames.load(), 3);
     }
