@@ -207,7 +207,8 @@ TEST_F(Road, ConcurrencyBurstsDecodedOnWorkersArriveInOrder) {
         sim->SendFrames(100);
         QxClock::SleepMs(5);
     }
-    ASSERT_TRUE(sink->WaitFor(kLines, 8000)) << sink->Count() << " of " << kLines;
+    // 400 frames of 3072 points: a minute for an ASan build on a loaded machine (8 s gave 241).
+    ASSERT_TRUE(sink->WaitFor(kLines, 60000)) << sink->Count() << " of " << kLines;
     ASSERT_EQ(tool->EnableAutoDetect(false), 0);
     const std::vector<SLine> lines = sink->Lines();
     double lastX = -1.0;
