@@ -32,6 +32,12 @@
  *    keErrorCode_Busy, one that only writes is sent unconfirmed (0), and a stop
  *    ends the stream on the host side (0 or keErrorCode_Busy).
  * Beginning tools and starting streams belong on the caller's own threads.
+ * The start and the stop of one detection (a handle's tool, or its image
+ * capture) run one at a time: a start from another thread waits until a stop
+ * in progress, one from inside a callback included, has finished, and then
+ * always holds; a stop while another thread stops the same detection waits
+ * for it, or from a callback returns 0 at once (a start there answers
+ * keErrorCode_Busy). These waits are bounded (keErrorCode_Busy after 30 s).
  *
  * Results: every function returns an EQxErrorCode (0 success, negative failure)
  * unless it returns a flag or a value, which then writes its result code into

@@ -98,8 +98,11 @@ void CQxLumoDataCapture::_ResetStatistics() {
 }
 
 int CQxLumoDataCapture::_StartCapture(uint32_t mode, bool imageMode, IQxDataCaptureCallBack* cb, IQxSignal** signal) {
-    m_pKeptBlock.reset();
-    m_bPreviousEmpty = false;
+    {
+        std::lock_guard<std::mutex> lk(m_deliveryLock);
+        m_pKeptBlock.reset();
+        m_bPreviousEmpty = false;
+    }
     if (!m_pDevice || !cb) return keErrorCode_NullParam;
     if (m_pDevice->IsAutoDetecting()) {
         QxLogUtils::PrintLog(3, "Can Not Restart Capture");
@@ -113,14 +116,16 @@ int CQxLumoDataCapture::_StartCapture(uint32_t mode, bool imageMode, IQxDataCapt
             m_pThread->Start();
         }
     }
+    const bool saved = m_pDevice->IsEnableTransPicMode() != 0;
     {
         std::lock_guard<std::mutex> lk(m_deliveryLock);
+        ++m_nStarts;
         m_pCallBack = QxShare(cb);
         m_bImageMode = imageMode;
         _ResetStatistics();
+        m_bSavedTransPic = saved;
+        m_bRestoreTransPic = true;
     }
-    m_bSavedTransPic = m_pDevice->IsEnableTransPicMode() != 0;
-    m_bRestoreTransPic = true;
     if (m_pTestNotify) {
         m_pTestNotify->OnStatisticValue(_Dev(), 0.0);
         m_pTestNotify->OnStatisticPair(_Dev(), 0.0, 0.0);
@@ -130,7 +135,7 @@ int CQxLumoDataCapture::_StartCapture(uint32_t mode, bool imageMode, IQxDataCapt
     m_pDevice->PreAutoDetect();
     m_pDevice->LockDevice();
     IQxDebugProfile* prof = QxQueryDebugProfile();
-    const bool transPic = imageMode || m_bSavedTransPic || (prof && prof->IsEnableTransPic());
+    const bool transPic = imageMode || saved || (prof && prof->IsEnableTransPic());
     m_pDevice->EnableTransPicMode(transPic ? 1 : 0);
     // Marked before the stream starts: the first line's callback may stop it
     // before BeginGetAutoDetect returns, and that stop must stay in force.
@@ -141,9 +146,9 @@ int CQxLumoDataCapture::_StartCapture(uint32_t mode, bool imageMode, IQxDataCapt
         if (pull && m_pStartEvent) m_pStartEvent->Set();
     } else {
         m_bStreaming = false;
-        m_pDevice->EnableTransPicMode(m_bSavedTransPic ? 1 : 0);
-        m_bRestoreTransPic = false;
+        m_pDevice->EnableTransPicMode(saved ? 1 : 0);
         std::lock_guard<std::mutex> lk(m_deliveryLock);
+        m_bRestoreTransPic = false;
         m_pCallBack.reset();
     }
     return rc;
@@ -151,11 +156,23 @@ int CQxLumoDataCapture::_StartCapture(uint32_t mode, bool imageMode, IQxDataCapt
 
 int CQxLumoDataCapture::_StopCapture() {
     if (!m_pDevice) return keErrorCode_NullParam;
-    auto restore = [this] {
-        if (m_bRestoreTransPic) {
-            m_pDevice->EnableTransPicMode(m_bSavedTransPic ? 1 : 0);
+    // A start on another thread may come in once the device has ended the
+    // stream (a stop from inside a callback goes on after that): the rest of
+    // this stop leaves what that start set up alone.
+    uint64_t starts = 0;
+    {
+        std::lock_guard<std::mutex> lk(m_deliveryLock);
+        starts = m_nStarts;
+    }
+    auto restore = [this, starts] {
+        bool saved = false;
+        {
+            std::lock_guard<std::mutex> lk(m_deliveryLock);
+            if (m_nStarts != starts || !m_bRestoreTransPic) return;
             m_bRestoreTransPic = false;
+            saved = m_bSavedTransPic;
         }
+        m_pDevice->EnableTransPicMode(saved ? 1 : 0);
     };
     if (!m_pDevice->IsCallBackMode()) {
         if (!m_pStartEvent) {
@@ -169,14 +186,12 @@ int CQxLumoDataCapture::_StopCapture() {
     }
     int rc = m_pDevice->EndGetAutoDetect();
     restore();
-    {
-        std::lock_guard<std::mutex> lk(m_deliveryLock);
-        m_pKeptBlock.reset();
-        m_bPreviousEmpty = false;
-    }
+    std::lock_guard<std::mutex> lk(m_deliveryLock);
+    if (m_nStarts != starts) return rc;
+    m_pKeptBlock.reset();
+    m_bPreviousEmpty = false;
     if (rc == 0) {
         m_bStreaming = false;
-        std::lock_guard<std::mutex> lk(m_deliveryLock);
         m_pCallBack.reset();
     }
     return rc;

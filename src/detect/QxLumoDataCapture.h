@@ -52,8 +52,9 @@ private:
     std::atomic<int> m_nStatus{keStatus_Init};
     CQxRef<IQxDataCaptureCallBack> m_pCallBack;  // guarded by m_deliveryLock, called without it
     bool m_bImageMode = false;
-    bool m_bRestoreTransPic = false;
+    bool m_bRestoreTransPic = false;  // guarded by m_deliveryLock, as m_bSavedTransPic
     bool m_bSavedTransPic = false;
+    uint64_t m_nStarts = 0;  // starts so far, guarded by m_deliveryLock
     int32_t m_nDumpFileNumber = 0;
     CQxRef<IQxTestDataNotify> m_pTestNotify;
     std::chrono::steady_clock::time_point m_tStart{};
@@ -65,6 +66,6 @@ private:
     bool m_bPreviousEmpty = false;
     CQxRef<IQxLumoResultBlock> m_pKeptBlock;
     int32_t m_nDumpGroup = 0;
-    bool m_bStreaming = false;  // a start succeeded and no stop has ended it
+    std::atomic<bool> m_bStreaming{false};  // a start succeeded and no stop has ended it
     std::mutex m_deliveryLock;
 };

@@ -3,7 +3,8 @@
 // (127.144.7.0/24 belongs to this file, one host per test and family): the restart
 // always wins over the rest of the stop, and a stop from another thread
 // while the callback stops as well returns on both sides. One row per tool
-// family whose start and stop share that shape.
+// family whose start and stop share that shape; two tools of one sensor
+// taking turns the same way.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -12,6 +13,7 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "E2EUtil.h"
 #include "QxLvDetect.h"
@@ -23,7 +25,7 @@ namespace {
 
 struct SRace {
     void* handle = nullptr;
-    int (*stop)(void*) = nullptr;
+    std::atomic<int (*)(void*)> stop{nullptr};
     std::atomic<int> calls{0};
     std::atomic<int> stopRc{1};
     std::atomic<bool> inside{false};  // the callback has begun
@@ -35,7 +37,7 @@ void StopInside(void* user) {
     auto* r = static_cast<SRace*>(user);
     r->inside = true;
     if (const int ms = r->holdMs) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-    r->stopRc = r->stop(r->handle);
+    r->stopRc = r->stop.load()(r->handle);
     ++r->calls;
 }
 void OnBar(SQxLvDivRebarBlockData*, void* user) { StopInside(user); }
@@ -92,13 +94,12 @@ const SFamily kFamilies[] = {
      NoEnd, FeedFrame},
 };
 
-class StartStopRace : public ::testing::TestWithParam<SFamily> {
+class StartStopRaceBase : public ::testing::Test {
 protected:
-    // Each test of a family on a host of its own (test `slot` 0 or 1).
-    void Open(int slot) {
-        const SFamily& f = GetParam();
+    // A sensor at 127.144.7.host with the capability and images of f, opened.
+    void Open(const SFamily& f, int host) {
         qxsim::SimConfig cfg;
-        cfg.ip = "127.144.7." + std::to_string(f.host + 100 * slot);
+        cfg.ip = "127.144.7." + std::to_string(host);
         cfg.rate = 0;  // frames only when fed
         cfg.points = 16;
         cfg.capabilityExtra = f.capability;
@@ -108,26 +109,51 @@ protected:
         qxe2e::OpenOnlyListedSensor(cfg.ip, m_handle);
         ASSERT_NE(m_handle, nullptr);
         m_race.handle = m_handle;
-        m_race.stop = f.stop;
-        ASSERT_EQ(f.begin(m_handle), 0);
+    }
+    // Binds f's tool; the teardown stops and ends it.
+    void Begin(const SFamily& f) {
+        m_begun.push_back(&f);
+        ASSERT_EQ(f.begin(m_handle), 0) << f.name;
     }
     void TearDown() override {
         if (m_handle) {
-            GetParam().stop(m_handle);
-            GetParam().end(m_handle);
+            for (const SFamily* f : m_begun) {
+                f->stop(m_handle);
+                f->end(m_handle);
+            }
         }
         qxe2e::CloseLaserSensorAndLibrary(m_handle);
         if (m_sim) m_sim->Stop();
     }
-    void Feed() { GetParam().feed(*m_sim); }
     bool WaitCalls(int n) {
         return qxtest::WaitUntil([&] { return m_race.calls >= n; }, 10000, 1);
     }
-    int Start() { return GetParam().start(m_handle, &m_race); }
+    // f's start, taken as soon as it may be (busy while a stream runs).
+    int StartSoon(const SFamily& f) {
+        m_race.stop = f.stop;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        int rc = -1;
+        while ((rc = f.start(m_handle, &m_race)) != 0 && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+        return rc;
+    }
     qxe2e::CQxWorkDir m_dir{"qxlv-startstoprace"};
     std::unique_ptr<qxsim::SimSensor> m_sim;
     void* m_handle = nullptr;
+    std::vector<const SFamily*> m_begun;
     SRace m_race;
+};
+
+class StartStopRace : public StartStopRaceBase, public ::testing::WithParamInterface<SFamily> {
+protected:
+    // Each test of a family on a host of its own (test `slot` 0 or 1).
+    void Open(int slot) {
+        ASSERT_NO_FATAL_FAILURE(StartStopRaceBase::Open(GetParam(), GetParam().host + 100 * slot));
+        ASSERT_NO_FATAL_FAILURE(Begin(GetParam()));
+        m_race.stop = GetParam().stop;
+    }
+    void Feed() { GetParam().feed(*m_sim); }
+    int Start() { return GetParam().start(m_handle, &m_race); }
 };
 
 // Every callback stops the detection from inside while this thread restarts
@@ -138,11 +164,8 @@ TEST_P(StartStopRace, ConcurrencyRestartWhileTheCallbackStops) {
     constexpr int kRounds = 40;
     for (int round = 0; round < kRounds; ++round) {
         Feed();
-        // Busy while the stream runs; the first start that is taken must hold.
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        int rc = -1;
-        while ((rc = Start()) != 0 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
-        ASSERT_EQ(rc, 0) << round;
+        // The first start that is taken must hold.
+        ASSERT_EQ(StartSoon(GetParam()), 0) << round;
         ASSERT_TRUE(WaitCalls(round + 1)) << round;
         EXPECT_EQ(m_race.stopRc, 0) << round;
     }
@@ -174,6 +197,25 @@ TEST_P(StartStopRace, ConcurrencyStopHereWhileTheCallbackStops) {
     ASSERT_EQ(Start(), 0);
     Feed();
     ASSERT_TRUE(WaitCalls(6));
+}
+
+// Two tools of one sensor take turns: each one's callback stops it from
+// inside while this thread starts the other at once; every start delivers.
+using StartStopRaceAcross = StartStopRaceBase;
+TEST_F(StartStopRaceAcross, ConcurrencyOtherToolStartsWhileTheCallbackStops) {
+    const SFamily& bars = kFamilies[0];
+    const SFamily& points = kFamilies[1];
+    ASSERT_NO_FATAL_FAILURE(Open(bars, 50));
+    ASSERT_NO_FATAL_FAILURE(Begin(bars));
+    ASSERT_NO_FATAL_FAILURE(Begin(points));
+    constexpr int kRounds = 20;
+    for (int round = 0; round < kRounds; ++round) {
+        const SFamily& f = round % 2 ? bars : points;
+        ASSERT_EQ(StartSoon(f), 0) << round << " " << f.name;
+        f.feed(*m_sim);
+        ASSERT_TRUE(WaitCalls(round + 1)) << round << " " << f.name;
+        EXPECT_EQ(m_race.stopRc, 0) << round;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, StartStopRace, ::testing::ValuesIn(kFamilies),
