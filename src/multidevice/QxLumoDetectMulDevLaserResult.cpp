@@ -244,8 +244,16 @@ void CQxLumoDetectMulDevLaserResult::_ParseDataTo3DPoint(int32_t type, uint32_t 
     using T2 = std::conditional_t<std::is_same_v<T, SQxLv3DPosition>, SQxLv2DPosition, SQxLv2DLRPoint>;
     using Pipe = CQxMulDevFusionPipeline<T, T2, F>;
     using V = std::conditional_t<std::is_same_v<T, SQxLv3DPosition>, double, float>;
-    std::vector<typename Pipe::Input> in(m_vecResultPair.size());
-    for (size_t i = 0; i < m_vecResultPair.size(); ++i) {
+    // A fused line of up to kInline sensors allocates nothing: the inputs
+    // live on the stack, the segment list is the thread's (Run calls nothing
+    // that could fuse another line on this thread meanwhile).
+    constexpr size_t kInline = 8;
+    const size_t nIn = m_vecResultPair.size();
+    typename Pipe::Input inline_[kInline];
+    std::vector<typename Pipe::Input> heap(nIn > kInline ? nIn : 0);
+    typename Pipe::Input* in = nIn > kInline ? heap.data() : inline_;
+    static thread_local std::vector<typename Pipe::Seg> segs;
+    for (size_t i = 0; i < nIn; ++i) {
         const SQxBlockResultPair& p = m_vecResultPair[i];
         typename Pipe::Input& d = in[i];
         d.bHasMatrix = p.bHasMatrix;
@@ -267,8 +275,7 @@ void CQxLumoDetectMulDevLaserResult::_ParseDataTo3DPoint(int32_t type, uint32_t 
     opt.bUseAllPointData = m_bUseAllPointData;
     opt.eOverlayProcessType = m_eOverlayProcessType;
     SQxMulDevPostParam<T, V> post(m_sAfterProcParam);
-    std::vector<typename Pipe::Seg> segs;
-    segs.reserve(in.size());
+    segs.reserve(nIn);
     const char* name = std::is_same_v<T, SQxLv3DPosition> ? kQxMulDevNamePosition : kQxMulDevNamePoint;
-    m_nRealResultCount = Pipe::Run(name, in.data(), uint32_t(in.size()), total, opt, post, o3, o2, t3, t2, segs);
+    m_nRealResultCount = Pipe::Run(name, in, uint32_t(nIn), total, opt, post, o3, o2, t3, t2, segs);
 }

@@ -29,6 +29,7 @@ public:
     using Input = SQxMulDevFusionInput<T, T2>;
     using Overlay = CQxMulDevOverlayFusion<T, T2, F>;
     using Shift = typename Overlay::SShift;
+    using Cursor = typename Overlay::SCursor;
 
     // Runs the whole pipeline. The four arrays each hold `capacity` records;
     // the inputs never write more than that in total (an input reporting
@@ -42,7 +43,10 @@ public:
                              name, static_cast<int>(nInputs), static_cast<int>(opt.bEnableCalcMatrix));
         uint32_t total = 0;
         segs.clear();
-        _GetResultPairEx(name, inputs, nInputs, capacity, opt, tmp3D, tmp2D, segs, total);
+        // Segments with a transform and no Y range of their own are
+        // transformed as the treatments write them (or read them).
+        _GetResultPairEx(name, inputs, nInputs, capacity, opt, tmp3D, tmp2D, segs, total,
+                         QxMulDevDeferredTransformOn());
         if (total == 0) {
             QxLogUtils::PrintLog(4, "  %s: nTotalPointCnt == 0", name);
             segs.clear();
@@ -72,33 +76,18 @@ public:
     }
 
     // x' = ((m0·x + m1·y) + m2·z) + m3 and likewise for y', z', in double.
-    static void Transform(const double* m, const T& in, T& out) {
-        const double x = static_cast<double>(in.x), y = static_cast<double>(in.y), z = static_cast<double>(in.z);
-        out = in;
-        out.x = static_cast<F>(((m[0] * x + m[1] * y) + m[2] * z) + m[3]);
-        out.y = static_cast<F>(((m[4] * x + m[5] * y) + m[6] * z) + m[7]);
-        out.z = static_cast<F>(((m[8] * x + m[9] * y) + m[10] * z) + m[11]);
-    }
+    static void Transform(const double* m, const T& in, T& out) { Overlay::Transform(m, in, out); }
 
     // The first records of in[0, n) transformed four at a time where the
     // layout allows it (QxMulDevTransform.h); returns how many.
     static uint32_t TransformBlock(const double* m, const T* in, T* out, uint32_t n) {
-        if constexpr (std::is_same_v<T, SQxLv3DPosition>) {
-            return QxMulDevTransformBlock(m, in, out, n);
-        } else if constexpr (std::is_same_v<F, float> && sizeof(T) == sizeof(SQxLvPointXYZ) &&
-                             std::is_standard_layout_v<T> && offsetof(T, x) == 0 && offsetof(T, y) == 4 &&
-                             offsetof(T, z) == 8) {
-            return QxMulDevTransformBlock(m, reinterpret_cast<const SQxLvPointXYZ*>(in),
-                                          reinterpret_cast<SQxLvPointXYZ*>(out), n);
-        } else {
-            return 0;
-        }
+        return Overlay::TransformBlock(m, in, out, n);
     }
 
     // Segments step: one segment per input that delivers points.
     static void _GetResultPairEx(const char* name, const Input* inputs, uint32_t nInputs, uint32_t capacity,
                                  const SQxMulDevFusionOptions& opt, T* tmp3D, T2* tmp2D, std::vector<Seg>& segs,
-                                 uint32_t& total) {
+                                 uint32_t& total, bool defer = false) {
         QxLogUtils::PrintLog(4,
                              "CQxLumoDetectMulDevLaserResult::%s_GetResultPairEx: Enter: nResultCnt: %d, "
                              "m_bEnableCalcMatrix: %d",
@@ -127,9 +116,13 @@ public:
             // segment without one reads the sensor's arrays where they are.
             const bool own = IsYRangeOn(s);
             if (in.bHasMatrix == 1 && opt.bEnableCalcMatrix != 0) {
-                for (uint32_t k = TransformBlock(in.dMatrix, in.p3D, w3, n); k < n; ++k)
-                    Transform(in.dMatrix, in.p3D[k], w3[k]);
                 s.p3DPoint = w3;
+                if (defer && !own) {
+                    s.pRaw3D = in.p3D;
+                    s.pMatrix = in.dMatrix;
+                } else {
+                    Overlay::TransformRecords({}, in.dMatrix, in.p3D, w3, n);
+                }
             } else if (own) {
                 QxCopyBytes(w3, in.p3D, uint64_t(sizeof(T)) * n);
                 s.p3DPoint = w3;
@@ -143,8 +136,8 @@ public:
                 s.p2DPoint = in.p2D;
             }
             s.dMatrixOffsetY = in.bHasMatrix == 1 ? in.dMatrix[7] : 0.0;
-            s.dMinY = static_cast<double>(s.p3DPoint[0].y);
-            s.dMaxY = static_cast<double>(s.p3DPoint[n - 1].y);
+            s.dMinY = static_cast<double>(Overlay::PointAt(s, 0).y);
+            s.dMaxY = static_cast<double>(Overlay::PointAt(s, n - 1).y);
             if (s.dMinY > s.dMaxY) std::swap(s.dMinY, s.dMaxY);
             segs.push_back(s);
             w3 += n;
@@ -218,10 +211,19 @@ public:
         total = 0;
         for (const Seg& s : segs) {
             if (s.nPointCnt == 0) continue;
-            Overlay::CopyRecords(shift, out3D + total, s.p3DPoint, s.nPointCnt);
+            Overlay::CopySegRecords(shift, out3D + total, s, 0, s.nPointCnt);
             QxCopyBytes(out2D + total, s.p2DPoint, uint64_t(sizeof(T2)) * s.nPointCnt);
             total += s.nPointCnt;
         }
+    }
+
+    // The points c keeps after a cut, at the cursor: written there already
+    // when it was placed whole for the search.
+    static void _Keep(Cursor& cur, const Seg& c, bool placed) {
+        if (placed)
+            cur.Advance(c.nPointCnt);
+        else
+            cur.Copy(c, 0, c.nPointCnt);
     }
 
     // Index of the first point of s with y strictly above bound, from `from`;
@@ -233,20 +235,32 @@ public:
         return k;
     }
 
+    // The walk of overlay types 0 and 1: pair(i, c, next, cur) treats
+    // segment i and the next one and writes what c keeps at the cursor; the
+    // last segment is written whole. Returns the records written.
+    template <class Pair>
+    static uint32_t _WalkPairs(std::vector<Seg>& segs, T* out3D, T2* out2D, const Shift& shift, Pair pair) {
+        Cursor cur{out3D, out2D, 0, shift};
+        for (size_t i = 0; i + 1 < segs.size(); ++i) pair(i, segs[i], segs[i + 1], cur);
+        if (!segs.empty()) cur.Copy(segs.back(), 0, segs.back().nPointCnt);
+        return cur.n;
+    }
+
     // Overlay type 0: each segment ends where the next one begins.
     static void _OverlayProcess_SeqFilter(const char* name, std::vector<Seg>& segs, uint32_t& total, T* out3D,
                                           T2* out2D, const Shift& shift) {
         QxLogUtils::PrintLog(4, "CQxLumoDetectMulDevLaserResult::%s_OverlayProcess_SeqFilter: Enter nResultCnt: %d",
                              name, static_cast<int>(segs.size()));
-        for (size_t i = 0; i + 1 < segs.size(); ++i) {
-            const uint32_t j = FirstAbove(segs[i], segs[i + 1].dMinY);
-            if (j < segs[i].nPointCnt) {
+        total = _WalkPairs(segs, out3D, out2D, shift, [](size_t i, Seg& c, const Seg& nx, Cursor& cur) {
+            bool placed = false;
+            const uint32_t j = FirstAbove(Overlay::PlaceForScan(c, cur, placed), nx.dMinY);
+            if (j < c.nPointCnt) {
                 QxLogUtils::PrintLog(4, "    ResultPair-%d: Found OverLayStart: j: %d", static_cast<int>(i),
                                      static_cast<int>(j));
-                segs[i].nPointCnt = j;
+                c.nPointCnt = j;
             }
-        }
-        _Concat(segs, total, out3D, out2D, shift);
+            _Keep(cur, c, placed);
+        });
         QxLogUtils::PrintLog(4, "CQxLumoDetectMulDevLaserResult::%s_OverlayProcess_SeqFilter: Leave nTotalPointCnt: %d",
                              name, static_cast<int>(total));
     }
@@ -257,30 +271,27 @@ public:
                                              T2* out2D, const Shift& shift) {
         QxLogUtils::PrintLog(4, "CQxLumoDetectMulDevLaserResult::%s_OverlayProcess_PointsFilter: Enter nResultCnt: %d",
                              name, static_cast<int>(segs.size()));
-        for (size_t i = 0; i + 1 < segs.size(); ++i) {
-            Seg& c = segs[i];
-            Seg& nx = segs[i + 1];
-            if (!(c.dMaxY > nx.dMinY)) continue;
-            const uint32_t j = FirstAbove(c, nx.dMinY);
-            if (j >= c.nPointCnt) continue;
-            QxLogUtils::PrintLog(4, "    ResultPair-%d: Found OverLayStart: j: %d", static_cast<int>(i),
-                                 static_cast<int>(j));
-            uint32_t nCurOv = 0, nNextOv = 0;
-            Overlay::_LocateOverlapEnd(uint32_t(i), c, nx, j, nCurOv, nNextOv);
-            if (nCurOv < nNextOv) {
-                c.nPointCnt = j;
-            } else {
-                nx.nPointCnt -= nNextOv;
-                if (nx.nPointCnt > 0) {
-                    nx.p3DPoint += nNextOv;
-                    nx.p2DPoint += nNextOv;
-                } else {
-                    nx.p3DPoint = nullptr;
-                    nx.p2DPoint = nullptr;
-                }
+        total = _WalkPairs(segs, out3D, out2D, shift, [](size_t i, Seg& c, Seg& nx, Cursor& cur) {
+            if (!(c.dMaxY > nx.dMinY)) {
+                cur.Copy(c, 0, c.nPointCnt);
+                return;
             }
-        }
-        _Concat(segs, total, out3D, out2D, shift);
+            bool placed = false;
+            const Seg cs = Overlay::PlaceForScan(c, cur, placed);
+            const uint32_t j = FirstAbove(cs, nx.dMinY);
+            if (j < c.nPointCnt) {
+                QxLogUtils::PrintLog(4, "    ResultPair-%d: Found OverLayStart: j: %d", static_cast<int>(i),
+                                     static_cast<int>(j));
+                Overlay::ReadyOverlap(c, nx);
+                uint32_t nCurOv = 0, nNextOv = 0;
+                Overlay::_LocateOverlapEnd(uint32_t(i), cs, nx, j, nCurOv, nNextOv);
+                if (nCurOv < nNextOv)
+                    c.nPointCnt = j;
+                else
+                    Overlay::TrimHead(nx, nNextOv);
+            }
+            _Keep(cur, c, placed);
+        });
         QxLogUtils::PrintLog(4,
                              "CQxLumoDetectMulDevLaserResult::%s_OverlayProcess_PointsFilter: Leave nTotalPointCnt: %d",
                              name, static_cast<int>(total));

@@ -28,6 +28,15 @@ struct SQxBlockResultPairEx {
     double dMatrixOffsetY = 0.0;
     double dYRangeMin = 0.0;
     double dYRangeMax = 0.0;
+    // A segment whose transform is put off until the fusion reaches it
+    // (pRaw3D set): the sensor's records at the segment's first point, the
+    // matrix, and how many of its first points p3DPoint (its place in the
+    // scratch arrays) holds transformed already. A segment the fusion copies
+    // to the output whole is transformed (and shifted) on the way there,
+    // without a pass through the scratch.
+    const T* pRaw3D = nullptr;
+    const double* pMatrix = nullptr;
+    uint32_t nReady = 0;
 };
 
 // One sensor's decoded line as handed to a fusion run.
@@ -54,7 +63,8 @@ namespace QxMulDevFusion {
 // 32-bit range saturate and a NaN counts as the largest distance, so such
 // points never fuse and never shrink a step estimate.
 // (Inside the range the truncation of |d| is that of d made positive.)
-inline double TruncDist(double d) {
+// (Always inlined: it sits in the merge's inner loop.)
+__attribute__((always_inline)) inline double TruncDist(double d) {
     const double a = std::fabs(d);
     if (a < 2147483647.0) return static_cast<double>(static_cast<int64_t>(a));
     if (!(d == d)) return 2147483647.0;

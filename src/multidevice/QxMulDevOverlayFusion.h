@@ -7,11 +7,14 @@
 // Point records need members x, y, z of the coordinate type F; image records
 // need an overload QxMulDevRow(const T2&) giving the left-image row.
 #pragma once
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <type_traits>
 #include <vector>
 
 #include "kernel/QxCopyBytes.h"
+#include "QxLv/QxLvPoints.h"
 #include "kernel/QxLogUtils.h"
 #include "multidevice/QxMulDevFusionTypes.h"
 #include "multidevice/QxMulDevOverlapScan.h"
@@ -24,6 +27,9 @@ public:
     // Points walked one by one after a stretch that is not quiet, before
     // the four-point walk is tried again.
     static constexpr uint32_t kScalarRun = 8;
+    // Points of a segment that puts its transform off made ready at least
+    // at a time while its overlap with the one before is looked for.
+    static constexpr uint32_t kReadyRun = 64;
 
     // The line's X offset and Y flip, applied to every 3D record as it is
     // written (on), exactly as the post-process step would apply them
@@ -32,9 +38,12 @@ public:
         bool on = false;
         double dx = 0.0;
         bool flip = false;
-        T Apply(T p) const {
+        void ApplyTo(T& p) const {
             p.x = static_cast<F>(static_cast<double>(p.x) + dx);
             if (flip) p.y = -p.y;
+        }
+        T Apply(T p) const {
+            ApplyTo(p);
             return p;
         }
     };
@@ -47,23 +56,30 @@ public:
         T2* p2D;
         uint32_t n;  // records written through this cursor
         SShift shift{};
+        // Every byte of a record written comes from a source record (none
+        // is left as the output block held it).
         template <bool kOn, bool kFlip>
-        T Shifted(T p) const {
+        void ShiftInPlace(T& p) const {
             if constexpr (kOn) {
                 p.x = static_cast<F>(static_cast<double>(p.x) + shift.dx);
                 if constexpr (kFlip) p.y = -p.y;
             }
-            return p;
         }
         template <bool kOn, bool kFlip>
         void Write(const T& p, const T2& p2) {
-            *p3D++ = Shifted<kOn, kFlip>(p);
+            std::memcpy(static_cast<void*>(p3D), &p, sizeof(T));
+            ShiftInPlace<kOn, kFlip>(*p3D++);
             *p2D++ = p2;
             ++n;
         }
+        // A fused point: the fields of `lead`, the coordinates of f.
         template <bool kOn, bool kFlip>
-        void WriteFused(const T& p) {
-            *p3D++ = Shifted<kOn, kFlip>(p);
+        void WriteFused(const T& lead, const T& f) {
+            std::memcpy(static_cast<void*>(p3D), &lead, sizeof(T));
+            p3D->x = f.x;
+            p3D->y = f.y;
+            p3D->z = f.z;
+            ShiftInPlace<kOn, kFlip>(*p3D++);
             std::memset(static_cast<void*>(p2D), 0, sizeof(T2));
             ++p2D;
             ++n;
@@ -72,11 +88,160 @@ public:
             if (cnt == 0) return;
             CopyRecords(shift, p3D, p, cnt);
             QxCopyBytes(p2D, p2, uint64_t(sizeof(T2)) * cnt);
+            Advance(cnt);
+        }
+        // Points [from, from + cnt) of s, transformed on the way where s
+        // puts its transform off; Place leaves the cursors where they are.
+        void Place(const Seg& s, uint32_t from, uint32_t cnt) const {
+            if (cnt == 0) return;
+            CopySegRecords(shift, p3D, s, from, cnt);
+            QxCopyBytes(p2D, s.p2DPoint + from, uint64_t(sizeof(T2)) * cnt);
+        }
+        void Copy(const Seg& s, uint32_t from, uint32_t cnt) {
+            Place(s, from, cnt);
+            Advance(cnt);
+        }
+        void Advance(uint32_t cnt) {
             p3D += cnt;
             p2D += cnt;
             n += cnt;
         }
     };
+
+    // x' = ((m0·x + m1·y) + m2·z) + m3 and likewise for y', z', in double.
+    // Every other byte of the record is copied as it is.
+    static void Transform(const double* m, const T& in, T& out) {
+        const double x = static_cast<double>(in.x), y = static_cast<double>(in.y), z = static_cast<double>(in.z);
+        std::memcpy(static_cast<void*>(&out), &in, sizeof(T));
+        out.x = static_cast<F>(((m[0] * x + m[1] * y) + m[2] * z) + m[3]);
+        out.y = static_cast<F>(((m[4] * x + m[5] * y) + m[6] * z) + m[7]);
+        out.z = static_cast<F>(((m[8] * x + m[9] * y) + m[10] * z) + m[11]);
+    }
+
+    // Records of 16 bytes with float x, y, z first: the four-point path.
+    static constexpr bool kFloatXYZ = std::is_same_v<F, float> && sizeof(T) == sizeof(SQxLvPointXYZ) &&
+                                      std::is_standard_layout_v<T> && offsetof(T, x) == 0 && offsetof(T, y) == 4 &&
+                                      offsetof(T, z) == 8;
+
+    // The first records of in[0, n) transformed four at a time where the
+    // layout allows it (QxMulDevTransform.h), shifted too when the shift is
+    // on; returns how many.
+    static uint32_t TransformBlock(const double* m, const T* in, T* out, uint32_t n, const SShift& shift = {}) {
+        if constexpr (std::is_same_v<T, SQxLv3DPosition>) {
+            return shift.on ? QxMulDevTransformShiftBlock(m, in, out, n, shift.dx, shift.flip)
+                            : QxMulDevTransformBlock(m, in, out, n);
+        } else if constexpr (kFloatXYZ) {
+            auto* i = reinterpret_cast<const SQxLvPointXYZ*>(in);
+            auto* o = reinterpret_cast<SQxLvPointXYZ*>(out);
+            return shift.on ? QxMulDevTransformShiftBlock(m, i, o, n, shift.dx, shift.flip)
+                            : QxMulDevTransformBlock(m, i, o, n);
+        } else {
+            return 0;
+        }
+    }
+
+    // in[0, n) transformed into out, then shifted when the shift is on: one
+    // pass, the bytes of Transform followed by SShift::Apply.
+    static void TransformRecords(const SShift& shift, const double* m, const T* in, T* out, uint32_t n) {
+        uint32_t k = TransformBlock(m, in, out, n, shift);
+        for (; k < n; ++k) {
+            Transform(m, in[k], out[k]);
+            if (shift.on) shift.ApplyTo(out[k]);
+        }
+    }
+
+    // Point k of s in the master's frame.
+    static T PointAt(const Seg& s, uint32_t k) {
+        if (!s.pRaw3D || k < s.nReady) return s.p3DPoint[k];
+        T t;
+        Transform(s.pMatrix, s.pRaw3D[k], t);
+        return t;
+    }
+
+    // Makes the first n points of s (at most all) ready in its scratch
+    // place; a segment made ready whole is a plain one from then on.
+    static void Ready(Seg& s, uint32_t n) {
+        if (!s.pRaw3D) return;
+        n = std::min(n, s.nPointCnt);
+        if (n > s.nReady) {
+            TransformRecords({}, s.pMatrix, s.pRaw3D + s.nReady, const_cast<T*>(s.p3DPoint) + s.nReady, n - s.nReady);
+            s.nReady = n;
+        }
+        if (s.nReady >= s.nPointCnt) s.pRaw3D = nullptr;
+    }
+
+    // Makes points of s ready, in growing runs, until one with y above
+    // bound is ready or all are. The first run reaches a little past where
+    // the bound lies if y grows evenly from the first point to the last.
+    static void ReadyPast(Seg& s, double bound) {
+        uint32_t k = 0;
+        const double span = s.dMaxY - s.dMinY, part = (bound - s.dMinY) / span;
+        uint32_t run = kReadyRun;
+        if (span > 0.0 && part > 0.0 && part < 1.0) run += static_cast<uint32_t>(part * s.nPointCnt);
+        while (s.pRaw3D) {
+            for (; k < s.nReady; ++k)
+                if (static_cast<double>(s.p3DPoint[k].y) > bound) return;
+            Ready(s, s.nReady + run);
+            run = std::max<uint32_t>(kReadyRun, s.nReady);
+        }
+    }
+
+    // Makes the points of nx ready that _LocateOverlapEnd reads (and the
+    // merge after it): up to the first one above c's maximum.
+    static void ReadyOverlap(const Seg& c, Seg& nx) {
+        if (nx.dMaxY > c.dMaxY)
+            ReadyPast(nx, c.dMaxY);
+        else
+            Ready(nx, nx.nPointCnt);
+    }
+
+    // Drops the first cnt points of s (cnt at most its count).
+    static void TrimHead(Seg& s, uint32_t cnt) {
+        s.nPointCnt -= cnt;
+        if (s.nPointCnt == 0) {
+            s.p3DPoint = nullptr;
+            s.p2DPoint = nullptr;
+            s.pRaw3D = nullptr;
+            s.nReady = 0;
+            return;
+        }
+        s.p3DPoint += cnt;
+        s.p2DPoint += cnt;
+        if (s.pRaw3D) {
+            s.pRaw3D += cnt;
+            s.nReady = s.nReady > cnt ? s.nReady - cnt : 0;
+        }
+    }
+
+    // Where the walk looks for a cut or an overlap in segment s, whose
+    // points are all written at the cursor next unless the walk cuts them:
+    // a segment that puts its transform off is written there whole at once
+    // (transformed and shifted in one pass; placed true), and its points are
+    // read back from the output, where the shift leaves y as it was without
+    // the flip; any other segment is made ready and read where it is.
+    static Seg PlaceForScan(Seg& s, const SCursor& cur, bool& placed) {
+        placed = s.pRaw3D != nullptr && !cur.shift.flip;
+        if (!placed) {
+            Ready(s, s.nPointCnt);
+            return s;
+        }
+        cur.Place(s, 0, s.nPointCnt);
+        Seg w = s;
+        w.p3DPoint = cur.p3D;
+        w.p2DPoint = cur.p2D;
+        w.pRaw3D = nullptr;
+        return w;
+    }
+
+    // 3D records [from, from + cnt) of s to dst, shifted when the shift is
+    // on; those of a segment that puts its transform off are transformed
+    // from the sensor's records in the same pass.
+    static void CopySegRecords(const SShift& shift, T* dst, const Seg& s, uint32_t from, uint32_t cnt) {
+        if (s.pRaw3D)
+            TransformRecords(shift, s.pMatrix, s.pRaw3D + from, dst, cnt);
+        else
+            CopyRecords(shift, dst, s.p3DPoint + from, cnt);
+    }
 
     // cnt 3D records from src to dst, shifted when the shift is on.
     static void CopyRecords(const SShift& shift, T* dst, const T* src, uint32_t cnt) {
@@ -182,28 +347,40 @@ public:
             Seg& c = segs[i];
             Seg& nx = segs[i + 1];
             if (c.nPointCnt >= 2) {
-                dPointYStep = QxMulDevFusion::TruncDist(QxMulDevFusion::DiffF<F>(c.p3DPoint[1].y, c.p3DPoint[0].y));
-                sLastOut3DPoint = c.p3DPoint[0];
+                sLastOut3DPoint = PointAt(c, 0);
+                dPointYStep = QxMulDevFusion::TruncDist(QxMulDevFusion::DiffF<F>(PointAt(c, 1).y, sLastOut3DPoint.y));
             }
             const double dCurResYMax = c.dMaxY;
             if (!(dCurResYMax > nx.dMinY)) {
-                cur.Copy(c.p3DPoint, c.p2DPoint, c.nPointCnt);
+                cur.Copy(c, 0, c.nPointCnt);
                 continue;
             }
             // Overlap start: the first point strictly above the next minimum.
-            // The points before it are written as they are.
-            const uint32_t j = _ScanToOverlapStart(c, nx.dMinY, dPointYStep);
+            // The points before it are written as they are (a segment placed
+            // whole: the merge writes over the points from the start on).
+            bool placed = false;
+            const uint32_t j = _ScanToOverlapStart(PlaceForScan(c, cur, placed), nx.dMinY, dPointYStep);
+            if (placed)
+                cur.Advance(j);
+            else
+                cur.Copy(c, 0, j);
             const bool bFound = j < c.nPointCnt;
             if (bFound)
                 QxLogUtils::PrintLog(4, "    ResultPair-%d: Found OverLayStart: j: %d", static_cast<int>(i),
                                      static_cast<int>(j));
-            cur.Copy(c.p3DPoint, c.p2DPoint, j);
-            if (j > 0) sLastOut3DPoint = c.p3DPoint[j - 1];
+            if (j > 0) sLastOut3DPoint = PointAt(c, j - 1);
             if (!bFound) {
                 QxLogUtils::PrintLog(1, "  %s_OverlayProcess_DataFusion: ResultPair-%d: not found OverLayStart!", name,
                                      static_cast<int>(i));
                 continue;
             }
+            // The merge reads the current points from the start on and the
+            // next segment's up to the overlap's end from the scratch.
+            if (c.pRaw3D) {
+                TransformRecords({}, c.pMatrix, c.pRaw3D + j, const_cast<T*>(c.p3DPoint) + j, c.nPointCnt - j);
+                c.pRaw3D = nullptr;
+            }
+            ReadyOverlap(c, nx);
             uint32_t nCurOv = 0, nNextOv = 0;
             _LocateOverlapEnd(i, c, nx, j, nCurOv, nNextOv);
             const uint32_t nCurRest = c.nPointCnt - j - nCurOv;
@@ -212,18 +389,11 @@ public:
             // The current segment may reach beyond the whole next one: its points
             // above the next segment's end follow the merge, so none is lost.
             cur.Copy(c.p3DPoint + j + nCurOv, c.p2DPoint + j + nCurOv, nCurRest);
-            nx.nPointCnt -= nNextOv;
-            if (nx.nPointCnt == 0) {
-                nx.p3DPoint = nullptr;
-                nx.p2DPoint = nullptr;
-            } else {
-                nx.p3DPoint += nNextOv;
-                nx.p2DPoint += nNextOv;
-            }
+            TrimHead(nx, nNextOv);
         }
         if (nResultCnt > 0) {
             const Seg& last = segs[nResultCnt - 1];
-            cur.Copy(last.p3DPoint, last.p2DPoint, last.nPointCnt);
+            cur.Copy(last, 0, last.nPointCnt);
         }
         total = nTotalPointCnt;
         QxLogUtils::PrintLog(4,
@@ -278,8 +448,9 @@ public:
         auto isSame = [](double step, double dY, const T& a, const T& b) {
             return step > dY && IsTruncDistBelow(DiffF<F>(a.z, b.z), kQxMulDevFusionZTolerance);
         };
-        auto fused = [](const T& lead, const T& a, const T& b) {
-            T f = lead;
+        // The average of a and b, written with the fields of lead.
+        auto fused = [](const T& a, const T& b) {
+            T f;
             f.x = static_cast<F>((a.x + b.x) / static_cast<F>(2.0));
             f.y = static_cast<F>((a.y + b.y) / static_cast<F>(2.0));
             f.z = static_cast<F>((a.z + b.z) / static_cast<F>(2.0));
@@ -289,9 +460,10 @@ public:
             out.template Write<kOn, kFlip>(p, p2);
             dLastY = p.y;
         };
-        auto emitFused = [&](const T& p) {
-            out.template WriteFused<kOn, kFlip>(p);
-            dLastY = p.y;
+        auto emitFused = [&](const T& lead, const T& a, const T& b) {
+            const T f = fused(a, b);
+            out.template WriteFused<kOn, kFlip>(lead, f);
+            dLastY = f.y;
         };
 
         // Stage 1: both sources have a point after the current one.
@@ -303,7 +475,7 @@ public:
             const double dY = TruncDist(DiffD<F>(p2.y, p1.y));
             if (p1Leads(p1, p2)) {
                 if (isSame(dStep1, dY, p1, p2)) {
-                    emitFused(fused(p1, p1, p2));
+                    emitFused(p1, p1, p2);
                     ++i;
                     if (TruncDist(DiffD<F>(p2.y, pSrc1[i].y)) > dY) ++j;
                 } else {
@@ -312,7 +484,7 @@ public:
                 }
             } else {
                 if (isSame(dStep2, dY, p1, p2)) {
-                    emitFused(fused(p2, p1, p2));
+                    emitFused(p2, p1, p2);
                     ++j;
                     if (TruncDist(DiffD<F>(p1.y, pSrc2[j].y)) > dY) ++i;
                 } else {
@@ -339,7 +511,7 @@ public:
                 const bool bLLeads = bLIsSrc1 ? p1Leads(l, r) : !p1Leads(r, l);
                 if (bLLeads) {
                     if (isSame(stL, dY, l, r)) {
-                        emitFused(fused(l, l, r));
+                        emitFused(l, l, r);
                         ++iL;
                         ++iR;
                     } else {
@@ -349,7 +521,7 @@ public:
                     return;
                 }
                 if (isSame(stR, dY, l, r)) {
-                    emitFused(fused(r, l, r));
+                    emitFused(r, l, r);
                     ++iR;
                     if (TruncDist(DiffD<F>(l.y, pR[iR].y)) > dY) {
                         ++iL;
@@ -378,7 +550,7 @@ public:
             const double dY = TruncDist(DiffD<F>(p2.y, p1.y));
             const bool b1 = p1Leads(p1, p2);
             if (isSame(b1 ? dStep1 : dStep2, dY, p1, p2)) {
-                out.template WriteFused<kOn, kFlip>(fused(p1, p1, p2));
+                out.template WriteFused<kOn, kFlip>(p1, fused(p1, p2));
             } else if (b1) {
                 out.template Write<kOn, kFlip>(p1, pSrc1_2D[i]);
                 out.template Write<kOn, kFlip>(p2, pSrc2_2D[j]);

@@ -2,6 +2,8 @@
 
 #include <immintrin.h>
 
+#include <atomic>
+
 namespace {
 
 bool HasAvx2() {
@@ -9,6 +11,7 @@ bool HasAvx2() {
     return __builtin_cpu_supports("avx2") != 0;
 }
 const bool s_bAvx2 = HasAvx2();
+std::atomic<bool> s_bDefer{true};
 
 // The matrix, one coefficient per register.
 struct SMatrixAvx2 {
@@ -35,10 +38,23 @@ __attribute__((target("avx2"))) inline void Apply(const SMatrixAvx2& k, __m256d&
     z = nz;
 }
 
+// The line's X offset and Y flip after the transform (on), as the writes of
+// the fused line apply them: x + dx in double, then the sign of y.
+struct SShiftAvx2 {
+    __m256d dx, sign;
+    __m128 fsign;
+};
+
+__attribute__((target("avx2"))) inline SShiftAvx2 LoadShift(double dx, bool flip) {
+    return {_mm256_set1_pd(dx), _mm256_set1_pd(flip ? -0.0 : 0.0), _mm_set1_ps(flip ? -0.0f : 0.0f)};
+}
+
 // Records (index and padding, x, y, z): four records are a 4 x 4 block of
 // 64-bit words, turned into rows and back.
+template <bool kShift>
 __attribute__((target("avx2"))) uint32_t TransformPositions(const double* m, const SQxLv3DPosition* in,
-                                                            SQxLv3DPosition* out, uint32_t n) {
+                                                            SQxLv3DPosition* out, uint32_t n, double dx, bool flip) {
+    const SShiftAvx2 sh = LoadShift(dx, flip);
     SMatrixAvx2 k;
     Load(m, k);
     const uint32_t end = n & ~3u;
@@ -53,6 +69,10 @@ __attribute__((target("avx2"))) uint32_t TransformPositions(const double* m, con
         __m256d x = _mm256_permute2f128_pd(t1, t3, 0x20);
         __m256d z = _mm256_permute2f128_pd(t1, t3, 0x31);
         Apply(k, x, y, z);
+        if constexpr (kShift) {
+            x = _mm256_add_pd(x, sh.dx);
+            y = _mm256_xor_pd(y, sh.sign);
+        }
         const __m256d u0 = _mm256_unpacklo_pd(h, x), u1 = _mm256_unpackhi_pd(h, x);  // h0 x0 h2 x2, h1 x1 h3 x3
         const __m256d u2 = _mm256_unpacklo_pd(y, z), u3 = _mm256_unpackhi_pd(y, z);  // y0 z0 y2 z2, y1 z1 y3 z3
         double* d = reinterpret_cast<double*>(out + i);
@@ -65,8 +85,11 @@ __attribute__((target("avx2"))) uint32_t TransformPositions(const double* m, con
 }
 
 // Records (x, y, z, attribute) of floats: transposed, widened, transformed,
-// rounded back.
-__attribute__((target("avx2"))) uint32_t TransformFloat4(const double* m, const float* in, float* out, uint32_t n) {
+// rounded back (x, when shifted, rounded, widened, offset, rounded again).
+template <bool kShift>
+__attribute__((target("avx2"))) uint32_t TransformFloat4(const double* m, const float* in, float* out, uint32_t n,
+                                                         double dx, bool flip) {
+    const SShiftAvx2 sh = LoadShift(dx, flip);
     SMatrixAvx2 k;
     Load(m, k);
     const uint32_t end = n & ~3u;
@@ -79,6 +102,10 @@ __attribute__((target("avx2"))) uint32_t TransformFloat4(const double* m, const 
         a = _mm256_cvtpd_ps(x);
         b = _mm256_cvtpd_ps(y);
         c = _mm256_cvtpd_ps(z);
+        if constexpr (kShift) {
+            a = _mm256_cvtpd_ps(_mm256_add_pd(_mm256_cvtps_pd(a), sh.dx));
+            b = _mm_xor_ps(b, sh.fsign);
+        }
         _MM_TRANSPOSE4_PS(a, b, c, w);
         float* d = out + 4 * size_t(i);
         _mm_storeu_ps(d, a);
@@ -110,11 +137,26 @@ uint32_t QxMulDevShiftBlock(const SQxLv3DPosition* in, SQxLv3DPosition* out, uin
 
 uint32_t QxMulDevTransformBlock(const double* m, const SQxLv3DPosition* in, SQxLv3DPosition* out, uint32_t n) {
     static_assert(sizeof(SQxLv3DPosition) == 32, "index, padding, x, y, z");
-    return s_bAvx2 ? TransformPositions(m, in, out, n) : 0;
+    return s_bAvx2 ? TransformPositions<false>(m, in, out, n, 0.0, false) : 0;
 }
 
 uint32_t QxMulDevTransformBlock(const double* m, const SQxLvPointXYZ* in, SQxLvPointXYZ* out, uint32_t n) {
     static_assert(sizeof(SQxLvPointXYZ) == 16, "x, y, z, one word");
     if (!s_bAvx2 || n < 4) return 0;
-    return TransformFloat4(m, reinterpret_cast<const float*>(in), reinterpret_cast<float*>(out), n);
+    return TransformFloat4<false>(m, reinterpret_cast<const float*>(in), reinterpret_cast<float*>(out), n, 0.0, false);
 }
+
+uint32_t QxMulDevTransformShiftBlock(const double* m, const SQxLv3DPosition* in, SQxLv3DPosition* out, uint32_t n,
+                                     double dx, bool flip) {
+    return s_bAvx2 ? TransformPositions<true>(m, in, out, n, dx, flip) : 0;
+}
+
+uint32_t QxMulDevTransformShiftBlock(const double* m, const SQxLvPointXYZ* in, SQxLvPointXYZ* out, uint32_t n,
+                                     double dx, bool flip) {
+    if (!s_bAvx2 || n < 4) return 0;
+    return TransformFloat4<true>(m, reinterpret_cast<const float*>(in), reinterpret_cast<float*>(out), n, dx, flip);
+}
+
+bool QxMulDevDeferredTransformOn() { return s_bDefer.load(std::memory_order_relaxed); }
+
+bool QxMulDevUseDeferredTransform(bool on) { return s_bDefer.exchange(on, std::memory_order_relaxed); }

@@ -16,7 +16,22 @@ uint32_t QxMulDevTransformBlock(const double* m, const SQxLv3DPosition* in, SQxL
 // Records of four 32-bit words with float x, y, z first (layouts 2 to 4).
 uint32_t QxMulDevTransformBlock(const double* m, const SQxLvPointXYZ* in, SQxLvPointXYZ* out, uint32_t n);
 
+// The same with the fused line's X offset and Y flip applied to each result
+// as the shift below applies them (x + dx in the record's precision from the
+// rounded x, then the sign of y): transform and shift in one pass.
+uint32_t QxMulDevTransformShiftBlock(const double* m, const SQxLv3DPosition* in, SQxLv3DPosition* out, uint32_t n,
+                                     double dx, bool flip);
+uint32_t QxMulDevTransformShiftBlock(const double* m, const SQxLvPointXYZ* in, SQxLvPointXYZ* out, uint32_t n,
+                                     double dx, bool flip);
+
 // out[k] = in[k] with dx added to x (and y negated when flip), k < n: the
 // fused line's X offset and flip as its records are written; returns how
 // many (n, or 0 without AVX2).
 uint32_t QxMulDevShiftBlock(const SQxLv3DPosition* in, SQxLv3DPosition* out, uint32_t n, double dx, bool flip);
+
+// Whether the fusion puts the transforms of segments it copies whole or in
+// long runs off until it writes them (on by default); tests switch it off
+// to compare with the form that transforms every segment first. Use returns
+// the previous setting.
+bool QxMulDevDeferredTransformOn();
+bool QxMulDevUseDeferredTransform(bool on);

@@ -27,14 +27,6 @@ struct PipeCase {
     TestPost post = {};
 };
 
-SQxMulDevFusionOptions Opt(int type, uint8_t calc = 1, uint8_t all = 0) {
-    SQxMulDevFusionOptions o;
-    o.eOverlayProcessType = type;
-    o.bEnableCalcMatrix = calc;
-    o.bUseAllPointData = all;
-    return o;
-}
-
 TestPost FlipWithWindow() {
     TestPost p;
     p.nFilterFlags = 1;
@@ -118,9 +110,7 @@ void CheckInvariants(const FusionOut<T>& o, const std::vector<SensorIn<T>>& in) 
 
 template <class T>
 class FusionPipelineLayouts : public ::testing::Test {};
-using Layouts = ::testing::Types<SQxLv3DPosition, SQxLv3DPointF, SQxLvPointXYZ, SQxLvPointXYZRGBA, SQxLvPointXYZGray,
-                                 SQxLvPointXYZI, SQxLvPointRGBA_D>;
-TYPED_TEST_SUITE(FusionPipelineLayouts, Layouts);
+TYPED_TEST_SUITE(FusionPipelineLayouts, FusionLayouts);
 
 TYPED_TEST(FusionPipelineLayouts, CaseTable) {
     for (const PipeCase& c : Cases()) {

@@ -189,3 +189,16 @@ std::vector<int32_t> Tags2D(const FusionOut<T>& o) {
 }
 
 using CLogLines = qxtest::CQxLogCapture;
+
+// Fusion options: overlay type, transforms on, all points kept.
+inline SQxMulDevFusionOptions Opt(int type, uint8_t calc = 1, uint8_t all = 0) {
+    SQxMulDevFusionOptions o;
+    o.eOverlayProcessType = type;
+    o.bEnableCalcMatrix = calc;
+    o.bUseAllPointData = all;
+    return o;
+}
+
+// Every point layout the fusion serves.
+using FusionLayouts = ::testing::Types<SQxLv3DPosition, SQxLv3DPointF, SQxLvPointXYZ, SQxLvPointXYZRGBA,
+                                       SQxLvPointXYZGray, SQxLvPointXYZI, SQxLvPointRGBA_D>;
