@@ -92,13 +92,15 @@ using QxLumoBytes::U64;
 // single-precision values the sensor sent (widened later for the double
 // layouts) and the attribute where the format has one. On the common path
 // the image positions of the whole block follow (bit i of nOk: point i has
-// a position that fits).
+// a position that fits). The vector path of layouts 0 to 2 reads wider
+// blocks of coordinates only (fewer set-ups per point).
 constexpr uint32_t kBlock = 64;
+constexpr uint32_t kWideBlock = 256;
 constexpr uint32_t kBlockPad = 8;  // a vector step of the delta reader may write this far past a block
 struct SRawBlock {
-    alignas(32) float x[kBlock + kBlockPad];
-    alignas(32) float y[kBlock + kBlockPad];
-    alignas(32) float z[kBlock + kBlockPad];
+    alignas(32) float x[kWideBlock + kBlockPad];
+    alignas(32) float y[kWideBlock + kBlockPad];
+    alignas(32) float z[kWideBlock + kBlockPad];
     uint32_t attr[kBlock];
     alignas(16) int32_t lx[kBlock];
     alignas(16) int32_t ly[kBlock];
@@ -363,12 +365,12 @@ struct SDeltaReader {
             // keeps the next position off the load's latency.
             //
             // Keys are below 2^24 and a delta moves a value by at most 2^12,
-            // so a block of 64 records that starts below 2^30 stays inside
-            // 32 bits: the values are then kept as 32-bit integers, read
-            // eight at a time (AVX2) or converted four at a time (SSE2).
+            // so a block of up to 256 records that starts below 2^30 stays
+            // inside 32 bits: the values are then kept as 32-bit integers,
+            // read eight at a time (AVX2) or converted four at a time (SSE2).
             // Converting the same integer gives the same float either way.
             constexpr int64_t kNarrow = int64_t(1) << 30;
-            static_assert(kBlock * 4096 < (int64_t(1) << 30), "a block cannot leave 32 bits");
+            static_assert(kWideBlock * 4096 < (int64_t(1) << 30), "a block cannot leave 32 bits");
             const auto narrow = [&](int64_t v) { return v > -kNarrow && v < kNarrow; };
             const auto put = [&](uint32_t k, int64_t vx, int64_t vy, int64_t vz) {
                 b.x[k] = float(vx) * kUnit;
@@ -381,7 +383,7 @@ struct SDeltaReader {
                 if (nBytes >= kVecBytes) i = UnpackDeltaAvx2(p, nBytes - kVecBytes, nPos, x, y, z, want, b.x, b.y, b.z);
                 i = Unpack(i, want, put);
             } else {
-                alignas(32) int32_t ix[kBlock], iy[kBlock], iz[kBlock];
+                alignas(32) int32_t ix[kWideBlock], iy[kWideBlock], iz[kWideBlock];
                 i = Unpack(0, want, [&](uint32_t k, int64_t vx, int64_t vy, int64_t vz) {
                     ix[k] = int32_t(vx);
                     iy[k] = int32_t(vy);
@@ -571,9 +573,9 @@ __attribute__((target("avx2"))) inline uint32_t Positions4Avx2(const SProjAvx2& 
     lx = _mm256_cvttpd_epi32(_mm256_add_pd(u, k.half));
     rx = _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_sub_pd(u, d), k.half));
     ly = _mm256_cvttpd_epi32(_mm256_add_pd(v, k.half));
-    const __m128i outside = _mm_set1_epi32(INT32_MIN);
-    const __m128i bad = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi32(lx, outside), _mm_cmpeq_epi32(rx, outside)),
-                                     _mm_cmpeq_epi32(ly, outside));
+    // 0x80000000 is the least integer and the only one whose magnitude has
+    // the sign bit set: the sign of |min(lx, rx, ly)| marks a value outside.
+    const __m128i bad = _mm_abs_epi32(_mm_min_epi32(_mm_min_epi32(lx, rx), ly));
     return ~uint32_t(_mm_movemask_ps(_mm_castsi128_ps(bad))) & 0xFu;
 }
 // The first part from four depths as floats, with their depth test.
@@ -825,7 +827,8 @@ __attribute__((target("avx2"))) uint32_t ProjectWriteAvx2(const SQ& q, int32_t f
                                                           typename L::Real xoff, bool flip, typename L::P3* o3,
                                                           typename L::P2* o2, bool& full) {
     using Real = typename L::Real;
-    for (uint32_t i = n; i < ((n + 3) & ~3u); ++i) b.x[i] = b.y[i] = b.z[i] = 0.0f;  // never kept
+    // The last step's points past n: z = 0 fails the depth test.
+    for (uint32_t i = n; i < ((n + 3) & ~3u); ++i) b.x[i] = b.y[i] = b.z[i] = 0.0f;
     SProjAvx2 k;
     SetProjAvx2(q, zMin, k);
     const __m128i vfd = _mm_set1_epi32(fd);
@@ -847,8 +850,7 @@ __attribute__((target("avx2"))) uint32_t ProjectWriteAvx2(const SQ& q, int32_t f
         const __m128 fx = _mm_load_ps(b.x + i), fy = _mm_load_ps(b.y + i), fz = _mm_load_ps(b.z + i);
         const __m256d x = _mm256_cvtps_pd(fx), y = _mm256_cvtps_pd(fy);
         __m128i lx, rc, ly;
-        const uint32_t lanes = n - i >= 4 ? 0xFu : (1u << (n - i)) - 1;
-        const uint32_t mask = Positions4Avx2(k, x, y, d, lx, rc, ly) & zOk & lanes;
+        const uint32_t mask = Positions4Avx2(k, x, y, d, lx, rc, ly) & zOk;
         // The right column wraps modulo 2^32, as in ProjectInt.
         const __m128i rx = _mm_add_epi32(rc, vfd);
         if (mask == 0xFu && cur + 4 <= maxSlots) {
@@ -936,11 +938,13 @@ int32_t DecodeT(SQxLumoDecodeContext& c, Reader rd, uint32_t n, typename L::P3* 
     // of the whole block come first.
     SRawBlock blk;
     bool full = false;
-    for (uint32_t k0 = 0; k0 < n && !full; k0 += kBlock) {
-        const uint32_t want = std::min(n - k0, kBlock);
+    const bool vector = s_bVector.load(std::memory_order_relaxed);
+    const uint32_t blockSize = kBlockProj && kFusedLayout<L> && vector ? kWideBlock : kBlock;
+    for (uint32_t k0 = 0; k0 < n && !full; k0 += blockSize) {
+        const uint32_t want = std::min(n - k0, blockSize);
         const uint32_t got = rd.template Read<L::kColor>(k0, want, blk);
         if constexpr (kBlockProj && kFusedLayout<L>) {
-            if (s_bVector.load(std::memory_order_relaxed)) {
+            if (vector) {
                 cur = ProjectWriteAvx2<L>(q, fd, double(zMin), blk, got, cur, maxSlots, xoff, flip, o3, o2, full);
                 if (got < want) break;
                 continue;

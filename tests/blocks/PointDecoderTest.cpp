@@ -390,8 +390,9 @@ TEST(PointDecoder, MatricesAndZCompensation) {
 // points of a delta stream equal a bit-by-bit reading of it, on a table of
 // streams: keys every 1, 2, 3, 5, 64 and 65 records (so key/delta
 // boundaries fall on every record position of a read block and on both
-// nibble phases of a byte), blocks of 63 to 129 records, windows cut at
-// every byte near the end, and a run of deltas long enough to leave 32 bits.
+// nibble phases of a byte), streams of 63 to 600 records (ending inside and
+// at the edges of the blocks of 64 and 256 records), windows cut at every
+// byte near the end, and a run of deltas long enough to leave 32 bits.
 namespace {
 
 struct SRefPoint {
@@ -434,7 +435,7 @@ struct SStream {
 std::vector<SStream> DeltaStreams() {
     std::vector<SStream> v;
     for (uint32_t every : {1u, 2u, 3u, 5u, 7u, 8u, 9u, 64u, 65u})
-        for (uint32_t count : {63u, 64u, 65u, 129u}) {
+        for (uint32_t count : {63u, 64u, 65u, 129u, 255u, 256u, 257u, 600u}) {
             CBitWriter w;
             for (uint32_t i = 0; i < count; ++i) {
                 if (i % every == 0)
@@ -459,14 +460,18 @@ std::vector<SStream> DeltaStreams() {
         }
         v.push_back({"ends of the ranges, key every " + std::to_string(every), w.Data(), 200});
     }
-    // Cut windows: every length from 20 bytes short to the full stream.
-    const SStream base = v[v.size() - 6];  // key every 65, 65 records
-    for (size_t cut = 1; cut <= 20; ++cut) {
-        SStream s = base;
-        s.bytes.resize(s.bytes.size() - cut);
-        s.name += ", cut " + std::to_string(cut);
-        v.push_back(s);
-    }
+    // Cut windows: every length from 20 bytes short to the full stream, of
+    // streams that end in the first and in the second block of 256.
+    std::vector<SStream> cuts;
+    for (const SStream& base : v)
+        if (base.name == "key every 65, 64" || base.name == "key every 65, 257")
+            for (size_t cut = 1; cut <= 20; ++cut) {
+                SStream s = base;
+                s.bytes.resize(s.bytes.size() - cut);
+                s.name += ", cut " + std::to_string(cut);
+                cuts.push_back(s);
+            }
+    v.insert(v.end(), cuts.begin(), cuts.end());
     // 300,000 deltas of +4095 in z after one key: beyond 2^30 the values no
     // longer fit 32 bits.
     CBitWriter w;
@@ -513,8 +518,8 @@ TEST(PointDecoder, VectorAndScalarDeltaPathsEqualABitByBitReading) {
 // that are not a multiple of four: both paths give the same bytes.
 TEST(PointDecoder, VectorAndScalarPlainPathsAgree) {
     const float bad[] = {std::numeric_limits<float>::quiet_NaN(), 1e-7f, 0.0f, -5.0f, 1e-30f, 1000.0f};
-    for (uint32_t n : {1u, 2u, 3u, 5u, 7u, 64u, 65u, 131u})
-        for (uint32_t at = 0; at < 8 && at < n; ++at)
+    for (uint32_t n : {1u, 2u, 3u, 5u, 7u, 64u, 65u, 131u, 262u})
+        for (uint32_t at = n > 256 ? 252 : 0; at < (n > 256 ? 262 : 8) && at < n; ++at)  // around a block edge
             for (float z : bad) {
                 Bytes raw;
                 for (uint32_t i = 0; i < n; ++i)
@@ -569,7 +574,7 @@ TEST(PointDecoder, VectorAndScalarPathsAgreeAtThe32BitEdges) {
 // Fewer slots than points: both paths stop at the same point with the same
 // bytes, whether the room ends inside or at the edge of a vector step.
 TEST(PointDecoder, VectorAndScalarPathsStopWhereTheRoomEnds) {
-    constexpr uint32_t n = 131;
+    constexpr uint32_t n = 300;
     Bytes plain;
     CBitWriter w;
     for (uint32_t i = 0; i < n; ++i) {
@@ -580,7 +585,7 @@ TEST(PointDecoder, VectorAndScalarPathsStopWhereTheRoomEnds) {
             w.Delta(1, -1, i == 6 ? -4000 : 3);
     }
     for (bool delta : {false, true})
-        for (uint32_t slots : {1u, 3u, 4u, 5u, 8u, 64u, 67u, 130u})
+        for (uint32_t slots : {1u, 3u, 4u, 5u, 8u, 64u, 67u, 130u, 255u, 256u, 257u, 299u})
             for (int32_t layout = 0; layout <= 7; ++layout) {
                 Decoder vec(slots), sca(slots);
                 QxLumoUseVectorDecode(true);
