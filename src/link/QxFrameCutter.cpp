@@ -46,6 +46,7 @@ void CQxFrameCutter::Reset() {
     m_pBody = nullptr;
     m_nHeld = 0;
     m_nFrameLen = m_nFilled = m_nSkip = 0;
+    _DropGuess();
 }
 
 uint8_t* CQxFrameCutter::WritePtr(uint32_t& room) {
@@ -100,6 +101,15 @@ CQxFrameCutter::EQxCutResult CQxFrameCutter::Commit(uint32_t n, IQxMemBlock** fr
     return _OnHeader(frame);
 }
 
+uint64_t CQxFrameCutter::_FrameLength(const uint8_t* header, uint64_t& value) const {
+    const SQxProtocolInfo& p = m_protocol;
+    value = 0;
+    const uint8_t* f = header + p.nLenOffset;
+    for (uint32_t i = 0; i < p.nLenSize; ++i)
+        value = p.bBigEndian ? (value << 8) | f[i] : value | (uint64_t(f[i]) << (8 * i));
+    return p.bTotalLength ? value : uint64_t(_HeaderLen()) + value + p.nTailLen;
+}
+
 CQxFrameCutter::EQxCutResult CQxFrameCutter::_OnHeader(IQxMemBlock** frame) {
     const SQxProtocolInfo& p = m_protocol;
     const uint32_t headerLen = _HeaderLen();
@@ -115,10 +125,7 @@ CQxFrameCutter::EQxCutResult CQxFrameCutter::_OnHeader(IQxMemBlock** frame) {
             m_bLost = false;
         }
         uint64_t value = 0;
-        const uint8_t* f = m_header + p.nLenOffset;
-        for (uint32_t i = 0; i < p.nLenSize; ++i)
-            value = p.bBigEndian ? (value << 8) | f[i] : value | (uint64_t(f[i]) << (8 * i));
-        uint64_t frameLen = p.bTotalLength ? value : uint64_t(headerLen) + value + p.nTailLen;
+        const uint64_t frameLen = _FrameLength(m_header, value);
         if (frameLen < uint64_t(headerLen) + p.nTailLen || frameLen > m_nMaxFrame) {
             ++m_nRefused;
             QxLogUtils::PrintLog(1, "Frame Length %llu Refused", (unsigned long long)value);
@@ -150,9 +157,61 @@ CQxFrameCutter::EQxCutResult CQxFrameCutter::_OnHeader(IQxMemBlock** frame) {
     }
 }
 
+uint8_t* CQxFrameCutter::GuessPtr(uint32_t& room) {
+    room = 0;
+    if (!m_bValid || m_bLost || IsMidFrame() || m_nLastLen != m_nPrevLen || m_nLastLen < m_nGuessFloor ||
+        m_nLastLen > m_nMaxFrame || m_nLastLen < uint64_t(_HeaderLen()) + m_protocol.nTailLen)
+        return nullptr;
+    if (m_pGuess && m_nGuessLen != m_nLastLen) _DropGuess();
+    if (!m_pGuess) {
+        CQxRef<IQxMemBlock> block;
+        SQxLockMemory mem;
+        if (!m_pPool || !m_pPool->QueryBlock(uint32_t(m_nLastLen), block.put()) || !block) return nullptr;
+        if (!block->LockMemory(mem) || !mem.data || mem.size != m_nLastLen) {
+            if (mem.data) block->UnLockMemory();
+            return nullptr;
+        }
+        m_pGuess = std::move(block);
+        m_pGuessData = mem.data;
+        m_nGuessLen = m_nLastLen;
+    }
+    room = uint32_t(m_nGuessLen);
+    return m_pGuessData;
+}
+
+// The guessed block holds n bytes: a frame of the guessed length is kept (and
+// handed out when complete); anything else is left for Feed, the block kept
+// for the next guess.
+CQxFrameCutter::EQxGuess CQxFrameCutter::_TakeGuess(uint32_t n, IQxMemBlock** frame) {
+    *frame = nullptr;
+    if (n == 0 || !m_pGuess) return keGuess_Held;
+    const SQxProtocolInfo& p = m_protocol;
+    const uint32_t headerLen = _HeaderLen();
+    if (n < headerLen || std::memcmp(m_pGuessData, p.byHead, p.nHeadLen) != 0) return keGuess_Other;
+    uint64_t value = 0;
+    if (_FrameLength(m_pGuessData, value) != m_nGuessLen) return keGuess_Other;
+    m_pBlock = std::move(m_pGuess);
+    m_pBody = m_pGuessData;
+    m_nFrameLen = m_nGuessLen;
+    m_nFilled = std::min<uint64_t>(n, m_nFrameLen);
+    m_pGuessData = nullptr;
+    m_nGuessLen = 0;
+    return m_nFilled == m_nFrameLen && _FinishFrame(frame) == keCutResult_Frame ? keGuess_Frame : keGuess_Held;
+}
+
+void CQxFrameCutter::_DropGuess() {
+    if (!m_pGuess) return;
+    m_pGuess->UnLockMemory();
+    m_pGuess.reset();
+    m_pGuessData = nullptr;
+    m_nGuessLen = 0;
+}
+
 CQxFrameCutter::EQxCutResult CQxFrameCutter::_FinishFrame(IQxMemBlock** frame) {
     m_pBlock->UnLockMemory();
     ++m_nFrames;
+    m_nPrevLen = m_nLastLen;
+    m_nLastLen = m_nFrameLen;
     if (frame)
         *frame = m_pBlock.detach();
     else

@@ -3,6 +3,10 @@
 // reports how many arrived (Commit); header bytes go to a small buffer and the
 // body straight into a pool block of the frame's exact length.
 //
+// A stream of frames of one length (a sensor's pushed lines) can be read
+// straight into the next frame's block (GuessPtr, CommitGuess): no copy out
+// of a read buffer, and never more than one frame per read.
+//
 // No length field is trusted: a frame length below the header (plus tail) or
 // above the cap, or a head that does not match, drops what is held and
 // resynchronises on the next head marker, keeping a trailing partial head.
@@ -33,6 +37,9 @@ class CQxFrameCutter {
 public:
     static constexpr uint32_t kHeaderBufferSize = 100;
     static constexpr uint64_t kDefaultMaxFrame = 32ull << 20;
+    // Shortest frame length read straight into a guessed block: shorter
+    // frames are cheaper to copy out of one read of many.
+    static constexpr uint64_t kMinGuessBytes = 4096;
 
     enum EQxCutResult { keCutResult_NeedMore = 0, keCutResult_Frame = 1 };
 
@@ -50,6 +57,8 @@ public:
     // Blocks for frames come from this pool (not referenced; the owner keeps it).
     void SetPool(IQxRandomMemBlockPool* pool) { m_pPool = pool; }
     void SetMaxFrameLength(uint64_t bytes) { m_nMaxFrame = bytes < kQxMaxMemBlockSize ? bytes : kQxMaxMemBlockSize; }
+    // Shortest frame length GuessPtr offers a block for (kMinGuessBytes).
+    void SetGuessFloor(uint64_t bytes) { m_nGuessFloor = bytes; }
 
     // Where the next received bytes go and how many the cutter takes at most (> 0).
     uint8_t* WritePtr(uint32_t& room);
@@ -72,9 +81,26 @@ public:
             if (Commit(take, frame.put()) == keCutResult_Frame && frame) onFrame(frame.get());
         }
     }
+    // Where the next bytes may go when they are likely the next frame whole:
+    // with no frame held and the last two frames of one length (at least
+    // kMinGuessBytes), a block of that length; room is that length. Null
+    // otherwise (the bytes then go through WritePtr or Feed).
+    uint8_t* GuessPtr(uint32_t& room);
+    // n bytes (at most the room) were written at GuessPtr. When they begin a
+    // frame of the guessed length, that block becomes the frame (onFrame is
+    // called once it is complete); any other bytes are taken as by Feed.
+    template <class Fn>
+    void CommitGuess(uint32_t n, Fn&& onFrame) {
+        CQxRef<IQxMemBlock> frame;
+        const EQxGuess g = _TakeGuess(n, frame.put());
+        if (g == keGuess_Frame && frame)
+            onFrame(frame.get());
+        else if (g == keGuess_Other)
+            Feed(m_pGuessData, n, onFrame);
+    }
     // A frame's body is being filled; WritePtr's room is what it still lacks.
     bool InBody() const { return m_pBlock != nullptr; }
-    // Drops the held header bytes and any partial frame.
+    // Drops the held header bytes, any partial frame and the guessed block.
     void Reset();
     // A frame is partly received (header or body bytes held).
     bool IsMidFrame() const { return m_nHeld > 0 || m_pBlock || m_nSkip > 0; }
@@ -84,7 +110,12 @@ public:
     uint64_t FramesRefused() const { return m_nRefused; }
 
 private:
+    enum EQxGuess { keGuess_Other, keGuess_Held, keGuess_Frame };
+    EQxGuess _TakeGuess(uint32_t n, IQxMemBlock** frame);
+    void _DropGuess();
     uint32_t _HeaderLen() const { return m_protocol.nLenOffset + m_protocol.nLenSize; }
+    // The frame length a complete header gives; value is its length field.
+    uint64_t _FrameLength(const uint8_t* header, uint64_t& value) const;
     bool _HeadPrefixMatches(uint32_t from) const;
     void _Resync(uint32_t from);
     EQxCutResult _OnHeader(IQxMemBlock** frame);
@@ -104,6 +135,11 @@ private:
     uint64_t m_nSkip = 0;  // bytes of a frame without memory, discarded
     uint8_t m_scratch[4096]{};
     bool m_bLost = false;  // skipping bytes in front of a head
+    uint64_t m_nGuessFloor = kMinGuessBytes;
+    uint64_t m_nLastLen = 0, m_nPrevLen = 0;  // lengths of the last two frames
+    CQxRef<IQxMemBlock> m_pGuess;             // block offered by GuessPtr (locked)
+    uint8_t* m_pGuessData = nullptr;
+    uint64_t m_nGuessLen = 0;
 
     uint64_t m_nFrames = 0;
     uint64_t m_nSkipped = 0;

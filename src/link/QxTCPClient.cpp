@@ -137,8 +137,10 @@ void CQxTCPClient::_OnRecvProcLoop(IQxEvent* stop) {
     const int fd = m_nSocket.load();
     // One read takes whatever has arrived, up to the receive buffer, and the
     // cutter takes every frame in it; a read of a drained socket waits for
-    // the next bytes (a slice at most). A frame body larger than half the
-    // buffer is read straight into its block.
+    // the next bytes (a slice at most). The rest of a frame body is read
+    // straight into its block, and so is the next frame of a stream of
+    // frames of one length (the cutter's guess): the reads then keep to the
+    // frames' bounds and a pushed line never goes through the buffer.
     std::unique_ptr<uint8_t[], SQxStageDelete> stage(
         static_cast<uint8_t*>(::operator new[](kStageBytes, std::align_val_t(kStageAlign), std::nothrow)));
     if (!stage) {
@@ -158,9 +160,11 @@ void CQxTCPClient::_OnRecvProcLoop(IQxEvent* stop) {
         const bool lose = m_bLoseData.load();
         uint32_t room = 0;
         uint8_t* body = m_cutter.WritePtr(room);
-        const bool direct = !lose && m_cutter.InBody() && room >= kStageBytes / 2;
-        uint8_t* dst = direct ? body : stage.get();
-        const uint32_t want = direct ? room : uint32_t(kStageBytes);
+        const bool direct = !lose && m_cutter.InBody();
+        uint32_t guessRoom = 0;
+        uint8_t* guess = lose || direct ? nullptr : m_cutter.GuessPtr(guessRoom);
+        uint8_t* dst = direct ? body : guess ? guess : stage.get();
+        const uint32_t want = direct ? room : guess ? guessRoom : uint32_t(kStageBytes);
         ssize_t n = ::recv(fd, dst, want, 0);
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) continue;  // a slice ended
         if (n == 0) {
@@ -179,6 +183,8 @@ void CQxTCPClient::_OnRecvProcLoop(IQxEvent* stop) {
         if (direct) {
             CQxRef<IQxMemBlock> frame;
             if (m_cutter.Commit(uint32_t(n), frame.put()) == CQxFrameCutter::keCutResult_Frame) deliver(frame.get());
+        } else if (guess) {
+            m_cutter.CommitGuess(uint32_t(n), deliver);
         } else {
             m_cutter.Feed(stage.get(), uint64_t(n), deliver);
         }

@@ -181,6 +181,68 @@ TEST_F(FrameCutter, FeedCutsEveryFrameOfABufferAndKeepsTheRest) {
     }
 }
 
+// Read as the receive thread does: the rest of a body straight into its
+// block, else into the guessed block when one is offered, else into a read
+// buffer handed over whole. Frames of one length
+// then land in the very block offered (no copy); a frame of another length
+// or bytes that are no frame go the buffer's way, in order, nothing lost.
+TEST_F(FrameCutter, FramesOfOneLengthAreReadIntoTheBlockOffered) {
+    std::vector<std::vector<uint8_t>> frames;
+    std::vector<uint8_t> stream;
+    auto add = [&](std::vector<uint8_t> f, bool frame = true) {
+        if (frame) frames.push_back(f);
+        stream.insert(stream.end(), f.begin(), f.end());
+    };
+    for (uint32_t i = 0; i < 4; ++i) add(Frame(3, 15, i, std::vector<uint8_t>(5000, uint8_t(i))));
+    add(Frame(3, 15, 4, {9}));  // another length where the long one is guessed
+    for (uint32_t i = 5; i < 8; ++i) add(Frame(3, 15, i, std::vector<uint8_t>(5000, uint8_t(i))));
+    add({'x', 'y'}, false);  // no head where the guess expects one
+    for (uint32_t i = 8; i < 12; ++i) add(Frame(3, 15, i, std::vector<uint8_t>(5000, uint8_t(i))));
+    add(Frame(3, 15, 12, std::vector<uint8_t>(3000, 7)));  // shorter than the guess
+    for (size_t piece : {size_t(7000), size_t(1000), size_t(5024)}) {
+        CQxFrameCutter c;
+        c.SetProtocol(cutter.GetProtocol());
+        c.SetPool(pool.get());
+        std::vector<std::vector<uint8_t>> out;
+        int inPlace = 0;
+        const uint8_t* offered = nullptr;
+        auto take = [&](IQxMemBlock* f) {
+            SQxLockMemory mem;
+            ASSERT_TRUE(f->LockMemory(mem));
+            out.emplace_back(mem.data, mem.data + mem.size);
+            inPlace += mem.data == offered;
+            f->UnLockMemory();
+        };
+        for (size_t pos = 0; pos < stream.size();) {
+            uint32_t room = 0;
+            uint8_t* body = c.WritePtr(room);
+            if (c.InBody()) {
+                const uint32_t n = uint32_t(std::min<size_t>(room, stream.size() - pos));
+                std::memcpy(body, stream.data() + pos, n);
+                pos += n;
+                CQxRef<IQxMemBlock> f;
+                if (c.Commit(n, f.put()) == CQxFrameCutter::keCutResult_Frame) take(f.get());
+                continue;
+            }
+            uint8_t* guess = c.GuessPtr(room);
+            const size_t n = std::min({piece, stream.size() - pos, size_t(guess ? room : piece)});
+            if (guess) {
+                offered = guess;
+                std::memcpy(guess, stream.data() + pos, n);
+                c.CommitGuess(uint32_t(n), take);
+            } else {
+                c.Feed(stream.data() + pos, n, take);
+            }
+            pos += n;
+        }
+        EXPECT_EQ(out, frames) << "pieces of " << piece;
+        EXPECT_FALSE(c.IsMidFrame());
+        EXPECT_GE(inPlace, 5) << "pieces of " << piece;
+        uint32_t room = 0;
+        EXPECT_EQ(c.GuessPtr(room), nullptr);  // the last two frames differ in length
+    }
+}
+
 // The copy that avoids memcpy's slow 4 KiB case gives memcpy's bytes for
 // every distance of the two buffers modulo a page and every tail length.
 TEST(StreamCopy, EqualsMemcpyAtEveryPagePhase) {
