@@ -1090,6 +1090,10 @@ thread_local const CQxXilinxLumoDevice* t_pDeliveryDevice = nullptr;
 
 bool CQxXilinxLumoDevice::IsDeliveryThread() const { return t_pDeliveryDevice == this; }
 
+bool CQxXilinxLumoDevice::_StreamGoesOn() const {
+    return !m_pStopEvent->Wait(0) && m_nStreamGeneration.load() == m_nProcessGeneration;
+}
+
 void CQxXilinxLumoDevice::_OnProcessLoop(IQxEvent* stop) {
     t_pDeliveryDevice = this;
     // Starts inactive, so a stream begun before the first pass is still
@@ -1124,8 +1128,12 @@ void CQxXilinxLumoDevice::_OnProcessLoop(IQxEvent* stop) {
             }
             continue;
         }
-        if (!active) {
-            m_bAheadKnown = false;  // a new stream: the consumer may ask for anything
+        if (!active || m_nStreamGeneration.load() != m_nProcessGeneration) {
+            // A new stream, also one started before this thread saw the last
+            // one stop: nothing made for the consumer before goes to it.
+            if (active) _DropJobs();
+            m_nProcessGeneration = m_nStreamGeneration.load();
+            m_bAheadKnown = false;  // the consumer may ask for anything
             _ResetLogistics();
             m_eProcessStatus = keXilinxDevStatus_Consuming;
             active = true;
@@ -1155,8 +1163,11 @@ bool CQxXilinxLumoDevice::_PumpStream() {
     uint32_t slot = 0;
     bool took = false;
     for (;;) {
-        if (!m_pDataCallBack || m_pStopEvent->Wait(0)) return took;
-        while (m_DecodePool.InFlight() < m_DecodePool.Depth()) {
+        if (!m_pDataCallBack || !_StreamGoesOn()) return took;
+        // A receiver may restart the stream within a delivery below: what
+        // comes after is the new stream's and waits for its set-up.
+        while (m_DecodePool.InFlight() < m_DecodePool.Depth() &&
+               m_nStreamGeneration.load(std::memory_order_relaxed) == m_nProcessGeneration) {
             SQxXilinxPushDataEle e;
             if (!m_PushQueue.Pop(e)) break;
             took = true;
@@ -1166,7 +1177,7 @@ bool CQxXilinxLumoDevice::_PumpStream() {
                     _DeliverJob(m_Jobs[slot]);
                     m_DecodePool.Retire();
                 }
-                if (m_pDataCallBack && !m_pStopEvent->Wait(0)) _ProcessElement(e);
+                if (m_pDataCallBack && _StreamGoesOn()) _ProcessElement(e);
                 continue;
             }
             if (!m_DecodePool.Reserve(slot)) break;  // cannot happen: only this thread reserves
@@ -1203,7 +1214,7 @@ void CQxXilinxLumoDevice::_DeliverJob(SQxLaserJob& j) {
     IQxEyeDeviceDataCallBack* cb = m_pDataCallBack;
     if (j.nRc != 0 || !j.pOut) {
         m_Counters.nMalformed++;
-    } else if (cb && !m_pStopEvent->Wait(0)) {
+    } else if (cb && _StreamGoesOn()) {
         auto* lumo = dynamic_cast<IQxLumoResultBlock*>(j.pOut.get());
         if (j.bPrefix || !lumo) {
             cb->OnOutputResultBlock(j.pOut.get());
@@ -1523,6 +1534,7 @@ int CQxXilinxLumoDevice::BeginGetAutoDetect(uint32_t type, IQxEyeDeviceDataCallB
     // The processing thread owns its status: one still in the delivery whose
     // receiver stopped the previous stream from inside stays consuming, so a
     // stop of this stream waits for it.
+    m_nStreamGeneration++;
     m_pStopEvent->Reset();
     if (m_sCapability & kCapDelta) {
         bool debug = m_pDebugInterface && m_pDebugInterface->IsEnterDebugMode();

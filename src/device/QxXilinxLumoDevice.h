@@ -888,6 +888,12 @@ private:
     CQxRef<IQxEvent> m_pStopFinishEvent;
     CQxRef<IQxEvent> m_pWakeEvent;  // set by every push, so the processing thread wakes at once
     std::atomic<int32_t> m_eProcessStatus{keXilinxDevStatus_Idle};
+    // stream generations: counted by every start; the processing thread keeps
+    // the one it set up for, so a stream restarted before it saw the stop
+    // still gets a set-up of its own.
+    std::atomic<uint32_t> m_nStreamGeneration{0};
+    uint32_t m_nProcessGeneration = 0;  // processing thread only
+    bool _StreamGoesOn() const;         // processing thread: not stopped, not restarted since the set-up
     // The stream's counters, push queue, frame order, resend requests and
     // lost-frame table.
     SQxStreamCounters m_Counters;

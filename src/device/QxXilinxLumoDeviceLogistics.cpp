@@ -32,7 +32,7 @@ void CQxXilinxLumoDevice::_ResetLogistics() {
 void CQxXilinxLumoDevice::_PumpLogistics() {
     SQxLogisticsDelivery& L = m_Logistics;
     for (;;) {
-        if (!m_pDataCallBack || m_pStopEvent->Wait(0)) return;
+        if (!m_pDataCallBack || !_StreamGoesOn()) return;
         SQxXilinxPushDataEle e;
         if (L.pPending) {
             if (!m_PushQueue.Pop(e)) return;

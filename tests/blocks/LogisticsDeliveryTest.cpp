@@ -5,11 +5,14 @@
 // object maps.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <mutex>
 
 #include "blocks/QxLumoLaserBlockFactory.h"
 #include "common/QxTestDeviceInfo.h"
 #include "common/QxTestLog.h"
+#include "common/QxTestWait.h"
 #include "device/QxLumoResultBlock.h"
 #include "device/QxXilinxLumoDevice.h"
 #include "hardware/QxXilinxHardwareObjects.h"
@@ -55,8 +58,11 @@ public:
         } else if (auto* m = dynamic_cast<IQxLogisticsObjInfoDataBlock*>(block)) {
             s = {'M', 0, 0, m->GetPartIndex()};
         }
-        std::lock_guard<std::mutex> g(m_lock);
-        m_seen.push_back(s);
+        {
+            std::lock_guard<std::mutex> g(m_lock);
+            m_seen.push_back(s);
+        }
+        if (onDelivery) onDelivery();
     }
     std::vector<SSeen> WaitFor(size_t n) {
         for (int i = 0; i < 5000 && Count() < n; ++i) QxClock::SleepMs(1);
@@ -68,6 +74,8 @@ public:
         std::lock_guard<std::mutex> g(m_lock);
         return m_seen.size();
     }
+
+    std::function<void()> onDelivery;  // called on the processing thread after each block
 
 private:
     std::mutex m_lock;
@@ -169,6 +177,25 @@ TEST_F(LogisticsDelivery, RawLinesAndObjectMapsGoOutAsTheyCome) {
     Start("127.137.1.6", 2);
     Send(qxsim::SimLogisticsRawPart(sim->Model(), parcel, 4, 2));
     EXPECT_EQ(rec->WaitFor(3), (std::vector<SSeen>{{'R', 0, 16, 4}, {'R', 1, 16, 4}, {'M', 0, 0, 4}}));
+}
+
+// A receiver that stops the stream in the middle of a part and starts it
+// again at once, before the processing thread has seen the stop: the new
+// stream starts with no part open (its first line begins a part).
+TEST_F(LogisticsDelivery, StreamRestartedFromTheReceiverStartsWithNoPartOpen) {
+    Start("127.137.1.7");
+    std::atomic<int> restarted{0};
+    rec->onDelivery = [&] {
+        if (restarted.load()) return;
+        EXPECT_EQ(dev->EndGetAutoDetect(), 0);
+        EXPECT_EQ(dev->BeginGetAutoDetect(22, rec.get(), nullptr), 0);
+        restarted = 1;
+    };
+    Send({Part(1, 3).front()});
+    ASSERT_EQ(rec->WaitFor(1).size(), 1u);
+    ASSERT_TRUE(qxtest::WaitUntil([&] { return restarted.load() == 1; }, 10000));
+    Send(Part(2, 2));
+    EXPECT_EQ(rec->WaitFor(3), (std::vector<SSeen>{kBegin, kBegin, End(1, 2)}));
 }
 
 }  // namespace

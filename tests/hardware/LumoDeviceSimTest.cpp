@@ -6,6 +6,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 #include "common/QxTestDeviceInfo.h"
@@ -261,6 +262,41 @@ TEST_F(LumoDeviceSim, BusyConsumerHoldsAtMostTheQueueBytes) {
     EXPECT_EQ(dev->EndGetAutoDetect(), 0);
     EXPECT_EQ(log.Count("Stream Counters: Received 1 ", 2), 1);
     EXPECT_EQ(log.Count("Dropped At Bound " + std::to_string(c.nQueueFull.load()) + " ", 2), 1);
+}
+
+// A receiver that restarts the stream from inside (stop, then start with
+// another receiver) while frames of the old stream are taken and made:
+// none of them reaches the new receiver, which gets the new stream whole.
+TEST_F(LumoDeviceSim, ConcurrencyRestartFromTheReceiverHandsOnNothingOfTheOldStream) {
+    StartManual("127.0.62.6", false);
+    constexpr uint32_t kOld = 20;
+    CRecordingCallback next;
+    std::atomic<bool> restarted{false};
+    struct CRestarting : CRecordingCallback {
+        std::function<void(size_t)> onBlock;
+        void OnOutputResultBlock(IQxDataBlock* block) override {
+            CRecordingCallback::OnOutputResultBlock(block);
+            onBlock(Count());
+        }
+    } first;
+    first.onBlock = [&](size_t n) {
+        // The first block waits until the whole old stream is queued, so
+        // that frames are taken and made behind the second one.
+        if (n == 1) qxtest::WaitUntil([&] { return dev->GetStreamCounters().nReceived.load() >= kOld; });
+        if (n != 2) return;
+        EXPECT_EQ(dev->EndGetAutoDetect(), 0);
+        EXPECT_EQ(dev->BeginGetAutoDetect(0, &next, nullptr), 0);
+        restarted = true;
+    };
+    ASSERT_EQ(dev->BeginGetAutoDetect(0, &first, nullptr), 0);
+    sim->SendFrames(kOld);
+    ASSERT_TRUE(qxtest::WaitUntil([&] { return restarted.load(); }, 20000));
+    sim->SendFrames(3);  // the new stream numbers its frames from 0
+    ASSERT_TRUE(next.WaitFor(3));
+    QxClock::SleepMs(50);  // nothing more follows
+    EXPECT_EQ(next.Frames(), (std::vector<uint32_t>{0, 1, 2}));
+    EXPECT_EQ(first.Count(), 2u);
+    EXPECT_EQ(dev->EndGetAutoDetect(), 0);
 }
 
 // Frames that never came count as lost on the unordered road too, one lost
