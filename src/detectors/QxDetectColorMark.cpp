@@ -121,18 +121,9 @@ int CQxTavixDetectColorMark::GetDetectResult(IQxDetectResult** out) {
     return *out ? 0 : -1;
 }
 
-void CQxTavixDetectColorMark::RegisterResultSink(IQxEyeDeviceSink* sink) {
-    CQxRef<IQxEyeDeviceSink> old, next = CQxRef<IQxEyeDeviceSink>::Share(sink);
-    std::lock_guard<std::mutex> lock(m_mutexSink);
-    old = std::move(m_pResultSink);
-    m_pResultSink = std::move(next);
-}
+void CQxTavixDetectColorMark::RegisterResultSink(IQxEyeDeviceSink* sink) { m_Sink.Set(sink); }
 
-void CQxTavixDetectColorMark::UnRegisterResultSink() {
-    CQxRef<IQxEyeDeviceSink> old;
-    std::lock_guard<std::mutex> lock(m_mutexSink);
-    old = std::move(m_pResultSink);
-}
+void CQxTavixDetectColorMark::UnRegisterResultSink() { m_Sink.Clear(); }
 
 int CQxTavixDetectColorMark::QueryAlgo(IQxEyeAlgo** out) {
     if (!out) return keErrorCode_NullParam;
@@ -232,11 +223,7 @@ void CQxTavixDetectColorMark::_OnProcessLoop(IQxEvent* stop) {
             m_bIdle = false;
             busy = true;
         }
-        CQxRef<IQxEyeDeviceSink> sink;
-        {
-            std::lock_guard<std::mutex> lock(m_mutexSink);
-            sink = m_pResultSink;
-        }
+        CQxRef<IQxEyeDeviceSink> sink = m_Sink.Get();
         if (!sink) continue;
         CQxRef<IQxSurface> left, right;
         {

@@ -17,6 +17,7 @@
 #include <mutex>
 
 #include "detect/QxDetectInterfaces.h"
+#include "detect/QxResultSinkHolder.h"
 #include "detect/QxDetectSuites.h"
 #include "detectors/QxDetectToolThread.h"
 #include "detectors/QxLumoColorMarkAlgo.h"
@@ -73,8 +74,7 @@ private:
 
     CQxRef<IQxDevice> m_pDevice;
     CQxRef<IQxDataCaptureEngine> m_pCaptureEngine;
-    std::mutex m_mutexSink;  // guards m_pResultSink
-    CQxRef<IQxEyeDeviceSink> m_pResultSink;
+    CQxResultSinkHolder m_Sink;
     std::mutex m_mutexResult;  // guards m_pDetectResult
     CQxRef<IQxDetectResult> m_pDetectResult;
     CQxDetectToolThread m_thread;  // the processing thread and its work event

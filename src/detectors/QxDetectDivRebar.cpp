@@ -121,17 +121,9 @@ int CQxDetectDivRebar::QueryAlgo(IQxEyeAlgo** out) {
     return keErrorCode_NoAlgo;
 }
 
-void CQxDetectDivRebar::RegisterResultSink(IQxEyeDeviceSink* sink) {
-    CQxRef<IQxEyeDeviceSink> old = QxShare(sink);
-    std::lock_guard<std::mutex> lk(m_SinkLock);
-    std::swap(old, m_pSink);
-}
+void CQxDetectDivRebar::RegisterResultSink(IQxEyeDeviceSink* sink) { m_Sink.Set(sink); }
 
-void CQxDetectDivRebar::UnRegisterResultSink() {
-    CQxRef<IQxEyeDeviceSink> old;
-    std::lock_guard<std::mutex> lk(m_SinkLock);
-    std::swap(old, m_pSink);
-}
+void CQxDetectDivRebar::UnRegisterResultSink() { m_Sink.Clear(); }
 
 int CQxDetectDivRebar::EnableAutoDetect(bool on) {
     if (!m_pCaptureEngine || !m_pDevice) return keErrorCode_NullParam;
@@ -213,11 +205,7 @@ void CQxDetectDivRebar::OnOutputBlockData(IQxUnknown*, IQxDataBlock* data) {
         }
     }
     if (block->IsLastLine()) {
-        CQxRef<IQxEyeDeviceSink> sink;
-        {
-            std::lock_guard<std::mutex> lk(m_SinkLock);
-            sink = m_pSink;
-        }
+        CQxRef<IQxEyeDeviceSink> sink = m_Sink.Get();
         // The callback behind the sink may release this tool: it stays alive
         // until the block is done, and a last release is finished off this
         // thread.

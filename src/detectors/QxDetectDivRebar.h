@@ -14,6 +14,7 @@
 #include <mutex>
 
 #include "detect/QxDetectInterfaces.h"
+#include "detect/QxResultSinkHolder.h"
 #include "detect/QxDetectSuites.h"
 #include "detect/QxToolCaptureCB.h"
 #include "detectors/QxDetectDivRebarResult.h"
@@ -109,8 +110,7 @@ private:
     CQxRef<IQxDetectResult> m_pResultRef;  // the block result
     CQxDetectDivRebarResult* m_pResult = nullptr;
     CQxRef<IQxTestDataSaver> m_pDataSaver;
-    std::mutex m_SinkLock;  // guards m_pSink
-    CQxRef<IQxEyeDeviceSink> m_pSink;
+    CQxResultSinkHolder m_Sink;
 
     std::atomic<bool> m_bResetRequest{false};
     std::atomic<double> m_dBeginOffset{0.0};

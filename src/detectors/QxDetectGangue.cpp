@@ -95,25 +95,12 @@ int CQxDetectGangue::GetDetectResult(IQxDetectResult** out) {
     return *out ? 0 : keErrorCode_NullRedoOutput;
 }
 
-void CQxDetectGangue::RegisterResultSink(IQxEyeDeviceSink* sink) {
-    CQxRef<IQxEyeDeviceSink> old;
-    std::lock_guard<std::mutex> lk(m_sinkLock);
-    old = std::move(m_pSink);
-    m_pSink = QxShare(sink);
-}
+void CQxDetectGangue::RegisterResultSink(IQxEyeDeviceSink* sink) { m_Sink.Set(sink); }
 
-void CQxDetectGangue::UnRegisterResultSink() {
-    CQxRef<IQxEyeDeviceSink> old;
-    std::lock_guard<std::mutex> lk(m_sinkLock);
-    old = std::move(m_pSink);
-}
+void CQxDetectGangue::UnRegisterResultSink() { m_Sink.Clear(); }
 
 void CQxDetectGangue::OnCaptureResultData(IQxUnknown*, IQxDetectResult* result) {
-    CQxRef<IQxEyeDeviceSink> sink;
-    {
-        std::lock_guard<std::mutex> lk(m_sinkLock);
-        sink = QxShare(m_pSink.get());
-    }
+    CQxRef<IQxEyeDeviceSink> sink = m_Sink.Get();
     if (sink && result) sink->OutputResult(result);  // last: the callback may end the tool
 }
 

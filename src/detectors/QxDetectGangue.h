@@ -12,6 +12,7 @@
 #include "QxLvDetect.h"
 #include "core/QxPluginInterfaces.h"
 #include "detect/QxDetectInterfaces.h"
+#include "detect/QxResultSinkHolder.h"
 
 class IQxDetectGangue : public IQxDetect {
 public:
@@ -77,8 +78,7 @@ private:
     CQxRef<IQxDevice> m_pDevice;
     CQxRef<IQxDataCaptureEngine> m_pEngine;
     CQxRef<IQxDetectResult> m_pDetectResult;
-    std::mutex m_sinkLock;
-    CQxRef<IQxEyeDeviceSink> m_pSink;
+    CQxResultSinkHolder m_Sink;
     CQxRef<CCaptureCB> m_pCaptureCB;
     std::mutex m_listLock;
     std::vector<SQxGangueObjectResult> m_vecObjects;

@@ -134,24 +134,12 @@ int CQxDetectInfraredMark::GetDetectResult(IQxDetectResult** out) {
     return *out ? 0 : keErrorCode_NullRedoOutput;
 }
 
-void CQxDetectInfraredMark::RegisterResultSink(IQxEyeDeviceSink* sink) {
-    CQxRef<IQxEyeDeviceSink> old = CQxRef<IQxEyeDeviceSink>::Share(sink);
-    std::lock_guard<std::mutex> lk(m_mutexSink);
-    std::swap(old, m_pResultSink);
-}
+void CQxDetectInfraredMark::RegisterResultSink(IQxEyeDeviceSink* sink) { m_Sink.Set(sink); }
 
-void CQxDetectInfraredMark::UnRegisterResultSink() {
-    CQxRef<IQxEyeDeviceSink> old;
-    std::lock_guard<std::mutex> lk(m_mutexSink);
-    std::swap(old, m_pResultSink);
-}
+void CQxDetectInfraredMark::UnRegisterResultSink() { m_Sink.Clear(); }
 
 void CQxDetectInfraredMark::OnCaptureResultData(IQxUnknown*, IQxDetectResult* result) {
-    CQxRef<IQxEyeDeviceSink> sink;
-    {
-        std::lock_guard<std::mutex> lk(m_mutexSink);
-        sink = m_pResultSink;
-    }
+    CQxRef<IQxEyeDeviceSink> sink = m_Sink.Get();
     // The callback behind the sink may release this tool: nothing of it is
     // touched after this call.
     if (sink) sink->OutputResult(result);

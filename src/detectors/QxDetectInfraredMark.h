@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "detect/QxDetectInterfaces.h"
+#include "detect/QxResultSinkHolder.h"
 #include "detect/QxToolCaptureCB.h"
 #include "device/QxDeviceInterfaces.h"
 
@@ -66,8 +67,7 @@ private:
     CQxRef<IQxDevice> m_pDevice;
     CQxRef<IQxDataCaptureEngine> m_pCaptureEngine;
     CQxRef<CQxInfraredMarkCaptureCallback> m_pCaptureCB;
-    std::mutex m_mutexSink;  // guards m_pResultSink
-    CQxRef<IQxEyeDeviceSink> m_pResultSink;
+    CQxResultSinkHolder m_Sink;
     std::mutex m_mutexResult;  // guards m_pResult
     CQxRef<IQxDetectResult> m_pResult;
 };

@@ -176,17 +176,9 @@ int CQxDetectLogistics::QueryAlgo(IQxEyeAlgo** out) {
     return out ? keErrorCode_NoAlgo : keErrorCode_InvalidParam;
 }
 
-void CQxDetectLogistics::RegisterResultSink(IQxEyeDeviceSink* sink) {
-    CQxRef<IQxEyeDeviceSink> old = QxShare(sink);
-    std::lock_guard<std::mutex> lk(m_mutexSink);
-    std::swap(old, m_pResultSink);
-}
+void CQxDetectLogistics::RegisterResultSink(IQxEyeDeviceSink* sink) { m_Sink.Set(sink); }
 
-void CQxDetectLogistics::UnRegisterResultSink() {
-    CQxRef<IQxEyeDeviceSink> old;
-    std::lock_guard<std::mutex> lk(m_mutexSink);
-    std::swap(old, m_pResultSink);
-}
+void CQxDetectLogistics::UnRegisterResultSink() { m_Sink.Clear(); }
 
 int CQxDetectLogistics::EnableAutoDetect(bool on) {
     if (!m_pCaptureEngine || !m_pDevice) return keErrorCode_NullParam;
@@ -234,11 +226,7 @@ int CQxDetectLogistics::EnableAutoDetect(bool on) {
 }
 
 void CQxDetectLogistics::OnCaptureResultData(IQxUnknown*, IQxDetectResult* result) {
-    CQxRef<IQxEyeDeviceSink> sink;
-    {
-        std::lock_guard<std::mutex> lk(m_mutexSink);
-        sink = m_pResultSink;
-    }
+    CQxRef<IQxEyeDeviceSink> sink = m_Sink.Get();
     auto* line = dynamic_cast<IQxDetectLaserResult*>(result);
     if (!sink || !line) return;
     CQxRef<IQxUnknown> extra;

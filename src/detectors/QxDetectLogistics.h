@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "detect/QxDetectInterfaces.h"
+#include "detect/QxResultSinkHolder.h"
 #include "detect/QxDetectSuites.h"
 #include "detect/QxToolCaptureCB.h"
 #include "detectors/QxLogisticsCalibrator.h"
@@ -187,8 +188,7 @@ private:
     CQxRef<IQxEncoderSuite> m_pEncoderSuite;
     CQxRef<IQxTestDataSaver> m_pDataSaver;
     CQxRef<IQxEvent> m_pAbortEvent;
-    std::mutex m_mutexSink;  // guards m_pResultSink
-    CQxRef<IQxEyeDeviceSink> m_pResultSink;
+    CQxResultSinkHolder m_Sink;
 
     std::atomic<bool> m_bResetRequest{false};
     std::atomic<double> m_dBeginOffset{0};

@@ -175,18 +175,9 @@ int CQxDetectRebar::GetDetectResult(IQxDetectResult** out) {
     return *out ? 0 : keErrorCode_NullRedoOutput;
 }
 
-void CQxDetectRebar::RegisterResultSink(IQxEyeDeviceSink* sink) {
-    CQxRef<IQxEyeDeviceSink> old;  // released outside the lock
-    std::lock_guard<std::mutex> lk(m_sinkLock);
-    old = std::move(m_pSink);
-    m_pSink = QxShare(sink);
-}
+void CQxDetectRebar::RegisterResultSink(IQxEyeDeviceSink* sink) { m_Sink.Set(sink); }
 
-void CQxDetectRebar::UnRegisterResultSink() {
-    CQxRef<IQxEyeDeviceSink> old;
-    std::lock_guard<std::mutex> lk(m_sinkLock);
-    old = std::move(m_pSink);
-}
+void CQxDetectRebar::UnRegisterResultSink() { m_Sink.Clear(); }
 
 int CQxDetectRebar::SetDetectDistance(uint32_t front, uint32_t back) { return m_pAlgo->SetDetectDistance(front, back); }
 
@@ -202,11 +193,7 @@ int CQxDetectRebar::EnableResultImage(uint8_t on) {
 }
 
 void CQxDetectRebar::OnCaptureResultData(IQxUnknown*, IQxDetectResult* result) {
-    CQxRef<IQxEyeDeviceSink> sink;
-    {
-        std::lock_guard<std::mutex> lk(m_sinkLock);
-        sink = QxShare(m_pSink.get());
-    }
+    CQxRef<IQxEyeDeviceSink> sink = m_Sink.Get();
     if (!sink || !result) return;
     if (auto* line = dynamic_cast<IQxDetectLaserResult*>(result)) {
         const int64_t t = int64_t(result->GetTimeStamp());

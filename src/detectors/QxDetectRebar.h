@@ -13,6 +13,7 @@
 #include "algo/QxEyeAlgoInterfaces.h"
 #include "core/QxPluginInterfaces.h"
 #include "detect/QxDetectInterfaces.h"
+#include "detect/QxResultSinkHolder.h"
 #include "detect/QxToolCaptureCB.h"
 
 // The count result of a pass.
@@ -125,8 +126,7 @@ private:
     IQxNubraDevice* _Board() const { return dynamic_cast<IQxNubraDevice*>(m_pDevice.get()); }
 
     CQxRef<IQxDetectResult> m_pDetectResult;
-    std::mutex m_sinkLock;
-    CQxRef<IQxEyeDeviceSink> m_pSink;
+    CQxResultSinkHolder m_Sink;
     CQxRef<IQxDevice> m_pDevice;
     uint32_t m_nLaserInterval = 1;
     CQxRef<IQxDataCaptureEngine> m_pEngine;

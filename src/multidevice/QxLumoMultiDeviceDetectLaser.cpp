@@ -55,7 +55,7 @@ CQxLumoMultiDeviceDetectLaser::~CQxLumoMultiDeviceDetectLaser() {
     if (m_pCaptureCB) m_pCaptureCB->Detach();
     if (m_pCaptureEngine && m_pMultiDataSource) m_pCaptureEngine->RemoveCacheSource(m_pMultiDataSource.get());
     m_pCaptureEngine.reset();
-    m_pSink.reset();
+    m_Sink.Clear();
     m_pLastResult.reset();
     m_pPeakValleyResult.reset();
     m_pMultiDataSource.reset();
@@ -256,8 +256,8 @@ bool CQxLumoMultiDeviceDetectLaser::_DistanceStop(double xOffset) {
 
 void CQxLumoMultiDeviceDetectLaser::OnCaptureResultData(IQxUnknown*, IQxDetectResult* result) {
     if (!result) return;
-    std::unique_lock<std::mutex> sinkLock(m_sinkLock);
-    if (!m_pSink) return;
+    std::unique_lock<std::mutex> sinkLock(m_Sink.Lock());
+    if (!m_Sink.Locked()) return;
     if (auto* line = dynamic_cast<IQxDetectLaserResult*>(result)) {
         auto* fused = dynamic_cast<CQxLumoDetectMulDevLaserResult*>(result);
         SQxLaserResultAfterProcParam param;
@@ -304,7 +304,7 @@ void CQxLumoMultiDeviceDetectLaser::OnCaptureResultData(IQxUnknown*, IQxDetectRe
         m_pDataSaver->SaveLaserData(line);
     // Handed on without the lock: the caller's receiver may call back into
     // this tool (stop, a new sink) on this thread.
-    CQxRef<IQxEyeDeviceSink> sink = m_pSink;
+    CQxRef<IQxEyeDeviceSink> sink = m_Sink.Locked();
     sinkLock.unlock();
     sink->OutputResult(result);
 }
@@ -334,14 +334,7 @@ int CQxLumoMultiDeviceDetectLaser::GetDetectResult(IQxDetectResult** out) {
     return *out ? 0 : keErrorCode_NoResult;
 }
 
-void CQxLumoMultiDeviceDetectLaser::RegisterResultSink(IQxEyeDeviceSink* sink) {
-    CQxRef<IQxEyeDeviceSink> old = QxShare(sink);
-    {
-        std::lock_guard<std::mutex> lk(m_sinkLock);
-        std::swap(old, m_pSink);
-    }
-    old.reset();  // released outside the lock
-}
+void CQxLumoMultiDeviceDetectLaser::RegisterResultSink(IQxEyeDeviceSink* sink) { m_Sink.Set(sink); }
 
 void CQxLumoMultiDeviceDetectLaser::GetResolution(SQxVideoResolution& res) { m_pMultiDataSource->GetResolution(res); }
 
@@ -595,7 +588,7 @@ int CQxLumoMultiDeviceDetectLaser::SetMulStaticDevScanMode(EQxMultiStaticDevScan
 void CQxLumoMultiDeviceDetectLaser::_ClearCache() {
     std::vector<CQxRef<CQxLumoDetectMulDevLaserResult>> v;
     {
-        std::lock_guard<std::mutex> lk(m_sinkLock);  // the line thread appends under it
+        std::lock_guard<std::mutex> lk(m_Sink.Lock());  // the line thread appends under it
         v.swap(m_vecPointCloudCache);
     }
     v.clear();  // released outside the lock
@@ -613,7 +606,7 @@ int CQxLumoMultiDeviceDetectLaser::RedoMulDevPointCloudFusion(uint32_t count, IQ
                                                               SQxLaserLineCacheData* out) {
     if (!out) return keErrorCode_NullRedoOutput;
     if (count > 0 && (!devices || !fusion)) return keErrorCode_InvalidParam;
-    std::lock_guard<std::mutex> lk(m_sinkLock);
+    std::lock_guard<std::mutex> lk(m_Sink.Lock());
     if (!m_bEnablePointCloudCache || m_vecPointCloudCache.empty()) return keErrorCode_NoResult;
     const size_t n = m_vecPointCloudCache.size();
     auto* lines = new (std::nothrow) SQxLaserLineData[n];

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <vector>
 
+#include "detect/QxResultSinkHolder.h"
 #include "detect/QxToolCaptureCB.h"
 #include "kernel/QxTestFactory.h"
 #include "multidevice/QxLumoDetectMulDevLaserResult.h"
@@ -155,8 +156,9 @@ private:
     double m_dMinSlotDeep = 2.0;
     CQxRef<IQxDetectLaserPeakValleyResult> m_pPeakValleyResult;
     CQxRef<IQxDetectLaserResult> m_pLastResult;
-    std::mutex m_sinkLock;  // held while a line is delivered and while the sink changes
-    CQxRef<IQxEyeDeviceSink> m_pSink;
+    // Its lock is held while a line is delivered (and the cache appended to)
+    // and while the sink changes.
+    CQxResultSinkHolder m_Sink;
     double m_dRunSpeed = 0.0;
     std::atomic<bool> m_bResetOffset{true};
     std::atomic<double> m_dBeginOffset{0.0};
