@@ -221,30 +221,30 @@ void CQxDetectDivRebar::OnOutputBlockData(IQxUnknown*, IQxDataBlock* data) {
 // ---------------------------------------------------------------- settings
 
 int CQxDetectDivRebar::SetFilterZRange(float min, float max) {
-    m_fZMin = min;
-    m_fZMax = max;
-    _Send(keDivRebarCmd_SetFilterZMin, &min, 4);
-    _Send(keDivRebarCmd_SetFilterZMax, &max, 4);
-    return 0;
+    return _SetRange(keDivRebarCmd_SetFilterZMin, keDivRebarCmd_SetFilterZMax, min, max, m_fZMin, m_fZMax);
 }
 
-int CQxDetectDivRebar::GetFilterZRange(float& min, float& max) {
-    min = m_fZMin;
-    max = m_fZMax;
-    return 0;
-}
+int CQxDetectDivRebar::GetFilterZRange(float& min, float& max) { return _GetRange(m_fZMin, m_fZMax, min, max); }
 
 int CQxDetectDivRebar::SetFilterYRange(float min, float max) {
-    m_fYMin = min;
-    m_fYMax = max;
-    _Send(keDivRebarCmd_SetFilterYMin, &min, 4);
-    _Send(keDivRebarCmd_SetFilterYMax, &max, 4);
+    return _SetRange(keDivRebarCmd_SetFilterYMin, keDivRebarCmd_SetFilterYMax, min, max, m_fYMin, m_fYMax);
+}
+
+int CQxDetectDivRebar::GetFilterYRange(float& min, float& max) { return _GetRange(m_fYMin, m_fYMax, min, max); }
+
+int CQxDetectDivRebar::_SetRange(uint32_t minId, uint32_t maxId, float min, float max, std::atomic<float>& minCopy,
+                                 std::atomic<float>& maxCopy) {
+    minCopy = min;
+    maxCopy = max;
+    _Send(minId, &min, 4);
+    _Send(maxId, &max, 4);
     return 0;
 }
 
-int CQxDetectDivRebar::GetFilterYRange(float& min, float& max) {
-    min = m_fYMin;
-    max = m_fYMax;
+int CQxDetectDivRebar::_GetRange(const std::atomic<float>& minCopy, const std::atomic<float>& maxCopy, float& min,
+                                 float& max) {
+    min = minCopy;
+    max = maxCopy;
     return 0;
 }
 

@@ -101,6 +101,11 @@ private:
     int _Get(uint32_t id, void* reply, uint32_t length);
     // Sends the u32 and stores it on success.
     int _SetU32(uint32_t id, uint32_t value, std::atomic<uint32_t>& copy);
+    // A filter range: both bounds stored, then sent (min, then max; 0 even
+    // when a send fails), and read back from the copies.
+    int _SetRange(uint32_t minId, uint32_t maxId, float min, float max, std::atomic<float>& minCopy,
+                  std::atomic<float>& maxCopy);
+    static int _GetRange(const std::atomic<float>& minCopy, const std::atomic<float>& maxCopy, float& min, float& max);
 
     CQxRef<IQxLumoDevice> m_pDevice;
     CQxRef<IQxDataCaptureEngine> m_pCaptureEngine;
