@@ -39,6 +39,17 @@ struct CBytes {
     }
 };
 
+// Malformed blocks made from a good one: a copy with the 32-bit value v
+// written at byte at, and its first n bytes.
+inline std::vector<uint8_t> PatchedU32(const std::vector<uint8_t>& good, size_t at, uint32_t v) {
+    auto b = good;
+    std::memcpy(&b[at], &v, 4);
+    return b;
+}
+inline std::vector<uint8_t> FirstBytes(const std::vector<uint8_t>& good, size_t n) {
+    return std::vector<uint8_t>(good.begin(), good.begin() + long(n));
+}
+
 inline CQxRef<IQxSurfacePool> BoardSurfacePool() {
     static CQxRef<IQxRandomMemBlockPool> mem = [] {
         IQxRandomMemBlockPool* p = nullptr;

@@ -169,12 +169,8 @@ TEST(CircleResult, BlockWithHeadsObjectsProjectionsAndImages) {
 
 TEST(CircleResult, MalformedBlocksAreRefusedWhole) {
     const auto good = Block().b;
-    auto with = [&](size_t at, int32_t v) {
-        auto b = good;
-        std::memcpy(&b[at], &v, 4);
-        return b;
-    };
-    auto cut = [&](size_t n) { return std::vector<uint8_t>(good.begin(), good.begin() + long(n)); };
+    auto with = [&](size_t at, int32_t v) { return qxtest::PatchedU32(good, at, uint32_t(v)); };
+    auto cut = [&](size_t n) { return qxtest::FirstBytes(good, n); };
     // Offsets of the good block: object count 0, first circle count 40, its
     // point count 84, second object's circle count 172, left image length 176.
     struct Case {

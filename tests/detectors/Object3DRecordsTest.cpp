@@ -116,12 +116,8 @@ TEST(Object3DResult, ObjectsImageRecordsLinesAndImage) {
 
 TEST(Object3DResult, MalformedBlocksAreRefusedWhole) {
     const auto good = Block(1, 1, 1, false);
-    auto with = [&](size_t at, uint32_t v) {
-        auto b = good;
-        std::memcpy(&b[at], &v, 4);
-        return b;
-    };
-    auto cut = [&](size_t n) { return std::vector<uint8_t>(good.begin(), good.begin() + long(n)); };
+    auto with = [&](size_t at, uint32_t v) { return qxtest::PatchedU32(good, at, v); };
+    auto cut = [&](size_t n) { return qxtest::FirstBytes(good, n); };
     // Offsets: object count 16; the object at 20: grab count 28, point count
     // 56, line count 108, face count 120, index count 124; image count 140;
     // its point count 188; line count 264.
