@@ -2,6 +2,7 @@
 #pragma once
 #include <chrono>
 #include <thread>
+#include <utility>
 
 namespace qxtest {
 
@@ -16,5 +17,19 @@ bool WaitUntil(Pred&& pred, int timeoutMs = 5000, int stepMs = 2) {
         std::this_thread::sleep_for(std::chrono::milliseconds(stepMs));
     }
 }
+
+// Runs f when it goes out of scope: a test stops its stream before the state
+// its callbacks write goes, also when an assertion ends the test early.
+template <class F>
+class CQxAtScopeEnd {
+public:
+    explicit CQxAtScopeEnd(F f) : m_f(std::move(f)) {}
+    ~CQxAtScopeEnd() { m_f(); }
+    CQxAtScopeEnd(const CQxAtScopeEnd&) = delete;
+    CQxAtScopeEnd& operator=(const CQxAtScopeEnd&) = delete;
+
+private:
+    F m_f;
+};
 
 }  // namespace qxtest

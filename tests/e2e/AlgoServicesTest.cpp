@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "E2EUtil.h"
+#include "common/QxTestWait.h"
 #include "QxLvDetect.h"
 #include "algo/QxEyeAlgoInterfaces.h"
 #include "algo/QxLaserLineIntegralMeter.h"
@@ -197,12 +198,12 @@ TEST_F(AlgoServices, DebugSwitchTurnsOnLaserDataSaving) {
     ASSERT_EQ(QxLv_StopAutoDetect(m_handle), 0);
     const std::filesystem::path dir = std::filesystem::path(m_dir.path) / "Result";
     const char* files[] = {"ROI.txt", "QMatrix.xml", "TimeStamp.txt", "LaserData.txt"};
-    bool all = false;
-    for (int i = 0; i < 300 && !all; ++i) {
-        all = std::all_of(std::begin(files), std::end(files),
-                          [&](const char* f) { return std::filesystem::exists(dir / f); });
-        if (!all) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    const bool all = qxtest::WaitUntil(
+        [&] {
+            return std::all_of(std::begin(files), std::end(files),
+                               [&](const char* f) { return std::filesystem::exists(dir / f); });
+        },
+        10000);
     ASSERT_TRUE(all) << "the saved files did not appear in " << dir;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the worker finishes the last file
     std::ifstream in(dir / "LaserData.txt");

@@ -21,6 +21,7 @@
 
 #include "BoardUtil.h"
 #include "E2EUtil.h"
+#include "common/QxTestWait.h"
 #include "QxLvDetect.h"
 
 namespace {
@@ -64,15 +65,8 @@ void Settle(const SQxCircles& s) {
     }
 }
 // Bounded in time, not in turns: the sanitizers slow the stream down.
-template <class Pred>
-bool WaitUntil(Pred done) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!done() && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    return done();
-}
 bool WaitFrames(const SQxCircles& s, int n) {
-    return WaitUntil([&] { return s.frames >= n; });
+    return qxtest::WaitUntil([&] { return s.frames >= n; }, 30000);
 }
 
 class Circle : public qxboard::CQxBoardTest {
@@ -324,7 +318,7 @@ TEST_F(Circle, ConcurrencyCallbackStopsAndEnds) {
             }
         };
         ASSERT_EQ(QxLv_StartAutoDetectCircle(h, OnCircles, &s), 0);
-        ASSERT_TRUE(WaitUntil([&] { return done.load(); }));
+        ASSERT_TRUE(qxtest::WaitUntil([&] { return done.load(); }, 30000));
         Settle(s);
         EXPECT_EQ(s.frames.load(), 3);
     }

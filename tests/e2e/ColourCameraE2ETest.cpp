@@ -18,6 +18,7 @@
 
 #include "E2EUtil.h"
 #include "QxLvDetect.h"
+#include "common/QxTestWait.h"
 #include "sim/QxSimColour.h"
 #include "sim/QxSimSensor.h"
 
@@ -170,7 +171,7 @@ size_t ScanAndCheckColours(void* handle, qxsim::SimSensor& sim, const std::funct
     EXPECT_EQ(QxLv_StartAutoDetectEx(handle, keResultDataType_PointXYZRGBA, 0, OnColourLine, &c), 0);
     EXPECT_TRUE(sim.PushKind(qxsim::colour::kPushColorData, qxsim::ColourPushBody(sim.Model(), 1, 0, 0)));
     sim.SendFrames(80);
-    for (int i = 0; i < 300 && c.calls < 80; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    qxtest::WaitUntil([&] { return c.calls >= 80; }, 10000);
     EXPECT_EQ(QxLv_StopAutoDetect(handle), 0);
     std::lock_guard<std::mutex> lk(c.lock);
     EXPECT_GE(c.lines.size(), 70u);
@@ -328,7 +329,7 @@ TEST_F(ColourE2E, ColourOnlyStreamRestoresTheCameraAndCaptureMode) {
     EXPECT_EQ(QxLv_GetCaptureMode(m_handle, nullptr), 1);
     for (int k = 0; k < 3; ++k)
         ASSERT_TRUE(m_sim->PushKind(qxsim::colour::kPushFrame, qxsim::ColourPushBody(m_sim->Model(), k + 1, 0, 0)));
-    for (int i = 0; i < 300 && c.calls < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    qxtest::WaitUntil([&] { return c.calls >= 3; }, 10000);
     EXPECT_EQ(c.calls, 3);
     ASSERT_EQ(QxLv_StopRGBCapture(m_handle), 0);
     EXPECT_EQ(QxLv_IsEnableRGB(m_handle, nullptr), 0);
@@ -343,10 +344,9 @@ TEST_F(ColourE2E, ColourOnlyStreamRestoresTheCameraAndCaptureMode) {
     c.stopFromCallback = true;
     ASSERT_EQ(QxLv_StartRGBCapture(m_handle, OnColourImage, &c), 0);
     ASSERT_TRUE(m_sim->PushKind(qxsim::colour::kPushFrame, qxsim::ColourPushBody(m_sim->Model(), 9, 0, 0)));
-    for (int i = 0; i < 300 && c.stopCode != 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    qxtest::WaitUntil([&] { return c.stopCode == 0; }, 10000);
     EXPECT_EQ(c.stopCode, 0);
-    for (int i = 0; i < 100 && QxLv_IsEnableRGB(m_handle, nullptr); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    qxtest::WaitUntil([&] { return !QxLv_IsEnableRGB(m_handle, nullptr); }, 10000);
     EXPECT_EQ(QxLv_IsEnableRGB(m_handle, nullptr), 0);
 }
 

@@ -18,6 +18,7 @@
 
 #include "BoardUtil.h"
 #include "E2EUtil.h"
+#include "common/QxTestWait.h"
 #include "QxLvDetect.h"
 
 namespace {
@@ -50,10 +51,7 @@ int OnLine(SQxLv3DPosition* p, SQxLv2DPosition*, int count, uint64_t, double xOf
 }
 
 bool WaitLines(SQxLines& s, int n, int ms = 5000) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (s.lines < n && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    return s.lines >= n;
+    return qxtest::WaitUntil([&] { return s.lines >= n; }, ms);
 }
 
 // 4 bars passing in frames 5-10, 15-20, 25-30 and 35-40, one line every 2 ms.
@@ -231,9 +229,12 @@ TEST_F(Counter, ConcurrencyCallbackEndsTheCounter) {
                 done = true;
             }
         };
+        // Ended before `s` goes, also when the wait below runs out.
+        qxtest::CQxAtScopeEnd end{[&] {
+            if (!done) QxLv_EndDetectCounter(h);
+        }};
         ASSERT_EQ(QxLv_CounterStartFromLaser(h, 0, OnLine, &s), 0);
-        for (int i = 0; i < 2500 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        ASSERT_TRUE(done.load());
+        ASSERT_TRUE(qxtest::WaitUntil([&] { return done.load(); }, 30000));
         const int at = s.lines;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         EXPECT_EQ(s.lines.load(), at);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "BoardUtil.h"
+#include "common/QxTestWait.h"
 #include "QxLvDetect.h"
 
 namespace {
@@ -117,15 +118,10 @@ TEST_F(Gangue, StreamPassesBetweenOutputOnAndTheObjectList) {
         SQxLines s;
         ASSERT_EQ(QxLv_StartAutoDetectGangue(h, 0, OnLine, &s), 0);
         // Stopped before `s` goes, also when an assertion below ends the round.
-        struct SStop {
-            void* h;
-            ~SStop() { QxLv_StopAutoDetectGangue(h); }
-        } stop{h};
+        qxtest::CQxAtScopeEnd stop{[&] { QxLv_StopAutoDetectGangue(h); }};
         EXPECT_EQ(QxLv_StartAutoDetectGangue(h, 0, OnLine, &s), keErrorCode_Busy);
         // Bounded in time, not in turns: the sanitizers slow the stream down.
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (s.lines < 20 && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        qxtest::WaitUntil([&] { return s.lines >= 20; }, 30000);
         Settle(s);
         EXPECT_EQ(s.lines.load(), 20);
         int count = 0;
@@ -159,9 +155,9 @@ TEST_F(Gangue, ConcurrencyCallbackStopsAndEnds) {
                 done = true;
             }
         };
+        qxtest::CQxAtScopeEnd stop{[&] { QxLv_StopAutoDetectGangue(h); }};
         ASSERT_EQ(QxLv_StartAutoDetectGangue(h, 0, OnLine, &s), 0);
-        for (int i = 0; i < 2500 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        ASSERT_TRUE(done.load());
+        ASSERT_TRUE(qxtest::WaitUntil([&] { return done.load(); }, 30000));
         Settle(s);
         EXPECT_EQ(s.lines.load(), 3);
     }

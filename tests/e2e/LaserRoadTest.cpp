@@ -17,6 +17,7 @@
 #include "QxLvDetect.h"
 #include "E2EUtil.h"
 #include "StoredLineCases.h"
+#include "common/QxTestWait.h"
 #include "sim/QxSimSensor.h"
 
 namespace {
@@ -106,7 +107,7 @@ TEST_P(LaserRoad, ContinuousLinesMatchTheSceneAndSteps) {
     ASSERT_EQ(QxLv_StartAutoDetectEx(m_handle, keResultDataType_Position, 0, OnLine, &c), 0);
     EXPECT_EQ(QxLv_StartAutoDetectEx(m_handle, keResultDataType_Position, 0, OnLine, &c), keErrorCode_Busy);
     int err = 1;
-    for (int i = 0; i < 100 && c.calls < 120; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    qxtest::WaitUntil([&] { return c.calls >= 120; }, 10000);
     EXPECT_EQ(QxLv_IsAutoDetecting(m_handle, &err), 1);
     EXPECT_EQ(err, 0);
     ASSERT_EQ(QxLv_StopAutoDetect(m_handle), 0);
@@ -135,7 +136,7 @@ TEST_P(LaserRoad, PlacementBySpeed) {
     EXPECT_DOUBLE_EQ(speed, 100.0);
     SQxCollector c;
     ASSERT_EQ(QxLv_StartAutoDetectEx(m_handle, keResultDataType_Position, 0, OnLine, &c), 0);
-    for (int i = 0; i < 100 && c.calls < 40; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    qxtest::WaitUntil([&] { return c.calls >= 40; }, 10000);
     ASSERT_EQ(QxLv_StopAutoDetect(m_handle), 0);
     std::lock_guard<std::mutex> lk(c.lock);
     ASSERT_GE(c.lines.size(), 10u);

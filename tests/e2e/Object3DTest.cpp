@@ -18,6 +18,7 @@
 
 #include "BoardUtil.h"
 #include "E2EUtil.h"
+#include "common/QxTestWait.h"
 #include "QxLvDetect.h"
 
 namespace {
@@ -25,6 +26,13 @@ namespace {
 using qxboard::Journal;
 
 struct SQxObjects {
+    // The handle whose detection is stopped before the counters go, also when
+    // an assertion ends the test while the board still streams.
+    explicit SQxObjects(void* handle = nullptr) : h(handle) {}
+    void* h;
+    ~SQxObjects() {
+        if (h) QxLv_StopAutoDetect3DObject(h);
+    }
     std::atomic<int> frames{0};
     std::atomic<int> good{0};  // frames whose objects were the board's two cubes
     std::function<void()> onFrame;
@@ -38,9 +46,9 @@ int OnObjects(SQxLv3DObjectDesc* objects, SQxLv3DObject2DResult* results2D, int 
     if (s->onFrame) s->onFrame();
     return 0;
 }
+// Bounded in time, not in turns: the sanitizers slow the stream down.
 bool WaitFrames(const SQxObjects& s, int n) {
-    for (int i = 0; i < 2500 && s.frames < n; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    return s.frames >= n;
+    return qxtest::WaitUntil([&] { return s.frames >= n; }, 30000);
 }
 void Settle(const SQxObjects& s) {
     for (int last = -1; last != s.frames;) {
@@ -158,7 +166,7 @@ TEST_F(Object3D, SingleDetectionCopies) {
 TEST_F(Object3D, ContinuousDetectionStartStopRestartAndSilentBoard) {
     EXPECT_EQ(QxLv_StartAutoDetect3DObject(h, nullptr, &h), keErrorCode_NullCallback);
     for (int round = 0; round < 2; ++round) {
-        SQxObjects s;
+        SQxObjects s{h};
         ASSERT_EQ(QxLv_StartAutoDetect3DObject(h, OnObjects, &s), 0);
         EXPECT_EQ(QxLv_StartAutoDetect3DObject(h, OnObjects, &s), keErrorCode_Busy);
         ASSERT_TRUE(WaitFrames(s, 10));
@@ -170,7 +178,7 @@ TEST_F(Object3D, ContinuousDetectionStartStopRestartAndSilentBoard) {
     }
     // A board that goes silent ends the detection; the next start works.
     setenv("QX_NUBRA_STUB_SCENE", "period_ms=2;silent_after=5", 1);
-    SQxObjects quiet;
+    SQxObjects quiet{h};
     ASSERT_EQ(QxLv_StartAutoDetect3DObject(h, OnObjects, &quiet), 0);
     std::string told;
     for (int i = 0; i < 1000 && told.find("silent") == std::string::npos; ++i) {
@@ -185,7 +193,7 @@ TEST_F(Object3D, ContinuousDetectionStartStopRestartAndSilentBoard) {
     SQxObjects refused;
     EXPECT_EQ(QxLv_StartAutoDetect3DObject(h, OnObjects, &refused), keErrorCode_NotSupportedByBoard);
     setenv("QX_NUBRA_STUB_SCENE", "period_ms=2", 1);
-    SQxObjects again;
+    SQxObjects again{h};
     ASSERT_EQ(QxLv_StartAutoDetect3DObject(h, OnObjects, &again), 0);
     ASSERT_TRUE(WaitFrames(again, 3));
     EXPECT_EQ(QxLv_StopAutoDetect3DObject(h), 0);
@@ -196,8 +204,8 @@ TEST_F(Object3D, ContinuousDetectionStartStopRestartAndSilentBoard) {
 // The callback stops the detection, then ends the tool, from inside.
 TEST_F(Object3D, ConcurrencyCallbackStopsAndEnds) {
     for (bool end : {false, true}) {
-        SQxObjects s;
         std::atomic<bool> done{false};
+        SQxObjects s{h};
         void* handle = h;
         s.onFrame = [&] {
             if (s.frames == 3 && !done) {
@@ -206,8 +214,7 @@ TEST_F(Object3D, ConcurrencyCallbackStopsAndEnds) {
             }
         };
         ASSERT_EQ(QxLv_StartAutoDetect3DObject(h, OnObjects, &s), 0);
-        for (int i = 0; i < 2500 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        ASSERT_TRUE(done.load());
+        ASSERT_TRUE(qxtest::WaitUntil([&] { return done.load(); }, 30000));
         Settle(s);
         EXPECT_EQ(s.frames.load(), 3);
     }

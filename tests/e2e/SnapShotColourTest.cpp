@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "E2EUtil.h"
+#include "common/QxTestWait.h"
 #include "QxLvDetect.h"
 #include "sim/QxSimColour.h"
 #include "sim/QxSimSensor.h"
@@ -159,9 +160,9 @@ protected:
     void Scan(SScan& s) {
         CFeeder feed(*m_sim);
         ASSERT_EQ(QxLv_StartAutoDetectEx(m_handle, keResultDataType_Position, 0, OnLine, &s), 0);
-        for (int i = 0; i < 3000 && QxLv_IsAutoDetecting(m_handle, nullptr); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        ASSERT_EQ(QxLv_IsAutoDetecting(m_handle, nullptr), 0);
+        const bool ended = qxtest::WaitUntil([&] { return !QxLv_IsAutoDetecting(m_handle, nullptr); }, 30000);
+        if (!ended) QxLv_StopAutoDetect(m_handle);  // s is not written after this
+        ASSERT_TRUE(ended);
         std::lock_guard<std::mutex> lk(s.lock);
         s.rect.Close();
     }

@@ -16,6 +16,7 @@
 #include "E2EUtil.h"
 #include "QxLvDetect.h"
 #include "common/QxTestFiles.h"
+#include "common/QxTestWait.h"
 #include "sim/QxSimMotor.h"
 #include "sim/QxSimSensor.h"
 
@@ -268,7 +269,7 @@ int CountLine(EQxResultDataType, SQxLaserLineData*, void* user) {
     return 0;
 }
 bool WaitFor(const std::atomic<int>& n, int want) {
-    for (int i = 0; i < 500 && n.load() < want; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    qxtest::WaitUntil([&] { return n.load() >= want; }, 10000);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));  // nothing more follows
     return n.load() == want;
 }

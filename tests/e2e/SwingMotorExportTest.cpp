@@ -19,6 +19,7 @@
 
 #include "MotorSensorFixture.h"
 #include "QxLvDetect.h"
+#include "common/QxTestWait.h"
 #include "sim/QxSimMotor.h"
 #include "sim/QxSimSensor.h"
 
@@ -266,7 +267,7 @@ TEST_F(SwingScan, OneScanInAngleOrderWithItsGapFilled) {
 TEST_F(SwingScan, MotorTimeOutEndsTheScan) {
     Begin(5, 0);
     ASSERT_EQ(QxLv_StartAutoDetectEx(handle, keResultDataType_PointF, 0, OnScanLine, &scan), 0);
-    for (int i = 0; i < 200 && scan.Lines() < 5; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    qxtest::WaitUntil([&] { return scan.Lines() >= 5; }, 10000);
     ASSERT_GE(scan.Lines(), 5u);
     ASSERT_TRUE(sim->PushKind(10002, qxsim::U32s({0x1234})));
     ASSERT_TRUE(scan.Wait(keDeviceWorkStatus_SwingTimeOut, std::chrono::seconds(5)));
