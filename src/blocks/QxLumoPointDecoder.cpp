@@ -235,6 +235,21 @@ __attribute__((target("avx2"))) inline void PrefixSum8(__m256i& v, const __m256i
     v = _mm256_add_epi32(v, carry);
 }
 
+// PrefixSum8 for a step of eight records, the carry then moved on to the
+// last sum, with two half swaps instead of full permutes: t holds lanes 3
+// and 7 of the sums within each half; the carry is added to the low half,
+// the carry plus the low half's total to the high half, and the high half
+// of that addend plus t is the new carry.
+__attribute__((target("avx2"))) inline void PrefixSum8Full(__m256i& v, __m256i& carry) {
+    v = _mm256_add_epi32(v, _mm256_slli_si256(v, 4));
+    v = _mm256_add_epi32(v, _mm256_slli_si256(v, 8));
+    const __m256i t = _mm256_shuffle_epi32(v, 0xFF);
+    const __m256i addend = _mm256_permute2x128_si256(carry, _mm256_add_epi32(t, carry), 0x20);
+    v = _mm256_add_epi32(v, addend);
+    const __m256i next = _mm256_add_epi32(addend, t);
+    carry = _mm256_permute2x128_si256(next, next, 0x11);
+}
+
 // How eight delta records are cut out of the four 16-byte pieces from the
 // byte of the first and 9, 18 and 27 bytes on (two records each, the second
 // 36 bits after the first). Records are 36 or 72 bits long, so a record
@@ -323,16 +338,22 @@ __attribute__((target("avx2"))) uint32_t UnpackDeltaAvx2(const uint8_t* p, uint6
         __m256i vx = _mm256_srai_epi32(_mm256_slli_epi32(lo, 20), 21);
         __m256i vy = _mm256_srai_epi32(_mm256_slli_epi32(lo, 9), 21);
         __m256i vz = _mm256_srai_epi32(hi, 19);
-        PrefixSum8(vx, cx);
-        PrefixSum8(vy, cy);
-        PrefixSum8(vz, cz);
+        if (take == 8) {
+            PrefixSum8Full(vx, cx);
+            PrefixSum8Full(vy, cy);
+            PrefixSum8Full(vz, cz);
+        } else {
+            PrefixSum8(vx, cx);
+            PrefixSum8(vy, cy);
+            PrefixSum8(vz, cz);
+            const __m256i last = _mm256_set1_epi32(int32_t(take - 1));
+            cx = _mm256_permutevar8x32_epi32(vx, last);
+            cy = _mm256_permutevar8x32_epi32(vy, last);
+            cz = _mm256_permutevar8x32_epi32(vz, last);
+        }
         _mm256_storeu_ps(ox + i, _mm256_mul_ps(_mm256_cvtepi32_ps(vx), unit));
         _mm256_storeu_ps(oy + i, _mm256_mul_ps(_mm256_cvtepi32_ps(vy), unit));
         _mm256_storeu_ps(oz + i, _mm256_mul_ps(_mm256_cvtepi32_ps(vz), unit));
-        const __m256i last = _mm256_set1_epi32(int32_t(take - 1));
-        cx = _mm256_permutevar8x32_epi32(vx, last);
-        cy = _mm256_permutevar8x32_epi32(vy, last);
-        cz = _mm256_permutevar8x32_epi32(vz, last);
         at += 36ull * take;
         i += take;
     }
@@ -771,14 +792,16 @@ __attribute__((target("avx2"))) inline void Write4Avx2(const __m128& x, const __
         _mm256_storeu_ps(
             d + 8, _mm256_blend_ps(_mm256_castpd_ps(_mm256_permute4x64_pd(hi, 0xD8)), _mm256_loadu_ps(d + 8), 0x88));
     } else if constexpr (std::is_same_v<P3, SQxLv3DPointF>) {
-        const __m128 xyLo = _mm_unpacklo_ps(x, y), xyHi = _mm_unpackhi_ps(x, y);
-        const __m128 a = _mm_shuffle_ps(z, x, _MM_SHUFFLE(1, 1, 0, 0));     // z0 z0 x1 x1
-        const __m128 b = _mm_shuffle_ps(y, z, _MM_SHUFFLE(1, 1, 1, 1));     // y1 y1 z1 z1
-        const __m128 c = _mm_shuffle_ps(z, xyHi, _MM_SHUFFLE(3, 2, 3, 2));  // z2 z3 x3 y3
+        // Each row turned so that every word of the three 16-byte stores
+        // finds its value in one of them at its place; blends (which leave
+        // the shuffle units free) then pick the words.
+        const __m128 a = _mm_permute_ps(x, _MM_SHUFFLE(1, 2, 3, 0));  // x0 x3 x2 x1
+        const __m128 b = _mm_permute_ps(y, _MM_SHUFFLE(2, 3, 0, 1));  // y1 y0 y3 y2
+        const __m128 c = _mm_permute_ps(z, _MM_SHUFFLE(3, 0, 1, 2));  // z2 z1 z0 z3
         float* d = &o3[cur].x;
-        _mm_storeu_ps(d, _mm_shuffle_ps(xyLo, a, _MM_SHUFFLE(2, 0, 1, 0)));      // x0 y0 z0 x1
-        _mm_storeu_ps(d + 4, _mm_shuffle_ps(b, xyHi, _MM_SHUFFLE(1, 0, 2, 0)));  // y1 z1 x2 y2
-        _mm_storeu_ps(d + 8, _mm_shuffle_ps(c, c, _MM_SHUFFLE(1, 3, 2, 0)));     // z2 x3 y3 z3
+        _mm_storeu_ps(d, _mm_blend_ps(_mm_blend_ps(a, b, 0x2), c, 0x4));      // x0 y0 z0 x1
+        _mm_storeu_ps(d + 4, _mm_blend_ps(_mm_blend_ps(b, c, 0x2), a, 0x4));  // y1 z1 x2 y2
+        _mm_storeu_ps(d + 8, _mm_blend_ps(_mm_blend_ps(c, a, 0x2), b, 0x4));  // z2 x3 y3 z3
     } else {
         // Double records (8-byte head, x, y, z): the rows widened exactly,
         // the offset added to x and y's sign flipped, then turned into
@@ -795,23 +818,32 @@ __attribute__((target("avx2"))) inline void Write4Avx2(const __m128& x, const __
         _mm256_storeu_pd(d + 8, _mm256_permute2f128_pd(t0, t2, 0x31));
         _mm256_storeu_pd(d + 12, _mm256_permute2f128_pd(t1, t3, 0x31));
     }
-    // 2D records (lx, ly, rx, ly), after the index in layout 0: (lx | rx)
-    // and (ly | ly) interleaved give (lx0 ly0 lx1 ly1 | rx0 ly0 rx1 ly1) and
-    // the same of points 2 and 3; 64-bit lanes in the order 0 2 1 3 are two
-    // records each.
-    const __m256i lr = _mm256_set_m128i(rx, lx), lyly = _mm256_set_m128i(ly, ly);
-    const __m256i r01 = _mm256_permute4x64_epi64(_mm256_unpacklo_epi32(lr, lyly), 0xD8);
-    const __m256i r23 = _mm256_permute4x64_epi64(_mm256_unpackhi_epi32(lr, lyly), 0xD8);
     if constexpr (std::is_same_v<typename L::P2, SQxLv2DLRPoint>) {
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(&o2[cur]), r01);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(&o2[cur + 2]), r23);
+        // 2D records (lx, ly, rx, ly): (lx | rx) and (ly | ly) interleaved
+        // give (lx0 ly0 lx1 ly1 | rx0 ly0 rx1 ly1) and the same of points 2
+        // and 3; 64-bit lanes in the order 0 2 1 3 are two records each.
+        const __m256i lr = _mm256_set_m128i(rx, lx), lyly = _mm256_set_m128i(ly, ly);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(&o2[cur]),
+                            _mm256_permute4x64_epi64(_mm256_unpacklo_epi32(lr, lyly), 0xD8));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(&o2[cur + 2]),
+                            _mm256_permute4x64_epi64(_mm256_unpackhi_epi32(lr, lyly), 0xD8));
     } else {
-        // 20-byte records: the index, then the 16 bytes of positions.
+        // 20-byte records: the index, then the pairs (lx ly) and (rx ly) of
+        // points 0, 1 and 2, 3, stored 8 bytes at a time.
+        const __m128 a0 = _mm_castsi128_ps(_mm_unpacklo_epi32(lx, ly)),
+                     a1 = _mm_castsi128_ps(_mm_unpackhi_epi32(lx, ly));
+        const __m128 c0 = _mm_castsi128_ps(_mm_unpacklo_epi32(rx, ly)),
+                     c1 = _mm_castsi128_ps(_mm_unpackhi_epi32(rx, ly));
         typename L::P2* d = &o2[cur];
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(&d[0].left), _mm256_castsi256_si128(r01));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(&d[1].left), _mm256_extracti128_si256(r01, 1));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(&d[2].left), _mm256_castsi256_si128(r23));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(&d[3].left), _mm256_extracti128_si256(r23, 1));
+        const auto half = [](SQxLv2DPoint& p) { return reinterpret_cast<__m64*>(&p); };
+        _mm_storel_pi(half(d[0].left), a0);
+        _mm_storel_pi(half(d[0].right), c0);
+        _mm_storeh_pi(half(d[1].left), a0);
+        _mm_storeh_pi(half(d[1].right), c0);
+        _mm_storel_pi(half(d[2].left), a1);
+        _mm_storel_pi(half(d[2].right), c1);
+        _mm_storeh_pi(half(d[3].left), a1);
+        _mm_storeh_pi(half(d[3].right), c1);
         for (uint32_t j = 0; j < 4; ++j) d[j].nIndex = int32_t(cur + j);
     }
 }
