@@ -533,14 +533,8 @@ int CQxLumoDetectLaser::_LocalDetectROI(bool checked) {
 }
 
 int CQxLumoDetectLaser::GetPeakValleyResult(IQxDetectLaserPeakValleyResult** out) {
-    if (!out) return keErrorCode_InvalidParam;
-    if (!m_pPeakValleyResult) {
-        if (!m_pLastResult) return -1;
-        CQxLumoDetectLaserPeakValleyResult::CreateInstance(m_pLastResult.get(), m_dMinSlotDeep,
-                                                           m_pPeakValleyResult.put());
-    }
-    m_pPeakValleyResult.CopyTo(out);
-    return 0;
+    return CQxLumoDetectLaserPeakValleyResult::FromLastLine(m_pLastResult.get(), m_dMinSlotDeep, m_pPeakValleyResult,
+                                                            out);
 }
 
 int CQxLumoDetectLaser::SetMinSlotDeep(double d) {

@@ -1,6 +1,19 @@
 #include "detect/QxLumoDetectLaserPeakValleyResult.h"
 
+#include "QxLv/QxLvErrors.h"
 #include "detect/QxLumoLaserGeometry.h"
+
+int CQxLumoDetectLaserPeakValleyResult::FromLastLine(IQxDetectLaserResult* last, double minSlotDeep,
+                                                     CQxRef<IQxDetectLaserPeakValleyResult>& cache,
+                                                     IQxDetectLaserPeakValleyResult** out) {
+    if (!out) return keErrorCode_InvalidParam;
+    if (!cache) {
+        if (!last) return -1;
+        CreateInstance(last, minSlotDeep, cache.put());
+    }
+    cache.CopyTo(out);
+    return 0;
+}
 
 bool CQxLumoDetectLaserPeakValleyResult::CreateInstance(IQxDetectLaserResult* line, double minSlotDeep,
                                                         IQxDetectLaserPeakValleyResult** out) {

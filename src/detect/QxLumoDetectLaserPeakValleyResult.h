@@ -7,6 +7,11 @@
 class CQxLumoDetectLaserPeakValleyResult final : public IQxDetectLaserPeakValleyResult {
 public:
     static bool CreateInstance(IQxDetectLaserResult* line, double minSlotDeep, IQxDetectLaserPeakValleyResult** out);
+    // A laser tool's peak-valley result: the one in cache, else made from the
+    // tool's last line and kept in cache. keErrorCode_InvalidParam for a null
+    // out, -1 when there is no line yet; *out gets a reference of its own.
+    static int FromLastLine(IQxDetectLaserResult* last, double minSlotDeep,
+                            CQxRef<IQxDetectLaserPeakValleyResult>& cache, IQxDetectLaserPeakValleyResult** out);
 
     bool GetSurface(IQxSurface** left, IQxSurface** right) override;
     uint64_t GetTimeStamp() override { return m_pLine ? m_pLine->GetTimeStamp() : 0; }

@@ -357,14 +357,8 @@ int CQxLumoMultiDeviceDetectLaser::SetMinSlotDeep(double d) {
 }
 
 int CQxLumoMultiDeviceDetectLaser::GetPeakValleyResult(IQxDetectLaserPeakValleyResult** out) {
-    if (!out) return keErrorCode_InvalidParam;
-    if (!m_pPeakValleyResult) {
-        if (!m_pLastResult) return -1;
-        CQxLumoDetectLaserPeakValleyResult::CreateInstance(m_pLastResult.get(), m_dMinSlotDeep,
-                                                           m_pPeakValleyResult.put());
-    }
-    m_pPeakValleyResult.CopyTo(out);
-    return 0;
+    return CQxLumoDetectLaserPeakValleyResult::FromLastLine(m_pLastResult.get(), m_dMinSlotDeep, m_pPeakValleyResult,
+                                                            out);
 }
 
 int CQxLumoMultiDeviceDetectLaser::SetFilterRange(uint32_t mask, double* range) {
