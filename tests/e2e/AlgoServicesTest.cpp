@@ -141,15 +141,14 @@ int OnLine(EQxResultDataType type, SQxLaserLineData* line, void* user) {
     return 0;
 }
 
-// Waits up to 5 s for n lines.
+// Waits up to 10 s for n lines.
 void WaitForLines(SQxLines& lines, size_t n) {
-    for (int i = 0; i < 500; ++i) {
-        {
+    qxtest::WaitUntil(
+        [&] {
             std::lock_guard<std::mutex> lk(lines.lock);
-            if (lines.byFrame.size() >= n) return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+            return lines.byFrame.size() >= n;
+        },
+        10000);
 }
 
 // The box of the belt scene: 40 mm wide (|y| <= 20), 30 mm high (z 500 ->

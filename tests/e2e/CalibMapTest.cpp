@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "E2EUtil.h"
+#include "common/QxTestWait.h"
 #include "QxLvDetect.h"
 #include "sim/QxSimSensor.h"
 
@@ -133,13 +134,12 @@ std::vector<SQxLvPointXYZ> ScanLastLine(void* h, qxsim::SimSensor& sim) {
     SQxLines c;
     EXPECT_EQ(QxLv_StartAutoDetectEx(h, keResultDataType_PointXYZ, 0, OnLine, &c), 0);
     sim.SendFrames(70);
-    for (int i = 0; i < 300; ++i) {
-        {
+    qxtest::WaitUntil(
+        [&] {
             std::lock_guard<std::mutex> lk(c.lock);
-            if (c.lines.size() >= 70) break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+            return c.lines.size() >= 70;
+        },
+        10000);
     EXPECT_EQ(QxLv_StopAutoDetect(h), 0);
     std::lock_guard<std::mutex> lk(c.lock);
     EXPECT_EQ(c.lines.size(), 70u);

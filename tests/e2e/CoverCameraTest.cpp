@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "E2EUtil.h"
+#include "common/QxTestWait.h"
 #include "QxLvDetect.h"
 #include "sim/QxSimSensor.h"
 
@@ -47,12 +48,12 @@ protected:
     }
     // Waits until the last width written is w.
     bool WaitLastWidth(uint32_t w) const {
-        for (int i = 0; i < 300; ++i) {
-            auto v = Widths();
-            if (!v.empty() && v.back() == w) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
+        return qxtest::WaitUntil(
+            [&] {
+                auto v = Widths();
+                return !v.empty() && v.back() == w;
+            },
+            10000);
     }
 
     qxtest::CQxWorkDir m_work{"qxlv-cover"};

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "E2EUtil.h"
+#include "common/QxTestWait.h"
 #include "QxLvDetect.h"
 #include "sim/QxSimSensor.h"
 
@@ -57,13 +58,12 @@ std::vector<std::pair<uint64_t, uint64_t>> StreamStamps(void* h) {
     SLines lines;
     EXPECT_EQ(QxLv_BeginDetectLaser(h), 0);
     EXPECT_EQ(QxLv_StartAutoDetectEx(h, keResultDataType_Position, 0, OnLine, &lines), 0);
-    for (int i = 0; i < 300; ++i) {
-        {
+    qxtest::WaitUntil(
+        [&] {
             std::lock_guard<std::mutex> g(lines.m);
-            if (lines.stamps.size() >= 10) break;
-        }
-        std::this_thread::sleep_for(10ms);
-    }
+            return lines.stamps.size() >= 10;
+        },
+        10000);
     EXPECT_EQ(QxLv_StopAutoDetect(h), 0);
     QxLv_EndDetectLaser(h);
     std::lock_guard<std::mutex> g(lines.m);

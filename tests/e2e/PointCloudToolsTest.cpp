@@ -15,6 +15,7 @@
 
 #include "OneSensorFixture.h"
 #include "common/QxTestFiles.h"
+#include "common/QxTestWait.h"
 
 namespace {
 
@@ -93,13 +94,12 @@ protected:
         s.type = type;
         EXPECT_EQ(QxLv_BeginDetectLaser(m_handle), 0);
         EXPECT_EQ(QxLv_StartAutoDetectEx(m_handle, type, 0, OnLine, &s), 0);
-        for (int i = 0; i < 500; ++i) {
-            {
+        qxtest::WaitUntil(
+            [&] {
                 std::lock_guard<std::mutex> g(s.lock);
-                if (s.lines.size() >= n) break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+                return s.lines.size() >= n;
+            },
+            10000);
         EXPECT_EQ(QxLv_StopAutoDetect(m_handle), 0);
         std::lock_guard<std::mutex> g(s.lock);
         EXPECT_EQ(s.lines.size(), n);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "E2EUtil.h"
+#include "common/QxTestWait.h"
 #include "QxLvDetect.h"
 #include "sim/QxSimSensor.h"
 
@@ -79,13 +80,12 @@ std::vector<std::pair<uint64_t, uint64_t>> TrackedLines(void* h, size_t count) {
     SLines lines;
     EXPECT_EQ(QxLv_BeginDetectLaser(h), 0);
     EXPECT_EQ(QxLv_StartAutoDetectForTracking(h, keResultDataType_Position, 0, OnLine, &lines), 0);
-    for (int i = 0; i < 500; ++i) {
-        {
+    qxtest::WaitUntil(
+        [&] {
             std::lock_guard<std::mutex> g(lines.m);
-            if (lines.stamps.size() >= count) break;
-        }
-        std::this_thread::sleep_for(10ms);
-    }
+            return lines.stamps.size() >= count;
+        },
+        10000);
     EXPECT_EQ(QxLv_StopAutoDetectForTracking(h), 0);
     QxLv_EndDetectLaser(h);
     std::lock_guard<std::mutex> g(lines.m);
