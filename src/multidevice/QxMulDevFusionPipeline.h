@@ -226,15 +226,6 @@ public:
             cur.Copy(c, 0, c.nPointCnt);
     }
 
-    // Index of the first point of s with y strictly above bound, from `from`;
-    // s.nPointCnt when there is none.
-    static uint32_t FirstAbove(const Seg& s, double bound, uint32_t from = 0) {
-        uint32_t k = from;
-        for (; k < s.nPointCnt; ++k)
-            if (static_cast<double>(s.p3DPoint[k].y) > bound) break;
-        return k;
-    }
-
     // The walk of overlay types 0 and 1: pair(i, c, next, cur) treats
     // segment i and the next one and writes what c keeps at the cursor; the
     // last segment is written whole. Returns the records written.
@@ -253,7 +244,9 @@ public:
                              name, static_cast<int>(segs.size()));
         total = _WalkPairs(segs, out3D, out2D, shift, [](size_t i, Seg& c, const Seg& nx, Cursor& cur) {
             bool placed = false;
-            const uint32_t j = FirstAbove(Overlay::PlaceForScan(c, cur, placed), nx.dMinY);
+            uint32_t below = 0;
+            const Seg cs = Overlay::PlaceForScan(c, cur, placed, nx.dMinY, below);
+            const uint32_t j = Overlay::FirstAbove(cs, nx.dMinY, below);
             if (j < c.nPointCnt) {
                 QxLogUtils::PrintLog(4, "    ResultPair-%d: Found OverLayStart: j: %d", static_cast<int>(i),
                                      static_cast<int>(j));
@@ -277,8 +270,9 @@ public:
                 return;
             }
             bool placed = false;
-            const Seg cs = Overlay::PlaceForScan(c, cur, placed);
-            const uint32_t j = FirstAbove(cs, nx.dMinY);
+            uint32_t below = 0;
+            const Seg cs = Overlay::PlaceForScan(c, cur, placed, nx.dMinY, below);
+            const uint32_t j = Overlay::FirstAbove(cs, nx.dMinY, below);
             if (j < c.nPointCnt) {
                 QxLogUtils::PrintLog(4, "    ResultPair-%d: Found OverLayStart: j: %d", static_cast<int>(i),
                                      static_cast<int>(j));

@@ -63,7 +63,34 @@ __attribute__((target("avx2,popcnt"))) uint32_t Skip(const uint8_t* py, const ui
     return j;
 }
 
+// Groups of four points from j while a whole group lies in [j, n) and no
+// point of it is above the bound.
+template <bool kDouble, uint32_t S3>
+__attribute__((target("avx2"))) uint32_t Below(const uint8_t* py, uint32_t j, uint32_t n, double bound) {
+    const __m256d vBound = _mm256_set1_pd(bound);
+    const uint8_t* y = py + size_t(j) * S3;
+    for (; j + 4 <= n; j += 4, y += 4 * S3) {
+        __m256d v;
+        if constexpr (kDouble) {
+            v = _mm256_setr_pd(At<double>(y), At<double>(y + S3), At<double>(y + 2 * S3), At<double>(y + 3 * S3));
+        } else {
+            v = _mm256_cvtps_pd(
+                _mm_setr_ps(At<float>(y), At<float>(y + S3), At<float>(y + 2 * S3), At<float>(y + 3 * S3)));
+        }
+        if (_mm256_movemask_pd(_mm256_cmp_pd(v, vBound, _CMP_GT_OQ)) != 0) break;
+    }
+    return j;
+}
+
 }  // namespace
+
+uint32_t QxMulDevSkipBelow(const SQxMulDevScanLayout& l, uint32_t j, uint32_t n, double bound) {
+    if (!s_bVector.load(std::memory_order_relaxed) || !l.pY) return j;
+    if (l.bDoubleY && l.nYStride == 32) return Below<true, 32>(l.pY, j, n, bound);
+    if (!l.bDoubleY && l.nYStride == 16) return Below<false, 16>(l.pY, j, n, bound);
+    if (!l.bDoubleY && l.nYStride == 32) return Below<false, 32>(l.pY, j, n, bound);
+    return j;
+}
 
 uint32_t QxMulDevSkipQuietSteps(const SQxMulDevScanLayout& l, uint32_t j, uint32_t n, double bound,
                                 uint64_t& halvings) {
@@ -77,5 +104,7 @@ uint32_t QxMulDevSkipQuietSteps(const SQxMulDevScanLayout& l, uint32_t j, uint32
     if (!l.bDoubleY && s3 == 32 && s2 == 20) return Skip<false, 32, 20>(l.pY, l.pRow, j, n, bound, halvings);
     return j;
 }
+
+bool QxMulDevVectorScanOn() { return s_bVector.load(std::memory_order_relaxed); }
 
 bool QxMulDevUseVectorScan(bool on) { return s_bVector.exchange(on && s_bAvx2); }

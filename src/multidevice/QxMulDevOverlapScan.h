@@ -28,9 +28,15 @@ struct SQxMulDevScanLayout {
 // help: no AVX2, an unknown layout, fewer than five points left).
 uint32_t QxMulDevSkipQuietSteps(const SQxMulDevScanLayout& l, uint32_t j, uint32_t n, double bound, uint64_t& halvings);
 
+// From point j on, skips the points whose Y, widened to double, is not
+// above `bound`, four at a time; returns the first point it did not skip
+// (at most four before the first point above, or before n).
+uint32_t QxMulDevSkipBelow(const SQxMulDevScanLayout& l, uint32_t j, uint32_t n, double bound);
+
 // Allows (on, the default where the processor has AVX2) or forbids the
 // vector walk, for tests that compare both; returns the previous setting.
 bool QxMulDevUseVectorScan(bool on);
+bool QxMulDevVectorScanOn();
 
 // The layout of arrays of T (members y) and T2 whose point 0 has its
 // left-image row at row0; nYStride 0 when they are not ones the walk knows.

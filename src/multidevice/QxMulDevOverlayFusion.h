@@ -30,6 +30,10 @@ public:
     // Points of a segment that puts its transform off made ready at least
     // at a time while its overlap with the one before is looked for.
     static constexpr uint32_t kReadyRun = 64;
+    // Halvings that bring any step estimate to 0 (from 2^31: 1,106), and
+    // how far before an overlap's start the walk looks for them.
+    static constexpr uint64_t kZeroHalvings = 1152;
+    static constexpr uint32_t kQuietReach = 1216;
 
     // The line's X offset and Y flip, applied to every 3D record as it is
     // written (on), exactly as the post-process step would apply them
@@ -92,9 +96,10 @@ public:
         }
         // Points [from, from + cnt) of s, transformed on the way where s
         // puts its transform off; Place leaves the cursors where they are.
-        void Place(const Seg& s, uint32_t from, uint32_t cnt) const {
+        void Place(const Seg& s, uint32_t from, uint32_t cnt, SQxMulDevFirstAbove* find = nullptr) const {
+            if (find) find->nFirst = 0;
             if (cnt == 0) return;
-            CopySegRecords(shift, p3D, s, from, cnt);
+            CopySegRecords(shift, p3D, s, from, cnt, find);
             QxCopyBytes(p2D, s.p2DPoint + from, uint64_t(sizeof(T2)) * cnt);
         }
         void Copy(const Seg& s, uint32_t from, uint32_t cnt) {
@@ -126,14 +131,15 @@ public:
     // The first records of in[0, n) transformed four at a time where the
     // layout allows it (QxMulDevTransform.h), shifted too when the shift is
     // on; returns how many.
-    static uint32_t TransformBlock(const double* m, const T* in, T* out, uint32_t n, const SShift& shift = {}) {
+    static uint32_t TransformBlock(const double* m, const T* in, T* out, uint32_t n, const SShift& shift = {},
+                                   SQxMulDevFirstAbove* find = nullptr) {
         if constexpr (std::is_same_v<T, SQxLv3DPosition>) {
-            return shift.on ? QxMulDevTransformShiftBlock(m, in, out, n, shift.dx, shift.flip)
+            return shift.on ? QxMulDevTransformShiftBlock(m, in, out, n, shift.dx, shift.flip, find)
                             : QxMulDevTransformBlock(m, in, out, n);
         } else if constexpr (kFloatXYZ) {
             auto* i = reinterpret_cast<const SQxLvPointXYZ*>(in);
             auto* o = reinterpret_cast<SQxLvPointXYZ*>(out);
-            return shift.on ? QxMulDevTransformShiftBlock(m, i, o, n, shift.dx, shift.flip)
+            return shift.on ? QxMulDevTransformShiftBlock(m, i, o, n, shift.dx, shift.flip, find)
                             : QxMulDevTransformBlock(m, i, o, n);
         } else {
             return 0;
@@ -141,13 +147,22 @@ public:
     }
 
     // in[0, n) transformed into out, then shifted when the shift is on: one
-    // pass, the bytes of Transform followed by SShift::Apply.
-    static void TransformRecords(const SShift& shift, const double* m, const T* in, T* out, uint32_t n) {
-        uint32_t k = TransformBlock(m, in, out, n, shift);
+    // pass, the bytes of Transform followed by SShift::Apply. With find, no
+    // point before find->nFirst is above find->dBound on return.
+    static void TransformRecords(const SShift& shift, const double* m, const T* in, T* out, uint32_t n,
+                                 SQxMulDevFirstAbove* find = nullptr) {
+        if (find) find->nFirst = 0;
+        uint32_t k = TransformBlock(m, in, out, n, shift, find);
+        bool open = find && find->nFirst == k;  // none above so far
         for (; k < n; ++k) {
             Transform(m, in[k], out[k]);
+            if (open && static_cast<double>(out[k].y) > find->dBound) {
+                find->nFirst = k;
+                open = false;
+            }
             if (shift.on) shift.ApplyTo(out[k]);
         }
+        if (open) find->nFirst = n;
     }
 
     // Point k of s in the master's frame.
@@ -218,14 +233,18 @@ public:
     // a segment that puts its transform off is written there whole at once
     // (transformed and shifted in one pass; placed true), and its points are
     // read back from the output, where the shift leaves y as it was without
-    // the flip; any other segment is made ready and read where it is.
-    static Seg PlaceForScan(Seg& s, const SCursor& cur, bool& placed) {
+    // the flip; any other segment is made ready and read where it is. No
+    // point before `below` is above `bound`.
+    static Seg PlaceForScan(Seg& s, const SCursor& cur, bool& placed, double bound, uint32_t& below) {
         placed = s.pRaw3D != nullptr && !cur.shift.flip;
+        below = 0;
         if (!placed) {
             Ready(s, s.nPointCnt);
             return s;
         }
-        cur.Place(s, 0, s.nPointCnt);
+        SQxMulDevFirstAbove find{bound, 0};
+        cur.Place(s, 0, s.nPointCnt, &find);
+        below = find.nFirst;
         Seg w = s;
         w.p3DPoint = cur.p3D;
         w.p2DPoint = cur.p2D;
@@ -236,11 +255,14 @@ public:
     // 3D records [from, from + cnt) of s to dst, shifted when the shift is
     // on; those of a segment that puts its transform off are transformed
     // from the sensor's records in the same pass.
-    static void CopySegRecords(const SShift& shift, T* dst, const Seg& s, uint32_t from, uint32_t cnt) {
-        if (s.pRaw3D)
-            TransformRecords(shift, s.pMatrix, s.pRaw3D + from, dst, cnt);
-        else
+    static void CopySegRecords(const SShift& shift, T* dst, const Seg& s, uint32_t from, uint32_t cnt,
+                               SQxMulDevFirstAbove* find = nullptr) {
+        if (s.pRaw3D) {
+            TransformRecords(shift, s.pMatrix, s.pRaw3D + from, dst, cnt, find);
+        } else {
             CopyRecords(shift, dst, s.p3DPoint + from, cnt);
+            if (find) find->nFirst = 0;
+        }
     }
 
     // cnt 3D records from src to dst, shifted when the shift is on.
@@ -271,12 +293,8 @@ public:
     // and the current points up to the next maximum.
     static void _LocateOverlapEnd(uint32_t i, const Seg& c, const Seg& nx, uint32_t j, uint32_t& nCurOv,
                                   uint32_t& nNextOv) {
-        auto firstAbove = [](const Seg& s, double bound, uint32_t k) {
-            while (k < s.nPointCnt && !(static_cast<double>(s.p3DPoint[k].y) > bound)) ++k;
-            return k;
-        };
         const bool bNextHigher = nx.dMaxY > c.dMaxY;
-        const uint32_t k = bNextHigher ? firstAbove(nx, c.dMaxY, 0) : firstAbove(c, nx.dMaxY, j);
+        const uint32_t k = bNextHigher ? FirstAbove(nx, c.dMaxY, 0) : FirstAbove(c, nx.dMaxY, j);
         if (k < (bNextHigher ? nx.nPointCnt : c.nPointCnt))
             QxLogUtils::PrintLog(4, "    ResultPair-%d: Found OverLayEnd: k: %d", static_cast<int>(i),
                                  static_cast<int>(k));
@@ -301,11 +319,26 @@ public:
     // or only halve) go four points a step where the layout allows it; after
     // a stretch that is not quiet the walk goes on one by one for a few
     // points.
-    static uint32_t _ScanToOverlapStart(const Seg& c, double dStartY, double& dPointYStep) {
+    //
+    // Where the last kZeroHalvings or more counted steps before the start
+    // only halve, the estimate comes out 0 whatever it was before them (it
+    // never exceeds 2^31): then only those steps are looked at, from
+    // kQuietReach points before the start on.
+    // No point before `below` is above dStartY.
+    static uint32_t _ScanToOverlapStart(const Seg& c, double dStartY, double& dPointYStep, uint32_t below = 0) {
         uint64_t nHalvings = 0;
         uint32_t j = 0;
-        const SQxMulDevScanLayout lay =
-            QxMulDevScanLayoutOf<T, T2>(c.p3DPoint, c.nPointCnt > 0 ? &QxMulDevRow(c.p2DPoint[0]) : nullptr);
+        const SQxMulDevScanLayout lay = ScanLayout(c);
+        if (lay.nYStride != 0 && QxMulDevVectorScanOn()) {
+            j = FirstAbove(c, dStartY, below);
+            if (j > kQuietReach && _OnlyHalvings(c, lay, j - kQuietReach, j, dStartY, nHalvings) &&
+                nHalvings >= kZeroHalvings) {
+                dPointYStep = 0.0;
+                return j;
+            }
+            nHalvings = 0;
+            j = 0;
+        }
         uint32_t nNextSkip = lay.nYStride != 0 ? 0 : c.nPointCnt;
         for (; j < c.nPointCnt; ++j) {
             if (j == nNextSkip) {
@@ -327,6 +360,36 @@ public:
         }
         dPointYStep = QxMulDevFusion::HalveTimes(dPointYStep, nHalvings);
         return j;
+    }
+
+    // Whether every counted step (m, m + 1) of c for m in [from, to) only
+    // halves the step estimate (to is c's first point above bound, or its
+    // count); adds one to `halvings` for each.
+    static bool _OnlyHalvings(const Seg& c, const SQxMulDevScanLayout& lay, uint32_t from, uint32_t to, double bound,
+                              uint64_t& halvings) {
+        uint32_t m = QxMulDevSkipQuietSteps(lay, from, std::min(to + 1, c.nPointCnt), bound, halvings);
+        for (; m < to; ++m) {
+            if (m + 1 == c.nPointCnt ||
+                !QxMulDevFusion::IsRowNeighbour(QxMulDevRow(c.p2DPoint[m]), QxMulDevRow(c.p2DPoint[m + 1])))
+                continue;
+            const double dd = static_cast<double>(QxMulDevFusion::DiffF<F>(c.p3DPoint[m + 1].y, c.p3DPoint[m].y));
+            if (!(dd > -1.0 && dd < 1.0)) return false;
+            ++halvings;
+        }
+        return true;
+    }
+
+    // The layout of c's records for the vector walks.
+    static SQxMulDevScanLayout ScanLayout(const Seg& c) {
+        return QxMulDevScanLayoutOf<T, T2>(c.p3DPoint, c.nPointCnt > 0 ? &QxMulDevRow(c.p2DPoint[0]) : nullptr);
+    }
+
+    // Index of the first point of s with y strictly above bound, from
+    // `from` on; s.nPointCnt when there is none.
+    static uint32_t FirstAbove(const Seg& s, double bound, uint32_t from = 0) {
+        uint32_t k = QxMulDevSkipBelow(ScanLayout(s), from, s.nPointCnt, bound);
+        while (k < s.nPointCnt && !(static_cast<double>(s.p3DPoint[k].y) > bound)) ++k;
+        return k;
     }
 
     // The segment walk. `name` is the driver's name used in the log texts.
@@ -359,7 +422,9 @@ public:
             // The points before it are written as they are (a segment placed
             // whole: the merge writes over the points from the start on).
             bool placed = false;
-            const uint32_t j = _ScanToOverlapStart(PlaceForScan(c, cur, placed), nx.dMinY, dPointYStep);
+            uint32_t below = 0;
+            const Seg cs = PlaceForScan(c, cur, placed, nx.dMinY, below);
+            const uint32_t j = _ScanToOverlapStart(cs, nx.dMinY, dPointYStep, below);
             if (placed)
                 cur.Advance(j);
             else

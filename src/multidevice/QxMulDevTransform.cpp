@@ -3,6 +3,7 @@
 #include <immintrin.h>
 
 #include <atomic>
+#include <cmath>
 
 namespace {
 
@@ -53,8 +54,11 @@ __attribute__((target("avx2"))) inline SShiftAvx2 LoadShift(double dx, bool flip
 // 64-bit words, turned into rows and back.
 template <bool kShift>
 __attribute__((target("avx2"))) uint32_t TransformPositions(const double* m, const SQxLv3DPosition* in,
-                                                            SQxLv3DPosition* out, uint32_t n, double dx, bool flip) {
+                                                            SQxLv3DPosition* out, uint32_t n, double dx, bool flip,
+                                                            SQxMulDevFirstAbove* find) {
     const SShiftAvx2 sh = LoadShift(dx, flip);
+    const __m256d vBound = _mm256_set1_pd(find ? find->dBound : std::nan(""));
+    uint32_t first = n & ~3u;
     SMatrixAvx2 k;
     Load(m, k);
     const uint32_t end = n & ~3u;
@@ -69,6 +73,7 @@ __attribute__((target("avx2"))) uint32_t TransformPositions(const double* m, con
         __m256d x = _mm256_permute2f128_pd(t1, t3, 0x20);
         __m256d z = _mm256_permute2f128_pd(t1, t3, 0x31);
         Apply(k, x, y, z);
+        if (first == end && _mm256_movemask_pd(_mm256_cmp_pd(y, vBound, _CMP_GT_OQ)) != 0) first = i;
         if constexpr (kShift) {
             x = _mm256_add_pd(x, sh.dx);
             y = _mm256_xor_pd(y, sh.sign);
@@ -81,6 +86,7 @@ __attribute__((target("avx2"))) uint32_t TransformPositions(const double* m, con
         _mm256_storeu_pd(d + 8, _mm256_permute2f128_pd(u0, u2, 0x31));
         _mm256_storeu_pd(d + 12, _mm256_permute2f128_pd(u1, u3, 0x31));
     }
+    if (find) find->nFirst = first;
     return end;
 }
 
@@ -88,8 +94,10 @@ __attribute__((target("avx2"))) uint32_t TransformPositions(const double* m, con
 // rounded back (x, when shifted, rounded, widened, offset, rounded again).
 template <bool kShift>
 __attribute__((target("avx2"))) uint32_t TransformFloat4(const double* m, const float* in, float* out, uint32_t n,
-                                                         double dx, bool flip) {
+                                                         double dx, bool flip, SQxMulDevFirstAbove* find) {
     const SShiftAvx2 sh = LoadShift(dx, flip);
+    const __m256d vBound = _mm256_set1_pd(find ? find->dBound : std::nan(""));
+    uint32_t first = n & ~3u;
     SMatrixAvx2 k;
     Load(m, k);
     const uint32_t end = n & ~3u;
@@ -102,6 +110,8 @@ __attribute__((target("avx2"))) uint32_t TransformFloat4(const double* m, const 
         a = _mm256_cvtpd_ps(x);
         b = _mm256_cvtpd_ps(y);
         c = _mm256_cvtpd_ps(z);
+        if (find && first == end && _mm256_movemask_pd(_mm256_cmp_pd(_mm256_cvtps_pd(b), vBound, _CMP_GT_OQ)) != 0)
+            first = i;
         if constexpr (kShift) {
             a = _mm256_cvtpd_ps(_mm256_add_pd(_mm256_cvtps_pd(a), sh.dx));
             b = _mm_xor_ps(b, sh.fsign);
@@ -113,6 +123,7 @@ __attribute__((target("avx2"))) uint32_t TransformFloat4(const double* m, const 
         _mm_storeu_ps(d + 8, c);
         _mm_storeu_ps(d + 12, w);
     }
+    if (find) find->nFirst = first;
     return end;
 }
 
@@ -137,24 +148,26 @@ uint32_t QxMulDevShiftBlock(const SQxLv3DPosition* in, SQxLv3DPosition* out, uin
 
 uint32_t QxMulDevTransformBlock(const double* m, const SQxLv3DPosition* in, SQxLv3DPosition* out, uint32_t n) {
     static_assert(sizeof(SQxLv3DPosition) == 32, "index, padding, x, y, z");
-    return s_bAvx2 ? TransformPositions<false>(m, in, out, n, 0.0, false) : 0;
+    return s_bAvx2 ? TransformPositions<false>(m, in, out, n, 0.0, false, nullptr) : 0;
 }
 
 uint32_t QxMulDevTransformBlock(const double* m, const SQxLvPointXYZ* in, SQxLvPointXYZ* out, uint32_t n) {
     static_assert(sizeof(SQxLvPointXYZ) == 16, "x, y, z, one word");
     if (!s_bAvx2 || n < 4) return 0;
-    return TransformFloat4<false>(m, reinterpret_cast<const float*>(in), reinterpret_cast<float*>(out), n, 0.0, false);
+    return TransformFloat4<false>(m, reinterpret_cast<const float*>(in), reinterpret_cast<float*>(out), n, 0.0, false,
+                                  nullptr);
 }
 
 uint32_t QxMulDevTransformShiftBlock(const double* m, const SQxLv3DPosition* in, SQxLv3DPosition* out, uint32_t n,
-                                     double dx, bool flip) {
-    return s_bAvx2 ? TransformPositions<true>(m, in, out, n, dx, flip) : 0;
+                                     double dx, bool flip, SQxMulDevFirstAbove* find) {
+    return s_bAvx2 ? TransformPositions<true>(m, in, out, n, dx, flip, find) : 0;
 }
 
 uint32_t QxMulDevTransformShiftBlock(const double* m, const SQxLvPointXYZ* in, SQxLvPointXYZ* out, uint32_t n,
-                                     double dx, bool flip) {
+                                     double dx, bool flip, SQxMulDevFirstAbove* find) {
     if (!s_bAvx2 || n < 4) return 0;
-    return TransformFloat4<true>(m, reinterpret_cast<const float*>(in), reinterpret_cast<float*>(out), n, dx, flip);
+    return TransformFloat4<true>(m, reinterpret_cast<const float*>(in), reinterpret_cast<float*>(out), n, dx, flip,
+                                 find);
 }
 
 bool QxMulDevDeferredTransformOn() { return s_bDefer.load(std::memory_order_relaxed); }

@@ -16,13 +16,23 @@ uint32_t QxMulDevTransformBlock(const double* m, const SQxLv3DPosition* in, SQxL
 // Records of four 32-bit words with float x, y, z first (layouts 2 to 4).
 uint32_t QxMulDevTransformBlock(const double* m, const SQxLvPointXYZ* in, SQxLvPointXYZ* out, uint32_t n);
 
+// Where the first transformed point above a bound may lie: nFirst is set to
+// the first point of the first group of four holding a y (in the record's
+// precision, widened to double, before any flip) strictly above dBound, or
+// to the count transformed when there is none; no point before it is above.
+struct SQxMulDevFirstAbove {
+    double dBound = 0.0;
+    uint32_t nFirst = 0;
+};
+
 // The same with the fused line's X offset and Y flip applied to each result
 // as the shift below applies them (x + dx in the record's precision from the
-// rounded x, then the sign of y): transform and shift in one pass.
+// rounded x, then the sign of y): transform and shift in one pass, looking
+// out for the first point above find->dBound on the way (find may be null).
 uint32_t QxMulDevTransformShiftBlock(const double* m, const SQxLv3DPosition* in, SQxLv3DPosition* out, uint32_t n,
-                                     double dx, bool flip);
+                                     double dx, bool flip, SQxMulDevFirstAbove* find = nullptr);
 uint32_t QxMulDevTransformShiftBlock(const double* m, const SQxLvPointXYZ* in, SQxLvPointXYZ* out, uint32_t n,
-                                     double dx, bool flip);
+                                     double dx, bool flip, SQxMulDevFirstAbove* find = nullptr);
 
 // out[k] = in[k] with dx added to x (and y negated when flip), k < n: the
 // fused line's X offset and flip as its records are written; returns how

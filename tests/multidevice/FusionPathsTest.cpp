@@ -60,6 +60,7 @@ const std::vector<Scene>& Scenes() {
     const double nan = std::nan("");
     static const std::vector<Scene> k = {
         {"ChainOfFour", {Master(300), Slave(300, 90), Slave(300, 180, 0.002), Slave(300, 270, -0.001)}},
+        {"LongLines", {Master(2000), Slave(2000, 90), Slave(2000, 180, -0.002)}},
         {"ListedOutOfOrder", {Slave(250, 180), Master(250), Slave(250, 90)}},
         {"EmptySensorBetween", {Master(200), Slave(0, 90), Slave(200, 90)}},
         {"AllPointsInvalid",
@@ -197,7 +198,7 @@ TYPED_TEST(FusionPaths, FastPathsGiveThePlainFormsBytesAndLog) {
 
 // The scenes reach the merge they are for: overlaps fuse points.
 TEST(FusionPaths, ScenesMergeOverlaps) {
-    for (const char* name : {"ChainOfFour", "WhollyInsideTheOther", "OverlapEndFarIn", "NaNsInside"}) {
+    for (const char* name : {"ChainOfFour", "LongLines", "WhollyInsideTheOther", "OverlapEndFarIn", "NaNsInside"}) {
         SCOPED_TRACE(name);
         const Scene* sc = nullptr;
         for (const Scene& s : Scenes())

@@ -44,6 +44,38 @@ struct PairCase {
     bool fuse;
 };
 
+// The walk up to the overlap start (vector walk on and off) against the
+// estimate updated at every counted step: the same start and estimate, bit
+// for bit.
+template <class T>
+void ExpectScanAsReference(const Line<T>& l, double bound, double step0) {
+    using Ov = typename Merge<T>::Ov;
+    using F = typename Merge<T>::F;
+    const uint32_t n = uint32_t(l.p3.size());
+    uint32_t ref = 0;
+    double refStep = step0;
+    for (; ref < n; ++ref) {
+        if (double(l.p3[ref].y) > bound) break;
+        if (ref + 1 == n || !QxMulDevFusion::IsRowNeighbour(QxMulDevRow(l.p2[ref]), QxMulDevRow(l.p2[ref + 1])))
+            continue;
+        const double dd = double(QxMulDevFusion::DiffF<F>(l.p3[ref + 1].y, l.p3[ref].y));
+        refStep = (QxMulDevFusion::TruncDist(dd) + refStep) / 2.0;
+    }
+    typename Ov::Seg seg;
+    seg.nPointCnt = n;
+    seg.p3DPoint = l.p3.data();
+    seg.p2DPoint = l.p2.data();
+    for (bool vector : {true, false}) {
+        SCOPED_TRACE(testing::Message() << "step " << step0 << " vector " << vector);
+        const bool was = QxMulDevUseVectorScan(vector);
+        double step = step0;
+        const uint32_t j = Ov::_ScanToOverlapStart(seg, bound, step);
+        QxMulDevUseVectorScan(was);
+        EXPECT_EQ(j, ref);
+        EXPECT_EQ(0, std::memcmp(&step, &refStep, sizeof step)) << step << " vs " << refStep;
+    }
+}
+
 template <class T>
 class OverlayLayouts : public ::testing::Test {};
 using Layouts = ::testing::Types<SQxLv3DPosition, SQxLv3DPointF, SQxLvPointXYZRGBA, SQxLvPointXYZI, SQxLvPointRGBA_D>;
@@ -59,8 +91,6 @@ TYPED_TEST_SUITE(OverlayLayouts, Layouts);
 // that float differences round.
 TYPED_TEST(OverlayLayouts, ScanToTheOverlapStartAgreesWithTheOnePointWalk) {
     using T = TypeParam;
-    using Ov = typename Merge<T>::Ov;
-    using F = typename Merge<T>::F;
     enum Event { kNone, kStep, kStepOne, kStepBelowOne, kRowJump, kRowEnds, kNaN, kAbove, kCross, kHuge, kEvents };
     int cases = 0;
     for (int e = kNone; e < kEvents; ++e)
@@ -86,35 +116,55 @@ TYPED_TEST(OverlayLayouts, ScanToTheOverlapStartAgreesWithTheOnePointWalk) {
                     row += 1;
                 }
                 for (double step0 : {0.75, 3.0}) {
-                    // Reference: the estimate updated at every counted step.
-                    uint32_t ref = 0;
-                    double refStep = step0;
-                    for (; ref < n; ++ref) {
-                        if (double(l.p3[ref].y) > bound) break;
-                        if (ref + 1 == n ||
-                            !QxMulDevFusion::IsRowNeighbour(QxMulDevRow(l.p2[ref]), QxMulDevRow(l.p2[ref + 1])))
-                            continue;
-                        const double dd = double(QxMulDevFusion::DiffF<F>(l.p3[ref + 1].y, l.p3[ref].y));
-                        refStep = (QxMulDevFusion::TruncDist(dd) + refStep) / 2.0;
-                    }
-                    typename Ov::Seg seg;
-                    seg.nPointCnt = n;
-                    seg.p3DPoint = l.p3.data();
-                    seg.p2DPoint = l.p2.data();
-                    for (bool vector : {true, false}) {
-                        SCOPED_TRACE(testing::Message() << "event " << e << " at " << at << " n " << n << " step "
-                                                        << step0 << " vector " << vector);
-                        const bool was = QxMulDevUseVectorScan(vector);
-                        double step = step0;
-                        const uint32_t j = Ov::_ScanToOverlapStart(seg, bound, step);
-                        QxMulDevUseVectorScan(was);
-                        EXPECT_EQ(j, ref);
-                        EXPECT_EQ(0, std::memcmp(&step, &refStep, sizeof step)) << step << " vs " << refStep;
-                    }
+                    SCOPED_TRACE(testing::Message() << "event " << e << " at " << at << " n " << n);
+                    ExpectScanAsReference(l, bound, step0);
                     ++cases;
                 }
             }
     EXPECT_GT(cases, 500);
+}
+
+// Long quiet lines, where only the steps shortly before the start decide
+// the estimate (enough halvings take any estimate to 0): an event that
+// counts (a step of 1 or more, a NaN, a drop of 2^30 that makes the estimate
+// large) or that thins the counted steps (row jumps, every tenth step from
+// the event on) at places around the edges of that stretch, with the start
+// inside the line or none, from estimates up to 2^31.
+TYPED_TEST(OverlayLayouts, LongQuietLinesDecideTheStepNearTheStart) {
+    using T = TypeParam;
+    using Ov = typename Merge<T>::Ov;
+    enum Event { kNone, kStep, kNaN, kRowJump, kThinRows, kDrop, kDropThin, kEvents };
+    const int32_t reach = int32_t(Ov::kQuietReach), zero = int32_t(Ov::kZeroHalvings);
+    int cases = 0;
+    for (uint32_t n : {1300u, 2600u})
+        for (bool inside : {true, false}) {
+            const uint32_t start = inside ? n - 37 : n;  // the first point above the bound
+            for (int e = kNone; e < kEvents; ++e)
+                for (int32_t back : {1, 2, 5, zero - 2, zero, zero + 2, reach - 2, reach, reach + 2, reach + 40}) {
+                    if (e == kNone && back != 1) continue;
+                    const int32_t at = int32_t(start) - back;
+                    if (at < 0) continue;
+                    Line<T> l;
+                    double y = 1.0;
+                    int32_t row = 0;
+                    for (uint32_t k = 0; k < n; ++k) {
+                        const bool here = int32_t(k) == at && e != kNone;
+                        l.Add(1.0, here && e == kNaN ? std::nan("") : (k >= start ? 1.0e6 + k : y), 0.0, k, row);
+                        y += here && e == kStep                       ? 1.5
+                             : here && (e == kDrop || e == kDropThin) ? -1073741824.0
+                                                                      : 0.03125;
+                        const bool thin = (e == kThinRows || e == kDropThin) && int32_t(k) >= at && k % 10 == 0;
+                        row += (here && e == kRowJump) || thin ? 5 : 1;
+                    }
+                    for (double step0 : {0.75, 3.0, 2147483648.0}) {
+                        SCOPED_TRACE(testing::Message()
+                                     << "n " << n << " inside " << inside << " event " << e << " back " << back);
+                        ExpectScanAsReference(l, 500.0, step0);
+                        ++cases;
+                    }
+                }
+        }
+    EXPECT_GT(cases, 200);
 }
 
 TYPED_TEST(OverlayLayouts, ZAndYTolerances) {
