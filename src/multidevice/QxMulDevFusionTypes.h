@@ -1,6 +1,8 @@
 // Shared pieces of the multi-device fusion: the per-sensor segment record,
 // the inputs of one fusion run, distance helpers and the log-name table.
 #pragma once
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -63,10 +65,12 @@ namespace QxMulDevFusion {
 // 32-bit range saturate and a NaN counts as the largest distance, so such
 // points never fuse and never shrink a step estimate.
 // (Inside the range the truncation of |d| is that of d made positive.)
-// (Always inlined: it sits in the merge's inner loop.)
+// (Always inlined: it sits in the merge's inner loop. Inside the range the
+// truncation goes through a 32-bit integer in a vector register, which keeps
+// it off the slower round trip through a general register.)
 __attribute__((always_inline)) inline double TruncDist(double d) {
     const double a = std::fabs(d);
-    if (a < 2147483647.0) return static_cast<double>(static_cast<int64_t>(a));
+    if (a < 2147483647.0) return _mm_cvtsd_f64(_mm_cvtepi32_pd(_mm_cvttpd_epi32(_mm_set_sd(a))));
     if (!(d == d)) return 2147483647.0;
     return d <= -2147483648.0 ? 2147483648.0 : 2147483647.0;
 }
