@@ -7,6 +7,7 @@
 // taking turns the same way.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -106,6 +107,16 @@ protected:
         cfg.images = f.images;
         m_sim = std::make_unique<qxsim::SimSensor>(cfg);
         ASSERT_TRUE(m_sim->Start()) << "cannot bind " << cfg.ip;
+        if (f.images) {
+            // A sensor of the images' size (a square one: images must fit a
+            // side): a capture scales its images to the sensor's resolution,
+            // and scaling up to 2048 x 2048 took ThreadSanitizer a fifth of a
+            // second a frame alone, seconds under load.
+            const uint16_t side = std::max(cfg.imageWidth, cfg.imageHeight);
+            auto lk = m_sim->Model().Lock();
+            m_sim->Model().Identity().width = side;
+            m_sim->Model().Identity().height = side;
+        }
         qxe2e::OpenOnlyListedSensor(cfg.ip, m_handle);
         ASSERT_NE(m_handle, nullptr);
         m_race.handle = m_handle;
