@@ -98,15 +98,15 @@ void CQxLumoDataCapture::_ResetStatistics() {
 }
 
 int CQxLumoDataCapture::_StartCapture(uint32_t mode, bool imageMode, IQxDataCaptureCallBack* cb, IQxSignal** signal) {
-    {
-        std::lock_guard<std::mutex> lk(m_deliveryLock);
-        m_pKeptBlock.reset();
-        m_bPreviousEmpty = false;
-    }
     if (!m_pDevice || !cb) return keErrorCode_NullParam;
     if (m_pDevice->IsAutoDetecting()) {
         QxLogUtils::PrintLog(3, "Can Not Restart Capture");
         return keErrorCode_Busy;
+    }
+    {
+        std::lock_guard<std::mutex> lk(m_deliveryLock);
+        m_pKeptBlock.reset();
+        m_bPreviousEmpty = false;
     }
     const bool pull = !m_pDevice->IsCallBackMode();
     if (pull) {
