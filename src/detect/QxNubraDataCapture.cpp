@@ -36,6 +36,33 @@ thread_local const void* t_pInOutput = nullptr;
 void Replace(std::atomic<IQxDataCaptureCallBack*>& held, IQxDataCaptureCallBack* next) {
     CQxRef<IQxDataCaptureCallBack>(held.exchange(QxShare(next).detach())).reset();
 }
+// A start of a capture: counted, the receiver held and `setup` run under the
+// lock. A stop from inside a delivery goes on after the device has ended the
+// stream, and a start on another thread may come in meanwhile: the stop runs
+// the rest (`clear`, letting the receiver go) only when no start has come in
+// since `starts`, which it read before it ended the stream.
+template <class Setup>
+void CountedStart(std::mutex& lock, uint64_t& count, std::atomic<IQxDataCaptureCallBack*>& held,
+                  IQxDataCaptureCallBack* cb, Setup&& setup) {
+    CQxRef<IQxDataCaptureCallBack> old;  // released after the lock
+    std::lock_guard<std::mutex> lk(lock);
+    ++count;
+    old = CQxRef<IQxDataCaptureCallBack>(held.exchange(QxShare(cb).detach()));
+    setup();
+}
+uint64_t Starts(std::mutex& lock, const uint64_t& count) {
+    std::lock_guard<std::mutex> lk(lock);
+    return count;
+}
+template <class Clear>
+void StopTail(std::mutex& lock, const uint64_t& count, uint64_t starts, std::atomic<IQxDataCaptureCallBack*>& held,
+              Clear&& clear) {
+    CQxRef<IQxDataCaptureCallBack> old;  // released after the lock
+    std::lock_guard<std::mutex> lk(lock);
+    if (count != starts) return;
+    clear();
+    old = CQxRef<IQxDataCaptureCallBack>(held.exchange(nullptr));
+}
 // Waits in 1 ms steps while the loop fetches, unless called from the loop
 // itself (a receiver that stops): then the stop takes effect when it returns.
 void WaitForFetch(const std::atomic<int>& status, IQxThread* thread, int fetching) {
@@ -141,10 +168,11 @@ int CQxNubraDataCapture::_StartCapture(bool images, uint32_t detectType, IQxData
     if (!MakeThread(
             m_pThread, m_pStartEvent, [this](IQxEvent* stop) { _OnCaptureLoop(stop); }, "Nubra Capture"))
         return keErrorCode_NoMemory;
-    Replace(m_pCallBack, cb);
+    CountedStart(m_startLock, m_nStarts, m_pCallBack, cb, [&] {
+        m_bImages = images;
+        m_bResults = !images;
+    });
     m_pDevice->LockDevice();
-    m_bImages = images;
-    m_bResults = !images;
     const int rc = images ? m_pDevice->StartImageCapture() : m_pDevice->StartDetect(detectType);
     m_pDevice->UnLockDevice();
     // A failed start keeps its stream flags: the next stop asks the board to
@@ -159,18 +187,24 @@ int CQxNubraDataCapture::_StartCapture(bool images, uint32_t detectType, IQxData
 int CQxNubraDataCapture::_StopCapture() {
     if (!m_pDevice) return keErrorCode_NullParam;
     if (!m_pStartEvent) return 0;
+    const uint64_t starts = Starts(m_startLock, m_nStarts);
+    const bool images = m_bImages, results = m_bResults;
     m_pStartEvent->Reset();
     WaitForFetch(m_nStatus, m_pThread.get(), keStatus_Fetching);
     int rc = 0;
-    if (m_bImages) {
+    bool imagesEnded = false, resultsEnded = false;
+    if (images) {
         rc = m_pDevice->StopImageCapture();
-        if (rc == 0) m_bImages = false;
+        imagesEnded = rc == 0;
     }
-    if (m_bResults) {
+    if (results) {
         rc = m_pDevice->StopDetect();
-        if (rc == 0) m_bResults = false;
+        resultsEnded = rc == 0;
     }
-    Replace(m_pCallBack, nullptr);
+    StopTail(m_startLock, m_nStarts, starts, m_pCallBack, [&] {
+        if (imagesEnded) m_bImages = false;
+        if (resultsEnded) m_bResults = false;
+    });
     return rc;
 }
 
@@ -296,7 +330,7 @@ int CQxTavixDataCapture::_StartCapture(IQxDataCaptureCallBack* cb) {
     }
     m_tStart = m_tLastReport = std::chrono::system_clock::now();
     m_nFrameCount = 0;
-    Replace(m_pCallBack, cb);
+    CountedStart(m_startLock, m_nStarts, m_pCallBack, cb, [] {});
     m_pDevice->LockDevice();
     const int rc = m_pCamera->StartImageStream(this);
     m_pDevice->UnLockDevice();
@@ -308,13 +342,14 @@ int CQxTavixDataCapture::_StartCapture(IQxDataCaptureCallBack* cb) {
 int CQxTavixDataCapture::_StopCapture() {
     if (!m_pCamera) return keErrorCode_DeviceNotFound;
     if (!m_pCamera->IsCapturing()) return 0;
+    const uint64_t starts = Starts(m_startLock, m_nStarts);
     if (!m_pCamera->IsCallBackMode()) {
         if (!m_pStartEvent) return 0;
         m_pStartEvent->Reset();
         WaitForFetch(m_nStatus, m_pThread.get(), keStatus_Fetching);
     }
     const int rc = m_pCamera->StopImageStream();
-    if (rc == 0) Replace(m_pCallBack, nullptr);
+    if (rc == 0) StopTail(m_startLock, m_nStarts, starts, m_pCallBack, [] {});
     return rc;
 }
 

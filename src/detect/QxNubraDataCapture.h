@@ -4,6 +4,7 @@
 #pragma once
 #include <atomic>
 #include <chrono>
+#include <mutex>
 
 #include "detect/QxDetectInterfaces.h"
 #include "device/QxDeviceInterfaces.h"
@@ -44,6 +45,9 @@ private:
     std::atomic<IQxDataCaptureCallBack*> m_pCallBack{nullptr};  // one reference, taken over by the exchanges
     std::atomic<bool> m_bImages{false};
     std::atomic<bool> m_bResults{false};
+    // Starts so far; a start sets the receiver and stream flags under the lock.
+    std::mutex m_startLock;
+    uint64_t m_nStarts = 0;
     // Statistics of the capture's thread.
     CQxRef<IQxTestDataNotify> m_pTestNotify;
     std::chrono::steady_clock::time_point m_tStart{};
@@ -87,6 +91,9 @@ private:
     CQxRef<IQxEvent> m_pStartEvent;
     std::atomic<int> m_nStatus{keStatus_Init};
     std::atomic<IQxDataCaptureCallBack*> m_pCallBack{nullptr};  // one reference
+    // Starts so far; a start sets the receiver under the lock.
+    std::mutex m_startLock;
+    uint64_t m_nStarts = 0;
     CQxRef<IQxTestDataNotify> m_pTestNotify;
     std::chrono::system_clock::time_point m_tStart{}, m_tLastReport{};
     std::atomic<uint64_t> m_nFrameCount{0};

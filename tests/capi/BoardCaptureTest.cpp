@@ -234,4 +234,70 @@ TEST_F(BoardCapture, ConcurrencySmartCameraPairsPulledAndPushed) {
     }
 }
 
+// Each receiver stops its stream from inside its first delivery while this
+// thread restarts the capture with the next receiver as soon as the device
+// lets it (the device's stop returns 10 ms after the stream has ended, so the
+// restart always comes in before the rest of the stop): the rest of the stop
+// leaves the new stream alone (it delivers, and the last stop ends it).
+TEST_F(BoardCapture, ConcurrencyRestartWhileTheReceiverStopsFromInside) {
+    struct SCase {
+        const char* what;
+        uint32_t flags;
+        const char* key;
+        const char* env;
+        const char* scene;
+        bool pairs;  // image pairs (camera), else the board's results
+    };
+    const SCase cases[] = {
+        {"board results", 0x1, "NUBRA-STUB", "QX_NUBRA_STUB_SCENE", "period_ms=1;stop_delay_ms=10", false},
+        {"camera pairs pulled", 0x8, "SMART-STUB", "QX_TAVIX_STUB_SCENE", "callback=0;period_ms=1;stop_delay_ms=10",
+         true},
+        {"camera pairs pushed", 0x8, "SMART-STUB", "QX_TAVIX_STUB_SCENE", "callback=1;period_ms=1;stop_delay_ms=10",
+         true},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        setenv(c.env, c.scene, 1);
+        SQxOpened opened = OpenByKey(c.flags, c.key);
+        ASSERT_TRUE(opened.device);
+        CQxRef<IQxDataCapture> cap;
+        ASSERT_TRUE(c.pairs ? QxCreateTavixDataCapture(opened.device.get(), cap.put())
+                            : QxCreateNubraDataCapture(opened.device.get(), cap.put()));
+        auto start = [&](CQxCounting* cb) {
+            return c.pairs ? cap->StartCapture(cb) : cap->StartDetect(keDetectType_Rebar, cb, nullptr);
+        };
+        auto stop = [&] { return c.pairs ? cap->StopCapture() : cap->StopDetect(); };
+        auto receiver = [&] {
+            CQxRef<CQxCounting> cb(new CQxCounting());
+            cb->stopAt = 1;
+            cb->onStop = [&] { EXPECT_EQ(stop(), 0); };
+            return cb;
+        };
+        CQxRef<CQxCounting> cb = receiver();
+        ASSERT_EQ(start(cb.get()), 0);
+        for (int round = 0; round < 40; ++round) {
+            CQxRef<CQxCounting> next = receiver();
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            int rc = -1;
+            while ((rc = start(next.get())) != 0 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+            ASSERT_EQ(rc, 0) << round;
+            ASSERT_TRUE(next->WaitFor(c.pairs ? next->pairs : next->results, 1, 10000)) << round;
+            cb = next;
+        }
+        // The last receiver stopped its stream; the device streams no more.
+        const bool idle = [&] {
+            for (int i = 0; i < 5000; ++i) {
+                const bool busy = c.pairs ? dynamic_cast<IQxTavixDevice*>(opened.device.get())->IsCapturing()
+                                          : dynamic_cast<IQxNubraDevice*>(opened.device.get())->IsCapturing();
+                if (!busy) return true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            return false;
+        }();
+        EXPECT_TRUE(idle);
+        cap.reset();
+        EXPECT_EQ(QxLv_CloseDevice(opened.handle), 0);
+    }
+}
+
 }  // namespace

@@ -431,10 +431,17 @@ int CQxStubNubraDevice::StartImageCapture() {
 }
 
 int CQxStubNubraDevice::StopImageCapture() {
-    std::lock_guard<std::mutex> lk(m_lock);
+    std::unique_lock<std::mutex> lk(m_lock);
     m_bImages = false;
     m_cv.notify_all();
+    _StopDelay(lk);
     return 0;
+}
+
+void CQxStubNubraDevice::_StopDelay(std::unique_lock<std::mutex>& lk) {
+    const double ms = m_script.Number("stop_delay_ms", 0);
+    lk.unlock();
+    if (ms > 0) std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(ms));
 }
 
 int CQxStubNubraDevice::StartDetect(uint32_t detectType) {
@@ -459,9 +466,10 @@ int CQxStubNubraDevice::StartDetect(uint32_t detectType) {
 }
 
 int CQxStubNubraDevice::StopDetect() {
-    std::lock_guard<std::mutex> lk(m_lock);
+    std::unique_lock<std::mutex> lk(m_lock);
     m_bResults = false;
     m_cv.notify_all();
+    _StopDelay(lk);
     return 0;
 }
 

@@ -129,6 +129,8 @@ private:
     QxBoardStub::IQxBoardProducer* _ProducerOf(uint32_t detectType);
     int _Command(QxBoardStub::SQxBoardCommand& cmd);
     bool _WaitForFrame(std::unique_lock<std::mutex>& lk, uint32_t timeoutMs);
+    // Unlocks, then waits the script's stop delay.
+    void _StopDelay(std::unique_lock<std::mutex>& lk);
     int _Idle(std::unique_lock<std::mutex>& lk, uint32_t timeoutMs);
     void _Push(uint32_t code, std::vector<uint8_t>& bytes);
     void _RenderPair(uint64_t frame, IQxSurface** left, IQxSurface** right);

@@ -12,6 +12,8 @@
 //   refuse_algo  detection type whose SwitchAlgorithm the board refuses
 //   refuse_cmd   command code the board refuses (-79970), read at each command
 //   refuse_start detection type whose result stream the board refuses to start
+//   stop_delay_ms a stop of a stream returns this long after the stream has
+//                ended (a board slow to confirm; default 0)
 // Producers read their own keys (see their files).
 #pragma once
 #include <atomic>

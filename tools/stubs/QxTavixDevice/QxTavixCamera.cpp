@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <thread>
 
 namespace {
 uint32_t Key(const std::map<std::string, std::string>& m, const char* key, uint32_t otherwise, uint32_t max) {
@@ -54,6 +55,7 @@ CQxStubSmartCamera::SScene CQxStubSmartCamera::_ReadScene() {
     s.nWidth = Key(m, "width", 640, 4096);
     s.nHeight = Key(m, "height", 480, 4096);
     s.nDisparity = Key(m, "disparity", 20, 1000);
+    s.nStopDelayMs = Key(m, "stop_delay_ms", 0, 1000);
     if (s.nWidth < 560) s.nWidth = 560;  // room for the three squares
     if (s.nHeight < 40) s.nHeight = 40;
     return s;
@@ -174,8 +176,10 @@ int CQxStubSmartCamera::GetStreamImage(IQxSurface** left, IQxSurface** right, SQ
 
 int CQxStubSmartCamera::StopImageStream() {
     std::thread ended;
+    uint32_t delayMs = 0;
     {
         std::lock_guard<std::mutex> lk(m_lock);
+        delayMs = m_bStreaming ? m_scene.nStopDelayMs : 0;
         m_bStreaming = false;
         m_pCallBack = nullptr;
         m_cv.notify_all();
@@ -184,5 +188,6 @@ int CQxStubSmartCamera::StopImageStream() {
         if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id()) ended = std::move(m_thread);
     }
     if (ended.joinable()) ended.join();
+    if (delayMs) std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
     return 0;
 }

@@ -7,7 +7,8 @@
 // The scene is read from QX_TAVIX_STUB_SCENE at every start: "key=value"
 // pairs separated by ';': callback (1: push pairs from the camera's own thread,
 // default 0: the taker pulls), period_ms (default 10), width (640), height
-// (480), disparity (20).
+// (480), disparity (20), stop_delay_ms (0; a stop returns this long after the
+// stream has ended: a camera slow to confirm).
 #pragma once
 #include <atomic>
 #include <condition_variable>
@@ -49,7 +50,7 @@ public:
 private:
     struct SScene {
         bool bCallBack = false;
-        uint32_t nPeriodMs = 10, nWidth = 640, nHeight = 480, nDisparity = 20;
+        uint32_t nPeriodMs = 10, nWidth = 640, nHeight = 480, nDisparity = 20, nStopDelayMs = 0;
     };
     static SScene _ReadScene();
     bool _Render(uint64_t frame, IQxSurface** left, IQxSurface** right);
