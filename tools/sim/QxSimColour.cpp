@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <utility>
 
 #include "sim/QxSimFeatures.h"
 #include "sim/QxSimModel.h"
@@ -143,6 +146,25 @@ void EncodeRow(const std::vector<std::array<uint8_t, 3>>& rgb, uint8_t* out) {
     }
 }
 
+// The Y U Y V pixels of a w x h image of the colour field. They depend on
+// the size alone, so each size is made once per process: a large image took
+// up to a second and a half under the sanitizers on a loaded machine, with
+// the model lock held, and every image read and stream start asks for one.
+const Bytes& PixelsOf(const Projection& pr, uint16_t w, uint16_t h) {
+    static std::mutex lock;
+    static std::map<std::pair<double, double>, Bytes> made;  // by the field's size (pr.w, pr.h)
+    std::lock_guard<std::mutex> lk(lock);
+    Bytes& pixels = made[{pr.w, pr.h}];
+    if (pixels.size() == size_t(w) * h * 2) return pixels;
+    pixels.assign(size_t(w) * h * 2, 0);
+    std::vector<std::array<uint8_t, 3>> row(w);
+    for (uint32_t v = 0; v < h; ++v) {
+        for (uint32_t u = 0; u < w; ++u) row[u] = FieldColour(pr, u + 0.5, v + 0.5);
+        EncodeRow(row, &pixels[size_t(v) * w * 2]);
+    }
+    return pixels;
+}
+
 // Lock held.
 Bytes BodyOf(const SimModel& m, uint32_t frameIndex, uint32_t timeStamp, uint16_t encoder) {
     const Projection pr = ProjectionOf(m);
@@ -155,11 +177,8 @@ Bytes BodyOf(const SimModel& m, uint32_t frameIndex, uint32_t timeStamp, uint16_
     StoreU16(&body[138], h);
     StoreU32(&body[140], timeStamp);
     StoreU16(&body[144], encoder);
-    std::vector<std::array<uint8_t, 3>> row(w);
-    for (uint32_t v = 0; v < h; ++v) {
-        for (uint32_t u = 0; u < w; ++u) row[u] = FieldColour(pr, u + 0.5, v + 0.5);
-        EncodeRow(row, &body[colour::kBodyPixels + size_t(v) * w * 2]);
-    }
+    const Bytes& pixels = PixelsOf(pr, w, h);
+    std::copy(pixels.begin(), pixels.end(), body.begin() + colour::kBodyPixels);
     return body;
 }
 
