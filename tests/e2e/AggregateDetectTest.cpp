@@ -15,6 +15,7 @@
 
 #include "E2EUtil.h"
 #include "QxLvDetect.h"
+#include "common/QxTestWait.h"
 #include "sim/QxSimFrames.h"
 #include "sim/QxSimSensor.h"
 
@@ -54,18 +55,13 @@ int OnAggregate(EQxAggerateLaserStatus status, SQxLv3DPosition* points, int coun
 
 template <class Pred>
 bool WaitFor(Pred p, int ms = 8000) {
-    for (int i = 0; i < ms / 5; ++i) {
-        if (p()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return p();
+    return qxtest::WaitUntil(p, ms, 5);
 }
 
 class AggregateDetect : public ::testing::Test {
 protected:
     // scan: the stream ends on its own after one period of the scene.
     void Open(int host, double rate = 4000, bool scan = false) {
-        setenv("QXLV_ALGO_DIR", QX_ALGO_STUB_DIR, 1);
         qxsim::SimConfig cfg;
         cfg.ip = "127.35.0." + std::to_string(host);
         cfg.rate = rate;
@@ -75,9 +71,7 @@ protected:
             cfg.scanFrames = qxsim::Scene::kPeriod;
             cfg.stopAfterScan = true;
         }
-        m_sim = std::make_unique<qxsim::SimSensor>(cfg);
-        ASSERT_TRUE(m_sim->Start()) << "cannot bind " << cfg.ip;
-        qxe2e::OpenOnlyListedSensor(cfg.ip, m_handle);
+        qxe2e::StartAlgoSensor(cfg, m_sim, m_handle);
         m_seen.handle = m_handle;
     }
     void TearDown() override {
@@ -85,9 +79,7 @@ protected:
             QxLv_StopAutoDetectAggregates(m_handle);
             QxLv_EndDetectAggregates(m_handle);
         }
-        qxe2e::CloseLaserSensorAndLibrary(m_handle);
-        if (m_sim) m_sim->Stop();
-        unsetenv("QXLV_ALGO_DIR");
+        qxe2e::StopAlgoSensor(m_sim, m_handle);
     }
     qxe2e::CQxWorkDir m_dir{"qxlv-aggregate"};
     std::unique_ptr<qxsim::SimSensor> m_sim;

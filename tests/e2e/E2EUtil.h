@@ -71,4 +71,23 @@ inline std::unique_ptr<qxsim::SimSensor> StartSimIn(uint32_t net, qxsim::SimConf
     return sim;
 }
 
+#ifdef QX_ALGO_STUB_DIR
+// Starts the simulated sensor of cfg at cfg.ip, with the stand-in algorithm
+// libraries to hand, and opens it as the one listed sensor into handle.
+inline void StartAlgoSensor(const qxsim::SimConfig& cfg, std::unique_ptr<qxsim::SimSensor>& sim, void*& handle) {
+    setenv("QXLV_ALGO_DIR", QX_ALGO_STUB_DIR, 1);
+    sim = std::make_unique<qxsim::SimSensor>(cfg);
+    ASSERT_TRUE(sim->Start()) << "cannot bind " << cfg.ip;
+    OpenOnlyListedSensor(cfg.ip, handle);
+}
+
+// Ends what StartAlgoSensor began: the laser detection, the sensor, the
+// library and the simulated sensor.
+inline void StopAlgoSensor(std::unique_ptr<qxsim::SimSensor>& sim, void* handle) {
+    CloseLaserSensorAndLibrary(handle);
+    if (sim) sim->Stop();
+    unsetenv("QXLV_ALGO_DIR");
+}
+#endif
+
 }  // namespace qxe2e

@@ -72,15 +72,12 @@ bool WaitFor(Pred p) {
 class GrainDetect : public ::testing::Test {
 protected:
     void Open(int host, double rate = 4000) {
-        setenv("QXLV_ALGO_DIR", QX_ALGO_STUB_DIR, 1);
         qxsim::SimConfig cfg;
         cfg.ip = "127.36.0." + std::to_string(host);
         cfg.rate = rate;
         cfg.points = 768;
         cfg.scene = qxsim::SceneKind::Grain;
-        m_sim = std::make_unique<qxsim::SimSensor>(cfg);
-        ASSERT_TRUE(m_sim->Start()) << "cannot bind " << cfg.ip;
-        qxe2e::OpenOnlyListedSensor(cfg.ip, m_handle);
+        qxe2e::StartAlgoSensor(cfg, m_sim, m_handle);
         m_seen.handle = m_handle;
     }
     void TearDown() override {
@@ -88,9 +85,7 @@ protected:
             QxLv_StopAutoDetectGrains(m_handle);
             QxLv_EndDetectGrains(m_handle);
         }
-        qxe2e::CloseLaserSensorAndLibrary(m_handle);
-        if (m_sim) m_sim->Stop();
-        unsetenv("QXLV_ALGO_DIR");
+        qxe2e::StopAlgoSensor(m_sim, m_handle);
     }
     std::vector<SCall> Calls() {
         std::lock_guard<std::mutex> lock(m_seen.m);
