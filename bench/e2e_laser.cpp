@@ -75,8 +75,9 @@ int OnLine(EQxResultDataType, SQxLaserLineData* line, void* user) {
     return 0;
 }
 
-// Reads the sensor's stream with plain recv calls: frames per second.
-double BareLoop(double seconds, uint64_t& bytes, size_t frameBytes) {
+// Reads the sensor's stream with plain recv calls: frames per second, and
+// the CPU seconds of the reading (cpu).
+double BareLoop(double seconds, uint64_t& bytes, size_t frameBytes, double& cpu) {
     int fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -87,6 +88,7 @@ double BareLoop(double seconds, uint64_t& bytes, size_t frameBytes) {
     if (send(fd, start.data(), start.size(), 0) != ssize_t(start.size())) return close(fd), 0.0;
     std::vector<uint8_t> buf(1 << 20);
     bytes = 0;
+    const double cpu0 = CpuSeconds();
     const auto t0 = Clock::now();
     while (std::chrono::duration<double>(Clock::now() - t0).count() < seconds) {
         ssize_t n = recv(fd, buf.data(), buf.size(), 0);
@@ -94,8 +96,18 @@ double BareLoop(double seconds, uint64_t& bytes, size_t frameBytes) {
         bytes += uint64_t(n);
     }
     const double dt = std::chrono::duration<double>(Clock::now() - t0).count();
+    cpu = CpuSeconds() - cpu0;
     qxsim::Bytes stop = qxsim::BuildTcpFrame(qxsim::FrameType::Request, qxsim::cmd::StopCapture, 2, nullptr, 0);
     send(fd, stop.data(), stop.size(), 0);
+    // The sensor ends the stream for every connection: the stop must have
+    // been handled before the library starts its next stream, else it may
+    // stop that one. The sensor closes the connection only after the
+    // requests before the end of ours, so the rest is read up to its close.
+    shutdown(fd, SHUT_WR);
+    timeval wait{2, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    while (recv(fd, buf.data(), buf.size(), 0) > 0) {
+    }
     close(fd);
     return double(bytes) / double(frameBytes) / dt;
 }
@@ -175,20 +187,26 @@ private:
         while (read(in, &m, sizeof m) == ssize_t(sizeof m)) {
             uint64_t v = 0;
             switch (m.cmd) {
-            case keRate: sim.SetRate(m.arg); break;
-            case keSend:
-                v = uint64_t(Clock::now().time_since_epoch().count());
-                sim.SendFrames(uint32_t(m.arg));
-                break;
-            case keSent: v = ok ? sim.FramesSent() : ~0ull; break;
-            case keFrameBytes: {
-                // As the library has set the sensor up (delta stream or not).
-                const qxsim::Bytes laser = qxsim::BuildLaserFrame(sim.FrameSpec(0));
-                v = qxsim::BuildTcpFrame(qxsim::FrameType::Push, qxsim::cmd::LaserData, 0, laser.data(), laser.size())
-                        .size();
-                break;
-            }
-            default: break;
+                case keRate:
+                    sim.SetRate(m.arg);
+                    break;
+                case keSend:
+                    v = uint64_t(Clock::now().time_since_epoch().count());
+                    sim.SendFrames(uint32_t(m.arg));
+                    break;
+                case keSent:
+                    v = ok ? sim.FramesSent() : ~0ull;
+                    break;
+                case keFrameBytes: {
+                    // As the library has set the sensor up (delta stream or not).
+                    const qxsim::Bytes laser = qxsim::BuildLaserFrame(sim.FrameSpec(0));
+                    v = qxsim::BuildTcpFrame(qxsim::FrameType::Push, qxsim::cmd::LaserData, 0, laser.data(),
+                                             laser.size())
+                            .size();
+                    break;
+                }
+                default:
+                    break;
             }
             if (write(out, &v, sizeof v) != ssize_t(sizeof v) || m.cmd == keQuit) break;
         }
@@ -278,9 +296,8 @@ void BM_EndToEndLaser(benchmark::State& state) {
         // Bare receive loop on the same sensor, same frames.
         const size_t frameBytes = size_t(run.sim->FrameBytes());
         uint64_t bytes = 0;
-        const double cpuBare0 = CpuSeconds();
-        const double bareRate = BareLoop(kSeconds, bytes, frameBytes);
-        const double cpuBare = CpuSeconds() - cpuBare0;
+        double cpuBare = 0;
+        const double bareRate = BareLoop(kSeconds, bytes, frameBytes, cpuBare);
 
         // A steady rate of 0.4 x the bare loop, which the library must keep
         // up with: nothing may be missing.
@@ -290,9 +307,8 @@ void BM_EndToEndLaser(benchmark::State& state) {
         // The bare loop at the same rate: the receive path's own cost per
         // frame when frames come one by one.
         uint64_t pacedBytes = 0;
-        const double cpuPaced0 = CpuSeconds();
-        const double pacedRate = BareLoop(1.0, pacedBytes, frameBytes);
-        const double cpuPaced = CpuSeconds() - cpuPaced0;
+        double cpuPaced = 0;
+        const double pacedRate = BareLoop(1.0, pacedBytes, frameBytes, cpuPaced);
         const double pacedCpuPerFrame = pacedRate > 0 ? cpuPaced / (pacedRate * 1.0) * 1e6 : 0;
         run.sim->SetRate(-1);
 
@@ -330,18 +346,18 @@ void BM_EndToEndLaser(benchmark::State& state) {
         state.counters["paced_bare_cpu_us_per_frame"] = pacedCpuPerFrame;
         state.counters["steady_lost"] = double(steady.missing);
         auto u = [](uint64_t v) { return (unsigned long long)v; };
-        std::printf("e2e laser: library %.0f lines/s (%.1f us CPU/line, library process, simulator apart), bare "
-                    "loop %.0f frames/s (%.1f us CPU/frame), ratio %.2f; latency p50 %.0f us p99 %.0f us (%zu "
-                    "samples)\n"
-                    "  full speed: sent %llu, received %llu, missing %llu = above queue bound %llu + lost %llu\n"
-                    "  steady %.0f frames/s: sent %llu, received %llu (%.1f us CPU/line), missing %llu (above queue "
-                    "bound %llu, lost %llu)\n"
-                    "  bare loop paced alike: %.0f frames/s (%.1f us CPU/frame)\n",
-                    libRate, full.cpuPerLine, bareRate, state.counters["bare_cpu_us_per_frame"].value,
-                    state.counters["ratio"].value, pct(0.5), pct(0.99), lat.size(), u(full.sent), u(full.lines),
-                    u(full.missing), u(full.queueFull), u(full.lost), steadyRate, u(steady.sent), u(steady.lines),
-                    steady.cpuPerLine, u(steady.missing), u(steady.queueFull), u(steady.lost), pacedRate,
-                    pacedCpuPerFrame);
+        std::printf(
+            "e2e laser: library %.0f lines/s (%.1f us CPU/line, library process, simulator apart), bare "
+            "loop %.0f frames/s (%.1f us CPU/frame), ratio %.2f; latency p50 %.0f us p99 %.0f us (%zu "
+            "samples)\n"
+            "  full speed: sent %llu, received %llu, missing %llu = above queue bound %llu + lost %llu\n"
+            "  steady %.0f frames/s: sent %llu, received %llu (%.1f us CPU/line), missing %llu (above queue "
+            "bound %llu, lost %llu)\n"
+            "  bare loop paced alike: %.0f frames/s (%.1f us CPU/frame)\n",
+            libRate, full.cpuPerLine, bareRate, state.counters["bare_cpu_us_per_frame"].value,
+            state.counters["ratio"].value, pct(0.5), pct(0.99), lat.size(), u(full.sent), u(full.lines),
+            u(full.missing), u(full.queueFull), u(full.lost), steadyRate, u(steady.sent), u(steady.lines),
+            steady.cpuPerLine, u(steady.missing), u(steady.queueFull), u(steady.lost), pacedRate, pacedCpuPerFrame);
     }
 }
 BENCHMARK(BM_EndToEndLaser)->Iterations(1)->Unit(benchmark::kMillisecond);
