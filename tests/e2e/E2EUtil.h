@@ -9,10 +9,14 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "QxLvDetect.h"
 #include "common/QxTestFiles.h"
+#include "common/QxTestWait.h"
 #include "sim/QxSimSensor.h"
 
 namespace qxe2e {
@@ -70,6 +74,32 @@ inline std::unique_ptr<qxsim::SimSensor> StartSimIn(uint32_t net, qxsim::SimConf
     }
     return sim;
 }
+
+// The frame index and time stamp of every line a laser detection hands out
+// (OnLine is its callback, with this as the user pointer).
+struct SQxLineStamps {
+    std::mutex m;
+    std::vector<std::pair<uint64_t, uint64_t>> stamps;  // frame index, time stamp
+    static int OnLine(EQxResultDataType, SQxLaserLineData* line, void* user) {
+        auto* s = static_cast<SQxLineStamps*>(user);
+        std::lock_guard<std::mutex> g(s->m);
+        s->stamps.emplace_back(line->nFrameIndex, line->nTimeStamp);
+        return 0;
+    }
+    // Waits up to 10 s for n lines; whether they came.
+    bool WaitFor(size_t n) {
+        return qxtest::WaitUntil(
+            [&] {
+                std::lock_guard<std::mutex> g(m);
+                return stamps.size() >= n;
+            },
+            10000);
+    }
+    std::vector<std::pair<uint64_t, uint64_t>> Copy() {
+        std::lock_guard<std::mutex> g(m);
+        return stamps;
+    }
+};
 
 #ifdef QX_ALGO_STUB_DIR
 // Starts the simulated sensor of cfg at cfg.ip, with the stand-in algorithm

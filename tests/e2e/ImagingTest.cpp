@@ -42,32 +42,15 @@ protected:
     void* m_handle = nullptr;
 };
 
-struct SLines {
-    std::mutex m;
-    std::vector<std::pair<uint64_t, uint64_t>> stamps;  // frame index, time stamp
-};
-int OnLine(EQxResultDataType, SQxLaserLineData* line, void* user) {
-    auto* s = static_cast<SLines*>(user);
-    std::lock_guard<std::mutex> g(s->m);
-    s->stamps.emplace_back(line->nFrameIndex, line->nTimeStamp);
-    return 0;
-}
-
 // The stamps of about ten lines of one stream.
 std::vector<std::pair<uint64_t, uint64_t>> StreamStamps(void* h) {
-    SLines lines;
+    qxe2e::SQxLineStamps lines;
     EXPECT_EQ(QxLv_BeginDetectLaser(h), 0);
-    EXPECT_EQ(QxLv_StartAutoDetectEx(h, keResultDataType_Position, 0, OnLine, &lines), 0);
-    qxtest::WaitUntil(
-        [&] {
-            std::lock_guard<std::mutex> g(lines.m);
-            return lines.stamps.size() >= 10;
-        },
-        10000);
+    EXPECT_EQ(QxLv_StartAutoDetectEx(h, keResultDataType_Position, 0, qxe2e::SQxLineStamps::OnLine, &lines), 0);
+    lines.WaitFor(10);
     EXPECT_EQ(QxLv_StopAutoDetect(h), 0);
     QxLv_EndDetectLaser(h);
-    std::lock_guard<std::mutex> g(lines.m);
-    return lines.stamps;
+    return lines.Copy();
 }
 
 // The simulated sensor stamps frame n with n x 200000 ticks, and its counter

@@ -64,32 +64,16 @@ protected:
     void* m_handle = nullptr;
 };
 
-struct SLines {
-    std::mutex m;
-    std::vector<std::pair<uint64_t, uint64_t>> stamps;  // frame index, time stamp
-};
-int OnLine(EQxResultDataType, SQxLaserLineData* line, void* user) {
-    auto* s = static_cast<SLines*>(user);
-    std::lock_guard<std::mutex> g(s->m);
-    s->stamps.emplace_back(line->nFrameIndex, line->nTimeStamp);
-    return 0;
-}
-
 // `count` lines of a tracking scan at the parameters stored before.
 std::vector<std::pair<uint64_t, uint64_t>> TrackedLines(void* h, size_t count) {
-    SLines lines;
+    qxe2e::SQxLineStamps lines;
     EXPECT_EQ(QxLv_BeginDetectLaser(h), 0);
-    EXPECT_EQ(QxLv_StartAutoDetectForTracking(h, keResultDataType_Position, 0, OnLine, &lines), 0);
-    qxtest::WaitUntil(
-        [&] {
-            std::lock_guard<std::mutex> g(lines.m);
-            return lines.stamps.size() >= count;
-        },
-        10000);
+    EXPECT_EQ(QxLv_StartAutoDetectForTracking(h, keResultDataType_Position, 0, qxe2e::SQxLineStamps::OnLine, &lines),
+              0);
+    lines.WaitFor(count);
     EXPECT_EQ(QxLv_StopAutoDetectForTracking(h), 0);
     QxLv_EndDetectLaser(h);
-    std::lock_guard<std::mutex> g(lines.m);
-    return lines.stamps;
+    return lines.Copy();
 }
 
 TEST_F(TrackingScan, ParametersAreCheckedAndHeld) {
