@@ -58,7 +58,9 @@ TEST(EmptyFrameCheck, FrameBeforeTheEmptyOneIsWrittenAlsoAfterARefusedStart) {
         sim->SendFrames(1);
         ASSERT_TRUE(qxtest::WaitUntil([&] { return lines >= 1; }, 30000));
         // The sensor streams for the laser tool: a capture cannot start.
-        if (refusedStart) EXPECT_EQ(QxLv_StartCapture(handle, OnFrame, nullptr), keErrorCode_Busy);
+        if (refusedStart) {
+            EXPECT_EQ(QxLv_StartCapture(handle, OnFrame, nullptr), keErrorCode_Busy);
+        }
         sim->SetScene(qxsim::SceneKind::Belt, 0);
         sim->SendFrames(1);
         ASSERT_TRUE(qxtest::WaitUntil([&] { return lines >= 2; }, 30000));
