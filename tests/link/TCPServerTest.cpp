@@ -155,12 +155,15 @@ TEST_F(TcpServer, SilentClientMidMessageIsDropped) {
     auto msg = Frame(1, 2, 3, std::vector<uint8_t>(16, 0));
     SendPieces(fd, msg, {10});
     qxtest::WaitUntil([&] { return notify.m_nBroken != 0; }, 3000, 5);
-    QxClock::SetSource(nullptr);
-    QxClock::SetTimeScale(1);
     EXPECT_EQ(notify.m_nBroken.load(), 1);
     EXPECT_EQ(log.Count("Get Error Failed"), 1);
     EXPECT_EQ(notify.Count(), 0u);
     ::close(fd);
+    // The server's threads read the clock (the client's thread still does
+    // while it ends): they end before the clock goes.
+    server = CQxRef<IQxTCPServer>();
+    QxClock::SetSource(nullptr);
+    QxClock::SetTimeScale(1);
 }
 
 TEST_F(TcpServer, ReleaseEndsTheThreadsWhileClientsStayConnected) {
