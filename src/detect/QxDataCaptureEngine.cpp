@@ -126,6 +126,11 @@ int CQxDataCaptureEngine::RemoveCacheSource(IQxUnknown* source) {
     return 0;
 }
 
+bool CQxDataCaptureEngine::ServesOther(IQxUnknown* source, IQxDataCaptureCallBack* cb) {
+    CQxRef<IQxDataCapture> cap;
+    return _QueryCapture(source, cap.put(), false) && cap->ServesOther(cb);
+}
+
 void CQxDataCaptureEngine::QueryProcSignal(std::vector<SQxWaitSignalInfo>& out) {
     std::vector<SQxWaitSignalInfo> copy;
     {

@@ -24,6 +24,7 @@ public:
     int StopDetect(IQxDevice* device) override;
     int StopDetect(IQxDataSource* source) override;
     int RemoveCacheSource(IQxUnknown* source) override;
+    bool ServesOther(IQxUnknown* source, IQxDataCaptureCallBack* cb) override;
     void QueryProcSignal(std::vector<SQxWaitSignalInfo>& out) override;
 
 private:

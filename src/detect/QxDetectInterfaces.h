@@ -169,6 +169,14 @@ public:
     virtual int StopDetect(IQxDataSource* source) = 0;
     virtual int RemoveCacheSource(IQxUnknown* source) = 0;
     virtual void QueryProcSignal(std::vector<SQxWaitSignalInfo>& out) = 0;
+    // True when the capture of this device or source delivers to a receiver
+    // other than cb: a tool going away then leaves that capture alone (a tool
+    // started after it owns the stream).
+    virtual bool ServesOther(IQxUnknown* source, IQxDataCaptureCallBack* cb) {
+        (void)source;
+        (void)cb;
+        return false;
+    }
 };
 
 class IQxDataCapture : public IQxUnknown {
@@ -179,6 +187,11 @@ public:
     virtual int StopDetect() = 0;
     virtual int StartCapture(IQxDataCaptureCallBack* cb) = 0;
     virtual int StopCapture() = 0;
+    // True when a receiver other than cb is set.
+    virtual bool ServesOther(IQxDataCaptureCallBack* cb) {
+        (void)cb;
+        return false;
+    }
 };
 
 class IQxDataCaptureCallBack : public IQxUnknown {

@@ -26,6 +26,10 @@ public:
         return _StartCapture(keDetectType_ImageCapture, true, cb, nullptr);
     }
     int StopCapture() override { return _StopCapture(); }
+    bool ServesOther(IQxDataCaptureCallBack* cb) override {
+        std::lock_guard<std::mutex> lk(m_deliveryLock);
+        return m_pCallBack && m_pCallBack.get() != cb;
+    }
 
     void OnOutputResultBlock(IQxDataBlock* block) override;
     void OnOutputSurface(IQxSurface*, IQxSurface*, const SQxOutputFrameProps&) override {}

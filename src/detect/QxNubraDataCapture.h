@@ -24,6 +24,10 @@ public:
     int StopDetect() override { return _StopCapture(); }
     int StartCapture(IQxDataCaptureCallBack* cb) override { return _StartCapture(true, 0, cb); }
     int StopCapture() override { return _StopCapture(); }
+    bool ServesOther(IQxDataCaptureCallBack* cb) override {
+        IQxDataCaptureCallBack* held = m_pCallBack.load();
+        return held && held != cb;
+    }
 
 private:
     CQxNubraDataCapture() = default;
@@ -69,6 +73,10 @@ public:
     int StopDetect() override { return keErrorCode_NotSupported; }
     int StartCapture(IQxDataCaptureCallBack* cb) override { return _StartCapture(cb); }
     int StopCapture() override { return _StopCapture(); }
+    bool ServesOther(IQxDataCaptureCallBack* cb) override {
+        IQxDataCaptureCallBack* held = m_pCallBack.load();
+        return held && held != cb;
+    }
 
     void OnOutputResultBlock(IQxDataBlock*) override {}
     void OnOutputSurface(IQxSurface* left, IQxSurface* right, const SQxOutputFrameProps& props) override;

@@ -41,7 +41,9 @@ bool CQxDetectDivRebar::CreateInstance(const SQxCreateDetectParam& param, IQxDev
 CQxDetectDivRebar::~CQxDetectDivRebar() {
     // A delivery in flight finishes first; none reaches this tool afterwards.
     if (m_pCaptureCB) m_pCaptureCB->Detach();
-    if (m_pCaptureEngine && m_pDevice) {
+    // A tool ended from inside its callback goes when that callback has
+    // returned; a tool started on the device meanwhile owns the stream.
+    if (m_pCaptureEngine && m_pDevice && !m_pCaptureEngine->ServesOther(m_pDevice.get(), m_pCaptureCB.get())) {
         m_pCaptureEngine->StopCapture(m_pDevice.get());
         m_pCaptureEngine->RemoveCacheSource(m_pDevice.get());
     }

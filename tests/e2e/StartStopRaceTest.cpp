@@ -29,8 +29,11 @@ struct SRace {
     std::atomic<int (*)(void*)> stop{nullptr};
     std::atomic<int> calls{0};
     std::atomic<int> stopRc{1};
-    std::atomic<bool> inside{false};  // the callback has begun
-    std::atomic<int> holdMs{0};       // the callback waits this long before its stop
+    std::atomic<bool> inside{false};            // the callback has begun
+    std::atomic<int> holdMs{0};                 // the callback waits this long before its stop
+    std::atomic<void (*)(void*)> end{nullptr};  // set: the callback also ends its tool after the stop
+    std::atomic<bool> ended{false};             // ... and has done so
+    std::atomic<int> afterMs{0};                // the callback waits this long before it returns
 };
 
 // Every call stops the detection from inside.
@@ -39,6 +42,11 @@ void StopInside(void* user) {
     r->inside = true;
     if (const int ms = r->holdMs) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     r->stopRc = r->stop.load()(r->handle);
+    if (auto* end = r->end.exchange(nullptr)) {
+        end(r->handle);
+        r->ended = true;
+        if (const int ms = r->afterMs) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    }
     ++r->calls;
 }
 void OnBar(SQxLvDivRebarBlockData*, void* user) { StopInside(user); }
@@ -208,6 +216,30 @@ TEST_P(StartStopRace, ConcurrencyStopHereWhileTheCallbackStops) {
     ASSERT_EQ(Start(), 0);
     Feed();
     ASSERT_TRUE(WaitCalls(6));
+}
+
+// The callback stops and ends its tool, then stays a while; meanwhile this
+// thread binds a new tool of the family and starts it. The ended tool goes
+// only once its callback has returned, and that leaves the new tool's stream
+// alone: the next unit reaches the new tool.
+TEST_P(StartStopRace, ConcurrencyToolEndedInsideItsCallbackLeavesTheNextToolsStream) {
+    if (GetParam().end == NoEnd) GTEST_SKIP() << "no tool to end";
+    ASSERT_NO_FATAL_FAILURE(Open(2));
+    for (int round = 0; round < 3; ++round) {
+        m_race.ended = false;
+        m_race.afterMs = 300;
+        m_race.end = GetParam().end;
+        ASSERT_EQ(Start(), 0) << round;
+        Feed();
+        ASSERT_TRUE(qxtest::WaitUntil([&] { return m_race.ended.load(); }, 10000, 1)) << round;
+        ASSERT_EQ(GetParam().begin(m_handle), 0) << round;
+        ASSERT_EQ(StartSoon(GetParam()), 0) << round;
+        ASSERT_TRUE(WaitCalls(2 * round + 1)) << round;               // the ended tool's callback returns
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // and the tool is gone
+        Feed();
+        ASSERT_TRUE(WaitCalls(2 * round + 2)) << round << ": the new tool's stream was ended";
+        EXPECT_EQ(m_race.stopRc, 0) << round;
+    }
 }
 
 // Two tools of one sensor take turns: each one's callback stops it from
