@@ -237,22 +237,35 @@ public:
         return cur.n;
     }
 
+    // Where segment c's points first rise above the next segment's minimum
+    // (c.nPointCnt when they never do), with c placed for that scan
+    // (Overlay::PlaceForScan: `scan` is where its points are read); logged
+    // when found.
+    struct SOverlapStart {
+        Seg scan;
+        uint32_t j;
+        bool placed;
+    };
+    static SOverlapStart _OverlapStart(size_t i, Seg& c, const Cursor& cur, double nextMinY) {
+        bool placed = false;
+        uint32_t below = 0;
+        const Seg scan = Overlay::PlaceForScan(c, cur, placed, nextMinY, below);
+        const uint32_t j = Overlay::FirstAbove(scan, nextMinY, below);
+        if (j < c.nPointCnt)
+            QxLogUtils::PrintLog(4, "    ResultPair-%d: Found OverLayStart: j: %d", static_cast<int>(i),
+                                 static_cast<int>(j));
+        return {scan, j, placed};
+    }
+
     // Overlay type 0: each segment ends where the next one begins.
     static void _OverlayProcess_SeqFilter(const char* name, std::vector<Seg>& segs, uint32_t& total, T* out3D,
                                           T2* out2D, const Shift& shift) {
         QxLogUtils::PrintLog(4, "CQxLumoDetectMulDevLaserResult::%s_OverlayProcess_SeqFilter: Enter nResultCnt: %d",
                              name, static_cast<int>(segs.size()));
         total = _WalkPairs(segs, out3D, out2D, shift, [](size_t i, Seg& c, const Seg& nx, Cursor& cur) {
-            bool placed = false;
-            uint32_t below = 0;
-            const Seg cs = Overlay::PlaceForScan(c, cur, placed, nx.dMinY, below);
-            const uint32_t j = Overlay::FirstAbove(cs, nx.dMinY, below);
-            if (j < c.nPointCnt) {
-                QxLogUtils::PrintLog(4, "    ResultPair-%d: Found OverLayStart: j: %d", static_cast<int>(i),
-                                     static_cast<int>(j));
-                c.nPointCnt = j;
-            }
-            _Keep(cur, c, placed);
+            const SOverlapStart o = _OverlapStart(i, c, cur, nx.dMinY);
+            if (o.j < c.nPointCnt) c.nPointCnt = o.j;
+            _Keep(cur, c, o.placed);
         });
         QxLogUtils::PrintLog(4, "CQxLumoDetectMulDevLaserResult::%s_OverlayProcess_SeqFilter: Leave nTotalPointCnt: %d",
                              name, static_cast<int>(total));
@@ -269,22 +282,17 @@ public:
                 cur.Copy(c, 0, c.nPointCnt);
                 return;
             }
-            bool placed = false;
-            uint32_t below = 0;
-            const Seg cs = Overlay::PlaceForScan(c, cur, placed, nx.dMinY, below);
-            const uint32_t j = Overlay::FirstAbove(cs, nx.dMinY, below);
-            if (j < c.nPointCnt) {
-                QxLogUtils::PrintLog(4, "    ResultPair-%d: Found OverLayStart: j: %d", static_cast<int>(i),
-                                     static_cast<int>(j));
+            const SOverlapStart o = _OverlapStart(i, c, cur, nx.dMinY);
+            if (o.j < c.nPointCnt) {
                 Overlay::ReadyOverlap(c, nx);
                 uint32_t nCurOv = 0, nNextOv = 0;
-                Overlay::_LocateOverlapEnd(uint32_t(i), cs, nx, j, nCurOv, nNextOv);
+                Overlay::_LocateOverlapEnd(uint32_t(i), o.scan, nx, o.j, nCurOv, nNextOv);
                 if (nCurOv < nNextOv)
-                    c.nPointCnt = j;
+                    c.nPointCnt = o.j;
                 else
                     Overlay::TrimHead(nx, nNextOv);
             }
-            _Keep(cur, c, placed);
+            _Keep(cur, c, o.placed);
         });
         QxLogUtils::PrintLog(4,
                              "CQxLumoDetectMulDevLaserResult::%s_OverlayProcess_PointsFilter: Leave nTotalPointCnt: %d",
