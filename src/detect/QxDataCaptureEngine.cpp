@@ -126,6 +126,12 @@ int CQxDataCaptureEngine::RemoveCacheSource(IQxUnknown* source) {
     return 0;
 }
 
+void IQxDataCaptureEngine::LetGoCapture(IQxDevice* device, IQxDataCaptureCallBack* cb, bool stop) {
+    if (ServesOther(device, cb)) return;
+    if (stop) StopCapture(device);
+    RemoveCacheSource(device);
+}
+
 bool CQxDataCaptureEngine::ServesOther(IQxUnknown* source, IQxDataCaptureCallBack* cb) {
     CQxRef<IQxDataCapture> cap;
     return _QueryCapture(source, cap.put(), false) && cap->ServesOther(cb);

@@ -177,6 +177,12 @@ public:
         (void)cb;
         return false;
     }
+    // A tool going away lets go of its device's capture: stops it (when
+    // `stop`) and drops it from the cache, unless it delivers to another
+    // receiver than the tool's cb. A tool ended from inside its callback goes
+    // only when that callback has returned, and a tool started on the device
+    // meanwhile owns the stream.
+    void LetGoCapture(IQxDevice* device, IQxDataCaptureCallBack* cb, bool stop);
 };
 
 class IQxDataCapture : public IQxUnknown {

@@ -180,12 +180,8 @@ CQxLumoDetectLaser::~CQxLumoDetectLaser() {
     if (m_pCaptureEngine && m_pDevice && _IsAutoDetecting()) EnableAutoDetect(false);
     if (m_pCaptureCB) m_pCaptureCB->Detach();
     if (m_pCaptureEngine && m_pDevice) {
-        // A tool ended from inside its callback goes when that callback has
-        // returned; a tool started on the device meanwhile owns the stream.
-        if (!m_pCaptureEngine->ServesOther(m_pDevice.get(), m_pCaptureCB.get())) {
-            if ((QxGlobalSetting::GetSetting()->bStopStream != 0)) m_pCaptureEngine->StopCapture(m_pDevice.get());
-            m_pCaptureEngine->RemoveCacheSource(m_pDevice.get());
-        }
+        m_pCaptureEngine->LetGoCapture(m_pDevice.get(), m_pCaptureCB.get(),
+                                       QxGlobalSetting::GetSetting()->bStopStream != 0);
         if (m_pDataSource) m_pCaptureEngine->RemoveCacheSource(m_pDataSource.get());
     }
     m_pDataSource.reset();

@@ -41,12 +41,7 @@ bool CQxDetectDivRebar::CreateInstance(const SQxCreateDetectParam& param, IQxDev
 CQxDetectDivRebar::~CQxDetectDivRebar() {
     // A delivery in flight finishes first; none reaches this tool afterwards.
     if (m_pCaptureCB) m_pCaptureCB->Detach();
-    // A tool ended from inside its callback goes when that callback has
-    // returned; a tool started on the device meanwhile owns the stream.
-    if (m_pCaptureEngine && m_pDevice && !m_pCaptureEngine->ServesOther(m_pDevice.get(), m_pCaptureCB.get())) {
-        m_pCaptureEngine->StopCapture(m_pDevice.get());
-        m_pCaptureEngine->RemoveCacheSource(m_pDevice.get());
-    }
+    if (m_pCaptureEngine && m_pDevice) m_pCaptureEngine->LetGoCapture(m_pDevice.get(), m_pCaptureCB.get(), true);
 }
 
 bool CQxDetectDivRebar::_Init(const SQxCreateDetectParam& param, IQxDevice* device) {

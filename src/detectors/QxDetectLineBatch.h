@@ -332,12 +332,7 @@ private:
             m_pProcessThread->Wait(2000);
             m_pProcessThread.reset();
         }
-        // A tool ended from inside its callback goes when that callback has
-        // returned; a tool started on the device meanwhile owns the stream.
-        if (m_pCaptureEngine && m_pDevice && !m_pCaptureEngine->ServesOther(m_pDevice.get(), m_pCaptureCB.get())) {
-            m_pCaptureEngine->StopCapture(m_pDevice.get());
-            m_pCaptureEngine->RemoveCacheSource(m_pDevice.get());
-        }
+        if (m_pCaptureEngine && m_pDevice) m_pCaptureEngine->LetGoCapture(m_pDevice.get(), m_pCaptureCB.get(), true);
         UnRegisterResultSink();
         _ClearCaptureCache();
     }
