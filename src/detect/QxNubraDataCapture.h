@@ -11,6 +11,12 @@
 
 class IQxTestDataNotify;
 
+// True when `held` is a receiver other than cb.
+inline bool QxHoldsOther(const std::atomic<IQxDataCaptureCallBack*>& held, IQxDataCaptureCallBack* cb) {
+    IQxDataCaptureCallBack* h = held.load();
+    return h && h != cb;
+}
+
 class CQxNubraDataCapture final : public IQxDataCapture {
 public:
     static bool CreateInstance(IQxDevice* device, IQxDataCapture** out);
@@ -24,10 +30,7 @@ public:
     int StopDetect() override { return _StopCapture(); }
     int StartCapture(IQxDataCaptureCallBack* cb) override { return _StartCapture(true, 0, cb); }
     int StopCapture() override { return _StopCapture(); }
-    bool ServesOther(IQxDataCaptureCallBack* cb) override {
-        IQxDataCaptureCallBack* held = m_pCallBack.load();
-        return held && held != cb;
-    }
+    bool ServesOther(IQxDataCaptureCallBack* cb) override { return QxHoldsOther(m_pCallBack, cb); }
 
 private:
     CQxNubraDataCapture() = default;
@@ -73,10 +76,7 @@ public:
     int StopDetect() override { return keErrorCode_NotSupported; }
     int StartCapture(IQxDataCaptureCallBack* cb) override { return _StartCapture(cb); }
     int StopCapture() override { return _StopCapture(); }
-    bool ServesOther(IQxDataCaptureCallBack* cb) override {
-        IQxDataCaptureCallBack* held = m_pCallBack.load();
-        return held && held != cb;
-    }
+    bool ServesOther(IQxDataCaptureCallBack* cb) override { return QxHoldsOther(m_pCallBack, cb); }
 
     void OnOutputResultBlock(IQxDataBlock*) override {}
     void OnOutputSurface(IQxSurface* left, IQxSurface* right, const SQxOutputFrameProps& props) override;
