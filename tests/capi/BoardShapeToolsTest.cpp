@@ -262,10 +262,13 @@ TEST_F(BoardShapeTools, CommandsCarryTheirPayloads) {
     const std::string big = Journal();
     EXPECT_EQ(big.rfind("65 1020 ", 0), 0u) << big.substr(0, 16);
     EXPECT_NE(big.find("\n66 1020 "), std::string::npos);
-    // Detached, re-attached: the tools start over on the same board.
-    const uint32_t held = m_device->GetRefCount();
+    // Detached, re-attached: the tools start over on the same board. The
+    // board's own threads hold the device for moments, so counts are read
+    // once they settle.
+    auto refs = [&] { return m_device->GetRefCount(); };
+    const uint32_t held = qxtest::SettledCount(refs);
     line->DetachDevice();
-    EXPECT_EQ(m_device->GetRefCount(), held - 1);
+    EXPECT_EQ(qxtest::SettledCount(refs, held - 1), held - 1);
     EXPECT_EQ(line->Detect(), -1);
     EXPECT_EQ(line->AttachDevice(m_device.get()), 0);
     EXPECT_EQ(line->Detect(), 0);
@@ -273,7 +276,7 @@ TEST_F(BoardShapeTools, CommandsCarryTheirPayloads) {
     // A released tool lets its board go.
     line.reset();
     rect.reset();
-    EXPECT_EQ(m_device->GetRefCount(), held - 2);
+    EXPECT_EQ(qxtest::SettledCount(refs, held - 2), held - 2);
 }
 
 TEST_F(BoardShapeTools, BoardAnswersDecodeIntoResults) {

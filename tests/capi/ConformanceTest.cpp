@@ -19,7 +19,7 @@
 #include "CapiFakes.h"
 #include "QxLvDetect.h"
 #include "common/QxTestFiles.h"
-#include "kernel/QxClock.h"
+#include "common/QxTestWait.h"
 #include "sim/QxSimFeatures.h"
 #include "sim/QxSimSensor.h"
 #include "sim/QxSimWire.h"
@@ -645,18 +645,8 @@ protected:
             rows, s.handle, nullptr, [&s] { return s.Requests(); }, scenario, pick, bindLaser);
         EXPECT_EQ(Settled(device, refs), refs) << scenario << ": references";
     }
-    // want 0: the reference count once it stayed the same for 150 ms; else
-    // the count once it is want again (at most 3 s).
     static uint32_t Settled(IQxUnknown* device, uint32_t want) {
-        uint32_t last = device->GetRefCount();
-        for (int i = 0, same = 0; i < 300; ++i) {
-            if (want ? last == want : same == 3) break;
-            QxClock::SleepMs(want ? 10 : 50);
-            const uint32_t now = device->GetRefCount();
-            same = now == last ? same + 1 : 0;
-            last = now;
-        }
-        return last;
+        return qxtest::SettledCount([device] { return device->GetRefCount(); }, want);
     }
     void RunHandle(const std::vector<SQxRow>& rows, void* h, IQxUnknown* device, const Calls& calls,
                    const char* scenario, std::optional<SQxOut> SQxRow::*pick, bool bindLaser) {
