@@ -250,13 +250,17 @@ __attribute__((target("avx2"))) inline void PrefixSum8Full(__m256i& v, __m256i& 
     carry = _mm256_permute2x128_si256(next, next, 0x11);
 }
 
-// How eight delta records are cut out of the four 16-byte pieces from the
-// byte of the first and 9, 18 and 27 bytes on (two records each, the second
-// 36 bits after the first). Records are 36 or 72 bits long, so a record
-// starts at bit 0 or 4 of a byte: per phase, the byte shuffle that takes the
-// 32-bit words at the first byte of each record and two bytes on, then the
-// right shifts of the first words that bring each record to bit 0, and the
-// left shifts of the second that bring the top of dz to bit 31.
+// How eight delta records are cut out of the two 32-byte pieces from the
+// byte of the first and 9 bytes on: records 2m and 2m + 1 (the second 36
+// bits after the first) lie in the 9 bytes from byte 9 m, so the halves of
+// the pieces hold records 0, 1 (bytes 0-8 of the first piece's low half),
+// 2, 3 (the second's low half), 4, 5 (bytes 2-10 of the first's high half,
+// 16 bytes on) and 6, 7 (the same of the second). Records are 36 or 72
+// bits long, so a record starts at bit 0 or 4 of a byte: per phase, the
+// byte shuffle that takes the 32-bit words at the first byte of each record
+// and two bytes on, then the right shifts of the first words that bring
+// each record to bit 0, and the left shifts of the second that bring the
+// top of dz to bit 31.
 struct SDeltaPhase {
     alignas(32) uint8_t take[32];
     alignas(32) int32_t lowShift[8];
@@ -267,10 +271,11 @@ constexpr SDeltaPhase DeltaPhase(unsigned sh) {
     const unsigned second = (36 + sh) / 8, secondSh = (36 + sh) % 8;  // the second record's byte and phase
     for (unsigned lane = 0; lane < 2; ++lane)
         for (unsigned k = 0; k < 4; ++k) {
-            ph.take[16 * lane + k] = uint8_t(k);
-            ph.take[16 * lane + 4 + k] = uint8_t(2 + k);
-            ph.take[16 * lane + 8 + k] = uint8_t(second + k);
-            ph.take[16 * lane + 12 + k] = uint8_t(second + 2 + k);
+            const unsigned from = 2 * lane;  // the high half starts 16 bytes on, its records 18 or 27
+            ph.take[16 * lane + k] = uint8_t(from + k);
+            ph.take[16 * lane + 4 + k] = uint8_t(from + 2 + k);
+            ph.take[16 * lane + 8 + k] = uint8_t(from + second + k);
+            ph.take[16 * lane + 12 + k] = uint8_t(from + second + 2 + k);
         }
     for (unsigned j = 0; j < 8; ++j) {
         ph.lowShift[j] = int32_t(j & 1 ? secondSh : sh);
@@ -284,8 +289,9 @@ constexpr SDeltaPhase kDeltaPhase[2] = {DeltaPhase(0), DeltaPhase(4)};
 // units (value / 256) into ox, oy, oz, which have room for 8 more than
 // `want`. Runs of delta records are read eight at a time: record j of a run
 // starts at bit 36 j, so records 2m and 2m + 1 lie in the 16 bytes from
-// byte 9 m on, all at the bit phase of the first (SDeltaPhase). A key in a
-// run is read alone. The values x, y, z must start within
+// byte 9 m on, all at the bit phase of the first (SDeltaPhase); the step's
+// loads reach byte 40 from the first record's. A key in a run is read
+// alone. The values x, y, z must start within
 // +-2^30 (32-bit lanes; a block of 64 records then cannot leave 32 bits).
 // Stops where fewer than kVecBytes bytes are left from a record's first byte
 // (byte > lastVec); returns how many records were read.
@@ -305,11 +311,8 @@ __attribute__((target("avx2"))) uint32_t UnpackDeltaAvx2(const uint8_t* p, uint6
         const SDeltaPhase& ph = kDeltaPhase[(at >> 2) & 1];
         const uint8_t* r = p + byte;
         const __m256i pick = _mm256_load_si256(reinterpret_cast<const __m256i*>(ph.take));
-        const __m256i a = _mm256_shuffle_epi8(
-            _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(r + 18), reinterpret_cast<const __m128i*>(r)), pick);
-        const __m256i b = _mm256_shuffle_epi8(
-            _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(r + 27), reinterpret_cast<const __m128i*>(r + 9)),
-            pick);
+        const __m256i a = _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(r)), pick);
+        const __m256i b = _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + 9)), pick);
         // Bits 0-22 of each record from bit 0 (lo); dz at bits 19-31 (hi).
         const __m256i lo = _mm256_srlv_epi32(
             _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), 0x88)),
@@ -317,10 +320,15 @@ __attribute__((target("avx2"))) uint32_t UnpackDeltaAvx2(const uint8_t* p, uint6
         const __m256i hi = _mm256_sllv_epi32(
             _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), 0xDD)),
             _mm256_load_si256(reinterpret_cast<const __m256i*>(ph.zShift)));
+        // Eight records left and no key among them (bit 0 of every word
+        // clear) is the common case; else where the first key is.
         const uint32_t m = std::min(want - i, 8u);
-        const uint32_t keys =
-            uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_slli_epi32(lo, 31)))) & ((1u << m) - 1);
-        const uint32_t take = keys ? uint32_t(__builtin_ctz(keys)) : m;
+        uint32_t take = 8;
+        if (m < 8 || !_mm256_testz_si256(lo, _mm256_set1_epi32(1))) {
+            const uint32_t keys =
+                uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_slli_epi32(lo, 31)))) & ((1u << m) - 1);
+            take = keys ? uint32_t(__builtin_ctz(keys)) : m;
+        }
         if (take == 0) {
             // A key: read alone, then carry on from its values.
             int64_t kx = 0, ky = 0, kz = 0;
