@@ -10,6 +10,11 @@
 #include "kernel/QxSurfaceCollection.h"
 #include "kernel/QxTestFactory.h"
 
+namespace {
+// The capture whose delivery runs on this thread (the innermost one).
+thread_local const CQxLumoDataCapture* t_pDelivering = nullptr;
+}  // namespace
+
 bool CQxLumoDataCapture::CreateInstance(IQxDevice* device, IQxDataCapture** out) {
     if (!device) return false;
     return QxHandOut(new (std::nothrow) CQxLumoDataCapture(), out,
@@ -35,6 +40,12 @@ CQxLumoDataCapture::~CQxLumoDataCapture() {
         m_pThread->Wait(2000);
     }
     m_pThread.reset();  // joins
+    // A receiver that stopped the stream from inside its callback and let its
+    // tool go there leaves this capture to be released on another thread
+    // while the device's thread is still in the rest of that delivery: it
+    // ends before the members go (not awaited on that very thread).
+    const int own = t_pDelivering == this ? 1 : 0;
+    while (m_nDeliveries.load() > own) QxSleep(1);
     m_pStartEvent.reset();
     {
         std::lock_guard<std::mutex> lk(m_deliveryLock);
@@ -233,6 +244,20 @@ void CQxLumoDataCapture::OnOutputResultBlock(IQxDataBlock* block) {
     // The receiver may stop this capture from its callback on this thread: the
     // delivery holds a reference on the receiver and calls it without the lock.
     if (!block) return;
+    // Counted while it runs (the destructor waits for it); leaving it is the
+    // last touch of this object.
+    struct SQxDeliveryMark {
+        explicit SQxDeliveryMark(CQxLumoDataCapture* c) : capture(c), outer(t_pDelivering) {
+            capture->m_nDeliveries.fetch_add(1);
+            t_pDelivering = capture;
+        }
+        ~SQxDeliveryMark() {
+            t_pDelivering = outer;
+            capture->m_nDeliveries.fetch_sub(1);
+        }
+        CQxLumoDataCapture* capture;
+        const CQxLumoDataCapture* outer;
+    } mark(this);
     CQxRef<IQxDataCaptureCallBack> cb;
     bool imageMode = false;
     {

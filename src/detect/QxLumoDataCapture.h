@@ -71,5 +71,6 @@ private:
     CQxRef<IQxLumoResultBlock> m_pKeptBlock;
     int32_t m_nDumpGroup = 0;
     std::atomic<bool> m_bStreaming{false};  // a start succeeded and no stop has ended it
+    std::atomic<int> m_nDeliveries{0};      // OnOutputResultBlock calls running now
     std::mutex m_deliveryLock;
 };
