@@ -815,7 +815,7 @@ __attribute__((target("avx2"))) inline void Write4Avx2(const __m128& x, const __
         // the offset added to x and y's sign flipped, then turned into
         // records; the head is the slot with zero padding, as SetIndex.
         const __m256d hx = _mm256_add_pd(wide[0], _mm256_set1_pd(xoff));
-        const __m256d hy = _mm256_xor_pd(wide[1], _mm256_set1_pd(flip ? -0.0 : 0.0));
+        const __m256d hy = flip ? _mm256_xor_pd(wide[1], _mm256_set1_pd(-0.0)) : wide[1];
         const __m256d hz = wide[2];
         const __m256d hh = _mm256_castsi256_pd(slots64);
         const __m256d t0 = _mm256_unpacklo_pd(hh, hx), t1 = _mm256_unpackhi_pd(hh, hx);
@@ -860,12 +860,13 @@ __attribute__((target("avx2"))) inline void Write4Avx2(const __m128& x, const __
 // projection of Project4Avx2 and the writes of the per-point loop in one
 // pass, four points a step; a step with a dropped point, or too little
 // room, writes its kept points one by one.
-// Returns the next slot; `full` when a kept point found no room.
-template <class L>
-__attribute__((target("avx2"))) uint32_t ProjectWriteAvx2(const SQ& q, int32_t fd, double zMin, SRawBlock& b,
-                                                          uint32_t n, uint32_t cur, uint32_t maxSlots,
-                                                          typename L::Real xoff, bool flip, typename L::P3* o3,
-                                                          typename L::P2* o2, bool& full) {
+// Returns the next slot; `full` when a kept point found no room. The flip
+// is a parameter of the code (no sign operation per step without it).
+template <class L, bool flip>
+__attribute__((target("avx2"))) uint32_t ProjectWriteAvx2T(const SQ& q, int32_t fd, double zMin, SRawBlock& b,
+                                                           uint32_t n, uint32_t cur, uint32_t maxSlots,
+                                                           typename L::Real xoff, typename L::P3* o3,
+                                                           typename L::P2* o2, bool& full) {
     using Real = typename L::Real;
     // The last step's points past n: z = 0 fails the depth test.
     for (uint32_t i = n; i < ((n + 3) & ~3u); ++i) b.x[i] = b.y[i] = b.z[i] = 0.0f;
@@ -895,8 +896,8 @@ __attribute__((target("avx2"))) uint32_t ProjectWriteAvx2(const SQ& q, int32_t f
         const __m128i rx = _mm_add_epi32(rc, vfd);
         if (mask == 0xFu && cur + 4 <= maxSlots) {
             if constexpr (std::is_same_v<Real, float>) {
-                Write4Avx2<L>(_mm_add_ps(fx, offF), _mm_xor_ps(fy, sign), fz, lx, ly, rx, nullptr, slots64, 0.0, false,
-                              cur, o3, o2);
+                Write4Avx2<L>(_mm_add_ps(fx, offF), flip ? _mm_xor_ps(fy, sign) : fy, fz, lx, ly, rx, nullptr, slots64,
+                              0.0, false, cur, o3, o2);
             } else {
                 const __m256d wide[3] = {x, y, zWide};
                 Write4Avx2<L>(fx, fy, fz, lx, ly, rx, wide, slots64, xoff, flip, cur, o3, o2);
@@ -927,6 +928,15 @@ __attribute__((target("avx2"))) uint32_t ProjectWriteAvx2(const SQ& q, int32_t f
             slots64 = _mm256_add_epi64(_mm256_set1_epi64x(int64_t(cur)), _mm256_setr_epi64x(0, 1, 2, 3));
     }
     return cur;
+}
+
+template <class L>
+__attribute__((target("avx2"))) uint32_t ProjectWriteAvx2(const SQ& q, int32_t fd, double zMin, SRawBlock& b,
+                                                          uint32_t n, uint32_t cur, uint32_t maxSlots,
+                                                          typename L::Real xoff, bool flip, typename L::P3* o3,
+                                                          typename L::P2* o2, bool& full) {
+    return flip ? ProjectWriteAvx2T<L, true>(q, fd, zMin, b, n, cur, maxSlots, xoff, o3, o2, full)
+                : ProjectWriteAvx2T<L, false>(q, fd, zMin, b, n, cur, maxSlots, xoff, o3, o2, full);
 }
 
 // kPlainPath: no matrix, colour, filter, Z table, bin mode or fill; the

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 
 #include "BlockTestUtil.h"
 #include "blocks/QxLumoPointDecoder.h"
@@ -515,7 +516,8 @@ TEST(PointDecoder, VectorAndScalarDeltaPathsEqualABitByBitReading) {
 
 // Plain records, with points the projection refuses (non-finite, beyond 32
 // bits, at the z threshold) at every position of a vector step and counts
-// that are not a multiple of four: both paths give the same bytes.
+// that are not a multiple of four, flipped and not: both paths give the
+// same bytes.
 TEST(PointDecoder, VectorAndScalarPlainPathsAgree) {
     const float bad[] = {std::numeric_limits<float>::quiet_NaN(), 1e-7f, 0.0f, -5.0f, 1e-30f, 1000.0f};
     for (uint32_t n : {1u, 2u, 3u, 5u, 7u, 64u, 65u, 131u, 262u})
@@ -524,20 +526,25 @@ TEST(PointDecoder, VectorAndScalarPlainPathsAgree) {
                 Bytes raw;
                 for (uint32_t i = 0; i < n; ++i)
                     AddPlain(raw, i == at + 1 ? 3e9f : float(i), float(i) - 40.0f, i == at ? z : 1000.0f + float(i));
-                for (int32_t layout = 0; layout <= 7; ++layout) {
-                    Decoder vec(n), sca(n);
-                    vec.prm.nFlip = sca.prm.nFlip = layout & 1;
-                    QxLumoUseVectorDecode(true);
-                    const int32_t nv = vec.Run(layout, raw, n);
-                    QxLumoUseVectorDecode(false);
-                    const int32_t ns = sca.Run(layout, raw, n);
-                    QxLumoUseVectorDecode(true);
-                    ASSERT_EQ(nv, ns) << "n " << n << " at " << at << " z " << z << " layout " << layout;
-                    ASSERT_EQ(vec.out3D, sca.out3D) << "n " << n << " at " << at << " z " << z << " layout " << layout;
-                    for (int32_t k = 0; (layout == 0 || layout == 7) && k < nv; ++k)  // zero padding after the index
-                        ASSERT_EQ(std::memcmp(vec.out3D.data() + 32 * k + 4, "\0\0\0\0", 4), 0) << k;
-                    ASSERT_EQ(vec.out2D, sca.out2D) << "n " << n << " at " << at << " z " << z << " layout " << layout;
-                }
+                for (int32_t flip = 0; flip <= 1; ++flip)
+                    for (int32_t layout = 0; layout <= 7; ++layout) {
+                        Decoder vec(n), sca(n);
+                        vec.prm.nFlip = sca.prm.nFlip = flip;
+                        QxLumoUseVectorDecode(true);
+                        const int32_t nv = vec.Run(layout, raw, n);
+                        QxLumoUseVectorDecode(false);
+                        const int32_t ns = sca.Run(layout, raw, n);
+                        QxLumoUseVectorDecode(true);
+                        const std::string what = "n " + std::to_string(n) + " at " + std::to_string(at) + " z " +
+                                                 std::to_string(z) + " layout " + std::to_string(layout) + " flip " +
+                                                 std::to_string(flip);
+                        ASSERT_EQ(nv, ns) << what;
+                        ASSERT_EQ(vec.out3D, sca.out3D) << what;
+                        for (int32_t k = 0; (layout == 0 || layout == 7) && k < nv;
+                             ++k)  // zero padding after the index
+                            ASSERT_EQ(std::memcmp(vec.out3D.data() + 32 * k + 4, "\0\0\0\0", 4), 0) << k;
+                        ASSERT_EQ(vec.out2D, sca.out2D) << what;
+                    }
             }
 }
 
