@@ -267,20 +267,25 @@ public:
 
     // cnt 3D records from src to dst, shifted when the shift is on.
     static void CopyRecords(const SShift& shift, T* dst, const T* src, uint32_t cnt) {
+        uint32_t k = 0;
         if constexpr (std::is_same_v<T, SQxLv3DPosition>) {
-            if (shift.on && QxMulDevShiftBlock(src, dst, cnt, shift.dx, shift.flip) == cnt) return;
+            if (shift.on) k = QxMulDevShiftBlock(src, dst, cnt, shift.dx, shift.flip);
+        } else if constexpr (kFloatXYZ) {
+            if (shift.on)
+                k = QxMulDevShiftBlock(reinterpret_cast<const SQxLvPointXYZ*>(src),
+                                       reinterpret_cast<SQxLvPointXYZ*>(dst), cnt, shift.dx, shift.flip);
         }
         if (!shift.on) {
             QxCopyBytes(dst, src, uint64_t(sizeof(T)) * cnt);
         } else if (shift.flip) {
             // Whole records as the plain copy moves them, then x and y.
-            for (uint32_t k = 0; k < cnt; ++k) {
+            for (; k < cnt; ++k) {
                 std::memcpy(static_cast<void*>(dst + k), src + k, sizeof(T));
                 dst[k].x = static_cast<F>(static_cast<double>(src[k].x) + shift.dx);
                 dst[k].y = -src[k].y;
             }
         } else {
-            for (uint32_t k = 0; k < cnt; ++k) {
+            for (; k < cnt; ++k) {
                 std::memcpy(static_cast<void*>(dst + k), src + k, sizeof(T));
                 dst[k].x = static_cast<F>(static_cast<double>(src[k].x) + shift.dx);
             }
@@ -485,6 +490,92 @@ public:
                                 sLastOut3DPoint, ppOut3D, ppOut2D, nTotalPointCnt, shift);
     }
 
+    // Where a merge stands: the next point of each source, their step
+    // estimates, the Y of the last point written and the output cursors.
+    struct SMergeAt {
+        uint32_t i, j;
+        double dStep1, dStep2;
+        F dLastY;
+        T* p3D;
+        T2* p2D;
+    };
+
+    // The merge while both sources have a point after the current one. Its
+    // state lives in locals that nothing else can reach, so the records it
+    // writes never make it reload them.
+    template <bool kOn, bool kFlip>
+    static void _MergeBoth(const T* pSrc1, const T2* pSrc1_2D, uint32_t n1, const T* pSrc2, const T2* pSrc2_2D,
+                           uint32_t n2, double dx, SMergeAt& at) {
+        using namespace QxMulDevFusion;
+        uint32_t i = at.i, j = at.j;
+        double st1 = at.dStep1, st2 = at.dStep2;
+        F last = at.dLastY;
+        T* o3 = at.p3D;
+        T2* o2 = at.p2D;
+        // Each record goes straight to the output: the fields of the source,
+        // then the coordinates that differ, shifted where the shift is on.
+        auto xOut = [dx](F x) {
+            if constexpr (kOn) return static_cast<F>(static_cast<double>(x) + dx);
+            return x;
+        };
+        auto yOut = [](F y) {
+            if constexpr (kFlip) return static_cast<F>(-y);
+            return y;
+        };
+        auto fuse = [&](const T& lead, const T& a, const T& b) {
+            const F x = static_cast<F>((a.x + b.x) / static_cast<F>(2.0));
+            const F y = static_cast<F>((a.y + b.y) / static_cast<F>(2.0));
+            const F z = static_cast<F>((a.z + b.z) / static_cast<F>(2.0));
+            std::memcpy(static_cast<void*>(o3), &lead, sizeof(T));
+            o3->x = xOut(x);
+            o3->y = yOut(y);
+            o3->z = z;
+            ++o3;
+            std::memset(static_cast<void*>(o2++), 0, sizeof(T2));
+            last = y;
+        };
+        auto put = [&](const T& p, const T2& p2) {
+            std::memcpy(static_cast<void*>(o3), &p, sizeof(T));
+            if constexpr (kOn) o3->x = xOut(p.x);
+            if constexpr (kFlip) o3->y = yOut(p.y);
+            ++o3;
+            std::memcpy(static_cast<void*>(o2++), &p2, sizeof(T2));
+            last = p.y;
+        };
+        while (i + 1 < n1 && j + 1 < n2) {
+            if (IsRowNeighbour(QxMulDevRow(pSrc1_2D[i]), QxMulDevRow(pSrc1_2D[i + 1])))
+                st1 = (static_cast<double>(DiffF<F>(pSrc1[i + 1].y, pSrc1[i].y)) + st1) / 2.0;
+            if (IsRowNeighbour(QxMulDevRow(pSrc2_2D[j]), QxMulDevRow(pSrc2_2D[j + 1])))
+                st2 = (static_cast<double>(DiffF<F>(pSrc2[j + 1].y, pSrc2[j].y)) + st2) / 2.0;
+            const T& p1 = pSrc1[i];
+            const T& p2 = pSrc2[j];
+            const double dY = TruncDist(DiffD<F>(p2.y, p1.y));
+            const bool same = IsTruncDistBelow(DiffF<F>(p1.z, p2.z), kQxMulDevFusionZTolerance);
+            // The two leads are written out: each keeps its own branches (one
+            // helper for both measured half as fast).
+            if (DiffD<F>(p2.y, last) > DiffD<F>(p1.y, last)) {
+                if (st1 > dY && same) {
+                    fuse(p1, p1, p2);
+                    ++i;
+                    if (TruncDist(DiffD<F>(p2.y, pSrc1[i].y)) > dY) ++j;
+                } else {
+                    put(p1, pSrc1_2D[i]);
+                    ++i;
+                }
+            } else {
+                if (st2 > dY && same) {
+                    fuse(p2, p1, p2);
+                    ++j;
+                    if (TruncDist(DiffD<F>(p1.y, pSrc2[j].y)) > dY) ++i;
+                } else {
+                    put(p2, pSrc2_2D[j]);
+                    ++j;
+                }
+            }
+        }
+        at = {i, j, st1, st2, last, o3, o2};
+    }
+
     template <bool kOn, bool kFlip>
     static void _Merge(const char* name, uint32_t nSrc1PointCnt, const T* pSrc1, const T2* pSrc1_2D,
                        uint32_t nSrc2PointCnt, const T* pSrc2, const T2* pSrc2_2D, double dPointYStep,
@@ -532,31 +623,17 @@ public:
         };
 
         // Stage 1: both sources have a point after the current one.
-        while (i + 1 < nSrc1PointCnt && j + 1 < nSrc2PointCnt) {
-            stepUpdate(pSrc1, pSrc1_2D, i, dStep1);
-            stepUpdate(pSrc2, pSrc2_2D, j, dStep2);
-            const T& p1 = pSrc1[i];
-            const T& p2 = pSrc2[j];
-            const double dY = TruncDist(DiffD<F>(p2.y, p1.y));
-            if (p1Leads(p1, p2)) {
-                if (isSame(dStep1, dY, p1, p2)) {
-                    emitFused(p1, p1, p2);
-                    ++i;
-                    if (TruncDist(DiffD<F>(p2.y, pSrc1[i].y)) > dY) ++j;
-                } else {
-                    emit(p1, pSrc1_2D[i]);
-                    ++i;
-                }
-            } else {
-                if (isSame(dStep2, dY, p1, p2)) {
-                    emitFused(p2, p1, p2);
-                    ++j;
-                    if (TruncDist(DiffD<F>(p1.y, pSrc2[j].y)) > dY) ++i;
-                } else {
-                    emit(p2, pSrc2_2D[j]);
-                    ++j;
-                }
-            }
+        {
+            SMergeAt at{i, j, dStep1, dStep2, dLastY, out.p3D, out.p2D};
+            _MergeBoth<kOn, kFlip>(pSrc1, pSrc1_2D, nSrc1PointCnt, pSrc2, pSrc2_2D, nSrc2PointCnt, shift.dx, at);
+            out.n += static_cast<uint32_t>(at.p3D - out.p3D);
+            out.p3D = at.p3D;
+            out.p2D = at.p2D;
+            i = at.i;
+            j = at.j;
+            dStep1 = at.dStep1;
+            dStep2 = at.dStep2;
+            dLastY = at.dLastY;
         }
         QxLogUtils::PrintLog(4,
                              "  %s_OverlayDataFusionProcess: Aftr Step1: nSrc1Idx: %d, nSrc2Idx: %d, nTotalPointCnt: "

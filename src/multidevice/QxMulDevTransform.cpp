@@ -140,10 +140,36 @@ __attribute__((target("avx2"))) uint32_t ShiftPositions(const SQxLv3DPosition* i
     return n;
 }
 
+// Four records (x, y, z, attribute) of floats per step: their x gathered,
+// widened, offset and rounded back into place, the sign of y flipped; the
+// other words as they were.
+__attribute__((target("avx2"))) uint32_t ShiftFloat4(const float* in, float* out, uint32_t n, double dx, bool flip) {
+    const __m256d add = _mm256_set1_pd(dx);
+    const __m256 sign = _mm256_castsi256_ps(
+        _mm256_setr_epi32(0, flip ? int32_t(0x80000000) : 0, 0, 0, 0, flip ? int32_t(0x80000000) : 0, 0, 0));
+    const __m256i toA = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1), toB = _mm256_setr_epi32(2, 2, 2, 2, 3, 3, 3, 3);
+    const uint32_t end = n & ~3u;
+    for (uint32_t i = 0; i < end; i += 4) {
+        const __m256 a = _mm256_loadu_ps(in + 4 * size_t(i)), b = _mm256_loadu_ps(in + 4 * size_t(i) + 8);
+        const __m256 xs = _mm256_shuffle_ps(a, b, 0x00);  // x0 x0 x2 x2 | x1 x1 x3 x3
+        const __m128 x4 = _mm_blend_ps(_mm256_castps256_ps128(xs), _mm256_extractf128_ps(xs, 1), 0xA);
+        const __m128 r = _mm256_cvtpd_ps(_mm256_add_pd(_mm256_cvtps_pd(x4), add));  // x0 x1 x2 x3 shifted
+        const __m256 rr = _mm256_castps128_ps256(r);
+        const __m256 ra = _mm256_permutevar8x32_ps(rr, toA), rb = _mm256_permutevar8x32_ps(rr, toB);
+        _mm256_storeu_ps(out + 4 * size_t(i), _mm256_xor_ps(_mm256_blend_ps(a, ra, 0x11), sign));
+        _mm256_storeu_ps(out + 4 * size_t(i) + 8, _mm256_xor_ps(_mm256_blend_ps(b, rb, 0x11), sign));
+    }
+    return end;
+}
+
 }  // namespace
 
 uint32_t QxMulDevShiftBlock(const SQxLv3DPosition* in, SQxLv3DPosition* out, uint32_t n, double dx, bool flip) {
     return s_bAvx2 ? ShiftPositions(in, out, n, dx, flip) : 0;
+}
+
+uint32_t QxMulDevShiftBlock(const SQxLvPointXYZ* in, SQxLvPointXYZ* out, uint32_t n, double dx, bool flip) {
+    return s_bAvx2 ? ShiftFloat4(reinterpret_cast<const float*>(in), reinterpret_cast<float*>(out), n, dx, flip) : 0;
 }
 
 uint32_t QxMulDevTransformBlock(const double* m, const SQxLv3DPosition* in, SQxLv3DPosition* out, uint32_t n) {

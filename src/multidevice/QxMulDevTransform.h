@@ -38,6 +38,10 @@ uint32_t QxMulDevTransformShiftBlock(const double* m, const SQxLvPointXYZ* in, S
 // fused line's X offset and flip as its records are written; returns how
 // many (n, or 0 without AVX2).
 uint32_t QxMulDevShiftBlock(const SQxLv3DPosition* in, SQxLv3DPosition* out, uint32_t n, double dx, bool flip);
+// The same for records of four 32-bit words with float x, y, z first, four
+// at a time: returns a multiple of four (0 without AVX2); the caller shifts
+// the rest.
+uint32_t QxMulDevShiftBlock(const SQxLvPointXYZ* in, SQxLvPointXYZ* out, uint32_t n, double dx, bool flip);
 
 // Whether the fusion puts the transforms of segments it copies whole or in
 // long runs off until it writes them (on by default); tests switch it off

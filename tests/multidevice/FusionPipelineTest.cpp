@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -209,6 +210,13 @@ TYPED_TEST(FusionPipelineLayouts, ShiftedCopyEqualsTheOneRecordForm) {
         in[k].y = F(1e3 / (double(k) + 0.5));
         in[k].z = F(-5.0 + 0.013 * double(k * k));
     }
+    // Values whose rounding or sign must pass through unchanged.
+    in[6].x = std::numeric_limits<F>::quiet_NaN();
+    in[9].x = std::numeric_limits<F>::infinity();
+    in[10].x = std::numeric_limits<F>::max();
+    in[11].x = std::numeric_limits<F>::denorm_min();
+    in[12].y = F(-0.0);
+    in[13].y = std::numeric_limits<F>::quiet_NaN();
     for (bool flip : {false, true})
         for (uint32_t n : {0u, 1u, 3u, 4u, 5u, 8u, 131u}) {
             typename Fusion::SShift shift;
