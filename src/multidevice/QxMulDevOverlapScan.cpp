@@ -21,43 +21,87 @@ inline V At(const uint8_t* p) {
     return v;
 }
 
+// Y of the four points at y (in the record's precision) and their rows.
+template <bool kDouble, uint32_t S3>
+__attribute__((target("avx2"))) inline auto Ys(const uint8_t* y) {
+    if constexpr (kDouble)
+        return _mm256_setr_pd(At<double>(y), At<double>(y + S3), At<double>(y + 2 * S3), At<double>(y + 3 * S3));
+    else
+        return _mm_setr_ps(At<float>(y), At<float>(y + S3), At<float>(y + 2 * S3), At<float>(y + 3 * S3));
+}
+template <uint32_t S2>
+__attribute__((target("avx2"))) inline __m128i Rows(const uint8_t* r) {
+    return _mm_setr_epi32(At<int32_t>(r), At<int32_t>(r + S2), At<int32_t>(r + 2 * S2), At<int32_t>(r + 3 * S2));
+}
+
+// One group: points j to j + 3 (Y y0, rows r0) and the points after each
+// (Y y1, rows r1). Adds the group's counted steps to h and returns true when
+// the group is quiet and no point of it is above the bound.
+template <bool kDouble, class Y>
+__attribute__((target("avx2,popcnt"))) inline bool Quiet(Y y0, Y y1, __m128i r0, __m128i r1, __m256d vBound,
+                                                         uint64_t& h) {
+    const __m256d vOne = _mm256_set1_pd(1.0);
+    const __m256d vAbs = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFFll));
+    __m256d yd, dd;  // Y widened, and the differences to the next point in the record's precision
+    if constexpr (kDouble) {
+        yd = y0;
+        dd = _mm256_sub_pd(y1, y0);
+    } else {
+        yd = _mm256_cvtps_pd(y0);
+        dd = _mm256_cvtps_pd(_mm_sub_ps(y1, y0));
+    }
+    // Not neighbours: the next row more than one further (r1 > r0 and
+    // r1 != r0 + 1, which never wraps where r1 > r0).
+    const __m128i far =
+        _mm_andnot_si128(_mm_cmpeq_epi32(r1, _mm_add_epi32(r0, _mm_set1_epi32(1))), _mm_cmpgt_epi32(r1, r0));
+    const int counted = ~_mm_movemask_ps(_mm_castsi128_ps(far)) & 0xF;
+    const int quiet = _mm256_movemask_pd(_mm256_cmp_pd(_mm256_and_pd(dd, vAbs), vOne, _CMP_LT_OQ));
+    const int above = _mm256_movemask_pd(_mm256_cmp_pd(yd, vBound, _CMP_GT_OQ));
+    if ((above | (counted & ~quiet)) != 0) return false;
+    h += uint64_t(__builtin_popcount(unsigned(counted)));
+    return true;
+}
+
 // Points j to j + 3 per step; point j + 4 must exist. A step stops short at
 // the first group holding a point above the bound or a counted step that is
 // not quiet (or a NaN in Y), which the caller then walks one point at a time.
+// While a whole next group exists it is loaded once and serves both as the
+// points after this group's and as the next step's own.
 template <bool kDouble, uint32_t S3, uint32_t S2>
 __attribute__((target("avx2,popcnt"))) uint32_t Skip(const uint8_t* py, const uint8_t* pr, uint32_t j, uint32_t n,
                                                      double bound, uint64_t& halvings) {
-    const __m256d vBound = _mm256_set1_pd(bound), vOne = _mm256_set1_pd(1.0);
-    const __m256d vAbs = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFFll));
-    const __m128i vInc = _mm_set1_epi32(1);
+    const __m256d vBound = _mm256_set1_pd(bound);
     uint64_t h = halvings;
     const uint8_t* y = py + size_t(j) * S3;
     const uint8_t* r = pr + size_t(j) * S2;
-    for (; j + 4 < n; j += 4, y += 4 * S3, r += 4 * S2) {
-        __m256d y0, dd;  // Y of points j.., and the differences to the next point in the record's precision
-        if constexpr (kDouble) {
-            const double a = At<double>(y), b = At<double>(y + S3), c = At<double>(y + 2 * S3),
-                         d = At<double>(y + 3 * S3), e = At<double>(y + 4 * S3);
-            y0 = _mm256_setr_pd(a, b, c, d);
-            dd = _mm256_sub_pd(_mm256_setr_pd(b, c, d, e), y0);
-        } else {
-            const float a = At<float>(y), b = At<float>(y + S3), c = At<float>(y + 2 * S3), d = At<float>(y + 3 * S3),
-                        e = At<float>(y + 4 * S3);
-            const __m128 f0 = _mm_setr_ps(a, b, c, d);
-            y0 = _mm256_cvtps_pd(f0);
-            dd = _mm256_cvtps_pd(_mm_sub_ps(_mm_setr_ps(b, c, d, e), f0));
+    bool open = true;
+    if (j + 8 <= n) {
+        auto y0 = Ys<kDouble, S3>(y);
+        __m128i r0 = Rows<S2>(r);
+        for (; j + 8 <= n; j += 4, y += 4 * S3, r += 4 * S2) {
+            const auto y4 = Ys<kDouble, S3>(y + 4 * S3);
+            const __m128i r4 = Rows<S2>(r + 4 * S2);
+            decltype(y0) y1;  // Y of points j + 1 to j + 4
+            if constexpr (kDouble)
+                y1 = _mm256_shuffle_pd(y0, _mm256_permute2f128_pd(y0, y4, 0x21), 0x5);
+            else
+                y1 = _mm_castsi128_ps(_mm_alignr_epi8(_mm_castps_si128(y4), _mm_castps_si128(y0), 4));
+            if (!Quiet<kDouble>(y0, y1, r0, _mm_alignr_epi8(r4, r0, 4), vBound, h)) {
+                open = false;
+                break;
+            }
+            y0 = y4;
+            r0 = r4;
         }
-        const int32_t ra = At<int32_t>(r), rb = At<int32_t>(r + S2), rc = At<int32_t>(r + 2 * S2),
-                      rd = At<int32_t>(r + 3 * S2), re = At<int32_t>(r + 4 * S2);
-        const __m128i r0 = _mm_setr_epi32(ra, rb, rc, rd), r1 = _mm_setr_epi32(rb, rc, rd, re);
-        // Not neighbours: the next row more than one further (r1 > r0 and
-        // r1 != r0 + 1, which never wraps where r1 > r0).
-        const __m128i far = _mm_andnot_si128(_mm_cmpeq_epi32(r1, _mm_add_epi32(r0, vInc)), _mm_cmpgt_epi32(r1, r0));
-        const int counted = ~_mm_movemask_ps(_mm_castsi128_ps(far)) & 0xF;
-        const int quiet = _mm256_movemask_pd(_mm256_cmp_pd(_mm256_and_pd(dd, vAbs), vOne, _CMP_LT_OQ));
-        const int above = _mm256_movemask_pd(_mm256_cmp_pd(y0, vBound, _CMP_GT_OQ));
-        if ((above | (counted & ~quiet)) != 0) break;
-        h += uint64_t(__builtin_popcount(unsigned(counted)));
+    }
+    for (; open && j + 4 < n; j += 4, y += 4 * S3, r += 4 * S2) {
+        decltype(Ys<kDouble, S3>(y)) y1;
+        if constexpr (kDouble)
+            y1 = _mm256_setr_pd(At<double>(y + S3), At<double>(y + 2 * S3), At<double>(y + 3 * S3),
+                                At<double>(y + 4 * S3));
+        else
+            y1 = _mm_setr_ps(At<float>(y + S3), At<float>(y + 2 * S3), At<float>(y + 3 * S3), At<float>(y + 4 * S3));
+        if (!Quiet<kDouble>(Ys<kDouble, S3>(y), y1, Rows<S2>(r), Rows<S2>(r + S2), vBound, h)) break;
     }
     halvings = h;
     return j;
