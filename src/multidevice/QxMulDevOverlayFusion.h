@@ -96,11 +96,15 @@ public:
         }
         // Points [from, from + cnt) of s, transformed on the way where s
         // puts its transform off; Place leaves the cursors where they are.
+        // With find->pRest set, only the first find->nOut are placed.
         void Place(const Seg& s, uint32_t from, uint32_t cnt, SQxMulDevFirstAbove* find = nullptr) const {
-            if (find) find->nFirst = 0;
+            if (find) {
+                find->nFirst = 0;
+                find->nOut = 0;
+            }
             if (cnt == 0) return;
             CopySegRecords(shift, p3D, s, from, cnt, find);
-            QxCopyBytes(p2D, s.p2DPoint + from, uint64_t(sizeof(T2)) * cnt);
+            QxCopyBytes(p2D, s.p2DPoint + from, uint64_t(sizeof(T2)) * (find ? find->nOut : cnt));
         }
         void Copy(const Seg& s, uint32_t from, uint32_t cnt) {
             Place(s, from, cnt);
@@ -149,20 +153,33 @@ public:
     // in[0, n) transformed into out, then shifted when the shift is on: one
     // pass, the bytes of Transform followed by SShift::Apply. With find, no
     // point before find->nFirst is above find->dBound on return.
+    // With find->pRest set, the records from the first above on go there
+    // unshifted too, and out gets those before find->nOut only.
     static void TransformRecords(const SShift& shift, const double* m, const T* in, T* out, uint32_t n,
                                  SQxMulDevFirstAbove* find = nullptr) {
         if (find) find->nFirst = 0;
         uint32_t k = TransformBlock(m, in, out, n, shift, find);
         bool open = find && find->nFirst == k;  // none above so far
+        T* rest = find ? static_cast<T*>(find->pRest) : nullptr;
+        uint32_t outEnd = rest && !open ? OutEnd(find->nFirst, n) : n;
         for (; k < n; ++k) {
-            Transform(m, in[k], out[k]);
-            if (open && static_cast<double>(out[k].y) > find->dBound) {
+            T t;
+            Transform(m, in[k], t);
+            if (open && static_cast<double>(t.y) > find->dBound) {
                 find->nFirst = k;
                 open = false;
+                if (rest) outEnd = OutEnd(k, n);
             }
-            if (shift.on) shift.ApplyTo(out[k]);
+            if (rest && !open) std::memcpy(static_cast<void*>(rest + k), &t, sizeof(T));
+            if (k >= outEnd) continue;
+            if (shift.on) shift.ApplyTo(t);
+            std::memcpy(static_cast<void*>(out + k), &t, sizeof(T));
         }
         if (open) find->nFirst = n;
+        if (find) find->nOut = std::min(outEnd, n);
+    }
+    static uint32_t OutEnd(uint32_t first, uint32_t n) {
+        return static_cast<uint32_t>(std::min<uint64_t>(n, uint64_t(first) + kQxMulDevOutPast));
     }
 
     // Point k of s in the master's frame.
@@ -234,15 +251,19 @@ public:
     // (transformed and shifted in one pass; placed true), and its points are
     // read back from the output, where the shift leaves y as it was without
     // the flip; any other segment is made ready and read where it is. No
-    // point before `below` is above `bound`.
-    static Seg PlaceForScan(Seg& s, const SCursor& cur, bool& placed, double bound, uint32_t& below) {
+    // point before `below` is above `bound`. With `rest`, a segment placed
+    // gets its points from `below` on ready in its scratch place in the same
+    // pass, and the output only the few of them a search reads past it.
+    static Seg PlaceForScan(Seg& s, const SCursor& cur, bool& placed, double bound, uint32_t& below,
+                            bool rest = false) {
         placed = s.pRaw3D != nullptr && !cur.shift.flip;
         below = 0;
         if (!placed) {
             Ready(s, s.nPointCnt);
             return s;
         }
-        SQxMulDevFirstAbove find{bound, 0};
+        // (The unshifted four-point transform looks for no bound: no rest.)
+        SQxMulDevFirstAbove find{bound, 0, rest && cur.shift.on ? const_cast<T*>(s.p3DPoint) : nullptr, 0};
         cur.Place(s, 0, s.nPointCnt, &find);
         below = find.nFirst;
         Seg w = s;
@@ -261,7 +282,10 @@ public:
             TransformRecords(shift, s.pMatrix, s.pRaw3D + from, dst, cnt, find);
         } else {
             CopyRecords(shift, dst, s.p3DPoint + from, cnt);
-            if (find) find->nFirst = 0;
+            if (find) {
+                find->nFirst = 0;
+                find->nOut = cnt;
+            }
         }
     }
 
@@ -428,7 +452,7 @@ public:
             // whole: the merge writes over the points from the start on).
             bool placed = false;
             uint32_t below = 0;
-            const Seg cs = PlaceForScan(c, cur, placed, nx.dMinY, below);
+            const Seg cs = PlaceForScan(c, cur, placed, nx.dMinY, below, true);
             const uint32_t j = _ScanToOverlapStart(cs, nx.dMinY, dPointYStep, below);
             if (placed)
                 cur.Advance(j);
@@ -445,11 +469,12 @@ public:
                 continue;
             }
             // The merge reads the current points from the start on and the
-            // next segment's up to the overlap's end from the scratch.
-            if (c.pRaw3D) {
+            // next segment's up to the overlap's end from the scratch (a
+            // segment placed with the shift on has them there from `below`
+            // <= j on).
+            if (c.pRaw3D && !shift.on)
                 TransformRecords({}, c.pMatrix, c.pRaw3D + j, const_cast<T*>(c.p3DPoint) + j, c.nPointCnt - j);
-                c.pRaw3D = nullptr;
-            }
+            c.pRaw3D = nullptr;
             ReadyOverlap(c, nx);
             uint32_t nCurOv = 0, nNextOv = 0;
             _LocateOverlapEnd(i, c, nx, j, nCurOv, nNextOv);

@@ -2,6 +2,7 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 
@@ -50,6 +51,18 @@ __attribute__((target("avx2"))) inline SShiftAvx2 LoadShift(double dx, bool flip
     return {_mm256_set1_pd(dx), _mm256_set1_pd(flip ? -0.0 : 0.0), _mm_set1_ps(flip ? -0.0f : 0.0f)};
 }
 
+// Rows h (index and padding), x, y, z of four records back into records.
+__attribute__((target("avx2"))) inline void StorePositions(SQxLv3DPosition* out, __m256d h, __m256d x, __m256d y,
+                                                           __m256d z) {
+    const __m256d u0 = _mm256_unpacklo_pd(h, x), u1 = _mm256_unpackhi_pd(h, x);  // h0 x0 h2 x2, h1 x1 h3 x3
+    const __m256d u2 = _mm256_unpacklo_pd(y, z), u3 = _mm256_unpackhi_pd(y, z);  // y0 z0 y2 z2, y1 z1 y3 z3
+    double* d = reinterpret_cast<double*>(out);
+    _mm256_storeu_pd(d, _mm256_permute2f128_pd(u0, u2, 0x20));
+    _mm256_storeu_pd(d + 4, _mm256_permute2f128_pd(u1, u3, 0x20));
+    _mm256_storeu_pd(d + 8, _mm256_permute2f128_pd(u0, u2, 0x31));
+    _mm256_storeu_pd(d + 12, _mm256_permute2f128_pd(u1, u3, 0x31));
+}
+
 // Records (index and padding, x, y, z): four records are a 4 x 4 block of
 // 64-bit words, turned into rows and back.
 template <bool kShift>
@@ -62,6 +75,8 @@ __attribute__((target("avx2"))) uint32_t TransformPositions(const double* m, con
     SMatrixAvx2 k;
     Load(m, k);
     const uint32_t end = n & ~3u;
+    uint32_t outEnd = end;
+    SQxLv3DPosition* rest = find ? static_cast<SQxLv3DPosition*>(find->pRest) : nullptr;
     for (uint32_t i = 0; i < end; i += 4) {
         const double* s = reinterpret_cast<const double*>(in + i);
         const __m256d r0 = _mm256_loadu_pd(s), r1 = _mm256_loadu_pd(s + 4);
@@ -73,21 +88,32 @@ __attribute__((target("avx2"))) uint32_t TransformPositions(const double* m, con
         __m256d x = _mm256_permute2f128_pd(t1, t3, 0x20);
         __m256d z = _mm256_permute2f128_pd(t1, t3, 0x31);
         Apply(k, x, y, z);
-        if (first == end && _mm256_movemask_pd(_mm256_cmp_pd(y, vBound, _CMP_GT_OQ)) != 0) first = i;
+        if (first == end && _mm256_movemask_pd(_mm256_cmp_pd(y, vBound, _CMP_GT_OQ)) != 0) {
+            first = i;
+            if (rest) outEnd = std::min(end, i + kQxMulDevOutPast);
+        }
+        if (rest && first != end) StorePositions(rest + i, h, x, y, z);
+        if (i >= outEnd) continue;
         if constexpr (kShift) {
             x = _mm256_add_pd(x, sh.dx);
             y = _mm256_xor_pd(y, sh.sign);
         }
-        const __m256d u0 = _mm256_unpacklo_pd(h, x), u1 = _mm256_unpackhi_pd(h, x);  // h0 x0 h2 x2, h1 x1 h3 x3
-        const __m256d u2 = _mm256_unpacklo_pd(y, z), u3 = _mm256_unpackhi_pd(y, z);  // y0 z0 y2 z2, y1 z1 y3 z3
-        double* d = reinterpret_cast<double*>(out + i);
-        _mm256_storeu_pd(d, _mm256_permute2f128_pd(u0, u2, 0x20));
-        _mm256_storeu_pd(d + 4, _mm256_permute2f128_pd(u1, u3, 0x20));
-        _mm256_storeu_pd(d + 8, _mm256_permute2f128_pd(u0, u2, 0x31));
-        _mm256_storeu_pd(d + 12, _mm256_permute2f128_pd(u1, u3, 0x31));
+        StorePositions(out + i, h, x, y, z);
     }
-    if (find) find->nFirst = first;
+    if (find) {
+        find->nFirst = first;
+        find->nOut = outEnd;
+    }
     return end;
+}
+
+// Rows x, y, z, attribute of four records back into records.
+__attribute__((target("avx2"))) inline void StoreFloat4(float* d, __m128 a, __m128 b, __m128 c, __m128 w) {
+    _MM_TRANSPOSE4_PS(a, b, c, w);
+    _mm_storeu_ps(d, a);
+    _mm_storeu_ps(d + 4, b);
+    _mm_storeu_ps(d + 8, c);
+    _mm_storeu_ps(d + 12, w);
 }
 
 // Records (x, y, z, attribute) of floats: transposed, widened, transformed,
@@ -101,6 +127,8 @@ __attribute__((target("avx2"))) uint32_t TransformFloat4(const double* m, const 
     SMatrixAvx2 k;
     Load(m, k);
     const uint32_t end = n & ~3u;
+    uint32_t outEnd = end;
+    float* rest = find ? static_cast<float*>(find->pRest) : nullptr;
     for (uint32_t i = 0; i < end; i += 4) {
         const float* s = in + 4 * size_t(i);
         __m128 a = _mm_loadu_ps(s), b = _mm_loadu_ps(s + 4), c = _mm_loadu_ps(s + 8), w = _mm_loadu_ps(s + 12);
@@ -110,20 +138,22 @@ __attribute__((target("avx2"))) uint32_t TransformFloat4(const double* m, const 
         a = _mm256_cvtpd_ps(x);
         b = _mm256_cvtpd_ps(y);
         c = _mm256_cvtpd_ps(z);
-        if (find && first == end && _mm256_movemask_pd(_mm256_cmp_pd(_mm256_cvtps_pd(b), vBound, _CMP_GT_OQ)) != 0)
+        if (find && first == end && _mm256_movemask_pd(_mm256_cmp_pd(_mm256_cvtps_pd(b), vBound, _CMP_GT_OQ)) != 0) {
             first = i;
+            if (rest) outEnd = std::min(end, i + kQxMulDevOutPast);
+        }
+        if (rest && first != end) StoreFloat4(rest + 4 * size_t(i), a, b, c, w);
+        if (i >= outEnd) continue;
         if constexpr (kShift) {
             a = _mm256_cvtpd_ps(_mm256_add_pd(_mm256_cvtps_pd(a), sh.dx));
             b = _mm_xor_ps(b, sh.fsign);
         }
-        _MM_TRANSPOSE4_PS(a, b, c, w);
-        float* d = out + 4 * size_t(i);
-        _mm_storeu_ps(d, a);
-        _mm_storeu_ps(d + 4, b);
-        _mm_storeu_ps(d + 8, c);
-        _mm_storeu_ps(d + 12, w);
+        StoreFloat4(out + 4 * size_t(i), a, b, c, w);
     }
-    if (find) find->nFirst = first;
+    if (find) {
+        find->nFirst = first;
+        find->nOut = outEnd;
+    }
     return end;
 }
 

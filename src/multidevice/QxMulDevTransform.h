@@ -20,10 +20,18 @@ uint32_t QxMulDevTransformBlock(const double* m, const SQxLvPointXYZ* in, SQxLvP
 // the first point of the first group of four holding a y (in the record's
 // precision, widened to double, before any flip) strictly above dBound, or
 // to the count transformed when there is none; no point before it is above.
+//
+// With pRest set (records of the same layout, indexed as the input), the
+// records from nFirst on go there as well, transformed but not shifted, and
+// the output gets only those before nFirst + kQxMulDevOutPast; nOut tells how
+// many records the output got (the count transformed without pRest).
 struct SQxMulDevFirstAbove {
     double dBound = 0.0;
     uint32_t nFirst = 0;
+    void* pRest = nullptr;
+    uint32_t nOut = 0;
 };
+constexpr uint32_t kQxMulDevOutPast = 12;
 
 // The same with the fused line's X offset and Y flip applied to each result
 // as the shift below applies them (x + dx in the record's precision from the

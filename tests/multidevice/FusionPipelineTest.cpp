@@ -197,6 +197,49 @@ TYPED_TEST(FusionPipelineLayouts, BlockTransformEqualsTheOnePointForm) {
     }
 }
 
+// A transform pass that looks for the first point above a bound and hands
+// the points from there on to a second place: the output gets the shifted
+// records up to a few past that point, the second place the unshifted ones
+// from it on, each the bytes of the one-point form.
+TYPED_TEST(FusionPipelineLayouts, TransformPassHandsTheRestOn) {
+    using T2 = typename Layout2D<TypeParam>::type;
+    using F = std::remove_cvref_t<decltype(TypeParam{}.x)>;
+    using Fusion = CQxMulDevOverlayFusion<TypeParam, T2, F>;
+    const double m[12] = {0.9998, -0.0175, 0.0031, 12.5, 0.0174, 0.9997, -0.002, -88.25, -0.003, 0.0021, 1.0001, 0.4};
+    std::vector<TypeParam> in(131);
+    for (size_t k = 0; k < in.size(); ++k) {
+        std::memset(static_cast<void*>(&in[k]), int(k & 0x7F), sizeof(TypeParam));
+        in[k].x = F(0.37 * double(k) - 20.0);
+        in[k].y = F(100.0 + 0.5 * double(k));  // y' rises by about 0.5 a point
+        in[k].z = F(-5.0 + 0.013 * double(k * k));
+    }
+    typename Fusion::SShift shift;
+    shift.on = true;
+    shift.dx = 0.25;
+    for (uint32_t n : {0u, 1u, 3u, 4u, 5u, 8u, 17u, 131u})
+        for (double bound : {-1e9, 11.0, 13.1, 20.0, 50.0, 1e9}) {
+            SCOPED_TRACE("n " + std::to_string(n) + " bound " + std::to_string(bound));
+            std::vector<TypeParam> plain(n), out(n), rest(n);
+            uint32_t first = n;
+            for (uint32_t k = 0; k < n; ++k) {
+                Fusion::Transform(m, in[k], plain[k]);
+                if (first == n && double(plain[k].y) > bound) first = k;
+            }
+            SQxMulDevFirstAbove find{bound, 0, rest.data(), 0};
+            Fusion::TransformRecords(shift, m, in.data(), out.data(), n, &find);
+            EXPECT_LE(find.nFirst, first);
+            EXPECT_EQ(find.nOut, first < n ? std::min(n, find.nFirst + kQxMulDevOutPast) : n);
+            ASSERT_GE(find.nOut, std::min(n, first + 4));
+            for (uint32_t k = 0; k < n; ++k) {
+                TypeParam s;  // (copied whole: the padding bytes count too)
+                std::memcpy(static_cast<void*>(&s), &plain[k], sizeof s);
+                shift.ApplyTo(s);
+                if (k < find.nOut) EXPECT_EQ(0, std::memcmp(&s, &out[k], sizeof s)) << "out " << k;
+                if (k >= find.nFirst && first < n) EXPECT_EQ(0, std::memcmp(&plain[k], &rest[k], sizeof s)) << k;
+            }
+        }
+}
+
 // Runs copied with the line's offset and flip (four records a step where the
 // layout has that path) give the bytes of the one-record form.
 TYPED_TEST(FusionPipelineLayouts, ShiftedCopyEqualsTheOneRecordForm) {
