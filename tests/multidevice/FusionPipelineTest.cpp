@@ -169,6 +169,20 @@ TYPED_TEST(FusionPipelineLayouts, ShiftOnWriteEqualsAPassAfterwards) {
     }
 }
 
+// 131 records, every byte k & 0x7F but x, y (from yAt(k)) and z.
+template <class T>
+std::vector<T> FilledRecords(double (*yAt)(double)) {
+    using F = std::remove_cvref_t<decltype(T{}.x)>;
+    std::vector<T> in(131);
+    for (size_t k = 0; k < in.size(); ++k) {
+        std::memset(static_cast<void*>(&in[k]), int(k & 0x7F), sizeof(T));
+        in[k].x = F(0.37 * double(k) - 20.0);
+        in[k].y = F(yAt(double(k)));
+        in[k].z = F(-5.0 + 0.013 * double(k * k));
+    }
+    return in;
+}
+
 // Whole arrays transformed four points a step (where the layout has that
 // path) give the bytes of the one-point form, for every count of points.
 TYPED_TEST(FusionPipelineLayouts, BlockTransformEqualsTheOnePointForm) {
@@ -176,13 +190,7 @@ TYPED_TEST(FusionPipelineLayouts, BlockTransformEqualsTheOnePointForm) {
     using F = std::remove_cvref_t<decltype(TypeParam{}.x)>;
     using Pipe = CQxMulDevFusionPipeline<TypeParam, T2, F>;
     const double m[12] = {0.9998, -0.0175, 0.0031, 12.5, 0.0174, 0.9997, -0.002, -88.25, -0.003, 0.0021, 1.0001, 0.4};
-    std::vector<TypeParam> in(131);
-    for (size_t k = 0; k < in.size(); ++k) {
-        std::memset(static_cast<void*>(&in[k]), int(k & 0x7F), sizeof(TypeParam));
-        in[k].x = F(0.37 * double(k) - 20.0);
-        in[k].y = F(1e3 / (double(k) + 0.5));
-        in[k].z = F(-5.0 + 0.013 * double(k * k));
-    }
+    std::vector<TypeParam> in = FilledRecords<TypeParam>([](double k) { return 1e3 / (k + 0.5); });
     for (uint32_t n : {0u, 1u, 3u, 4u, 5u, 8u, 131u}) {
         std::vector<TypeParam> a(n), b(n);
         for (uint32_t k = 0; k < n; ++k) Pipe::Transform(m, in[k], a[k]);
@@ -206,13 +214,8 @@ TYPED_TEST(FusionPipelineLayouts, TransformPassHandsTheRestOn) {
     using F = std::remove_cvref_t<decltype(TypeParam{}.x)>;
     using Fusion = CQxMulDevOverlayFusion<TypeParam, T2, F>;
     const double m[12] = {0.9998, -0.0175, 0.0031, 12.5, 0.0174, 0.9997, -0.002, -88.25, -0.003, 0.0021, 1.0001, 0.4};
-    std::vector<TypeParam> in(131);
-    for (size_t k = 0; k < in.size(); ++k) {
-        std::memset(static_cast<void*>(&in[k]), int(k & 0x7F), sizeof(TypeParam));
-        in[k].x = F(0.37 * double(k) - 20.0);
-        in[k].y = F(100.0 + 0.5 * double(k));  // y' rises by about 0.5 a point
-        in[k].z = F(-5.0 + 0.013 * double(k * k));
-    }
+    // y' rises by about 0.5 a point
+    std::vector<TypeParam> in = FilledRecords<TypeParam>([](double k) { return 100.0 + 0.5 * k; });
     typename Fusion::SShift shift;
     shift.on = true;
     shift.dx = 0.25;
@@ -234,8 +237,12 @@ TYPED_TEST(FusionPipelineLayouts, TransformPassHandsTheRestOn) {
                 TypeParam s;  // (copied whole: the padding bytes count too)
                 std::memcpy(static_cast<void*>(&s), &plain[k], sizeof s);
                 shift.ApplyTo(s);
-                if (k < find.nOut) EXPECT_EQ(0, std::memcmp(&s, &out[k], sizeof s)) << "out " << k;
-                if (k >= find.nFirst && first < n) EXPECT_EQ(0, std::memcmp(&plain[k], &rest[k], sizeof s)) << k;
+                if (k < find.nOut) {
+                    EXPECT_EQ(0, std::memcmp(&s, &out[k], sizeof s)) << "out " << k;
+                }
+                if (k >= find.nFirst && first < n) {
+                    EXPECT_EQ(0, std::memcmp(&plain[k], &rest[k], sizeof s)) << "rest " << k;
+                }
             }
         }
 }
@@ -246,13 +253,7 @@ TYPED_TEST(FusionPipelineLayouts, ShiftedCopyEqualsTheOneRecordForm) {
     using T2 = typename Layout2D<TypeParam>::type;
     using F = std::remove_cvref_t<decltype(TypeParam{}.x)>;
     using Fusion = CQxMulDevOverlayFusion<TypeParam, T2, F>;
-    std::vector<TypeParam> in(131);
-    for (size_t k = 0; k < in.size(); ++k) {
-        std::memset(static_cast<void*>(&in[k]), int(k & 0x7F), sizeof(TypeParam));
-        in[k].x = F(0.37 * double(k) - 20.0);
-        in[k].y = F(1e3 / (double(k) + 0.5));
-        in[k].z = F(-5.0 + 0.013 * double(k * k));
-    }
+    std::vector<TypeParam> in = FilledRecords<TypeParam>([](double k) { return 1e3 / (k + 0.5); });
     // Values whose rounding or sign must pass through unchanged.
     in[6].x = std::numeric_limits<F>::quiet_NaN();
     in[9].x = std::numeric_limits<F>::infinity();
