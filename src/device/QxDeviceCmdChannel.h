@@ -37,4 +37,12 @@ public:
                                uint32_t command) = 0;
     virtual int WriteCustomData(uint32_t address, const void* src, uint32_t size, const void* prefix,
                                 uint32_t prefixLength, uint32_t command, uint64_t extra) = 0;
+    // Receive-thread delivery: inside IQxDeviceReceiver::OnTransData on the
+    // receive thread, when the frame ended its read, the receive thread stops
+    // reading until the call returns and true is returned; other threads
+    // may then read (PumpReceive: what arrives within waitUs, its frames
+    // handed to the receiver on the calling thread; 1 read, 0 nothing or not
+    // lent, -1 connection ended). A channel without it never lends.
+    virtual bool LendReader() { return false; }
+    virtual int PumpReceive(uint32_t waitUs) { return (void)waitUs, 0; }
 };

@@ -43,6 +43,9 @@ public:
                                                       command, extra);
     }
 
+    bool LendReader() override { return m_pExecuter->GetTransfer()->LendReader(); }
+    int PumpReceive(uint32_t waitUs) override { return m_pExecuter->GetTransfer()->PumpReceive(waitUs); }
+
     int OnTransData(const SQxEthernetProtocolData& head, IQxMemBlock* payload) override {
         return m_pReceiver->OnTransData(head.eOperaType, head.nCommand, payload);
     }

@@ -154,6 +154,7 @@ CQxXilinxLumoDevice::~CQxXilinxLumoDevice() {
     // which hold the channel without a reference, then the channel. Delivery
     // ends before the joins (see Uninstall).
     if (m_pStopEvent) m_pStopEvent->Set();
+    _WaitReceiveDelivery();
     if (m_pRequestThread) {
         m_pRequestThread->Stop();
         m_pRequestThread->Wait(2000);
@@ -166,6 +167,7 @@ CQxXilinxLumoDevice::~CQxXilinxLumoDevice() {
     m_pProcessThread.reset();
     m_DecodePool.Stop();
     for (SQxLaserJob& j : m_Jobs) _ReleaseJob(j);
+    _ReleaseJob(m_ReceiveJob);
     Close();
     _ReleaseHardware();
     m_pCmdExecuter.reset();
@@ -195,6 +197,7 @@ void CQxXilinxLumoDevice::Uninstall() {
     // the processing thread leave its pass, and the join below would wait
     // for ever.
     if (m_pStopEvent) m_pStopEvent->Set();
+    _WaitReceiveDelivery();
     for (CQxRef<IQxThread>* t : {&m_pRequestThread, &m_pProcessThread}) {
         if (!*t) continue;
         (*t)->Stop();
@@ -203,6 +206,7 @@ void CQxXilinxLumoDevice::Uninstall() {
     }
     m_DecodePool.Stop();
     for (SQxLaserJob& j : m_Jobs) _ReleaseJob(j);
+    _ReleaseJob(m_ReceiveJob);
     m_pDataCallBack = nullptr;
 }
 
@@ -865,6 +869,7 @@ int CQxXilinxLumoDevice::OnTransData(uint32_t operaType, uint32_t command, IQxMe
         uint32_t id = 0;
         uint64_t bytes = 0;
         if (_ParseFrameId(payload, id, &bytes)) m_Order.CountFrame(id);
+        if (_DeliverOnReceiveThread(payload)) return 0;
         _QueueBlock(keXilinxPushDataType_LaserData, std::move(frame), bytes, "Lose Laser Block");
         return 0;
     }
@@ -1086,9 +1091,93 @@ void CQxXilinxLumoDevice::_OnRequestLoop(IQxEvent* stop) {
 namespace {
 // The device whose delivery thread this is.
 thread_local const CQxXilinxLumoDevice* t_pDeliveryDevice = nullptr;
+// The device whose line the receive thread delivers at the moment.
+thread_local const CQxXilinxLumoDevice* t_pReceiveDelivery = nullptr;
+
+int64_t SteadyNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 }  // namespace
 
+bool CQxXilinxLumoDevice::_TakeDeliveryToken() {
+    std::lock_guard<std::mutex> lk(m_DeliverLock);
+    if (m_eDeliverer.load() == keDeliverer_Receive) return false;
+    m_eDeliverer.store(keDeliverer_Process);
+    return true;
+}
+
+void CQxXilinxLumoDevice::_ReturnDeliveryToken() {
+    bool queued;
+    {
+        std::lock_guard<std::mutex> lk(m_DeliverLock);
+        m_eDeliverer.store(keDeliverer_None);
+        queued = !m_PushQueue.IsEmpty();
+    }
+    // What other threads read meanwhile waits for the processing thread.
+    if (queued && m_pWakeEvent) m_pWakeEvent->Set();
+}
+
+bool CQxXilinxLumoDevice::_ReceiveDeliveryOverdue() const {
+    const int64_t start = m_nReceiveDeliveryStart.load();
+    return start != 0 && SteadyNs() - start >= int64_t(kTakeOverReadUs) * 1000;
+}
+
+void CQxXilinxLumoDevice::_WaitReceiveDelivery() const {
+    if (t_pReceiveDelivery == this) return;
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lk(m_DeliverLock);
+            if (m_eDeliverer.load() != keDeliverer_Receive) return;
+        }
+        QxClock::SleepMs(1);
+    }
+}
+
+// On the receive thread, inside the frame's notification: the line is made
+// and delivered here when no other delivery runs or waits, the stream is set
+// up, and the channel lends its reading (the read ended at the line's end).
+// False: the line goes to the queue.
+bool CQxXilinxLumoDevice::_DeliverOnReceiveThread(IQxMemBlock* frame) {
+    if (!m_pDataCallBack || !m_bInstalled || !m_pCmdExecuter || _IsLogisticsMode() ||
+        m_eProcessStatus.load() != keXilinxDevStatus_Consuming)
+        return false;
+    {
+        std::lock_guard<std::mutex> lk(m_DeliverLock);
+        // Checked under the lock a stopper takes after it has set the event.
+        if (m_eDeliverer.load() != keDeliverer_None || !m_PushQueue.IsEmpty() || m_pStopEvent->Wait(0)) return false;
+        m_eDeliverer.store(keDeliverer_Receive);
+    }
+    // The token holder owns the stream's set-up: a stream the processing
+    // thread has not set up yet waits for it in the queue.
+    if (m_nProcessGeneration != m_nStreamGeneration.load() || !m_pCmdExecuter->LendReader()) {
+        _ReturnDeliveryToken();
+        return false;
+    }
+    const CQxXilinxLumoDevice* outer = t_pDeliveryDevice;
+    t_pDeliveryDevice = this;
+    t_pReceiveDelivery = this;
+    m_nReceiveDeliveryStart.store(SteadyNs());
+    SQxLaserJob& j = m_ReceiveJob;
+    j.pFrame = CQxRef<IQxMemBlock>::Share(frame);
+    j.bPrefix = false;
+    j.nRc = _PrepareLaserJob(false, j.pFrame.get(), false, j);
+    j.bAhead = m_bAheadKnown;
+    if (j.bAhead) {
+        j.nAheadType = m_nAheadType;
+        j.sAhead = m_sAheadParam;
+    }
+    if (j.nRc == 0) _MakeLaserBlock(j);
+    _DeliverJob(j);
+    m_nReceiveDeliveryStart.store(0);
+    t_pReceiveDelivery = nullptr;
+    t_pDeliveryDevice = outer;
+    _ReturnDeliveryToken();  // the last touch of the device
+    return true;
+}
+
 bool CQxXilinxLumoDevice::IsDeliveryThread() const { return t_pDeliveryDevice == this; }
+bool CQxXilinxLumoDevice::DeliversOnReceiveThread() const { return t_pReceiveDelivery == this; }
 
 bool CQxXilinxLumoDevice::_StreamGoesOn() const {
     return !m_pStopEvent->Wait(0) && m_nStreamGeneration.load() == m_nProcessGeneration;
@@ -1119,6 +1208,13 @@ void CQxXilinxLumoDevice::_OnProcessLoop(IQxEvent* stop) {
         }
         flowing = false;
         if (stop->Wait(0)) break;
+        if (_ReceiveDeliveryOverdue()) {
+            // A delivery on the receive thread takes long: the lines that
+            // come meanwhile are read here and queued (counted at the bound),
+            // not left in the socket.
+            if (IQxDeviceCmdChannel* ch = m_pCmdExecuter.get()) ch->PumpReceive(kTakeOverReadUs);
+            continue;
+        }
         if (m_pStopEvent->Wait(0)) {
             _DropJobs();
             _ResetLogistics();
@@ -1128,7 +1224,13 @@ void CQxXilinxLumoDevice::_OnProcessLoop(IQxEvent* stop) {
             }
             continue;
         }
-        if (!active || m_nStreamGeneration.load() != m_nProcessGeneration) {
+        const bool setUp = !active || m_nStreamGeneration.load() != m_nProcessGeneration;
+        if (!setUp && (!m_bCapturing || (!_IsLogisticsMode() && m_PushQueue.IsEmpty() && m_DecodePool.InFlight() == 0)))
+            continue;
+        // The receive thread delivers: its end wakes this thread when
+        // anything was queued meanwhile.
+        if (!_TakeDeliveryToken()) continue;
+        if (setUp) {
             // A new stream, also one started before this thread saw the last
             // one stop: nothing made for the consumer before goes to it.
             if (active) _DropJobs();
@@ -1138,11 +1240,13 @@ void CQxXilinxLumoDevice::_OnProcessLoop(IQxEvent* stop) {
             m_eProcessStatus = keXilinxDevStatus_Consuming;
             active = true;
         }
-        if (!m_bCapturing) continue;
-        if (_IsLogisticsMode())
-            _PumpLogistics();
-        else
-            flowing = _PumpStream();
+        if (m_bCapturing) {
+            if (_IsLogisticsMode())
+                _PumpLogistics();
+            else
+                flowing = _PumpStream();
+        }
+        _ReturnDeliveryToken();
     }
     _DropJobs();
     _ResetLogistics();
@@ -1576,7 +1680,9 @@ int CQxXilinxLumoDevice::BeginGetAutoDetect(uint32_t type, IQxEyeDeviceDataCallB
 
 int CQxXilinxLumoDevice::EndGetAutoDetect() {
     if (!m_pCmdExecuter) return keErrorCode_NoCmdExecuter;
-    const bool self = QxKernel::IsCurrentThread(m_pProcessThread.get());
+    // A receiver on the processing thread, or on the receive thread while it
+    // delivers a line, stops from inside its delivery.
+    const bool self = QxKernel::IsCurrentThread(m_pProcessThread.get()) || t_pReceiveDelivery == this;
     std::unique_lock<std::recursive_mutex> g(m_DeviceLock, std::defer_lock);
     if (!self) {
         g.lock();
@@ -1598,8 +1704,10 @@ int CQxXilinxLumoDevice::EndGetAutoDetect() {
     // Asked from a receiver on the processing thread itself, the stop takes
     // effect when the receiver returns: the thread sees the event and goes
     // idle; waiting here would wait for ourselves.
-    if (!self)
+    if (!self) {
         while (m_pProcessThread && m_eProcessStatus == keXilinxDevStatus_Consuming) QxClock::SleepMs(1);
+        _WaitReceiveDelivery();
+    }
     if (rc == 0 && m_bAutoSwitchMode) _SwitchDebugMode(m_nAutoSwitchMode);
     m_bCapturing = false;
     if (rc == 0) _ExitAppAlgo();

@@ -176,9 +176,13 @@ public:
 
     // True on this device's delivery thread, the one thread that calls the
     // data callback during a stream (its frames are decoded on a few worker
-    // threads beforehand, which never call out). A stop or close asked from
-    // there must not wait for the delivery to finish.
+    // threads beforehand, which never call out), and the receive thread
+    // while it delivers a line itself. A stop or close asked from there must
+    // not wait for the delivery to finish.
     bool IsDeliveryThread() const;
+    // True on the receive thread while it delivers a line of this device
+    // itself (for diagnosis).
+    bool DeliversOnReceiveThread() const;
     // Worker threads that decode the frames of a stream ahead of delivery.
     uint32_t GetDecodeWorkers() const { return m_DecodePool.Workers(); }
 
@@ -893,7 +897,7 @@ private:
     // still gets a set-up of its own.
     std::atomic<uint32_t> m_nStreamGeneration{0};
     uint32_t m_nProcessGeneration = 0;  // processing thread only
-    bool _StreamGoesOn() const;         // processing thread: not stopped, not restarted since the set-up
+    bool _StreamGoesOn() const;         // delivering thread: not stopped, not restarted since the set-up
     // The stream's counters, push queue, frame order, resend requests and
     // lost-frame table.
     SQxStreamCounters m_Counters;
@@ -908,6 +912,26 @@ private:
     // stream before it sleeps (about what a sleep and a wake-up cost).
     static constexpr uint32_t kSpinForFrameUs = 8;
     std::vector<SQxLaserJob> m_Jobs;  // one per pool slot
+    // Delivery on the receive thread: one thread delivers at a time (the
+    // token). The receive thread delivers a pushed line itself, on its own
+    // thread, when its read ended at the line's end and nothing is queued or
+    // in flight; the processing thread delivers everything queued, holding
+    // the token until the queue has drained. Inside a delivery on the
+    // receive thread other threads read the connection (a command waiting
+    // for its reply, and the processing thread once the delivery has taken
+    // kTakeOverReadUs), and what they read is queued.
+    enum EQxDeliverer : int32_t { keDeliverer_None = 0, keDeliverer_Receive = 1, keDeliverer_Process = 2 };
+    static constexpr uint32_t kTakeOverReadUs = 1000;
+    mutable std::mutex m_DeliverLock;
+    std::atomic<int32_t> m_eDeliverer{keDeliverer_None};  // written under m_DeliverLock
+    std::atomic<int64_t> m_nReceiveDeliveryStart{0};  // steady clock ns of the delivery on the receive thread, 0: none
+    SQxLaserJob m_ReceiveJob;                         // the receive thread's line
+    bool _DeliverOnReceiveThread(IQxMemBlock* frame);
+    bool _TakeDeliveryToken();  // processing thread: false while the receive thread delivers
+    void _ReturnDeliveryToken();
+    bool _ReceiveDeliveryOverdue() const;
+    // Other threads: until a delivery on the receive thread has ended.
+    void _WaitReceiveDelivery() const;
     // The consumer's last request (processing thread only): what the
     // workers decode the next frames into.
     bool m_bAheadKnown = false;

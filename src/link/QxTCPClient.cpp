@@ -102,11 +102,16 @@ bool CQxTCPClient::Connect(const char* ip, uint32_t port, IQxTCPClientNotify* no
         return false;
     }
     CQxRef<IQxThread> thread;
-    if (!QxKernel::QxCreateThread(thread.put()) || !thread) {
+    if (!m_pStage)
+        m_pStage.reset(
+            static_cast<uint8_t*>(::operator new[](kStageBytes, std::align_val_t(kStageAlign), std::nothrow)));
+    if (!m_pStage) QxLogUtils::PrintLog(1, "No Memory For The Receive Buffer");
+    if (!m_pStage || !QxKernel::QxCreateThread(thread.put()) || !thread) {
         ::close(fd);
         return false;
     }
     m_cutter.Reset();
+    m_bReadEnded.store(false);
     m_pNotify = notify;
     m_bBrokenReported.store(false);
     m_nSocket.store(fd);
@@ -126,11 +131,84 @@ void CQxTCPClient::_ReportBroken() {
 }
 
 namespace {
-thread_local const CQxTCPClient* t_receivingClient = nullptr;
+thread_local const CQxTCPClient* t_receivingClient = nullptr;  // the receive thread's client
+thread_local const CQxTCPClient* t_readingClient = nullptr;    // the client this thread reads for now
+}  // namespace
+
+bool CQxTCPClient::IsReceiveThread() const { return t_readingClient == this; }
+bool QxTCPClientOnReceiveThread() { return t_readingClient != nullptr; }
+
+void CQxTCPClient::_Notify(IQxMemBlock* frame, bool atReadEnd) {
+    if (!m_pNotify) return;
+    // Only the receive thread, reading itself, may lend its reading here.
+    const bool receiver = t_receivingClient == this && t_readingClient == this && !m_bLent.load();
+    m_bFrameAtReadEnd = atReadEnd;
+    m_pNotify->OnReceiveData(frame);
+    if (receiver && m_bLent.load()) {
+        // The receive thread lent its reading for the notification: it reads
+        // again once the reader of the moment has ended its read.
+        m_pReaderLock->lock();
+        m_bLent.store(false);
+        t_readingClient = this;
+    }
+    m_bFrameAtReadEnd = false;
 }
 
-bool CQxTCPClient::IsReceiveThread() const { return t_receivingClient == this; }
-bool QxTCPClientOnReceiveThread() { return t_receivingClient != nullptr; }
+bool CQxTCPClient::LendReader() {
+    if (t_receivingClient != this || t_readingClient != this || !m_pReaderLock || !m_bFrameAtReadEnd ||
+        m_bLent.load() || m_cutter.IsMidFrame())
+        return false;
+    m_bFrameAtReadEnd = false;
+    t_readingClient = nullptr;
+    m_bLent.store(true);
+    m_pReaderLock->unlock();
+    return true;
+}
+
+int CQxTCPClient::_ReadOnce(int fd, int flags) {
+    const bool lose = m_bLoseData.load();
+    const bool midBefore = m_cutter.IsMidFrame();
+    uint32_t room = 0;
+    uint8_t* body = m_cutter.WritePtr(room);
+    const bool direct = !lose && m_cutter.InBody();
+    uint32_t guessRoom = 0;
+    uint8_t* guess = lose || direct ? nullptr : m_cutter.GuessPtr(guessRoom);
+    uint8_t* dst = direct ? body : guess ? guess : m_pStage.get();
+    const uint32_t want = direct ? room : guess ? guessRoom : uint32_t(kStageBytes);
+    ssize_t n = ::recv(fd, dst, want, flags);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return 0;  // a slice ended
+    if (n <= 0) {
+        if (n < 0) QxLogUtils::PrintLog(1, "Broken RecvLength %d", int(n));
+        m_bReadEnded.store(true);
+        _ReportBroken();  // n == 0: the peer has closed
+        return -1;
+    }
+    if (lose) {
+        m_cutter.Reset();  // delivery resumes at the next head found
+        return 1;
+    }
+    // A frame that is the whole read, or whose body the read completed,
+    // ended exactly at the read's end: nothing of a later frame is held.
+    auto deliver = [&](IQxMemBlock* frame) {
+        SQxLockMemory mem;
+        bool whole = false;
+        if (!midBefore && frame->LockMemory(mem)) {
+            whole = uint64_t(mem.size) == uint64_t(n);
+            frame->UnLockMemory();
+        }
+        _Notify(frame, whole);
+    };
+    if (direct) {
+        CQxRef<IQxMemBlock> frame;
+        if (m_cutter.Commit(uint32_t(n), frame.put()) == CQxFrameCutter::keCutResult_Frame && frame)
+            _Notify(frame.get(), true);
+    } else if (guess) {
+        m_cutter.CommitGuess(uint32_t(n), deliver);
+    } else {
+        m_cutter.Feed(m_pStage.get(), uint64_t(n), deliver);
+    }
+    return 1;
+}
 
 void CQxTCPClient::_OnRecvProcLoop(IQxEvent* stop) {
     t_receivingClient = this;
@@ -141,57 +219,39 @@ void CQxTCPClient::_OnRecvProcLoop(IQxEvent* stop) {
     // straight into its block, and so is the next frame of a stream of
     // frames of one length (the cutter's guess): the reads then keep to the
     // frames' bounds and a pushed line never goes through the buffer.
-    std::unique_ptr<uint8_t[], SQxStageDelete> stage(
-        static_cast<uint8_t*>(::operator new[](kStageBytes, std::align_val_t(kStageAlign), std::nothrow)));
-    if (!stage) {
-        QxLogUtils::PrintLog(1, "No Memory For The Receive Buffer");
-        _ReportBroken();
-        return;
-    }
-    auto deliver = [this](IQxMemBlock* frame) {
-        if (m_pNotify) m_pNotify->OnReceiveData(frame);
-    };
+    std::unique_lock<std::mutex> reader(m_readMutex);
+    m_pReaderLock = &reader;
+    t_readingClient = this;
     bool stopped = false;
     for (;;) {
         if (stop->Wait(0)) {
             stopped = true;
             break;
         }
-        const bool lose = m_bLoseData.load();
-        uint32_t room = 0;
-        uint8_t* body = m_cutter.WritePtr(room);
-        const bool direct = !lose && m_cutter.InBody();
-        uint32_t guessRoom = 0;
-        uint8_t* guess = lose || direct ? nullptr : m_cutter.GuessPtr(guessRoom);
-        uint8_t* dst = direct ? body : guess ? guess : stage.get();
-        const uint32_t want = direct ? room : guess ? guessRoom : uint32_t(kStageBytes);
-        ssize_t n = ::recv(fd, dst, want, 0);
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) continue;  // a slice ended
-        if (n == 0) {
-            _ReportBroken();  // the peer has closed
-            break;
-        }
-        if (n < 0) {
-            QxLogUtils::PrintLog(1, "Broken RecvLength %d", int(n));
-            _ReportBroken();
-            break;
-        }
-        if (lose) {
-            m_cutter.Reset();  // delivery resumes at the next head found
-            continue;
-        }
-        if (direct) {
-            CQxRef<IQxMemBlock> frame;
-            if (m_cutter.Commit(uint32_t(n), frame.put()) == CQxFrameCutter::keCutResult_Frame) deliver(frame.get());
-        } else if (guess) {
-            m_cutter.CommitGuess(uint32_t(n), deliver);
-        } else {
-            m_cutter.Feed(stage.get(), uint64_t(n), deliver);
-        }
+        if (m_bReadEnded.load() || _ReadOnce(fd, 0) < 0) break;
     }
     m_cutter.Reset();
+    m_pReaderLock = nullptr;
+    t_readingClient = nullptr;
+    reader.unlock();
     QxLogUtils::PrintLog(3, "Exit TCP Recv");
     if (stopped) QxLogUtils::PrintLog(4, "Exit TCP Recv Thread");
+}
+
+int CQxTCPClient::PumpReceive(uint32_t waitUs) {
+    if (!m_bLent.load() || t_readingClient == this) return 0;
+    std::unique_lock<std::mutex> reader(m_readMutex, std::try_to_lock);
+    if (!reader.owns_lock() || !m_bLent.load()) return 0;
+    const int fd = m_nSocket.load();
+    if (fd < 0 || m_bReadEnded.load()) return -1;
+    pollfd p{fd, POLLIN, 0};
+    const int ready = ::poll(&p, 1, int((waitUs + 999) / 1000));
+    if (ready <= 0) return 0;
+    const CQxTCPClient* previous = t_readingClient;
+    t_readingClient = this;
+    const int rc = _ReadOnce(fd, MSG_DONTWAIT);
+    t_readingClient = previous;
+    return rc;
 }
 
 bool CQxTCPClient::SendData(const uint8_t* data, uint32_t length) {
@@ -222,6 +282,7 @@ void CQxTCPClient::DisConnect() {
         m_pThread->Wait(2000);
         m_pThread.reset();  // release always joins
     }
+    std::lock_guard<std::mutex> reader(m_readMutex);  // a lent reading has ended
     m_nSocket.store(-1);
     ::close(fd);
 }

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <new>
 
@@ -36,9 +37,25 @@ public:
     virtual bool IsConnect() = 0;
     virtual void EnableLoseData(bool lose) = 0;
     virtual const char* GetLocalAddr() = 0;
-    // True when the caller runs on this client's receive thread (inside a
-    // notification): a request sent from there could never see its reply.
+    // True when the caller reads for this client at the moment (inside a
+    // notification of the receive thread, or of a thread that reads while
+    // the receive thread has lent its reading): a request sent from there
+    // could never see its reply.
     virtual bool IsReceiveThread() const { return false; }
+    // Called inside OnReceiveData on the receive thread: when the read that
+    // completed this frame ended exactly at its end (no byte of a later frame
+    // is held), the receive thread gives up reading until the notification
+    // returns, so that other threads may read meanwhile (PumpReceive), and
+    // true is returned. False anywhere else, and when bytes are held.
+    virtual bool LendReader() { return false; }
+    // True while the receive thread is inside a notification that lent its
+    // reading.
+    virtual bool IsReaderLent() const { return false; }
+    // While the reading is lent: reads what arrives within waitUs (0: only
+    // what has arrived) and notifies its frames on the calling thread, one
+    // reader at a time. 1: bytes were read; 0: nothing (not lent, another
+    // reader, nothing arrived); -1: the connection ended.
+    virtual int PumpReceive(uint32_t waitUs) { return (void)waitUs, 0; }
 };
 
 // A client over the pool with the default framing ("cmds"/"cmde", payload
@@ -65,6 +82,9 @@ public:
     bool SendData(const uint8_t* data, uint32_t length) override;
     bool SendData(IQxMemBlock* block) override;
     bool IsReceiveThread() const override;
+    bool LendReader() override;
+    bool IsReaderLent() const override { return m_bLent.load(); }
+    int PumpReceive(uint32_t waitUs) override;
     // Must not be called from the client's own notify.
     void DisConnect() override;
     bool IsConnect() override;
@@ -82,13 +102,28 @@ private:
     };
     void _OnRecvProcLoop(IQxEvent* stop);
     void _ReportBroken();
+    // One read under the reading lock and the notifications of the frames it
+    // completes. flags for recv (MSG_DONTWAIT for a reader that polled).
+    // 1: bytes read; 0: nothing arrived (a slice ended); -1: the connection
+    // ended (reported).
+    int _ReadOnce(int fd, int flags);
+    void _Notify(IQxMemBlock* frame, bool atReadEnd);
 
     std::recursive_mutex m_mutex;
     std::atomic<int> m_nSocket{-1};
     CQxRef<IQxThread> m_pThread;
     IQxTCPClientNotify* m_pNotify = nullptr;
     CQxRef<IQxRandomMemBlockPool> m_pPool;
-    CQxFrameCutter m_cutter;  // used by the receive thread only while it runs
+    // One reader at a time: the receive thread, or while it lends its
+    // reading (inside a notification), another thread through PumpReceive.
+    // The cutter and the read buffer belong to the reader.
+    std::mutex m_readMutex;
+    std::unique_lock<std::mutex>* m_pReaderLock = nullptr;  // the receive thread's hold, while it runs
+    std::atomic<bool> m_bLent{false};
+    std::atomic<bool> m_bReadEnded{false};  // a reader saw the connection end
+    bool m_bFrameAtReadEnd = false;         // the frame being notified ended the read (reader only)
+    std::unique_ptr<uint8_t[], SQxStageDelete> m_pStage;
+    CQxFrameCutter m_cutter;
     std::atomic<bool> m_bLoseData{false};
     std::atomic<bool> m_bBrokenReported{false};
     char m_szLocalAddr[64]{};

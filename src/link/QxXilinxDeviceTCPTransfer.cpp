@@ -13,6 +13,7 @@
 namespace {
 constexpr uint32_t kRecvClockMs = 3000;
 constexpr uint32_t kPushWaitMs = 3000;
+constexpr uint32_t kLentReadSliceUs = 1000;  // one read of a waiter while the receive thread delivers
 }  // namespace
 
 CQxXilinxDeviceTCPTransfer::CQxXilinxDeviceTCPTransfer(IQxRandomMemBlockPool* pool,
@@ -231,6 +232,16 @@ int CQxXilinxDeviceTCPTransfer::_WaitResponse(uint32_t timeoutMs, IQxMemBlock** 
         }
         uint64_t remaining = m_pCmdClock->RemainingMs();
         uint32_t slice = uint32_t(remaining < 1 ? 1 : remaining > 50 ? 50 : remaining);
+        // While the receive thread is inside a delivery that lent its
+        // reading, the reply is read here (or by whichever thread reads).
+        CQxRef<IQxTCPClient> client = m_pClient;  // replaced only under the send lock this thread holds
+        if (client && client->IsReaderLent()) {
+            lk.unlock();
+            const int got = client->PumpReceive(kLentReadSliceUs);
+            lk.lock();
+            if (got != 0 || m_bCompleted) continue;
+            slice = 1;
+        }
         m_cmdCv.wait_for(lk, std::chrono::microseconds(QxClock::ScaledWaitUs(slice)));
     }
     int ret;
@@ -297,6 +308,21 @@ const char* CQxXilinxDeviceTCPTransfer::GetLocalAddr() {
     _qxstrcpy(m_szLocalAddr, sizeof(m_szLocalAddr), addr);
     m_szLocalAddr[sizeof(m_szLocalAddr) - 1] = 0;
     return m_szLocalAddr;
+}
+
+CQxRef<IQxTCPClient> CQxXilinxDeviceTCPTransfer::_Client() {
+    std::lock_guard<std::mutex> lk(m_clientMutex);
+    return m_pClient;
+}
+
+bool CQxXilinxDeviceTCPTransfer::LendReader() {
+    CQxRef<IQxTCPClient> client = _Client();
+    return client && client->LendReader();
+}
+
+int CQxXilinxDeviceTCPTransfer::PumpReceive(uint32_t waitUs) {
+    CQxRef<IQxTCPClient> client = _Client();
+    return client ? client->PumpReceive(waitUs) : 0;
 }
 
 int CQxXilinxDeviceTCPTransfer::ReConnect(const uint8_t address[4]) {

@@ -60,6 +60,12 @@ public:
     virtual bool IsConnect();
     // Local IPv4 address of the connection, or null.
     const char* GetLocalAddr();
+    // Inside OnTransData on the receive thread: lends the reading for the
+    // rest of the call (see IQxTCPClient::LendReader).
+    bool LendReader();
+    // While the reading is lent: reads what arrives within waitUs on the
+    // calling thread (see IQxTCPClient::PumpReceive).
+    int PumpReceive(uint32_t waitUs);
 
 protected:
     CQxXilinxDeviceTCPTransfer(IQxRandomMemBlockPool* pool, const SQxTransferMemHelpers* helpers);
@@ -77,6 +83,7 @@ private:
     bool _CreateClient(IQxRandomMemBlockPool* recvPool, IQxTCPClient** out);
     int _WaitSendData(uint32_t timeoutMs);
     int _WaitResponse(uint32_t timeoutMs, IQxMemBlock** reply);
+    CQxRef<IQxTCPClient> _Client();
     int _BuildFrame(uint32_t type, uint32_t command, uint32_t sequence, const void* payload, uint32_t length,
                     CQxRef<IQxMemBlock>& block, SQxLockMemory& mem);
     bool _SendLocked(const SQxLockMemory& mem);

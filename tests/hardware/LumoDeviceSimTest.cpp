@@ -7,6 +7,8 @@
 #include <condition_variable>
 #include <cstring>
 #include <functional>
+#include <mutex>
+#include <set>
 #include <thread>
 
 #include "common/QxTestDeviceInfo.h"
@@ -523,3 +525,192 @@ TEST_F(LumoDeviceSim, TimeStampReadsTheCounterInMicroseconds) {
     EXPECT_EQ(dev->GetTimeStamp(t), 0);
     EXPECT_EQ(t, 1234567u);
 }
+
+// ---- delivery on the receive thread
+
+namespace {
+
+// Records for every block whether the receive thread delivered it and on
+// which thread, then runs the test's hook with the count so far.
+class CThreadRecorder : public CRecordingCallback {
+public:
+    explicit CThreadRecorder(CQxXilinxLumoDevice*& dev) : m_dev(dev) {}
+    std::function<void(size_t)> hook;
+    void OnOutputResultBlock(IQxDataBlock* block) override {
+        {
+            std::lock_guard<std::mutex> g(m_lock);
+            m_onReceive.push_back(m_dev->DeliversOnReceiveThread());
+            m_threads.insert(std::this_thread::get_id());
+        }
+        CRecordingCallback::OnOutputResultBlock(block);
+        if (hook) hook(Count());
+    }
+    size_t OnReceiveThread() {
+        std::lock_guard<std::mutex> g(m_lock);
+        size_t n = 0;
+        for (bool b : m_onReceive) n += b ? 1 : 0;
+        return n;
+    }
+    size_t Threads() {
+        std::lock_guard<std::mutex> g(m_lock);
+        return m_threads.size();
+    }
+
+private:
+    CQxXilinxLumoDevice*& m_dev;
+    std::mutex m_lock;
+    std::vector<bool> m_onReceive;
+    std::set<std::thread::id> m_threads;
+};
+
+// Delivery on the receive thread itself, and its hand-over to the
+// processing thread and back. Names carry "Concurrency": the suite runs
+// under ThreadSanitizer too.
+class LumoDeviceSimReceiveConcurrency : public LumoDeviceSim {
+protected:
+    // A manual stream of small frames, started with the recorder; frames
+    // sent one at a time come one per read and go out on the receive thread.
+    void StartStream(const char* ip) {
+        StartManual(ip, false);
+        ASSERT_EQ(dev->BeginGetAutoDetect(0, &cb, nullptr), 0);
+        QxClock::SleepMs(20);  // the processing thread sets the stream up
+    }
+    void SendOneByOne(uint32_t n) {
+        const size_t base = cb.Count();
+        for (uint32_t i = 0; i < n; ++i) {
+            sim->SendFrames(1);
+            ASSERT_TRUE(cb.WaitFor(base + i + 1, 10000));
+        }
+    }
+    CThreadRecorder cb{dev};
+};
+
+// A receiver that sends a command and waits for its reply from inside a
+// delivery on the receive thread: the reply is read while the receive
+// thread delivers.
+TEST_F(LumoDeviceSimReceiveConcurrency, CommandWithReplyFromInsideTheReceiveThreadsDelivery) {
+    StartStream("127.0.63.1");
+    std::atomic<int> failures{0}, asked{0};
+    cb.hook = [&](size_t) {
+        uint64_t t = 0;
+        if (dev->GetTimeStamp(t) != 0) failures++;
+        asked++;
+    };
+    SendOneByOne(20);
+    EXPECT_EQ(asked.load(), 20);
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_GE(cb.OnReceiveThread(), 19u);
+    EXPECT_EQ(cb.Frames().back(), 19u);
+    EXPECT_EQ(dev->EndGetAutoDetect(), 0);
+}
+
+// Stop and close from inside a delivery on the receive thread return at
+// once; nothing is delivered after the stop.
+TEST_F(LumoDeviceSimReceiveConcurrency, StopAndCloseFromInsideTheReceiveThreadsDelivery) {
+    StartStream("127.0.63.2");
+    std::atomic<int> stopRc{-1};
+    std::atomic<bool> onReceive{false};
+    cb.hook = [&](size_t n) {
+        if (n != 3) return;
+        onReceive = dev->DeliversOnReceiveThread();
+        stopRc = dev->EndGetAutoDetect();
+        dev->Close();
+    };
+    SendOneByOne(3);
+    EXPECT_TRUE(qxtest::WaitUntil([&] { return stopRc.load() != -1; }, 10000));
+    EXPECT_EQ(stopRc.load(), 0);
+    EXPECT_TRUE(onReceive.load());
+    EXPECT_EQ(sim->CountCommand(qxsim::cmd::StopCapture), 1u);
+    sim->SendFrames(5);  // the simulated sensor no longer streams; nothing may come anyway
+    QxClock::SleepMs(50);
+    EXPECT_EQ(cb.Count(), 3u);
+}
+
+// A stop from another thread waits for a delivery running on the receive
+// thread, and reads its own reply meanwhile.
+TEST_F(LumoDeviceSimReceiveConcurrency, StopFromAnotherThreadWaitsForTheReceiveThreadsDelivery) {
+    StartStream("127.0.63.3");
+    std::atomic<bool> inside{false}, stopReturned{false}, returnedInside{false};
+    cb.hook = [&](size_t n) {
+        if (n != 1) return;
+        inside = true;
+        qxtest::WaitUntil([&] { return stopReturned.load(); }, 300);  // the stop must not return meanwhile
+        inside = false;
+    };
+    sim->SendFrames(1);
+    ASSERT_TRUE(qxtest::WaitUntil([&] { return inside.load(); }, 10000));
+    std::atomic<int> rc{-1};
+    std::thread stopper([&] {
+        rc = dev->EndGetAutoDetect();
+        returnedInside = inside.load();
+        stopReturned = true;
+    });
+    stopper.join();
+    EXPECT_EQ(rc.load(), 0);
+    EXPECT_FALSE(returnedInside.load());
+    EXPECT_EQ(cb.Count(), 1u);
+    EXPECT_EQ(cb.OnReceiveThread(), 1u);
+}
+
+// A receiver that blocks on the receive thread does not stop the reading:
+// the lines behind it are read by the processing thread and counted at the
+// queue's bound; the queued ones follow in order once it returns.
+TEST_F(LumoDeviceSimReceiveConcurrency, BlockedDeliveryOnTheReceiveThreadCountsLinesAtTheQueueBound) {
+    StartStream("127.0.63.4");
+    std::mutex hold;
+    std::condition_variable cv;
+    bool go = false;
+    std::atomic<bool> firstOnReceive{false};
+    cb.hook = [&](size_t n) {
+        if (n != 1) return;
+        firstOnReceive = dev->DeliversOnReceiveThread();
+        std::unique_lock<std::mutex> g(hold);
+        cv.wait(g, [&] { return go; });
+    };
+    sim->SendFrames(1);
+    ASSERT_TRUE(cb.WaitFor(1, 10000));
+    const uint64_t n = CQxPushQueue::kiMaxCount + 500;
+    sim->SendFrames(uint32_t(n));
+    const auto& c = dev->GetStreamCounters();
+    EXPECT_TRUE(qxtest::WaitUntil([&] { return dev->GetPushQueue().GetCount() + c.nQueueFull.load() == n; }, 20000));
+    EXPECT_EQ(c.nQueueFull.load(), n - CQxPushQueue::kiMaxCount);
+    {
+        std::lock_guard<std::mutex> g(hold);
+        go = true;
+    }
+    cv.notify_all();
+    ASSERT_TRUE(cb.WaitFor(1 + CQxPushQueue::kiMaxCount, 20000));
+    std::vector<uint32_t> ids = cb.Frames();
+    for (size_t i = 1; i < ids.size(); ++i) ASSERT_LT(ids[i - 1], ids[i]);
+    EXPECT_TRUE(firstOnReceive.load());
+    EXPECT_EQ(dev->EndGetAutoDetect(), 0);
+}
+
+// Lines taken over by the processing thread (bursts, slow deliveries) and
+// given back to the receive thread keep their order and none is lost.
+TEST_F(LumoDeviceSimReceiveConcurrency, OrderIsKeptAcrossTheHandOverBetweenThreads) {
+    StartStream("127.0.63.5");
+    cb.hook = [&](size_t n) {
+        if (n % 25 == 0) QxClock::SleepMs(3);  // beyond the take-over time
+    };
+    uint32_t sent = 0;
+    for (int round = 0; round < 40; ++round) {
+        sim->SendFrames(round % 2 ? 25 : 1);
+        sent += round % 2 ? 25 : 1;
+        ASSERT_TRUE(cb.WaitFor(sent, 10000));
+        SendOneByOne(3);
+        sent += 3;
+    }
+    ASSERT_TRUE(cb.WaitFor(sent, 10000));
+    QxClock::SleepMs(20);
+    std::vector<uint32_t> ids = cb.Frames();
+    ASSERT_EQ(ids.size(), size_t(sent));
+    for (uint32_t i = 0; i < sent; ++i) ASSERT_EQ(ids[i], i);
+    EXPECT_GT(cb.OnReceiveThread(), 0u);
+    EXPECT_LT(cb.OnReceiveThread(), size_t(sent));
+    EXPECT_EQ(cb.Threads(), 2u);
+    EXPECT_EQ(dev->GetStreamCounters().nQueueFull.load(), 0u);
+    EXPECT_EQ(dev->EndGetAutoDetect(), 0);
+}
+
+}  // namespace
