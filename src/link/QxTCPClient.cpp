@@ -274,6 +274,17 @@ bool CQxTCPClient::SendData(IQxMemBlock* block) {
 }
 
 void CQxTCPClient::DisConnect() {
+    if (t_receivingClient == this) {
+        // From inside a notification of its own receive thread (which now
+        // delivers lines): the thread cannot wait for itself. It stops after
+        // the notification, and the connection ends on the reaper, which
+        // holds the client until its thread has gone.
+        std::lock_guard<std::recursive_mutex> lk(m_mutex);
+        if (m_nSocket.load() < 0 || !m_pThread) return;
+        m_pThread->Stop();
+        QxKernel::RunOffLibraryThread([self = CQxRef<IQxTCPClient>::Share(this)] { self->DisConnect(); });
+        return;
+    }
     std::lock_guard<std::recursive_mutex> lk(m_mutex);
     int fd = m_nSocket.load();
     if (fd < 0) return;

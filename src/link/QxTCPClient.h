@@ -85,7 +85,8 @@ public:
     bool LendReader() override;
     bool IsReaderLent() const override { return m_bLent.load(); }
     int PumpReceive(uint32_t waitUs) override;
-    // Must not be called from the client's own notify.
+    // From the client's own notify (on its receive thread) the connection
+    // ends once the notification has returned, on the library's reaper.
     void DisConnect() override;
     bool IsConnect() override;
     void EnableLoseData(bool lose) override { m_bLoseData.store(lose); }

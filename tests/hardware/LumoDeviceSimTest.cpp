@@ -626,6 +626,26 @@ TEST_F(LumoDeviceSimReceiveConcurrency, StopAndCloseFromInsideTheReceiveThreadsD
     EXPECT_EQ(cb.Count(), 3u);
 }
 
+// A reconnect from inside a delivery on the receive thread replaces the
+// connection that thread reads: it ends once the delivery has returned.
+TEST_F(LumoDeviceSimReceiveConcurrency, ReconnectFromInsideTheReceiveThreadsDelivery) {
+    StartStream("127.0.63.6");
+    std::atomic<int> rc{-1};
+    std::atomic<bool> onReceive{false};
+    cb.hook = [&](size_t n) {
+        if (n != 2) return;
+        onReceive = dev->DeliversOnReceiveThread();
+        rc = dev->Reconnect();
+    };
+    SendOneByOne(2);
+    EXPECT_TRUE(qxtest::WaitUntil([&] { return rc.load() != -1; }, 10000));
+    EXPECT_EQ(rc.load(), 0);
+    EXPECT_TRUE(onReceive.load());
+    uint64_t t = 0;
+    EXPECT_EQ(dev->GetTimeStamp(t), 0);  // the new connection answers
+    EXPECT_EQ(dev->EndGetAutoDetect(), 0);
+}
+
 // A stop from another thread waits for a delivery running on the receive
 // thread, and reads its own reply meanwhile.
 TEST_F(LumoDeviceSimReceiveConcurrency, StopFromAnotherThreadWaitsForTheReceiveThreadsDelivery) {
