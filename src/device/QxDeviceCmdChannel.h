@@ -9,7 +9,8 @@
 #include "kernel/QxUnknown.h"
 #include "link/QxXilinxEyeInnerUtils.h"
 
-// Receives what the sensor sends unasked, on the channel's receive thread:
+// Receives what the sensor sends unasked, on the channel's receive thread
+// (or on a thread that reads while the receive thread delivers a line):
 // pushes (opera type 3) and responses nobody waits for (type 2), each with a
 // window block over the payload; and the channel's work statuses.
 class IQxDeviceReceiver {

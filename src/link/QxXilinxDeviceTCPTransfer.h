@@ -14,7 +14,8 @@
 #include "link/QxTCPClient.h"
 #include "link/QxXilinxEyeInnerUtils.h"
 
-// Receives pushes and the responses nobody waits for, on the receive thread.
+// Receives pushes and the responses nobody waits for, on the receive thread
+// (or on a thread that reads while the receive thread has lent its reading).
 class IQxXilinxDeviceTCPTransferCallBack {
 public:
     virtual int OnTransData(const SQxEthernetProtocolData& head, IQxMemBlock* payload) = 0;

@@ -208,7 +208,7 @@ TEST_F(LumoDeviceSim, SilentHeartbeatGoesOfflineAndReconnects) {
 
 // ---- the stream's receive side: memory held, losses and their report
 
-// A receiver that holds the processing thread in its first block until let go.
+// A receiver that holds the delivering thread in its first block until let go.
 class CHeldCallback : public CRecordingCallback {
 public:
     void OnOutputResultBlock(IQxDataBlock* block) override {
@@ -249,7 +249,7 @@ TEST_F(LumoDeviceSim, BusyConsumerHoldsAtMostTheQueueBytes) {
     CHeldCallback cb;
     ASSERT_EQ(dev->BeginGetAutoDetect(0, &cb, nullptr), 0);
     sim->SendFrames(1);
-    ASSERT_TRUE(cb.WaitFor(1));  // the processing thread now waits in the callback
+    ASSERT_TRUE(cb.WaitFor(1));  // the delivering thread now waits in the callback
     const qxsim::Bytes body(1024 * 1024, 0x33);
     const uint64_t n = 300;  // 300 MB against a bound of 256 MB
     for (uint64_t i = 0; i < n; ++i) ASSERT_TRUE(sim->PushKind(keXilinxPushDataType_CircleMark, body));
