@@ -208,6 +208,48 @@ TEST_F(CommandChannel, PushReachesTheCallbackOnTheReceiveThread) {
     EXPECT_EQ(rec.m_payloads[0][0], 7);  // push kind first
 }
 
+// A command with a reply sent from inside a push, on the receive thread:
+// refused at once while that thread holds the reading; once it has lent its
+// reading (the push ended its read), the command reads its own reply.
+TEST_F(CommandChannel, CommandFromAPushReadsItsOwnReplyOnceTheReadingIsLent) {
+    struct CAsking : IQxXilinxDeviceTCPTransferCallBack {
+        CQxXilinxEyeCmdExecuter* exe = nullptr;
+        std::atomic<int> pushes{0}, lent{-1}, refused{-1}, answered{-1};
+        std::atomic<uint32_t> value{0};
+        int OnTransData(const SQxEthernetProtocolData& head, IQxMemBlock*) override {
+            if (head.eOperaType != keEthernetCommandOperaType_Push) return 0;
+            uint32_t v = 0;
+            if (pushes.fetch_add(1) == 0) {
+                refused = exe->GetRegister(0x7A0000, &v, 4);
+            } else {
+                lent = exe->GetTransfer()->LendReader() ? 1 : 0;
+                answered = exe->GetRegister(0x7A0000, &v, 4);
+                value = v;
+            }
+            return 0;
+        }
+        void OnNotifyDeviceWorkStatus(EQxDeviceWorkStatus) override {}
+    } asking;
+    sim = StartSim("127.25.5.2");
+    ASSERT_TRUE(sim);
+    sim->DefineRegister({0x7A0000, 4, qxsim::kRegRW, 0x11223344, nullptr, "test4"});
+    CQxRef<CQxXilinxEyeCmdExecuter> ch;  // goes before the callback
+    ASSERT_TRUE(CQxXilinxEyeCmdExecuter::CreateInstance(nullptr, pool.get(), "127.25.5.2", &asking, ch.put()));
+    asking.exe = ch.get();
+    ASSERT_TRUE(qxtest::WaitUntil([&] { return sim->Connections() >= 1; }, 3000, 2));
+    ASSERT_TRUE(sim->PushKind(7, {1, 2, 3, 4}));
+    ASSERT_TRUE(qxtest::WaitUntil([&] { return asking.refused.load() != -1; }, 5000, 2));
+    EXPECT_EQ(asking.refused.load(), keErrorCode_Busy);
+    ASSERT_TRUE(sim->PushKind(7, {1, 2, 3, 4}));
+    ASSERT_TRUE(qxtest::WaitUntil([&] { return asking.answered.load() != -1; }, 5000, 2));
+    EXPECT_EQ(asking.lent.load(), 1);
+    EXPECT_EQ(asking.answered.load(), 0);
+    EXPECT_EQ(asking.value.load(), 0x11223344u);
+    uint32_t again = 0;
+    EXPECT_EQ(ch->GetRegister(0x7A0000, &again, 4), 0);  // the receive thread reads again
+    EXPECT_EQ(again, 0x11223344u);
+}
+
 TEST_F(CommandChannel, CommandTimeOutGivesCodeAfterTheConfiguredTime) {
     Open("127.25.6.1");
     sim->SetFault(keXilinxCommand_CommonFunction, qxsim::kAnyAddress, Fault{Fault::NoReply});
