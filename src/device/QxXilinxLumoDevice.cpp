@@ -206,7 +206,8 @@ void CQxXilinxLumoDevice::Uninstall() {
     }
     m_DecodePool.Stop();
     for (SQxLaserJob& j : m_Jobs) _ReleaseJob(j);
-    _ReleaseJob(m_ReceiveJob);
+    // (a delivery on the receive thread releases its line itself)
+    if (!DeliversOnReceiveThread()) _ReleaseJob(m_ReceiveJob);
     m_pDataCallBack = nullptr;
 }
 
