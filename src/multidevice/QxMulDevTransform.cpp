@@ -65,7 +65,7 @@ __attribute__((target("avx2"))) inline void StorePositions(SQxLv3DPosition* out,
 
 // Records (index and padding, x, y, z): four records are a 4 x 4 block of
 // 64-bit words, turned into rows and back.
-template <bool kShift>
+template <bool kShift, bool kRest = false>
 __attribute__((target("avx2"))) uint32_t TransformPositions(const double* m, const SQxLv3DPosition* in,
                                                             SQxLv3DPosition* out, uint32_t n, double dx, bool flip,
                                                             SQxMulDevFirstAbove* find) {
@@ -76,7 +76,7 @@ __attribute__((target("avx2"))) uint32_t TransformPositions(const double* m, con
     Load(m, k);
     const uint32_t end = n & ~3u;
     uint32_t outEnd = end;
-    SQxLv3DPosition* rest = find ? static_cast<SQxLv3DPosition*>(find->pRest) : nullptr;
+    SQxLv3DPosition* rest = kRest ? static_cast<SQxLv3DPosition*>(find->pRest) : nullptr;
     for (uint32_t i = 0; i < end; i += 4) {
         const double* s = reinterpret_cast<const double*>(in + i);
         const __m256d r0 = _mm256_loadu_pd(s), r1 = _mm256_loadu_pd(s + 4);
@@ -90,10 +90,12 @@ __attribute__((target("avx2"))) uint32_t TransformPositions(const double* m, con
         Apply(k, x, y, z);
         if (first == end && _mm256_movemask_pd(_mm256_cmp_pd(y, vBound, _CMP_GT_OQ)) != 0) {
             first = i;
-            if (rest) outEnd = std::min(end, i + kQxMulDevOutPast);
+            if constexpr (kRest) outEnd = std::min(end, i + kQxMulDevOutPast);
         }
-        if (rest && first != end) StorePositions(rest + i, h, x, y, z);
-        if (i >= outEnd) continue;
+        if constexpr (kRest) {
+            if (first != end) StorePositions(rest + i, h, x, y, z);
+            if (i >= outEnd) continue;
+        }
         if constexpr (kShift) {
             x = _mm256_add_pd(x, sh.dx);
             y = _mm256_xor_pd(y, sh.sign);
@@ -118,7 +120,7 @@ __attribute__((target("avx2"))) inline void StoreFloat4(float* d, __m128 a, __m1
 
 // Records (x, y, z, attribute) of floats: transposed, widened, transformed,
 // rounded back (x, when shifted, rounded, widened, offset, rounded again).
-template <bool kShift>
+template <bool kShift, bool kRest = false>
 __attribute__((target("avx2"))) uint32_t TransformFloat4(const double* m, const float* in, float* out, uint32_t n,
                                                          double dx, bool flip, SQxMulDevFirstAbove* find) {
     const SShiftAvx2 sh = LoadShift(dx, flip);
@@ -128,7 +130,7 @@ __attribute__((target("avx2"))) uint32_t TransformFloat4(const double* m, const 
     Load(m, k);
     const uint32_t end = n & ~3u;
     uint32_t outEnd = end;
-    float* rest = find ? static_cast<float*>(find->pRest) : nullptr;
+    float* rest = kRest ? static_cast<float*>(find->pRest) : nullptr;
     for (uint32_t i = 0; i < end; i += 4) {
         const float* s = in + 4 * size_t(i);
         __m128 a = _mm_loadu_ps(s), b = _mm_loadu_ps(s + 4), c = _mm_loadu_ps(s + 8), w = _mm_loadu_ps(s + 12);
@@ -140,10 +142,12 @@ __attribute__((target("avx2"))) uint32_t TransformFloat4(const double* m, const 
         c = _mm256_cvtpd_ps(z);
         if (find && first == end && _mm256_movemask_pd(_mm256_cmp_pd(_mm256_cvtps_pd(b), vBound, _CMP_GT_OQ)) != 0) {
             first = i;
-            if (rest) outEnd = std::min(end, i + kQxMulDevOutPast);
+            if constexpr (kRest) outEnd = std::min(end, i + kQxMulDevOutPast);
         }
-        if (rest && first != end) StoreFloat4(rest + 4 * size_t(i), a, b, c, w);
-        if (i >= outEnd) continue;
+        if constexpr (kRest) {
+            if (first != end) StoreFloat4(rest + 4 * size_t(i), a, b, c, w);
+            if (i >= outEnd) continue;
+        }
         if constexpr (kShift) {
             a = _mm256_cvtpd_ps(_mm256_add_pd(_mm256_cvtps_pd(a), sh.dx));
             b = _mm_xor_ps(b, sh.fsign);
@@ -216,14 +220,18 @@ uint32_t QxMulDevTransformBlock(const double* m, const SQxLvPointXYZ* in, SQxLvP
 
 uint32_t QxMulDevTransformShiftBlock(const double* m, const SQxLv3DPosition* in, SQxLv3DPosition* out, uint32_t n,
                                      double dx, bool flip, SQxMulDevFirstAbove* find) {
-    return s_bAvx2 ? TransformPositions<true>(m, in, out, n, dx, flip, find) : 0;
+    if (!s_bAvx2) return 0;
+    return find && find->pRest ? TransformPositions<true, true>(m, in, out, n, dx, flip, find)
+                               : TransformPositions<true>(m, in, out, n, dx, flip, find);
 }
 
 uint32_t QxMulDevTransformShiftBlock(const double* m, const SQxLvPointXYZ* in, SQxLvPointXYZ* out, uint32_t n,
                                      double dx, bool flip, SQxMulDevFirstAbove* find) {
     if (!s_bAvx2 || n < 4) return 0;
-    return TransformFloat4<true>(m, reinterpret_cast<const float*>(in), reinterpret_cast<float*>(out), n, dx, flip,
-                                 find);
+    const float* i = reinterpret_cast<const float*>(in);
+    float* o = reinterpret_cast<float*>(out);
+    return find && find->pRest ? TransformFloat4<true, true>(m, i, o, n, dx, flip, find)
+                               : TransformFloat4<true>(m, i, o, n, dx, flip, find);
 }
 
 bool QxMulDevDeferredTransformOn() { return s_bDefer.load(std::memory_order_relaxed); }
