@@ -211,7 +211,7 @@ public:
         uint32_t run = kReadyRun;
         if (span > 0.0 && part > 0.0 && part < 1.0) run += static_cast<uint32_t>(part * s.nPointCnt);
         while (s.pRaw3D) {
-            for (; k < s.nReady; ++k)
+            for (k = QxMulDevSkipBelow(ScanLayout(s), k, s.nReady, bound); k < s.nReady; ++k)
                 if (static_cast<double>(s.p3DPoint[k].y) > bound) return;
             Ready(s, s.nReady + run);
             run = std::max<uint32_t>(kReadyRun, s.nReady);
