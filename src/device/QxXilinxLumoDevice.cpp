@@ -161,6 +161,7 @@ CQxXilinxLumoDevice::~CQxXilinxLumoDevice() {
     }
     if (m_pProcessThread) {
         m_pProcessThread->Stop();
+        if (m_pWakeEvent) m_pWakeEvent->Set();  // it may sleep long between looks
         m_pProcessThread->Wait(2000);
     }
     m_pRequestThread.reset();
@@ -201,6 +202,7 @@ void CQxXilinxLumoDevice::Uninstall() {
     for (CQxRef<IQxThread>* t : {&m_pRequestThread, &m_pProcessThread}) {
         if (!*t) continue;
         (*t)->Stop();
+        if (m_pWakeEvent) m_pWakeEvent->Set();  // the processing thread may sleep long between looks
         (*t)->Wait(2000);
         t->reset();
     }
@@ -1119,6 +1121,20 @@ void CQxXilinxLumoDevice::_ReturnDeliveryToken() {
     if (queued && m_pWakeEvent) m_pWakeEvent->Set();
 }
 
+uint32_t CQxXilinxLumoDevice::_NextLookMs(bool active) const {
+    // A delivery on the receive thread is looked at again when it is due to
+    // be taken over.
+    const int64_t start = m_nReceiveDeliveryStart.load();
+    if (start != 0) {
+        const int64_t left = start + int64_t(kTakeOverReadUs) * 1000 - SteadyNs();
+        return left <= 1000000 ? 1 : uint32_t(std::min<int64_t>((left + 999999) / 1000000, kLookMs));
+    }
+    // Logistics mode works on every look; a running stream is watched for a
+    // delivery on the receive thread that does not end.
+    if (active && m_bCapturing && _IsLogisticsMode()) return 1;
+    return active ? kLookMs : kIdleLookMs;
+}
+
 bool CQxXilinxLumoDevice::_ReceiveDeliveryOverdue() const {
     const int64_t start = m_nReceiveDeliveryStart.load();
     return start != 0 && SteadyNs() - start >= int64_t(kTakeOverReadUs) * 1000;
@@ -1192,15 +1208,16 @@ void CQxXilinxLumoDevice::_OnProcessLoop(IQxEvent* stop) {
     bool flowing = false;   // the last pass took frames
     int32_t spinScore = 0;  // recent waits the spin would have caught, less those it would not
     for (;;) {
-        // Looks at the queue every 1 ms when idle; a push wakes it at once, so
-        // a busy stream never sleeps between frames. While frames flow and
+        // Sleeps until a push, a stop, a new stream or the end of the thread
+        // wakes it, so a busy stream never sleeps between frames; between
+        // them it looks at the device now and then (see _NextLookMs). While frames flow and
         // the next one has lately come within kSpinForFrameUs, it is first
         // waited for without sleeping: a sleep and a wake-up cost more.
         if (flowing && spinScore > 0 && m_PushQueue.SpinForPush(kSpinForFrameUs)) {
             spinScore = std::min(spinScore + 1, 8);
         } else {
             const auto t0 = std::chrono::steady_clock::now();
-            const bool woken = m_pWakeEvent->Wait(1);
+            const bool woken = m_pWakeEvent->Wait(_NextLookMs(active));
             if (flowing) {
                 const bool soon =
                     woken && std::chrono::steady_clock::now() - t0 < std::chrono::microseconds(kSpinForFrameUs);
@@ -1213,7 +1230,7 @@ void CQxXilinxLumoDevice::_OnProcessLoop(IQxEvent* stop) {
             // A delivery on the receive thread takes long: the lines that
             // come meanwhile are read here and queued (counted at the bound),
             // not left in the socket.
-            if (IQxDeviceCmdChannel* ch = m_pCmdExecuter.get()) ch->PumpReceive(kTakeOverReadUs);
+            if (IQxDeviceCmdChannel* ch = m_pCmdExecuter.get()) ch->PumpReceive(kPumpSliceUs);
             continue;
         }
         if (m_pStopEvent->Wait(0)) {
@@ -1641,6 +1658,7 @@ int CQxXilinxLumoDevice::BeginGetAutoDetect(uint32_t type, IQxEyeDeviceDataCallB
     // stop of this stream waits for it.
     m_nStreamGeneration++;
     m_pStopEvent->Reset();
+    if (m_pWakeEvent) m_pWakeEvent->Set();  // the processing thread sets the stream up
     if (m_sCapability & kCapDelta) {
         bool debug = m_pDebugInterface && m_pDebugInterface->IsEnterDebugMode();
         uint32_t delta = (!m_bCompress || debug) ? 0 : 1;
@@ -1702,6 +1720,7 @@ int CQxXilinxLumoDevice::EndGetAutoDetect() {
     // The host side ends even when the sensor did not confirm the stop, so
     // no block is delivered after this returns.
     m_pStopEvent->Set();
+    if (m_pWakeEvent) m_pWakeEvent->Set();  // the processing thread goes idle at once
     // Asked from a receiver on the processing thread itself, the stop takes
     // effect when the receiver returns: the thread sees the event and goes
     // idle; waiting here would wait for ourselves.

@@ -921,7 +921,14 @@ private:
     // for its reply, and the processing thread once the delivery has taken
     // kTakeOverReadUs), and what they read is queued.
     enum EQxDeliverer : int32_t { keDeliverer_None = 0, keDeliverer_Receive = 1, keDeliverer_Process = 2 };
-    static constexpr uint32_t kTakeOverReadUs = 1000;
+    static constexpr uint32_t kTakeOverReadUs = 4000;
+    static constexpr uint32_t kPumpSliceUs = 1000;  // one read of the processing thread meanwhile
+    // The processing thread's looks between wake-ups: during a stream (a
+    // delivery on the receive thread is taken over at most kLookMs after it
+    // is due) and while no stream runs.
+    static constexpr uint32_t kLookMs = 4;
+    static constexpr uint32_t kIdleLookMs = 50;
+    uint32_t _NextLookMs(bool active) const;
     mutable std::mutex m_DeliverLock;
     std::atomic<int32_t> m_eDeliverer{keDeliverer_None};  // written under m_DeliverLock
     std::atomic<int64_t> m_nReceiveDeliveryStart{0};  // steady clock ns of the delivery on the receive thread, 0: none

@@ -711,7 +711,7 @@ TEST_F(LumoDeviceSimReceiveConcurrency, BlockedDeliveryOnTheReceiveThreadCountsL
 TEST_F(LumoDeviceSimReceiveConcurrency, OrderIsKeptAcrossTheHandOverBetweenThreads) {
     StartStream("127.0.63.5");
     cb.hook = [&](size_t n) {
-        if (n % 25 == 0) QxClock::SleepMs(3);  // beyond the take-over time
+        if (n % 25 == 0) QxClock::SleepMs(12);  // beyond the take-over time (4 ms) and the look after it
     };
     uint32_t sent = 0;
     for (int round = 0; round < 40; ++round) {
