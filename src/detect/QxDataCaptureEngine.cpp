@@ -1,12 +1,14 @@
 #include "detect/QxDataCaptureEngine.h"
 
 #include <algorithm>
+#include <chrono>
 #include <set>
 
 #include "detect/QxLumoDataCapture.h"
 #include "detect/QxNubraDataCapture.h"
 #include "detect/QxSourceDataCapture.h"
 #include "device/QxDeviceInterfaces.h"
+#include "kernel/QxThread.h"
 
 bool CQxDataCaptureEngine::CreateInstance(IQxDataCaptureEngine** out) {
     return QxHandOut(new (std::nothrow) CQxDataCaptureEngine(), out);
@@ -22,6 +24,10 @@ CQxDataCaptureEngine::~CQxDataCaptureEngine() {
 bool CQxDataCaptureEngine::_QueryCapture(IQxUnknown* key, IQxDataCapture** out, bool create) {
     if (!key) return false;
     std::lock_guard<std::mutex> lk(m_mapLock);
+    return _QueryCaptureLocked(key, out, create);
+}
+
+bool CQxDataCaptureEngine::_QueryCaptureLocked(IQxUnknown* key, IQxDataCapture** out, bool create) {
     auto it = m_mapCapture.find(key);
     if (it != m_mapCapture.end()) {
         *out = QxSafeAddRef(it->second.get());
@@ -63,6 +69,27 @@ int CQxDataCaptureEngine::_Forward(IQxUnknown* key, bool create, Fn fn) {
     return fn(cap.get());
 }
 
+// A device's start, counted while it runs: a tool going away leaves the
+// capture to it. One that comes while such a tool stops and drops the capture
+// waits for that (bounded; not on a library thread, whose own delivery the
+// stop may wait for) and then gets a capture of its own.
+template <class Fn>
+int CQxDataCaptureEngine::_StartDevice(IQxDevice* device, Fn fn) {
+    constexpr auto kLetGoWait = std::chrono::seconds(10);
+    CQxRef<IQxDataCapture> cap;
+    {
+        std::unique_lock<std::mutex> lk(m_mapLock);
+        if (!QxKernel::IsLibraryThread())
+            m_letGoDone.wait_for(lk, kLetGoWait, [&] { return m_setLettingGo.count(device) == 0; });
+        if (!_QueryCaptureLocked(device, cap.put(), true)) return keErrorCode_NotSupported;
+        ++m_mapStarting[device];
+    }
+    const int rc = fn(cap.get());
+    std::lock_guard<std::mutex> lk(m_mapLock);
+    if (--m_mapStarting[device] == 0) m_mapStarting.erase(device);
+    return rc;
+}
+
 int CQxDataCaptureEngine::RequestSurface(IQxDevice* device, IQxSurfaceCollection** out) {
     if (!device || !out) return keErrorCode_NullParam;
     return _Forward(device, true, [&](IQxDataCapture* c) { return c->RequestSurface(out); });
@@ -81,7 +108,7 @@ int CQxDataCaptureEngine::RequestData(IQxDataSource* source, uint32_t type, IQxD
 }
 int CQxDataCaptureEngine::StartCapture(IQxDevice* device, IQxDataCaptureCallBack* cb) {
     if (!device || !cb) return keErrorCode_NullParam;
-    return _Forward(device, true, [&](IQxDataCapture* c) { return c->StartCapture(cb); });
+    return _StartDevice(device, [&](IQxDataCapture* c) { return c->StartCapture(cb); });
 }
 int CQxDataCaptureEngine::StopCapture(IQxDevice* device) {
     if (!device) return keErrorCode_NullParam;
@@ -92,7 +119,7 @@ int CQxDataCaptureEngine::StartDetect(IQxDevice* device, uint32_t type, IQxDataC
                                       IQxSignal** signal) {
     if (!device || !cb) return keErrorCode_NullParam;
     CQxRef<IQxSignal> local;
-    int rc = _Forward(device, true, [&](IQxDataCapture* c) { return c->StartDetect(type, cb, local.put()); });
+    int rc = _StartDevice(device, [&](IQxDataCapture* c) { return c->StartDetect(type, cb, local.put()); });
     if (local) {
         std::lock_guard<std::mutex> lk(m_listLock);
         m_vecSignal.push_back({QxShare(device), local});
@@ -130,6 +157,40 @@ void IQxDataCaptureEngine::LetGoCapture(IQxDevice* device, IQxDataCaptureCallBac
     if (ServesOther(device, cb)) return;
     if (stop) StopCapture(device);
     RemoveCacheSource(device);
+}
+
+// As the default, but one check under the map lock against the starts in
+// flight: a start that took the capture from the cache before the removal
+// would run on a capture whose last reference (its destructor ends the
+// stream) goes when that start returns, and the stop would end its stream.
+void CQxDataCaptureEngine::LetGoCapture(IQxDevice* device, IQxDataCaptureCallBack* cb, bool stop) {
+    CQxRef<IQxDataCapture> cap, cached;  // released outside the lock
+    {
+        std::lock_guard<std::mutex> lk(m_mapLock);
+        auto it = m_mapCapture.find(device);
+        if (it == m_mapCapture.end() || m_mapStarting.count(device) || it->second->ServesOther(cb)) return;
+        cap = it->second;
+        m_setLettingGo.insert(device);
+    }
+    if (stop) cap->StopCapture();
+    {
+        std::lock_guard<std::mutex> lk(m_mapLock);
+        auto it = m_mapCapture.find(device);
+        // A start that did not wait (from a library thread) keeps it.
+        if (it != m_mapCapture.end() && it->second == cap && !m_mapStarting.count(device)) {
+            cached = std::move(it->second);
+            m_mapCapture.erase(it);
+        }
+    }
+    // The capture goes (its destructor may end the device's stream) before
+    // the starts that wait go on.
+    cached.reset();
+    cap.reset();
+    {
+        std::lock_guard<std::mutex> lk(m_mapLock);
+        m_setLettingGo.erase(device);
+    }
+    m_letGoDone.notify_all();
 }
 
 bool CQxDataCaptureEngine::ServesOther(IQxUnknown* source, IQxDataCaptureCallBack* cb) {

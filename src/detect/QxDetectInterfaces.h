@@ -181,8 +181,8 @@ public:
     // `stop`) and drops it from the cache, unless it delivers to another
     // receiver than the tool's cb. A tool ended from inside its callback goes
     // only when that callback has returned, and a tool started on the device
-    // meanwhile owns the stream.
-    void LetGoCapture(IQxDevice* device, IQxDataCaptureCallBack* cb, bool stop);
+    // meanwhile (or still starting) owns the stream.
+    virtual void LetGoCapture(IQxDevice* device, IQxDataCaptureCallBack* cb, bool stop);
 };
 
 class IQxDataCapture : public IQxUnknown {

@@ -261,6 +261,37 @@ TEST_F(StartStopRaceAcross, ConcurrencyOtherToolStartsWhileTheCallbackStops) {
     }
 }
 
+// The divided-rebar callback stops and ends its tool. Once it has returned,
+// the ended tool (gone on another thread) stops the sensor's stream and drops
+// the capture, its stop answered late here; this thread starts the image
+// capture in the middle of that. The capture's stream is its own: the next
+// frame reaches it.
+TEST_F(StartStopRaceAcross, ConcurrencyCaptureStartedWhileTheEndedToolLetsGoOfTheStream) {
+    const SFamily& bars = kFamilies[0];
+    const SFamily& images = kFamilies[3];
+    SFamily both = bars;
+    both.images = true;
+    ASSERT_NO_FATAL_FAILURE(Open(both, 51));
+    ASSERT_NO_FATAL_FAILURE(Begin(bars));
+    m_race.stop = bars.stop;
+    m_race.end = bars.end;
+    ASSERT_EQ(bars.start(m_handle, &m_race), 0);
+    // The stop from inside goes through; the ended tool's own stop is answered 500 ms late.
+    const size_t stops = m_sim->CountCommand(qxsim::cmd::StopCapture);
+    qxsim::Fault late{qxsim::Fault::Delay};
+    late.delayMs = 500;
+    late.skip = 1;
+    late.count = 1;
+    m_sim->SetFault(qxsim::cmd::StopCapture, qxsim::kAnyAddress, late);
+    bars.feed(*m_sim);
+    ASSERT_TRUE(WaitCalls(1));
+    ASSERT_TRUE(m_sim->WaitForCommand(qxsim::cmd::StopCapture, stops + 2, 10000)) << "the ended tool stops nothing";
+    ASSERT_EQ(StartSoon(images), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));  // the late stop is answered
+    images.feed(*m_sim);
+    ASSERT_TRUE(WaitCalls(2)) << "the capture's stream was ended";
+}
+
 INSTANTIATE_TEST_SUITE_P(Families, StartStopRace, ::testing::ValuesIn(kFamilies),
                          [](const auto& info) { return std::string(info.param.name); });
 
