@@ -1106,6 +1106,13 @@ int64_t SteadyNs() {
 bool CQxXilinxLumoDevice::_TakeDeliveryToken() {
     std::lock_guard<std::mutex> lk(m_DeliverLock);
     if (m_eDeliverer.load() == keDeliverer_Receive) return false;
+    // Left for the receive thread a moment after it asked; its line may
+    // never come, so the queue does not wait longer.
+    const int64_t asked = m_nHandBackNs.load();
+    if (asked != 0) {
+        if (SteadyNs() - asked < int64_t(kHandBackUs) * 1000) return false;
+        m_nHandBackNs.store(0);
+    }
     m_eDeliverer.store(keDeliverer_Process);
     return true;
 }
@@ -1159,10 +1166,30 @@ bool CQxXilinxLumoDevice::_DeliverOnReceiveThread(IQxMemBlock* frame) {
     if (!m_pDataCallBack || !m_bInstalled || !m_pCmdExecuter || _IsLogisticsMode() ||
         m_eProcessStatus.load() != keXilinxDevStatus_Consuming)
         return false;
+    uint32_t older = 0;  // lines queued before this one, delivered first
     {
         std::lock_guard<std::mutex> lk(m_DeliverLock);
         // Checked under the lock a stopper takes after it has set the event.
-        if (m_eDeliverer.load() != keDeliverer_None || !m_PushQueue.IsEmpty() || m_pStopEvent->Wait(0)) return false;
+        if (m_pStopEvent->Wait(0)) return false;
+        if (m_eDeliverer.load() == keDeliverer_Process) {
+            // Queued behind the processing thread's pass, the lines would
+            // all take its road: it hands the token back instead.
+            if (m_nHandBackNs.load() == 0) m_nHandBackNs.store(SteadyNs());
+            return false;
+        }
+        if (m_eDeliverer.load() != keDeliverer_None) return false;
+        if (!m_PushQueue.IsEmpty()) {
+            // The lines queued before this one go out first, here, once the
+            // processing thread has left them (it is asked to, as above),
+            // and only when all are laser lines (nothing else is pushed while
+            // this thread reads, so none comes between them and this one).
+            if (m_nHandBackNs.load() == 0) {
+                m_nHandBackNs.store(SteadyNs());
+                return false;
+            }
+            if ((older = m_PushQueue.CountIfAllOfType(keXilinxPushDataType_LaserData)) == 0) return false;
+        }
+        m_nHandBackNs.store(0);
         m_eDeliverer.store(keDeliverer_Receive);
     }
     // The token holder owns the stream's set-up: a stream the processing
@@ -1174,9 +1201,24 @@ bool CQxXilinxLumoDevice::_DeliverOnReceiveThread(IQxMemBlock* frame) {
     const CQxXilinxLumoDevice* outer = t_pDeliveryDevice;
     t_pDeliveryDevice = this;
     t_pReceiveDelivery = this;
+    // What other threads read from here on is queued behind this line: the
+    // older lines are the first ones in the queue.
+    for (; older > 0 && m_pDataCallBack && _StreamGoesOn(); --older) {
+        SQxXilinxPushDataEle e;
+        if (!m_PushQueue.Pop(e)) break;
+        _DeliverReceiveJob(std::move(e.pBlock));
+    }
+    if (older == 0) _DeliverReceiveJob(CQxRef<IQxMemBlock>::Share(frame));
+    t_pReceiveDelivery = nullptr;
+    t_pDeliveryDevice = outer;
+    _ReturnDeliveryToken();  // the last touch of the device
+    return true;
+}
+
+void CQxXilinxLumoDevice::_DeliverReceiveJob(CQxRef<IQxMemBlock> frame) {
     m_nReceiveDeliveryStart.store(SteadyNs());
     SQxLaserJob& j = m_ReceiveJob;
-    j.pFrame = CQxRef<IQxMemBlock>::Share(frame);
+    j.pFrame = std::move(frame);
     j.bPrefix = false;
     j.nRc = _PrepareLaserJob(false, j.pFrame.get(), false, j);
     j.bAhead = m_bAheadKnown;
@@ -1187,10 +1229,6 @@ bool CQxXilinxLumoDevice::_DeliverOnReceiveThread(IQxMemBlock* frame) {
     if (j.nRc == 0) _MakeLaserBlock(j);
     _DeliverJob(j);
     m_nReceiveDeliveryStart.store(0);
-    t_pReceiveDelivery = nullptr;
-    t_pDeliveryDevice = outer;
-    _ReturnDeliveryToken();  // the last touch of the device
-    return true;
 }
 
 bool CQxXilinxLumoDevice::IsDeliveryThread() const { return t_pDeliveryDevice == this; }
@@ -1288,8 +1326,11 @@ bool CQxXilinxLumoDevice::_PumpStream() {
         if (!m_pDataCallBack || !_StreamGoesOn()) return took;
         // A receiver may restart the stream within a delivery below: what
         // comes after is the new stream's and waits for its set-up.
+        // Asked to hand the token back, it takes no more lines and ends the
+        // pass once what is in flight is out.
         while (m_DecodePool.InFlight() < m_DecodePool.Depth() &&
-               m_nStreamGeneration.load(std::memory_order_relaxed) == m_nProcessGeneration) {
+               m_nStreamGeneration.load(std::memory_order_relaxed) == m_nProcessGeneration &&
+               m_nHandBackNs.load(std::memory_order_relaxed) == 0) {
             SQxXilinxPushDataEle e;
             if (!m_PushQueue.Pop(e)) break;
             took = true;
