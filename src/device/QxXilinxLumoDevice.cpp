@@ -15,6 +15,7 @@
 #include "kernel/QxGlobalSetting.h"
 #include "kernel/QxLogUtils.h"
 #include "kernel/QxMatrixUtils.h"
+#include "link/QxTCPClient.h"
 #include "link/QxXilinxEyeInnerUtils.h"
 
 namespace {
@@ -1136,6 +1137,9 @@ uint32_t CQxXilinxLumoDevice::_NextLookMs(bool active) const {
         const int64_t left = start + int64_t(kTakeOverReadUs) * 1000 - SteadyNs();
         return left <= 1000000 ? 1 : uint32_t(std::min<int64_t>((left + 999999) / 1000000, kLookMs));
     }
+    // The token left to the receive thread is taken back once the hand-back
+    // time has passed: its line may never come.
+    if (m_nHandBackNs.load() != 0) return 1;
     // Logistics mode works on every look; a running stream is watched for a
     // delivery on the receive thread that does not end.
     if (active && m_bCapturing && _IsLogisticsMode()) return 1;
@@ -1171,10 +1175,13 @@ bool CQxXilinxLumoDevice::_DeliverOnReceiveThread(IQxMemBlock* frame) {
         std::lock_guard<std::mutex> lk(m_DeliverLock);
         // Checked under the lock a stopper takes after it has set the event.
         if (m_pStopEvent->Wait(0)) return false;
+        // Only a thread that reads the connection can take the stream over:
+        // one that cannot would leave the queue waiting for nothing.
+        const bool canAsk = QxTCPClientOnReceiveThread();
         if (m_eDeliverer.load() == keDeliverer_Process) {
             // Queued behind the processing thread's pass, the lines would
             // all take its road: it hands the token back instead.
-            if (m_nHandBackNs.load() == 0) m_nHandBackNs.store(SteadyNs());
+            if (canAsk && m_nHandBackNs.load() == 0) m_nHandBackNs.store(SteadyNs());
             return false;
         }
         if (m_eDeliverer.load() != keDeliverer_None) return false;
@@ -1183,6 +1190,7 @@ bool CQxXilinxLumoDevice::_DeliverOnReceiveThread(IQxMemBlock* frame) {
             // processing thread has left them (it is asked to, as above),
             // and only when all are laser lines (nothing else is pushed while
             // this thread reads, so none comes between them and this one).
+            if (!canAsk) return false;
             if (m_nHandBackNs.load() == 0) {
                 m_nHandBackNs.store(SteadyNs());
                 return false;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -300,6 +301,42 @@ TEST_F(LumoDevice, QueuedFrameIsProcessedWithoutWaitingForTheIdlePoll) {
     std::nth_element(us.begin(), us.begin() + n / 2, us.end());
     EXPECT_LT(us[n / 2], 500.0);
     EXPECT_EQ(dev->EndGetAutoDetect(), 0);
+}
+
+// A line pushed while the processing thread ends its pass, by a thread that
+// does not read the connection (and so can never take the delivery over),
+// goes out in that pass: it does not wait for the next look of the thread
+// (4 ms). Each even line's delivery pushes the next line from inside.
+TEST_F(LumoDevice, LinePushedDuringThePassBySomeOtherThreadDoesNotWaitForTheNextLook) {
+    Open();
+    class CPushesNext final : public CRecordingCallback {
+    public:
+        std::function<void(uint32_t)> push;
+        std::vector<double> gapUs;  // from the end of an even line's delivery to the next line's
+        std::chrono::steady_clock::time_point ended;
+        void OnOutputResultBlock(IQxDataBlock* block) override {
+            const auto now = std::chrono::steady_clock::now();
+            const size_t n = Count();
+            if (n % 2 == 1) gapUs.push_back(std::chrono::duration<double, std::micro>(now - ended).count());
+            CRecordingCallback::OnOutputResultBlock(block);
+            if (n % 2 == 0) push(uint32_t(n + 1));
+            ended = std::chrono::steady_clock::now();
+        }
+    } cb;
+    cb.push = [this](uint32_t id) { PushFrame(id); };
+    ASSERT_EQ(dev->BeginGetAutoDetect(0, &cb, nullptr), 0);
+    const uint32_t rounds = 40;
+    for (uint32_t i = 0; i < rounds; ++i) {
+        PushFrame(2 * i);
+        ASSERT_TRUE(cb.WaitFor(2 * i + 2)) << i;
+    }
+    EXPECT_EQ(dev->EndGetAutoDetect(), 0);
+    std::vector<double> gaps = cb.gapUs;
+    ASSERT_EQ(gaps.size(), rounds);
+    std::nth_element(gaps.begin(), gaps.begin() + rounds / 2, gaps.end());
+    EXPECT_LT(gaps[rounds / 2], 1000.0);
+    const std::vector<uint32_t> got = cb.Frames();
+    for (uint32_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], i);
 }
 
 // Malformed laser frames and push payloads are dropped without a crash.
