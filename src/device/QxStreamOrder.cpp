@@ -87,13 +87,6 @@ bool CQxPushQueue::IsEmpty() {
     return m_Items.empty();
 }
 
-uint32_t CQxPushQueue::CountIfAllOfType(int32_t type) {
-    std::lock_guard<std::mutex> g(m_Lock);
-    for (const SItem& i : m_Items)
-        if (i.e.nType != type) return 0;
-    return uint32_t(m_Items.size());
-}
-
 uint32_t CQxPushQueue::GetCount() {
     std::lock_guard<std::mutex> g(m_Lock);
     return uint32_t(m_Items.size());

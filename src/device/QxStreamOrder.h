@@ -99,9 +99,6 @@ public:
     // next element is that close.
     bool SpinForPush(uint32_t us) const;
     bool IsEmpty();
-    // The number of elements queued when every one is of the given type,
-    // else 0.
-    uint32_t CountIfAllOfType(int32_t type);
     uint32_t GetCount();
     uint64_t GetBytes();
     // Drops every element.

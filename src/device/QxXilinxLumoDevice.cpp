@@ -15,7 +15,6 @@
 #include "kernel/QxGlobalSetting.h"
 #include "kernel/QxLogUtils.h"
 #include "kernel/QxMatrixUtils.h"
-#include "link/QxTCPClient.h"
 #include "link/QxXilinxEyeInnerUtils.h"
 
 namespace {
@@ -1107,13 +1106,6 @@ int64_t SteadyNs() {
 bool CQxXilinxLumoDevice::_TakeDeliveryToken() {
     std::lock_guard<std::mutex> lk(m_DeliverLock);
     if (m_eDeliverer.load() == keDeliverer_Receive) return false;
-    // Left for the receive thread a moment after it asked; its line may
-    // never come, so the queue does not wait longer.
-    const int64_t asked = m_nHandBackNs.load();
-    if (asked != 0) {
-        if (SteadyNs() - asked < int64_t(kHandBackUs) * 1000) return false;
-        m_nHandBackNs.store(0);
-    }
     m_eDeliverer.store(keDeliverer_Process);
     return true;
 }
@@ -1137,9 +1129,6 @@ uint32_t CQxXilinxLumoDevice::_NextLookMs(bool active) const {
         const int64_t left = start + int64_t(kTakeOverReadUs) * 1000 - SteadyNs();
         return left <= 1000000 ? 1 : uint32_t(std::min<int64_t>((left + 999999) / 1000000, kLookMs));
     }
-    // The token left to the receive thread is taken back once the hand-back
-    // time has passed: its line may never come.
-    if (m_nHandBackNs.load() != 0) return 1;
     // Logistics mode works on every look; a running stream is watched for a
     // delivery on the receive thread that does not end.
     if (active && m_bCapturing && _IsLogisticsMode()) return 1;
@@ -1170,34 +1159,10 @@ bool CQxXilinxLumoDevice::_DeliverOnReceiveThread(IQxMemBlock* frame) {
     if (!m_pDataCallBack || !m_bInstalled || !m_pCmdExecuter || _IsLogisticsMode() ||
         m_eProcessStatus.load() != keXilinxDevStatus_Consuming)
         return false;
-    uint32_t older = 0;  // lines queued before this one, delivered first
     {
         std::lock_guard<std::mutex> lk(m_DeliverLock);
         // Checked under the lock a stopper takes after it has set the event.
-        if (m_pStopEvent->Wait(0)) return false;
-        // Only a thread that reads the connection can take the stream over:
-        // one that cannot would leave the queue waiting for nothing.
-        const bool canAsk = QxTCPClientOnReceiveThread();
-        if (m_eDeliverer.load() == keDeliverer_Process) {
-            // Queued behind the processing thread's pass, the lines would
-            // all take its road: it hands the token back instead.
-            if (canAsk && m_nHandBackNs.load() == 0) m_nHandBackNs.store(SteadyNs());
-            return false;
-        }
-        if (m_eDeliverer.load() != keDeliverer_None) return false;
-        if (!m_PushQueue.IsEmpty()) {
-            // The lines queued before this one go out first, here, once the
-            // processing thread has left them (it is asked to, as above),
-            // and only when all are laser lines (nothing else is pushed while
-            // this thread reads, so none comes between them and this one).
-            if (!canAsk) return false;
-            if (m_nHandBackNs.load() == 0) {
-                m_nHandBackNs.store(SteadyNs());
-                return false;
-            }
-            if ((older = m_PushQueue.CountIfAllOfType(keXilinxPushDataType_LaserData)) == 0) return false;
-        }
-        m_nHandBackNs.store(0);
+        if (m_eDeliverer.load() != keDeliverer_None || !m_PushQueue.IsEmpty() || m_pStopEvent->Wait(0)) return false;
         m_eDeliverer.store(keDeliverer_Receive);
     }
     // The token holder owns the stream's set-up: a stream the processing
@@ -1209,24 +1174,9 @@ bool CQxXilinxLumoDevice::_DeliverOnReceiveThread(IQxMemBlock* frame) {
     const CQxXilinxLumoDevice* outer = t_pDeliveryDevice;
     t_pDeliveryDevice = this;
     t_pReceiveDelivery = this;
-    // What other threads read from here on is queued behind this line: the
-    // older lines are the first ones in the queue.
-    for (; older > 0 && m_pDataCallBack && _StreamGoesOn(); --older) {
-        SQxXilinxPushDataEle e;
-        if (!m_PushQueue.Pop(e)) break;
-        _DeliverReceiveJob(std::move(e.pBlock));
-    }
-    if (older == 0) _DeliverReceiveJob(CQxRef<IQxMemBlock>::Share(frame));
-    t_pReceiveDelivery = nullptr;
-    t_pDeliveryDevice = outer;
-    _ReturnDeliveryToken();  // the last touch of the device
-    return true;
-}
-
-void CQxXilinxLumoDevice::_DeliverReceiveJob(CQxRef<IQxMemBlock> frame) {
     m_nReceiveDeliveryStart.store(SteadyNs());
     SQxLaserJob& j = m_ReceiveJob;
-    j.pFrame = std::move(frame);
+    j.pFrame = CQxRef<IQxMemBlock>::Share(frame);
     j.bPrefix = false;
     j.nRc = _PrepareLaserJob(false, j.pFrame.get(), false, j);
     j.bAhead = m_bAheadKnown;
@@ -1237,6 +1187,10 @@ void CQxXilinxLumoDevice::_DeliverReceiveJob(CQxRef<IQxMemBlock> frame) {
     if (j.nRc == 0) _MakeLaserBlock(j);
     _DeliverJob(j);
     m_nReceiveDeliveryStart.store(0);
+    t_pReceiveDelivery = nullptr;
+    t_pDeliveryDevice = outer;
+    _ReturnDeliveryToken();  // the last touch of the device
+    return true;
 }
 
 bool CQxXilinxLumoDevice::IsDeliveryThread() const { return t_pDeliveryDevice == this; }
@@ -1334,11 +1288,8 @@ bool CQxXilinxLumoDevice::_PumpStream() {
         if (!m_pDataCallBack || !_StreamGoesOn()) return took;
         // A receiver may restart the stream within a delivery below: what
         // comes after is the new stream's and waits for its set-up.
-        // Asked to hand the token back, it takes no more lines and ends the
-        // pass once what is in flight is out.
         while (m_DecodePool.InFlight() < m_DecodePool.Depth() &&
-               m_nStreamGeneration.load(std::memory_order_relaxed) == m_nProcessGeneration &&
-               m_nHandBackNs.load(std::memory_order_relaxed) == 0) {
+               m_nStreamGeneration.load(std::memory_order_relaxed) == m_nProcessGeneration) {
             SQxXilinxPushDataEle e;
             if (!m_PushQueue.Pop(e)) break;
             took = true;

@@ -934,14 +934,6 @@ private:
     std::atomic<int64_t> m_nReceiveDeliveryStart{0};  // steady clock ns of the delivery on the receive thread, 0: none
     SQxLaserJob m_ReceiveJob;                         // the receive thread's line
     bool _DeliverOnReceiveThread(IQxMemBlock* frame);
-    // Hand-back: the receive thread, finding the token with the processing
-    // thread, asks for it (m_nHandBackNs, steady ns of the request); the
-    // processing thread ends its pass at the next line, delivers what is in
-    // flight and leaves the token for up to kHandBackUs, and the receive
-    // thread's next line delivers the lines queued before it first.
-    static constexpr uint32_t kHandBackUs = 1000;
-    std::atomic<int64_t> m_nHandBackNs{0};
-    void _DeliverReceiveJob(CQxRef<IQxMemBlock> frame);
     bool _TakeDeliveryToken();  // processing thread: false while the receive thread delivers
     void _ReturnDeliveryToken();
     bool _ReceiveDeliveryOverdue() const;
