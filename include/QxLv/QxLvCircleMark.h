@@ -52,7 +52,7 @@ QXLV_API int QxLv_GetCircleMarkResultPointCount(QxLvDeviceHandle handle);
  * guards. Returns 0 when a result exists, keErrorCode_NoResult otherwise. */
 QXLV_API int QxLv_GetCircleMark3DResult(QxLvDeviceHandle handle, SQxCircleMarkPosInfo* marks, int* count);
 /* Starts continuous detection: callback gets every result's marks (valid only during the call), their count
- * and user, on the sensor's processing thread; it may stop or end this tool and close the handle. With
+ * and user, on the sensor's receive or processing thread; it may stop or end this tool and close the handle. With
  * tracing on, the sensor must run at 120 frames per second. A failed enable keeps the callback registered
  * until the next stop. Codes: keErrorCode_NullCallback, keErrorCode_ToolNotBound (no tool),
  * keErrorCode_NotSupported (a control board), keErrorCode_FrameRateMismatch (tracing at another rate), the

@@ -187,7 +187,7 @@ QXLV_API int QxLv_GetEyeImage(QxLvDeviceHandle handle, SQxLvImageData** left, SQ
  * null image returns -1. */
 QXLV_API int QxLv_ReleaseImage(SQxLvImageData** image);
 /* Starts continuous image capture: every image set goes to callback (left, right, colour; each may be null) on
- * the device's processing thread, valid only during the call. */
+ * the device's receive or processing thread, valid only during the call. */
 QXLV_API int QxLv_StartCapture(QxLvDeviceHandle handle, QxLv_CaptureFrameCB callback, void* user);
 /* Returns 1 while an image capture runs on the device, else 0. error: optional; receives the result code.
  * Codes: keErrorCode_InvalidDeviceHandle. */

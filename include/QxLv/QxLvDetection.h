@@ -150,7 +150,8 @@ typedef struct SQxLv3DObject2DResult {
 } SQxLv3DObject2DResult;
 
 /* Result callbacks, each with the caller's user pointer last. They run on a
- * sensor's processing thread (multi-device tools: the tool's capture thread);
+ * sensor's receive or processing thread, one at a time and in frame order
+ * (multi-device tools: the tool's capture thread);
  * what they may call back, and what that returns: see QxLvDetect.h. */
 typedef int (*QxLv_LaserPointCB)(SQxLv3DPosition* points3D, SQxLv2DPosition* points2D, int count,
                                  uint64_t timeStamp, double xOffset, double frameXOffset,
